@@ -1,0 +1,114 @@
+#include "DialectUnit.h"
+#include "QXExceptions.h"
+#include <QSqlQuery>
+
+namespace {
+TServerClock& serverClock()
+{
+    static TServerClock clock;
+    return clock;
+}
+}
+
+void SetServerClock(TServerClock clock) { serverClock() = std::move(clock); }
+
+TDialect TDialect::ForDriver(const QString& driverName)
+{
+    return TDialect(driverName.startsWith(QLatin1String("QPSQL")) ? TDbKind::PostgreSQL : TDbKind::SQLite);
+}
+
+TDialect TDialect::ForConnection(const QString& connectionName)
+{
+    return ForDriver(QSqlDatabase::database(connectionName, false).driverName());
+}
+
+QString TDialect::DriverName() const
+{
+    return m_kind == TDbKind::PostgreSQL ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+QString TDialect::Substring(const QString& expr, int start, int length) const
+{
+    if (m_kind == TDbKind::PostgreSQL)
+        return QStringLiteral("SUBSTRING(%1 FROM %2 FOR %3)").arg(expr).arg(start).arg(length);
+    return QStringLiteral("SUBSTR(%1,%2,%3)").arg(expr).arg(start).arg(length);
+}
+
+QString TDialect::CurrentDateExpr() const
+{
+    if (m_kind == TDbKind::PostgreSQL)
+        return QStringLiteral("CURRENT_DATE");
+    return QStringLiteral("(date('now','localtime'))");
+}
+
+QString TDialect::CurrentTimestampSql() const
+{
+    if (m_kind == TDbKind::PostgreSQL)
+        return QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS.MS')");
+    return QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
+}
+
+QDateTime TDialect::ServerNow(const QString& connectionName) const
+{
+    if (serverClock())
+        return serverClock()();
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    if (!q.exec(CurrentTimestampSql()) || !q.next())
+        throw EDBEngineError(q.lastError(), CurrentTimestampSql());
+    const QString text = q.value(0).toString();
+    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        throw EDatabaseError(QStringLiteral("Server time unreadable: %1").arg(text));
+    return dt;
+}
+
+TDbErrorKind TDialect::Classify(const QSqlError& error) const
+{
+    if (error.type() == QSqlError::NoError)
+        return TDbErrorKind::None;
+    if (error.type() == QSqlError::ConnectionError)
+        return TDbErrorKind::Connection;
+    const QString code = error.nativeErrorCode();
+    const QString text = error.databaseText();
+    if (m_kind == TDbKind::PostgreSQL) {
+        // SQLSTATE codes.
+        if (code == QLatin1String("23505")) return TDbErrorKind::UniqueViolation;
+        if (code == QLatin1String("23503")) return TDbErrorKind::ForeignKeyViolation;
+        if (code == QLatin1String("23502")) return TDbErrorKind::NotNullViolation;
+        if (code == QLatin1String("22001") || code == QLatin1String("22003")) return TDbErrorKind::ValueTooLong;
+        if (code == QLatin1String("42601") || code == QLatin1String("42P01") || code == QLatin1String("42703"))
+            return TDbErrorKind::Syntax;
+        if (code.startsWith(QLatin1String("08"))) return TDbErrorKind::Connection;
+        return TDbErrorKind::Other;
+    }
+    // SQLite extended result codes, as numbers or within the text.
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    if (ok) {
+        if (n == 2067 || n == 1555) return TDbErrorKind::UniqueViolation;
+        if (n == 787) return TDbErrorKind::ForeignKeyViolation;
+        if (n == 1299) return TDbErrorKind::NotNullViolation;
+        if (n == 18) return TDbErrorKind::ValueTooLong;
+    }
+    if (text.contains(QLatin1String("UNIQUE constraint failed"))) return TDbErrorKind::UniqueViolation;
+    if (text.contains(QLatin1String("FOREIGN KEY constraint failed"))) return TDbErrorKind::ForeignKeyViolation;
+    if (text.contains(QLatin1String("NOT NULL constraint failed"))) return TDbErrorKind::NotNullViolation;
+    if (text.contains(QLatin1String("too big")) || text.contains(QLatin1String("too long")))
+        return TDbErrorKind::ValueTooLong;
+    if (text.contains(QLatin1String("syntax error")) || text.contains(QLatin1String("no such")))
+        return TDbErrorKind::Syntax;
+    return TDbErrorKind::Other;
+}
+
+bool PrepareOpenedConnection(const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    if (TDialect::ForDriver(db.driverName()).IsSQLite())
+        return q.exec(QStringLiteral("PRAGMA foreign_keys = ON")) && q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    return q.exec(QStringLiteral("SET client_encoding TO 'UTF8'")) && q.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+}

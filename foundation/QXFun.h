@@ -1,0 +1,87 @@
+#pragma once
+// The general function module: how the program speaks to the user and how it
+// runs SQL without a form-owned query. Every routine that takes values binds
+// them as parameters ("?" placeholders); statement texts hold only fixed text
+// and identifiers the program supplies itself.
+#include "QXExceptions.h"
+#include "QXFileUnit.h"
+#include "QXTypes.h"
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+class QWidget;
+class QComboBox;
+
+// ---- Message boxes -------------------------------------------------------
+
+enum class TMessageKind { Warning, Error, Question };
+
+// Every box goes through one sink; tests replace it with a recorder.
+class TMessageSink {
+public:
+    virtual ~TMessageSink() = default;
+    // Shows the box; the result matters for questions only (true = Yes).
+    virtual bool Show(TMessageKind kind, QWidget* owner, const QString& caption, const QString& text) = 0;
+};
+
+// Installs a sink and returns the previous one; nullptr restores the real boxes.
+TMessageSink* SetMessageSink(TMessageSink* sink);
+
+inline const QString WarningCaption = QStringLiteral("提示信息");
+inline const QString ErrorCaption = QStringLiteral("错误信息");
+
+void ShowWarning(const QString& text);
+void ShowError(const QString& text);
+bool AskYesNo(const QString& text);
+void ShowWarningFor(QWidget* owner, const QString& text);
+void ShowErrorFor(QWidget* owner, const QString& text);
+bool AskYesNoFor(QWidget* owner, const QString& text);
+// Brings the window to the front and gives it the keyboard focus.
+void ForceFocusWindow(QWidget* window);
+
+// ---- Text of values ------------------------------------------------------
+
+// The one conversion of a field value to its text: numbers in their shortest
+// decimal form, dates "YYYY-MM-DD", time stamps "YYYY-MM-DD hh:mm:ss", null "".
+QString VariantToText(const QVariant& value);
+// A double in its shortest round-trip decimal form, never with an exponent.
+QString ShortestDecimal(double value);
+// A decimal text ("2345.5000", "-0.10") reduced to its shortest form ("2345.5", "-0.1").
+QString TrimDecimalText(const QString& text);
+
+// The old run time's Format with "%s", "%d", "%f", "%.Nf", "%%" and width;
+// a pattern that does not fit its arguments raises EConvertError.
+QString Format(const QString& pattern, const QVariantList& args);
+
+// ---- SQL routines by database name ---------------------------------------
+
+// Runs a statement. Answers false on any failure, silently.
+bool ExecSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values = {});
+bool ExecSqlFmtOnDatabase(const QString& databaseName, const QString& pattern, const QVariantList& args,
+                          const QVariantList& values = {});
+
+// Opens a result set, positioned before its first row. A failure raises EDBEngineError.
+QSqlQuery OpenSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values = {});
+
+// The first field of the first row as text; "" for null or no rows. Failures raise.
+QString QueryTextValue(const QString& databaseName, const QString& sql, const QVariantList& values = {});
+QString QueryTextValueFmt(const QString& databaseName, const QString& pattern, const QVariantList& args,
+                          const QVariantList& values = {});
+
+// The first field of the first row through MoneyTextToFloat; 0 for null or no rows.
+double QueryNumberValue(const QString& databaseName, const QString& sql, const QVariantList& values = {});
+
+// Null for no rows; one field: its value in the first row; several: a QVariantList
+// of the first row's values in field order.
+QVariant QueryValues(const QString& databaseName, const QString& sql, const QVariantList& values = {});
+QVariant QueryValuesFmt(const QString& databaseName, const QString& pattern, const QVariantList& args,
+                        const QVariantList& values = {});
+
+// Replaces the combo box's items with one field's text from every row of the query.
+void FillComboFromQuery(QComboBox* combo, QSqlQuery& query, const QString& fieldName);
+
+// Money text to number: blanks and thousands commas removed; anything that is
+// not a number gives 0.
+double MoneyTextToFloat(const QString& text);

@@ -1,0 +1,16 @@
+#include "FontSetupUnit.h"
+#include "QXFileUnit.h"
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char* argv[])
+{
+    ResetRuntimeDefaults();
+    QApplication app(argc, argv);
+    ApplyInterfaceFont();
+    QMainWindow mainWindow;
+    mainWindow.setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
+    mainWindow.resize(1024, 768);
+    mainWindow.show();
+    return app.exec();
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test on SQLite and on a
+# throwaway PostgreSQL cluster that lives only for this run.
+source "$(dirname "$0")/scripts/common.sh"
+install_packages
+build_project
+
+PGBIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
+PGTMP="$(mktemp -d /tmp/qxpg.XXXXXX)"
+PGPORT=$(( 20000 + RANDOM % 20000 ))
+PGUSER_OS="$(id -un)"
+if [ "$(id -u)" -eq 0 ]; then
+  PGUSER_OS=postgres
+  id postgres >/dev/null 2>&1 || useradd --system --no-create-home postgres
+fi
+run_pg() {
+  if [ "$(id -un)" = "$PGUSER_OS" ]; then "$@"; else runuser -u "$PGUSER_OS" -- "$@"; fi
+}
+mkdir -p "$PGTMP/data" "$PGTMP/sock"
+chmod 755 "$PGTMP"; chmod 777 "$PGTMP/sock"
+[ "$(id -u)" -eq 0 ] && chown -R "$PGUSER_OS" "$PGTMP"
+
+stop_pg() {
+  run_pg "$PGBIN/pg_ctl" -D "$PGTMP/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$PGTMP"
+}
+trap stop_pg EXIT
+
+run_pg "$PGBIN/initdb" -D "$PGTMP/data" -U qxadmin -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+run_pg "$PGBIN/pg_ctl" -D "$PGTMP/data" -l "$PGTMP/server.log" -w \
+  -o "-k $PGTMP/sock -p $PGPORT -c listen_addresses='' -c fsync=off -c max_connections=200" start >/dev/null
+
+export QX_TEST_PG="host=$PGTMP/sock port=$PGPORT user=qxadmin dbname=postgres"
+export PATH="$PGBIN:$PATH"
+echo "PostgreSQL test cluster: $QX_TEST_PG"
+
+set +e
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)" "$@"
+status=$?
+set -e
+exit $status

@@ -1,0 +1,229 @@
+// Message boxes and the SQL routines, on every back end.
+#include "MessageRecorder.h"
+#include "QXFun.h"
+#include "TestDatabase.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+class TestQXFun : public QObject {
+    Q_OBJECT
+
+private:
+    static void makeTable()
+    {
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "CREATE TABLE T1 (ID VARCHAR(16) NOT NULL PRIMARY KEY, NAME VARCHAR(50), "
+                                  "AMOUNT NUMERIC(20,4), TXT VARCHAR(20))"));
+    }
+
+private slots:
+    void boxes_captionsAndTexts()
+    {
+        TMessageRecorder rec;
+        rec.Answers({true, false});
+        ShowWarning("警告文本");
+        ShowError("错误文本");
+        QVERIFY(AskYesNo("请确认是否删除"));
+        QVERIFY(!AskYesNoFor(nullptr, "第二个问题"));
+        QVERIFY(!AskYesNo("没有答案时")); // an unanswered question is No
+        QCOMPARE(rec.Messages.size(), 5);
+        QCOMPARE(rec.Messages[0].caption, QString("提示信息"));
+        QCOMPARE(rec.Messages[0].text, QString("警告文本"));
+        QCOMPARE(rec.Messages[0].kind, TMessageKind::Warning);
+        QCOMPARE(rec.Messages[1].caption, QString("错误信息"));
+        QCOMPARE(rec.Messages[1].kind, TMessageKind::Error);
+        QCOMPARE(rec.Messages[2].caption, QString("提示信息"));
+        QCOMPARE(rec.Messages[2].text, QString("请确认是否删除 ?"));
+        QCOMPARE(rec.Messages[2].kind, TMessageKind::Question);
+        QCOMPARE(rec.Messages[3].text, QString("第二个问题 ?"));
+    }
+
+    // The real box: closing the question with Esc answers no; the buttons carry the system's texts.
+    void realQuestion_escapeAnswersNo()
+    {
+        QStringList buttonTexts;
+        QString title;
+        Qt::WindowFlags flags;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            flags = box->windowFlags();
+            for (auto* b : box->buttons())
+                buttonTexts << b->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QVERIFY(!AskYesNo("关闭"));
+        QCOMPARE(title, QString("提示信息"));
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        buttonTexts.sort();
+        QStringList expected{"否", "是"};
+        expected.sort();
+        QCOMPARE(buttonTexts, expected);
+
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QCOMPARE(box->buttons().size(), 1);
+            QCOMPARE(box->buttons().first()->text(), QString("确定"));
+            box->buttons().first()->click();
+        });
+        ShowWarning("确定按钮");
+    }
+
+    void textValue_data() { QxTest::AddBackendRows(); }
+    void textValue()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTable();
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T1 (ID, NAME) VALUES (?, ?)", {"1", QVariant()}));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT NAME FROM T1 WHERE ID = ?", {"1"}), QString());
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT NAME FROM T1 WHERE ID = ?", {"none"}), QString());
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ID FROM T1"), QString("1"));
+        QCOMPARE(QueryTextValueFmt(QXDatabaseName, "SELECT COUNT(*) FROM %s WHERE ID <> '%d'", {"T1", 7}), QString("1"));
+    }
+
+    void numberValue_data() { QxTest::AddBackendRows(); }
+    void numberValue()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTable();
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT MAX(AMOUNT) FROM T1"), 0.0);
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T1 (ID, TXT, AMOUNT) VALUES (?, ?, ?)",
+                                  {"1", "2,345.5", 12.25}));
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT TXT FROM T1"), 2345.5);
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT AMOUNT FROM T1"), 12.25);
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T1"), 1.0);
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT ID FROM T1 WHERE ID = ?", {"x"}), 0.0);
+    }
+
+    void values_data() { QxTest::AddBackendRows(); }
+    void values()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTable();
+        QVERIFY(QueryValues(QXDatabaseName, "SELECT ID, NAME FROM T1").isNull());
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T1 (ID, NAME) VALUES (?, ?)",
+                                      {QString::number(i), QString("名%1").arg(i)}));
+        const QVariant one = QueryValues(QXDatabaseName, "SELECT NAME FROM T1 WHERE ID = ?", {"3"});
+        QCOMPARE(one.toString(), QString("名3"));
+        const QVariant row = QueryValues(QXDatabaseName, "SELECT ID, NAME FROM T1 ORDER BY ID");
+        QCOMPARE(row.typeId(), int(QMetaType::QVariantList));
+        const QVariantList list = row.toList();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].toString(), QString("1"));
+        QCOMPARE(list[1].toString(), QString("名1"));
+        QCOMPARE(QueryValuesFmt(QXDatabaseName, "SELECT NAME FROM T1 WHERE ID = '%d'", {5}).toString(), QString("名5"));
+    }
+
+    void execFailure_data() { QxTest::AddBackendRows(); }
+    void execFailure()
+    {
+        QX_OPEN_TEST_DB(db);
+        TMessageRecorder rec;
+        QVERIFY(!ExecSqlOnDatabase(QXDatabaseName, "SELEC nothing FROM"));
+        QVERIFY(rec.IsEmpty());
+        // Open and read operations pass the failure on.
+        QVERIFY_THROWS_EXCEPTION(EDBEngineError, OpenSqlOnDatabase(QXDatabaseName, "SELECT * FROM NO_SUCH_TABLE"));
+        QVERIFY_THROWS_EXCEPTION(EDBEngineError, QueryTextValue(QXDatabaseName, "SELECT * FROM NO_SUCH_TABLE"));
+        QVERIFY(rec.IsEmpty());
+    }
+
+    void boundValuesRoundTrip_data() { QxTest::AddBackendRows(); }
+    void boundValuesRoundTrip()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTable();
+        const QString nasty = "O'Brien; DROP TABLE T1; -- 档案 ':x'";
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T1 (ID, NAME) VALUES (?, ?)", {"q", nasty}));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT NAME FROM T1 WHERE NAME = ?", {nasty}), nasty);
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T1"), 1.0);
+        // A colon inside a literal is no parameter for the open operations.
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ':name' FROM T1"), QString(":name"));
+    }
+
+    void fillCombo_data() { QxTest::AddBackendRows(); }
+    void fillCombo()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTable();
+        QComboBox combo;
+        combo.addItem("old");
+        QSqlQuery empty = OpenSqlOnDatabase(QXDatabaseName, "SELECT NAME FROM T1");
+        FillComboFromQuery(&combo, empty, "NAME");
+        QCOMPARE(combo.count(), 0);
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T1 (ID, NAME) VALUES ('1','甲'),('2','乙')"));
+        QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName, "SELECT NAME FROM T1 ORDER BY ID");
+        FillComboFromQuery(&combo, q, "NAME");
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.itemText(1), QString("乙"));
+    }
+
+    void format_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("s and d") << "%s=%d" << QVariantList{"A", 5} << "A=5";
+        QTest::newRow("percent") << "100%%" << QVariantList{} << "100%";
+        QTest::newRow("precision d") << "%.3d" << QVariantList{7} << "007";
+        QTest::newRow("float") << "%.2f" << QVariantList{1.5} << "1.50";
+        QTest::newRow("width") << "[%4s]" << QVariantList{"ab"} << "[  ab]";
+    }
+    void format()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, expected);
+        QCOMPARE(Format(pattern, args), expected);
+    }
+
+    void format_mismatchRaises()
+    {
+        QVERIFY_THROWS_EXCEPTION(EConvertError, Format("%d", {"text"}));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, Format("%s %s", {"one"}));
+        try {
+            Format("%d", {"x"});
+        } catch (const EConvertError& e) {
+            QCOMPARE(e.Message(), QString("Format '%d' invalid or incompatible with argument"));
+        }
+    }
+
+    void variantToText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("null") << QVariant() << "";
+        QTest::newRow("double") << QVariant(2345.5) << "2345.5";
+        QTest::newRow("tenth") << QVariant(0.1) << "0.1";
+        QTest::newRow("large") << QVariant(1e20) << "100000000000000000000";
+        QTest::newRow("whole") << QVariant(3.0) << "3";
+        QTest::newRow("date") << QVariant(QDate(2026, 1, 5)) << "2026-01-05";
+        QTest::newRow("int") << QVariant(42) << "42";
+    }
+    void variantToText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QCOMPARE(VariantToText(value), expected);
+    }
+
+    void runtimeDefaults()
+    {
+        ResetRuntimeDefaults();
+        QVERIFY(CurrentUserID.size() > 6); // no real user id can match it
+        QVERIFY(!CurrentUserName.isEmpty());
+        QCOMPARE(DetailQueryProgramName, QString("档案明细资料查询管理"));
+        QCOMPARE(SessionSqlType, urSql_Server);
+        QCOMPARE(DefaultColor(), QColor(0xFE, 0xFA, 0xF1));
+        QCOMPARE(BgrColor(0xFFFF00), QColor(Qt::cyan));
+    }
+};
+
+QTEST_MAIN(TestQXFun)
+#include "test_qxfun.moc"

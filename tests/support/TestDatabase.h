@@ -1,0 +1,62 @@
+#pragma once
+// A fresh database for a test: an SQLite file in a temporary folder, or, when
+// QX_TEST_PG holds a libpq connection string, a new PostgreSQL database with a
+// random name that is dropped afterwards. Either is opened as the program's
+// one connection "QXArchivesBookSQLDataBase".
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace QxTest {
+
+// The back ends available in this run: "sqlite" always, "postgres" when QX_TEST_PG is set.
+QStringList Backends();
+bool PostgresAvailable();
+
+// Adds one data row per back end; the test's data column is "backend".
+void AddBackendColumn();
+void AddBackendRows();
+
+// The parts of QX_TEST_PG: host, port, user, password, dbname.
+QString PgParameter(const QString& key);
+
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString& backend, const QString& connectionName = {});
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    bool IsOpen() const { return m_open; }
+    bool IsPostgres() const { return m_backend == QLatin1String("postgres"); }
+    QString Backend() const { return m_backend; }
+    QString ConnectionName() const { return m_connection; }
+    // The SQLite file, or the PostgreSQL database name.
+    QString DatabaseName() const { return m_name; }
+    QString Folder() const { return m_dir.path(); }
+    QString ErrorText() const { return m_error; }
+
+    // Opens a second connection to the same database (another workstation).
+    bool OpenSecondConnection(const QString& name) const;
+    void Close();
+
+private:
+    QString m_backend;
+    QString m_connection;
+    QString m_name;
+    QString m_error;
+    QTemporaryDir m_dir;
+    bool m_open = false;
+};
+
+// Runs a statement on the PostgreSQL maintenance database (for creating roles or databases in tests).
+bool PgAdminExec(const QString& sql, QString* error = nullptr);
+
+} // namespace QxTest
+
+// Opens the test database for the current data row or fails the test.
+#define QX_OPEN_TEST_DB(var)                                                              \
+    QFETCH(QString, backend);                                                             \
+    QxTest::TestDatabase var(backend);                                                    \
+    QVERIFY2(var.IsOpen(), qPrintable(var.ErrorText()))
