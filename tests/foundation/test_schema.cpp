@@ -1,0 +1,401 @@
+// The schema catalogue and the database it builds, on every back end.
+#include "DialectUnit.h"
+#include "MessageRecorder.h"
+#include "QXFun.h"
+#include "SchemaUnit.h"
+#include "TestDatabase.h"
+#include <QDate>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+QSqlDatabase testDb() { return QSqlDatabase::database(QXDatabaseName, false); }
+
+// Table name -> upper-cased column names, as the database reports them.
+QStringList dbColumns(bool postgres, const QString& table)
+{
+    QStringList out;
+    QSqlQuery q(testDb());
+    if (postgres) {
+        q.prepare("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                  "AND table_name = ? ORDER BY ordinal_position");
+        q.addBindValue(table.toLower());
+        q.exec();
+        while (q.next())
+            out << q.value(0).toString().toUpper();
+    } else {
+        // The table name comes from the catalogue.
+        q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (q.next())
+            out << q.value(1).toString().toUpper();
+    }
+    return out;
+}
+
+QSet<QString> dbTables(bool postgres)
+{
+    QSet<QString> out;
+    QSqlQuery q(testDb());
+    q.exec(postgres ? "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
+                    : "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (q.next())
+        out << q.value(0).toString().toUpper();
+    return out;
+}
+
+QSet<QString> dbIndexes(bool postgres)
+{
+    QSet<QString> out;
+    QSqlQuery q(testDb());
+    q.exec(postgres ? "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"
+                    : "SELECT name FROM sqlite_master WHERE type = 'index'");
+    while (q.next())
+        out << q.value(0).toString().toUpper();
+    return out;
+}
+
+int rowCount(const QString& table)
+{
+    return QueryTextValue(QXDatabaseName, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SetInjectedSchemaFailure(-1); }
+
+    // The creation builds 79 tables, 13 indexes and 12 seed rows, in two
+    // groups of 27 and 77 statements.
+    void catalogue_sizes()
+    {
+        QCOMPARE(SchemaTables().size(), 79);
+        int indexes = 0;
+        QSet<QString> names;
+        for (const TSchemaTable& t : SchemaTables()) {
+            indexes += t.indexes.size();
+            QVERIFY2(!names.contains(t.name), qPrintable(t.name));
+            names << t.name;
+            QVERIFY2(!t.primaryKey.isEmpty(), qPrintable(t.name));
+            for (const QString& k : t.primaryKey)
+                QVERIFY2(t.Column(k) && t.Column(k)->notNull, qPrintable(t.name + "." + k));
+        }
+        QCOMPARE(indexes, 13);
+        QCOMPARE(SchemaSeedRows().size(), 12);
+        const auto statements = SchemaStatements(TDialect(TDbKind::SQLite));
+        int first = 0, second = 0;
+        for (const auto& s : statements)
+            (s.group == 1 ? first : second)++;
+        QCOMPARE(first, 27);
+        QCOMPARE(second, 77);
+        // Referenced tables stand before the tables whose keys name them.
+        for (int i = 0; i < SchemaTables().size(); ++i)
+            for (const TSchemaForeignKey& fk : SchemaTables()[i].foreignKeys) {
+                int refAt = -1;
+                for (int j = 0; j < SchemaTables().size(); ++j)
+                    if (SchemaTables()[j].name == fk.refTable)
+                        refAt = j;
+                QVERIFY2(refAt >= 0 && refAt < i, qPrintable(fk.name));
+            }
+    }
+
+    void columnWidths_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("width");
+        QTest::newRow("type name") << "QX_ARCHIVE_TYPE_TABLE" << "ARCHIVE_TYPE_NAME" << 20;
+        QTest::newRow("lower-case names") << "qx_archive_type_table" << "archive_type_name" << 20;
+        QTest::newRow("odd spelling, upper case") << "SYS_PROGRAM_TABLE" << "DELETE_RIGHT" << 2;
+        QTest::newRow("record column 160") << "QX_ARCHIVE_MASTER_TABLE" << "TEXT_FIELD11" << 160;
+        QTest::newRow("its value list 50") << "QX_TEXT_FIELD11_TABLE" << "TEXT_FIELD11" << 50;
+        QTest::newRow("show table 50") << "QX_ARCHIVE_MASTER_SHOW_TABLE" << "TEXT_FIELD12" << 50;
+        QTest::newRow("intake keeps 160") << "QX_TARCHIVE_MASTER_TABLE" << "TEXT_FIELD12" << 160;
+        QTest::newRow("document twin") << "QX_ARCHIVE_DETAIL_TABLE" << "DETAIL_TEXT_FIELD12" << 160;
+        QTest::newRow("user id") << "SYS_USER_TABLE" << "USE_ID" << 6;
+        QTest::newRow("region user id") << "SYS_USER_REGION_RIGHT_TABLE" << "USE_ID" << 13;
+        QTest::newRow("date") << "QX_ARCHIVE_LEND_TABLE" << "RETURN_DATE" << 0;
+        QTest::newRow("number") << "QX_ARCHIVE_MASTER_TABLE" << "NUMBER_FIELD6" << 0;
+        QTest::newRow("unknown column") << "QX_ARCHIVE_MASTER_TABLE" << "STATUS2" << -1;
+        QTest::newRow("no status on intake") << "QX_TARCHIVE_MASTER_TABLE" << "STATUS" << -1;
+        QTest::newRow("unknown table") << "QX_NO_TABLE" << "ARCHIVE_ID" << -1;
+        QTest::newRow("text smuggled in") << "QX_ARCHIVE_MASTER_TABLE" << "ARCHIVE_ID) OR (1=1" << -1;
+    }
+    void columnWidths()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(int, width);
+        QCOMPARE(SchemaColumnWidth(table, column), width);
+        QCOMPARE(IsSchemaColumn(table, column), width >= 0);
+    }
+
+    // A user's name fits every column that records who did something in the
+    // user, rights and organisation tables; a salted hash fits the password.
+    void userNameFitsAuditColumns()
+    {
+        const int nameWidth = SchemaColumnWidth("SYS_USER_TABLE", "USE_NAME");
+        for (const TSchemaTable& t : SchemaTables())
+            for (const TSchemaColumn& c : t.columns)
+                if (c.name.endsWith("_NAME") && (c.name.startsWith("EDIT") || c.name.startsWith("CREATE") ||
+                                                  c.name.startsWith("VERIFY")))
+                    QVERIFY2(c.width >= nameWidth, qPrintable(t.name + "." + c.name));
+        QVERIFY(SchemaColumnWidth("SYS_USER_TABLE", "USE_PASSWORD") >= 128);
+        QCOMPARE(SchemaColumnName("sys_program_table", "delete_right"), QString("DElETE_RIGHT"));
+        QCOMPARE(SchemaTableName("sys_id_table"), QString("SYS_ID_TABLE"));
+    }
+
+    void createSchema_tablesColumnsIndexes_data() { QxTest::AddBackendRows(); }
+    void createSchema_tablesColumnsIndexes()
+    {
+        QX_OPEN_TEST_DB(db);
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
+        const bool pg = db.IsPostgres();
+        const QSet<QString> tables = dbTables(pg);
+        QCOMPARE(tables.size(), 79);
+        for (const TSchemaTable& t : SchemaTables()) {
+            QVERIFY2(tables.contains(t.name), qPrintable(t.name));
+            QStringList expected;
+            for (const QString& c : t.ColumnNames())
+                expected << c.toUpper();
+            QCOMPARE(dbColumns(pg, t.name), expected);
+        }
+        const QSet<QString> indexes = dbIndexes(pg);
+        for (const TSchemaTable& t : SchemaTables())
+            for (const TSchemaIndex& i : t.indexes)
+                QVERIFY2(indexes.contains(i.name), qPrintable(i.name));
+        QVERIFY(indexes.contains("QX_ARCHIVE_TYPE_TABLE_INDEX"));
+        QVERIFY(indexes.contains("QX_TDARCHIVE_MASTER_FILE_TABLE_INDEX"));
+    }
+
+    // PostgreSQL keeps the constraint names, so the named keys can be seen.
+    void createSchema_constraintNames()
+    {
+        if (!QxTest::PostgresAvailable())
+            QSKIP("no PostgreSQL server");
+        QxTest::TestDatabase db("postgres");
+        QVERIFY2(db.IsOpen(), qPrintable(db.ErrorText()));
+        QVERIFY(QxTest::CreateSchema());
+        QSet<QString> names;
+        QSqlQuery q(testDb());
+        QVERIFY(q.exec("SELECT constraint_name, constraint_type FROM information_schema.table_constraints "
+                       "WHERE table_schema = current_schema() AND constraint_type IN ('PRIMARY KEY','FOREIGN KEY')"));
+        while (q.next())
+            names << q.value(0).toString().toUpper();
+        QCOMPARE(names.size(), 79 + 3);
+        for (const char* n : {"PK_SYS_COMPOSE", "PK_SYS_USER_TABLE", "PK_QX_ARCHIVE_LEND_TABLE",
+                              "PK_QX_DETAIL_TEXT_FIELD11_TABLE", "FK_SYS_PROGRAM_TABLE_COMPOSE_ID",
+                              "FK_SYS_RIGHT_TABLE_USE_ID", "FK_SYS_RIGHT_TABLE_PROGRAM_ID"})
+            QVERIFY2(names.contains(n), n);
+    }
+
+    void seedRows_data() { QxTest::AddBackendRows(); }
+    void seedRows()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName,
+                                        "SELECT COMPOSE_ID, COMPOSE_NAME FROM SYS_COMPOSE_TABLE ORDER BY COMPOSE_ID");
+        QStringList groups;
+        while (q.next())
+            groups << VariantToText(q.value(0)) + "|" + q.value(1).toString();
+        QCOMPARE(groups, QStringList({"1|档案管理", "2|系统管理"}));
+
+        // group, program, name, then ADD EDIT DElETE BROWSE PRINT VERIFY CURRENCY
+        const QStringList expected{
+            "1|1|档案类别资料录入编辑|是否否是是否否", "1|2|档案资料录入编辑管理|是是否是是是是",
+            "1|3|档案明细资料查询管理|否是否是是否是", "1|4|档案借阅记录查询管理|否是否是是否是",
+            "1|5|档案借阅管理|是否否是是否否",         "1|6|EXCEL资料导入管理|是是否是否是否",
+            "1|7|单位名称录入编辑|是否否是否否否",     "2|1|数据备份管理|否否否是否否否",
+            "2|2|过时数据删除|否否否是否否否",         "2|3|数据库连接参数设置|否否否是否否否",
+        };
+        q = OpenSqlOnDatabase(QXDatabaseName,
+                              "SELECT COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, EDIT_RIGHT, DELETE_RIGHT, "
+                              "BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT FROM SYS_PROGRAM_TABLE "
+                              "ORDER BY COMPOSE_ID, PROGRAM_ID");
+        QStringList programs;
+        while (q.next()) {
+            QString flags;
+            for (int i = 3; i < 10; ++i)
+                flags += q.value(i).toString(); // unpadded: one character each
+            programs << VariantToText(q.value(0)) + "|" + VariantToText(q.value(1)) + "|" + q.value(2).toString() +
+                            "|" + flags;
+        }
+        QCOMPARE(programs, expected);
+
+        // Nothing else: no user, right, organisation or switch.
+        for (const TSchemaTable& t : SchemaTables())
+            if (t.name != "SYS_COMPOSE_TABLE" && t.name != "SYS_PROGRAM_TABLE")
+                QVERIFY2(rowCount(t.name) == 0, qPrintable(t.name));
+    }
+
+    void foreignKeys_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("values");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::addRow("%s user holding rights", qPrintable(b))
+                << b << "DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?" << QVariantList{"000001"};
+            QTest::addRow("%s program holding rights", qPrintable(b))
+                << b << "DELETE FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = ? AND PROGRAM_ID = ?"
+                << QVariantList{1, 2};
+            QTest::addRow("%s group holding programs", qPrintable(b))
+                << b << "DELETE FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = ?" << QVariantList{2};
+            QTest::addRow("%s right of a missing user", qPrintable(b))
+                << b << "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES (?, ?, ?)"
+                << QVariantList{"000002", 1, 1};
+            QTest::addRow("%s right of a missing program", qPrintable(b))
+                << b << "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES (?, ?, ?)"
+                << QVariantList{"000001", 2, 9};
+        }
+    }
+    void foreignKeys()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, values);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD) VALUES (?, ?, ?)",
+                                  {"000001", "管理员", "x"}));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, BROWSE_RIGHT) "
+                                  "VALUES (?, ?, ?, ?)",
+                                  {"000001", 1, 2, "是"}));
+        QSqlQuery q(testDb());
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        QVERIFY(!q.exec());
+        QCOMPARE(TDialect::ForConnection(QXDatabaseName).Classify(q.lastError()), TDbErrorKind::ForeignKeyViolation);
+        // A user without rights can go.
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = ?", {"000001"}));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?", {"000001"}));
+    }
+
+    // Flags come back without padding, defaults fill what an insert leaves
+    // out, and a default date is today's local date.
+    void defaultsAndFlags_data() { QxTest::AddBackendRows(); }
+    void defaultsAndFlags()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER) "
+                                  "VALUES (?, ?, ?, ?)",
+                                  {"000001", "十个汉字的用户名称啊", "h", "是"}));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD) VALUES (?, ?, ?)",
+                                  {"000002", "乙", "h"}));
+        const QVariantList first = QueryValues(QXDatabaseName,
+                                               "SELECT SYS_USER, STOP_RIGHT FROM SYS_USER_TABLE WHERE USE_ID = ?",
+                                               {"000001"})
+                                       .toList();
+        QCOMPARE(first.value(0).toString(), QString("是"));
+        QCOMPARE(first.value(1).toString(), QString("有效"));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT SYS_USER FROM SYS_USER_TABLE WHERE USE_ID = ?", {"000002"}),
+                 QString("否"));
+        // The longest user name is recorded in the audit columns of the rights.
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, CREATE_NAME, "
+                                  "VERIFY_NAME) VALUES (?, ?, ?, ?, ?)",
+                                  {"000001", 1, 1, "十个汉字的用户名称啊", "十个汉字的用户名称啊"}));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ADD_RIGHT FROM SYS_RIGHT_TABLE WHERE USE_ID = ?", {"000001"}),
+                 QString("否"));
+
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO SYS_USER_REGION_RIGHT_TABLE (USE_ID, ARCHIVE_TYPE_ID) VALUES (?, ?)",
+                                  {"000001", "001"}));
+        const QVariant created = QueryValues(QXDatabaseName, "SELECT CREATE_DATE FROM SYS_USER_REGION_RIGHT_TABLE");
+        QCOMPARE(VariantToText(created), QDate::currentDate().toString("yyyy-MM-dd"));
+    }
+
+    // Dates, exact decimals and blobs keep their values.
+    void valuesRoundTrip_data() { QxTest::AddBackendRows(); }
+    void valuesRoundTrip()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        const QByteArray bytes("\x00\x01\xff\x00 picture", 13);
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID, PICTURE_SAVE_NAME) "
+                                  "VALUES (?, ?)",
+                                  {"A1", bytes}));
+        QCOMPARE(QueryValues(QXDatabaseName, "SELECT PICTURE_SAVE_NAME FROM QX_MARCHIVE_DETAIL_PICTURE_TABLE")
+                     .toByteArray(),
+                 bytes);
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                  "INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                                  "DATE_FIELD1, NUMBER_FIELD1, STATUS) VALUES (?, ?, ?, ?, ?, ?)",
+                                  {"1", "001", "2024000001", QDate(2024, 2, 29), "-2345.5", "未审核"}));
+        const QVariantList row =
+            QueryValues(QXDatabaseName, "SELECT DATE_FIELD1, NUMBER_FIELD1, STATUS FROM QX_ARCHIVE_MASTER_TABLE")
+                .toList();
+        QCOMPARE(VariantToText(row.value(0)), QString("2024-02-29"));
+        QCOMPARE(VariantToText(row.value(1)), QString("-2345.5"));
+        QCOMPARE(row.value(2).toString(), QString("未审核"));
+        // Only the working date is compared on dates, so ordering by them works as text too.
+        QCOMPARE(QueryTextValue(QXDatabaseName,
+                                "SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE DATE_FIELD1 < ?",
+                                {QDate(2024, 3, 1)}),
+                 QString("1"));
+    }
+
+    // A refused statement anywhere leaves nothing of the schema behind.
+    void failedStatement_leavesNothing_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("group");
+        const int last = SchemaStatements(TDialect(TDbKind::SQLite)).size() - 1;
+        for (const QString& b : QxTest::Backends()) {
+            QTest::addRow("%s first", qPrintable(b)) << b << 0 << 1;
+            QTest::addRow("%s an index", qPrintable(b)) << b << 4 << 1;
+            QTest::addRow("%s end of first group", qPrintable(b)) << b << 26 << 1;
+            QTest::addRow("%s start of second group", qPrintable(b)) << b << 27 << 2;
+            QTest::addRow("%s last seed row", qPrintable(b)) << b << last << 2;
+        }
+    }
+    void failedStatement_leavesNothing()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(int, index);
+        QFETCH(int, group);
+        const auto statements = SchemaStatements(TDialect::ForConnection(QXDatabaseName));
+        QCOMPARE(statements[4].kind, TSchemaStatement::CreateIndex);
+        SetInjectedSchemaFailure(index);
+        QString error;
+        int failedGroup = -1;
+        QVERIFY(!CreateSchemaOnConnection(QXDatabaseName, &error, &failedGroup));
+        QCOMPARE(failedGroup, group);
+        QVERIFY2(error.contains(statements[index].objectName), qPrintable(error));
+        QVERIFY(dbTables(db.IsPostgres()).isEmpty());
+        // The connection is usable again: the whole schema can be built now.
+        SetInjectedSchemaFailure(-1);
+        QVERIFY2(CreateSchemaOnConnection(QXDatabaseName, &error), qPrintable(error));
+        QCOMPARE(dbTables(db.IsPostgres()).size(), 79);
+    }
+
+    // Building into a database that already holds the schema fails and keeps what is there.
+    void secondBuild_refused_data() { QxTest::AddBackendRows(); }
+    void secondBuild_refused()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QString error;
+        QVERIFY(!QxTest::CreateSchema(&error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(rowCount("SYS_PROGRAM_TABLE"), 10);
+    }
+};
+
+QTEST_MAIN(TestSchema)
+#include "test_schema.moc"
