@@ -89,9 +89,7 @@ TDbErrorKind TDialect::Classify(const QSqlError& error) const
     if (m_kind == TDbKind::PostgreSQL) {
         // SQLSTATE codes.
         if (code == QLatin1String("23505")) return TDbErrorKind::UniqueViolation;
-        if (code == QLatin1String("23503"))
-            return text.contains(QLatin1String("insert or update on table")) ? TDbErrorKind::MissingReference
-                                                                             : TDbErrorKind::ForeignKeyViolation;
+        if (code == QLatin1String("23503")) return TDbErrorKind::ForeignKeyViolation;
         if (code == QLatin1String("23502")) return TDbErrorKind::NotNullViolation;
         if (code == QLatin1String("22001") || code == QLatin1String("22003")) return TDbErrorKind::ValueTooLong;
         if (code == QLatin1String("42601") || code == QLatin1String("42P01") || code == QLatin1String("42703"))

@@ -21,7 +21,8 @@ enum class TDbErrorKind {
     Connection,
     Other,
     InUse,               // a table or the database still in use by an open statement or another user
-    MissingReference     // a row that refers to a row that does not exist
+    MissingReference     // a reference to a missing row, where the direction is known (Classify answers
+                         // ForeignKeyViolation for both directions)
 };
 
 class TDialect {

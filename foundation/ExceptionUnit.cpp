@@ -105,11 +105,14 @@ TDbErrorKind DbErrorKindOf(const EDBEngineError& error)
     if (dynamic_cast<const ERecordChanged*>(&error) || error.Error().nativeErrorCode() == ERecordChanged::RecordChangedCode)
         return TDbErrorKind::RowNotFound;
     const QSqlError& e = error.Error();
-    TDbErrorKind kind = TDialect::ForError(e).Classify(e);
-    // SQLite names no direction for a broken reference; an insert can only
-    // point at a row that is missing.
+    const TDialect dialect = TDialect::ForError(e);
+    TDbErrorKind kind = dialect.Classify(e);
+    // The fixed message speaks of a deletion. A broken reference the other way
+    // round (a row pointing at a missing one) gets the general message: an
+    // insert can only break it that way, and PostgreSQL names the direction.
     if (kind == TDbErrorKind::ForeignKeyViolation
-        && error.Statement().trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        && (error.Statement().trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
+            || (dialect.IsPostgres() && e.databaseText().contains(QLatin1String("insert or update on table")))))
         kind = TDbErrorKind::MissingReference;
     return kind;
 }

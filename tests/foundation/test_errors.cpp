@@ -172,6 +172,9 @@ private slots:
             *row("unknown table") << "SELECT ID FROM NO_SUCH_TABLE" << QVariantList{} << TDbErrorKind::Syntax
                                   << QString();
             if (b == "postgres") {
+                *row("reference changed to a missing row") << "UPDATE D SET MID = ? WHERE ID = ?"
+                                                           << QVariantList{"404", "d1"}
+                                                           << TDbErrorKind::MissingReference << QString();
                 // SQLite keeps any length; the client checks widths there.
                 *row("text too long") << "INSERT INTO M VALUES (?, ?, ?)" << QVariantList{"4", "abcdefgh", 1}
                                       << TDbErrorKind::ValueTooLong << TooBigMessage;
