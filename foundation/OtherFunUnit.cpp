@@ -91,7 +91,7 @@ QString GetTempDirectory()
         return withSeparator(folder);
     // The usual name is taken by someone else: a folder of our own for this run.
     static QString fallback;
-    if (fallback.isEmpty() || !isPrivateFolder(fallback)) {
+    if (fallback.isEmpty() || !fallback.startsWith(base + QLatin1Char('/')) || !isPrivateFolder(fallback)) {
         QTemporaryDir dir(base + QStringLiteral("/QXBArchives-XXXXXX"));
         if (!dir.isValid())
             return QString();

@@ -405,6 +405,7 @@ private slots:
         QTest::newRow("address literal") << "127.0.0.1" << "127.0.0.1 ";
         QTest::newRow("blanks around") << " 127.0.0.1 " << "127.0.0.1 ";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("unresolved name") << "no-such-host.invalid" << "";
         QTest::newRow("ipv6 only") << "::1" << "";
     }
     void hostAddress()
