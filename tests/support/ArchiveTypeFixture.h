@@ -12,21 +12,20 @@
 //   003 会计档案 (order 3)
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "TestDatabase.h"
 #include <QStringList>
 #include <QTest>
 
 namespace QxTest {
 
+// The program's own schema; the tree reads QX_ARCHIVE_TYPE_TABLE and SYS_USER_REGION_RIGHT_TABLE.
 inline bool CreateArchiveTypeTables()
 {
-    return ExecSqlOnDatabase(QXDatabaseName,
-                             "CREATE TABLE QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL PRIMARY KEY, "
-                             "ARCHIVE_TYPE_NAME VARCHAR(20) NOT NULL, PRIOR_ID VARCHAR(16) NOT NULL, "
-                             "ORDER_ID INTEGER, NOTE VARCHAR(40))")
-        && ExecSqlOnDatabase(QXDatabaseName,
-                             "CREATE TABLE SYS_USER_REGION_RIGHT_TABLE (USE_ID VARCHAR(13) NOT NULL, "
-                             "ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, NOTE VARCHAR(40), "
-                             "PRIMARY KEY (USE_ID, ARCHIVE_TYPE_ID))");
+    QString error;
+    const bool ok = CreateSchema(&error);
+    if (!ok)
+        qWarning("schema: %s", qPrintable(error));
+    return ok;
 }
 
 inline bool AddArchiveType(const QString& id, const QString& name, const QString& prior, int order)
