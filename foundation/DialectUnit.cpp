@@ -68,7 +68,9 @@ TDbErrorKind TDialect::Classify(const QSqlError& error) const
 {
     if (error.type() == QSqlError::NoError)
         return TDbErrorKind::None;
-    if (error.type() == QSqlError::ConnectionError)
+    // The SQLite driver reports every failed step as a connection error, so
+    // its codes are read first.
+    if (error.type() == QSqlError::ConnectionError && m_kind == TDbKind::PostgreSQL)
         return TDbErrorKind::Connection;
     const QString code = error.nativeErrorCode();
     const QString text = error.databaseText();
@@ -99,6 +101,8 @@ TDbErrorKind TDialect::Classify(const QSqlError& error) const
         return TDbErrorKind::ValueTooLong;
     if (text.contains(QLatin1String("syntax error")) || text.contains(QLatin1String("no such")))
         return TDbErrorKind::Syntax;
+    if (error.type() == QSqlError::ConnectionError)
+        return TDbErrorKind::Connection;
     return TDbErrorKind::Other;
 }
 
