@@ -27,15 +27,6 @@ TValuePickDialog& valuePickDialog()
     return dialog;
 }
 
-// Width in the database's code page: an ASCII character one byte, any other two.
-int gbkWidth(const QString& text)
-{
-    int n = 0;
-    for (const QChar c : text)
-        n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
 const QString selectSwitchSql = QStringLiteral("SELECT AUTO_ID FROM SYS_ID_TABLE WHERE NAME_ID = ?");
 const QString selectProgramNameSql =
     QStringLiteral("SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = ? AND PROGRAM_ID = ?");
@@ -148,7 +139,7 @@ QString GetProgramName(int groupId, int programId, const QString& marker)
 bool RenameProgram(const QString& newName, int groupId, int programId, const QString& suffix)
 {
     const QString fullName = newName + suffix;
-    if (gbkWidth(fullName) > ProgramNameWidth)
+    if (GbkByteLength(fullName) > ProgramNameWidth)
         return false;
     if (QueryTextValue(QXDatabaseName, selectProgramNameSql, {groupId, programId}).isEmpty())
         return false;

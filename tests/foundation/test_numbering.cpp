@@ -137,7 +137,8 @@ private slots:
     void window_newDatabaseThenSaveAndReopen()
     {
         QX_OPEN_TEST_DB(db);
-        createSwitchTable();
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error)); // a new database seeds no switch rows
         TMessageRecorder rec;
         DetailRecordWord = "文件";
         NumberingMode = 3;

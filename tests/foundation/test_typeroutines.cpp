@@ -278,6 +278,32 @@ private slots:
         QCOMPARE(storedProgramName(1, 4), QString());
     }
 
+    // The seeded program and value tables of a new database.
+    void createdSchema_programAndValueList_data() { QxTest::AddBackendRows(); }
+    void createdSchema_programAndValueList()
+    {
+        QX_OPEN_TEST_DB(db);
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
+        QCOMPARE(GetProgramName(1, 3, "查询管理"), QString("档案明细资料"));
+        const QString longest = QString("卷").repeated(11);
+        QVERIFY(RenameProgram(longest, 1, 3, "查询管理"));
+        QCOMPARE(GetProgramName(1, 3, "查询管理"), longest);
+        QVERIFY(!RenameProgram(longest + "卷", 1, 3, "查询管理"));
+        QCOMPARE(GetProgramName(1, 3, "查询管理"), longest);
+
+        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+                     {"001", "机密"}));
+        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+                     {"002", "秘密"}));
+        PickDialogScope dialog;
+        dialog.Answer = 0;
+        QString value, picked;
+        PickDetailTextField7Value(value, picked, "密级", "001");
+        QCOMPARE(value, QString("机密"));
+        QCOMPARE(picked, QString("0"));
+    }
+
     // ---- stored pictures ----
 
     void storedPicture_data() { QxTest::AddBackendRows(); }
