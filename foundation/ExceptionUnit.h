@@ -54,6 +54,9 @@ void ShowExceptionMessage(QObject* sender, const std::exception& error);
 // Its steps, as separate routines (each shows its boxes).
 void DescribeDbEngineError(const EDBEngineError& error);
 void TranslateDbEngineError(const EDBEngineError& error, int index);
+// A date routine that refuses a text raises EConvertError with a message that
+// contains "is not a valid date" ("'2021-02-30' is not a valid date"); the
+// handler then shows the format hint with DateSeparator in both places.
 void DescribeConvertError(const EConvertError& error);
 void DescribePlainError(const std::exception& error);
 void ShowExceptionText(const QString& text);
