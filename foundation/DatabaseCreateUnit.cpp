@@ -93,11 +93,25 @@ bool isPlainPgName(const QString& name)
 
 QString quotedPgName(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
+// The named connection with this driver, closed: an existing one is reused so
+// that copies its owner keeps stay valid.
+QSqlDatabase connectionFor(const QString& driver, const QString& connectionName)
+{
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.driverName() == driver) {
+            db.close();
+            return db;
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    return QSqlDatabase::addDatabase(driver, connectionName);
+}
+
 bool openPg(const TDatabaseTarget& target, const QString& database, const QString& connectionName, QString* error)
 {
-    if (QSqlDatabase::contains(connectionName))
-        QSqlDatabase::removeDatabase(connectionName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    QSqlDatabase db = connectionFor(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(target.hostName);
     if (target.port > 0)
         db.setPort(target.port);
@@ -120,9 +134,7 @@ bool openPg(const TDatabaseTarget& target, const QString& database, const QStrin
 
 bool openSqlite(const QString& path, const QString& connectionName, QString* error)
 {
-    if (QSqlDatabase::contains(connectionName))
-        QSqlDatabase::removeDatabase(connectionName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    QSqlDatabase db = connectionFor(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
     if (!db.open()) {
         if (error)

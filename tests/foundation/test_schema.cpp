@@ -493,6 +493,47 @@ private slots:
         QCOMPARE(rowCount("SYS_PROGRAM_TABLE"), 10);
     }
 
+    // The data module keeps its connection object; the probe opens that very
+    // connection rather than a new one under the same name.
+    void probe_opensTheCallersConnection()
+    {
+        QTemporaryDir dir;
+        QSqlDatabase held = QSqlDatabase::addDatabase("QSQLITE", CreatedConnection);
+        held.setDatabaseName(dir.filePath("elsewhere.db"));
+        TMessageRecorder rec;
+        rec.Answer(true);
+        QVERIFY(ProbeDatabase(TDatabaseTarget::SQLiteFile(dir.filePath("new.db")), CreatedConnection));
+        QVERIFY(held.isOpen());
+        QCOMPARE(held.databaseName(), dir.filePath("new.db"));
+        QSqlQuery q(held);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM SYS_COMPOSE_TABLE") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        q = QSqlQuery();
+        held = QSqlDatabase();
+        QVERIFY(!QFile::exists(dir.filePath("elsewhere.db")));
+    }
+
+    // The first group alone: the import, intake and layout tables, in the
+    // caller's transaction; a refusal shows the build message.
+    void importAndLayoutTables_data() { QxTest::AddBackendRows(); }
+    void importAndLayoutTables()
+    {
+        QX_OPEN_TEST_DB(db);
+        TMessageRecorder rec;
+        QVERIFY(CreateImportAndLayoutTables(QXDatabaseName));
+        QVERIFY(rec.IsEmpty());
+        const QSet<QString> tables = dbTables(db.IsPostgres());
+        QCOMPARE(tables.size(), 21);
+        for (const char* t : {"QX_INTO_ARCHIVE_SHOW_TABLE", "QX_TARCHIVE_MASTER_TABLE", "SYS_PRINT_ARCHIVE_TABLE",
+                              "SYS_ARCHIVE_FIELD_TABLE", "SYS_SELECT_ARCHIVE_MASTER_FILE_TABLE"})
+            QVERIFY2(tables.contains(t), t);
+        QVERIFY(!tables.contains("SYS_USER_TABLE"));
+        QVERIFY(dbIndexes(db.IsPostgres()).contains("QX_TDARCHIVE_MASTER_FILE_TABLE_INDEX"));
+        // Run again, its first table is there already.
+        QVERIFY(!CreateImportAndLayoutTables(QXDatabaseName));
+        QCOMPARE(rec.Texts(), QStringList{"数据库建立过程发生错误"});
+    }
+
     // ---- Creation of the whole database ----
 
     void probe_createsDatabase_data() { QxTest::AddBackendRows(); }
