@@ -18,6 +18,7 @@
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include <QComboBox>
+#include "QXEditUnit.h"
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
