@@ -216,6 +216,12 @@ private slots:
         grid.Calls.clear();
         query.CloseQuery();
         QCOMPARE(grid.Calls, QStringList{"clear"});
+        // What the window changes in its own entries, the next opening applies.
+        defs[0].Caption = "档号";
+        defs[0].Visible = false;
+        query.OpenQuery();
+        QCOMPARE(query.headerData(query.FieldIndex("ARCHIVE_RECORD_ID"), Qt::Horizontal).toString(), QString("档号"));
+        QVERIFY(!query.FieldInfo(query.FieldIndex("ARCHIVE_RECORD_ID")).Visible);
     }
 
     void afterScroll_onceAtTheEndOfOpening_data() { QxTest::AddBackendRows(); }
@@ -635,9 +641,10 @@ private slots:
         volume.OpenQuery();
         TInsertDataArray rules;
         rules.SetLength(5);
+        WorkstationNumber = "3";
         rules[0].FieldName = "ID";
         rules[0].Kind = "T";
-        rules[0].Prefix = "3";
+        rules[0].Prefix = WorkstationNumber;
         rules[1].FieldName = "YES_NO";
         rules[1].Kind = "L";
         rules[1].Value = "否";
