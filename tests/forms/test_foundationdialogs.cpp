@@ -10,6 +10,7 @@
 #include "TestDatabase.h"
 #include <QBuffer>
 #include <QComboBox>
+#include "QXEditUnit.h"
 #include <QImage>
 #include <QPushButton>
 #include <QSqlQueryModel>
