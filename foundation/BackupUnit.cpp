@@ -5,6 +5,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "RegistryUnit.h"
+#include "SchemaUnit.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -36,11 +37,6 @@ TBackupFileChooser& fileChooser()
 {
     static TBackupFileChooser c;
     return c;
-}
-TRequiredTables& requiredTables()
-{
-    static TRequiredTables t;
-    return t;
 }
 
 bool chooseBackupFile(QString& fileName)
@@ -81,9 +77,10 @@ QStringList tableNames(const QString& connectionName)
 
 QStringList tablesToHold()
 {
-    if (requiredTables())
-        return requiredTables()();
-    return tableNames(QXDatabaseName);
+    QStringList out;
+    for (const TSchemaTable& t : SchemaTables())
+        out << t.name;
+    return out;
 }
 
 // Runs a client tool against the server; the password reaches it only through
@@ -293,13 +290,6 @@ TBackupFileChooser SetBackupFileChooser(TBackupFileChooser chooser)
 {
     TBackupFileChooser previous = std::move(fileChooser());
     fileChooser() = std::move(chooser);
-    return previous;
-}
-
-TRequiredTables SetRequiredTables(TRequiredTables tables)
-{
-    TRequiredTables previous = std::move(requiredTables());
-    requiredTables() = std::move(tables);
     return previous;
 }
 

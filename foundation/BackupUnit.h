@@ -19,16 +19,13 @@ QString BackupFileName(const QString& folder, const QString& companyName, const 
 using TBackupFileChooser = std::function<bool(QString& fileName)>;
 TBackupFileChooser SetBackupFileChooser(TBackupFileChooser chooser);
 
-// The tables a backup must hold to be restored.
-using TRequiredTables = std::function<QStringList()>;
-TRequiredTables SetRequiredTables(TRequiredTables tables);
-
 // A PostgreSQL client tool: on the PATH or in the server's installation folders.
 QString PgToolPath(const QString& tool);
 
 // Writes the backup file into the chosen folder; true when it was written.
 bool BackupDatabaseToFile(const QString& fileName);
-// True when the file is a backup that can replace the program's database.
+// True when the file is a backup that can replace the program's database: it
+// opens (SQLite) or lists (pg_restore), and holds every table of the schema.
 bool IsRestorableBackup(const QString& fileName);
 
 bool BackupDatabase();

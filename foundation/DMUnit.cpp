@@ -1,5 +1,7 @@
 #include "DMUnit.h"
+#include "DatabaseCreateUnit.h"
 #include "DialectUnit.h"
+#include "OtherFunUnit.h"
 #include "PasswordFileUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
@@ -8,8 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTimer>
@@ -157,15 +157,7 @@ THostResolver SetHostResolver(THostResolver resolver)
 
 QString ResolveHostAddress(const QString& host)
 {
-    if (hostResolver())
-        return hostResolver()(host).trimmed();
-    const QHostInfo info = QHostInfo::fromName(host);
-    if (info.error() != QHostInfo::NoError)
-        return {};
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    return {};
+    return (hostResolver() ? hostResolver()(host) : GetHostAddress(host)).trimmed();
 }
 
 TDriverCheck SetDriverCheck(TDriverCheck check)
@@ -191,6 +183,16 @@ void RequestTermination()
     TerminationRequested = true;
     if (QCoreApplication::instance())
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+TDatabaseTarget LinkTarget()
+{
+    if (LinkKind == TLinkKind::Embedded)
+        return TDatabaseTarget::SQLiteFile(EmbeddedDatabaseFile(ResolvedServerName));
+    QString host, portPart;
+    SplitServerName(ResolvedServerName, host, portPart);
+    return TDatabaseTarget::Postgres(host, portPart.isEmpty() ? 0 : portPart.mid(1).toInt(), LinkUserName,
+                                     LinkPassword, LinkDatabaseName);
 }
 
 QString LinkDriverName()
@@ -377,7 +379,8 @@ void TDM::DataModuleCreate()
     processEvents();
     if (!ConnectProgramDatabase()) {
         DisconnectMainDatabase();
-        if (databaseProbe() && databaseProbe()()) {
+        const bool created = databaseProbe() ? databaseProbe()() : ProbeDatabase(LinkTarget(), QXDatabaseName);
+        if (created) {
             LoadServerDate();
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The data module: the program's one database connection and the link
 // settings it is made from.
+#include "DatabaseCreateUnit.h"
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
@@ -49,7 +50,8 @@ void SetComputerClock(TComputerClock clock);
 QDateTime ComputerNow();
 
 // The creation offered when the program's database cannot be opened: true when
-// the database was created now and the connection is open on it.
+// the database was created now and the connection is open on it. Without a
+// replacement it is ProbeDatabase on LinkTarget().
 using TDatabaseProbe = std::function<bool()>;
 TDatabaseProbe SetDatabaseProbe(TDatabaseProbe probe);
 
@@ -60,6 +62,8 @@ void RequestTermination();
 // ---- The connection ----------------------------------------------------------
 
 QString LinkDriverName();
+// Where the program's database is, by the link values and ResolvedServerName.
+TDatabaseTarget LinkTarget();
 // Closes the connection and opens it on the maintenance database of a server
 // (the embedded kind: true when nothing keeps the folder from being used).
 bool ConnectMaintenanceDatabase(const QString& server);

@@ -5,6 +5,7 @@
 // and identifiers the program supplies itself.
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXFunRecords.h"
 #include "QXTypes.h"
 #include <QSqlQuery>
 #include <QString>
@@ -82,6 +83,31 @@ QVariant QueryValuesFmt(const QString& databaseName, const QString& pattern, con
 // Replaces the combo box's items with one field's text from every row of the query.
 void FillComboFromQuery(QComboBox* combo, QSqlQuery& query, const QString& fieldName);
 
-// Money text to number: blanks and thousands commas removed; anything that is
-// not a number gives 0.
+// ---- Money, rounding and GBK widths -------------------------------------
+
+// Money text to number: leading and trailing blanks and every thousands comma
+// removed, then a plain decimal number ("-12.5", "3e2"); anything else, a
+// currency sign included, gives 0.
 double MoneyTextToFloat(const QString& text);
+
+// The value rounded to n decimals (n outside 1..9 counts as 0) under one of the
+// rules "五舍六入", "三舍四入", "二舍三入", "一舍二入"; any other rule text is
+// ordinary rounding, halves away from zero. Works on the value's decimal digits,
+// so 1.005 rounds to "1.01"; a negative value rounds as its magnitude.
+QString FormatRounded(int decimals, const QString& rule, double value);
+
+// An amount in Chinese capital numerals, "贰仟叁佰肆拾伍元陆角柒分"; "" for zero
+// and for amounts of more than twelve integer digits (after a warning).
+QString MoneyToCapitalText(const QString& amountText);
+
+// Texts counted the way the database columns count them: an ASCII character
+// takes one byte, any other character two.
+int GbkByteLength(const QString& text);
+// The longest head of the text within maxBytes; a character that would not fit
+// whole is left out.
+QString GbkLeft(const QString& text, int maxBytes);
+// The characters from byte offset byteStart (0-based) within byteCount bytes
+// (all the rest when byteCount < 0); a character cut by either end is left out.
+QString GbkMid(const QString& text, int byteStart, int byteCount = -1);
+// The byte offset (0-based) of the first occurrence of part in text, -1 if none.
+int GbkIndexOf(const QString& text, const QString& part);

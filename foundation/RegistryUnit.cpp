@@ -1,4 +1,5 @@
 #include "RegistryUnit.h"
+#include "OtherFunUnit.h"
 #include "QXFun.h"
 #include <QApplication>
 #include <QDir>
@@ -143,29 +144,13 @@ QString FallbackCredential()
     return stored.isEmpty() ? QStringLiteral("6475") : stored;
 }
 
-QString ScrambleSettingText(int shift, const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    for (char& c : bytes)
-        c = char((uchar(c) + shift) & 0xFF);
-    return QString::fromLatin1(bytes);
-}
-
-QString UnscrambleSettingText(int shift, const QString& text)
-{
-    QByteArray bytes = text.toLatin1();
-    for (char& c : bytes)
-        c = char((uchar(c) - shift) & 0xFF);
-    return QString::fromUtf8(bytes);
-}
-
 QString ReadScrambledSetting(const QString& keyName, const QString& dataName)
 {
     QString result = FallbackCredential();
     const QString keyText = ReadRegistryRaw(keyName);
     const QString data = ReadRegistryRaw(dataName);
     if (keyText.size() >= 2 && keyText.at(0).isDigit() && keyText.at(0).unicode() < 128)
-        result = UnscrambleSettingText(keyText.at(0).digitValue(), data);
+        result = UnscrambleText(keyText.at(0).digitValue(), data);
     return result;
 }
 
@@ -181,7 +166,7 @@ void WriteScrambledSetting(const QString& text, const QString& keyName, const QS
         throw EConvertError(QStringLiteral("No shift could be drawn for a scrambled setting"));
     const int shift = keyText.at(0).digitValue();
     SaveRegistryString(keyName, keyText);
-    SaveRegistryString(dataName, ScrambleSettingText(shift, text));
+    SaveRegistryString(dataName, ScrambleText(shift, text));
 }
 
 // ---- Backup folder ---------------------------------------------------------

@@ -40,10 +40,6 @@ QString FallbackCredential();
 // text shifted byte by byte.
 QString ReadScrambledSetting(const QString& keyName, const QString& dataName);
 void WriteScrambledSetting(const QString& text, const QString& keyName, const QString& dataName);
-// The shifting itself, on the text's UTF-8 bytes; the scrambled form keeps one
-// character per byte.
-QString ScrambleSettingText(int shift, const QString& text);
-QString UnscrambleSettingText(int shift, const QString& text);
 
 // ---- Backup folder ---------------------------------------------------------
 

@@ -49,9 +49,11 @@ class TestBackup : public QObject {
         return WithTrailingSeparator(QDir::toNativeSeparators(path));
     }
 
-    // One row of every kind of column.
+    // The program's schema, and a table with one row of every kind of column.
     static void makeRows(bool postgres)
     {
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
         const QString blob = postgres ? "BYTEA" : "BLOB";
         const QString ts = postgres ? "TIMESTAMP" : "VARCHAR(19)";
         const QString date = postgres ? "DATE" : "VARCHAR(10)";
@@ -110,7 +112,6 @@ private slots:
     {
         SetDirectoryChooser({});
         SetBackupFileChooser({});
-        SetRequiredTables({});
         SetComputerClock({});
         fx.reset();
     }
@@ -263,6 +264,8 @@ private slots:
         makeRows(db.IsPostgres());
         const QStringList before = rowTexts();
         QCOMPARE(before.size(), 2);
+        const double seedCount = QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE");
+        QVERIFY(seedCount > 0);
         CurrentCompanyName = "档案室/../O'Brien";
         const QString out = folder("备份");
         chosenFolder = out;
@@ -279,6 +282,8 @@ private slots:
         // Later work that the restore takes back.
         QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DELETE FROM T_ROWS WHERE ID = ?", {"A1"}));
         QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_ROWS (ID, NAME) VALUES (?, ?)", {"B9", "后来"}));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DELETE FROM SYS_RIGHT_TABLE"));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DELETE FROM SYS_PROGRAM_TABLE"));
         CurrentUserID = "ADMIN1";
         CurrentUserName = "管理员";
         IsSystemAdmin = true;
@@ -291,6 +296,7 @@ private slots:
         QVERIFY(!TerminationRequested);
         QVERIFY(QSqlDatabase::database(QXDatabaseName, false).isOpen());
         QCOMPARE(rowTexts(), before);
+        QCOMPARE(seedCount, QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"));
         QCOMPARE(CurrentUserID.size(), 15);
         QCOMPARE(CurrentUserName.size(), 16);
         QCOMPARE(CurrentUserID, RestoredUserID);
@@ -392,12 +398,13 @@ private slots:
         const QString out = folder("r");
         QString file = out + "bad";
         if (kind == "lacks a table") {
+            // A backup of a database without one of the program's tables.
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DROP TABLE QX_COMPUTER_ID_TABLE"));
             WriteRegistryString(RegBackupFolder, out);
             TMessageRecorder backup;
             backup.Answers({true, true});
             QVERIFY(BackupDatabase());
             file = out + "卷汇网络版2024-03-03 14.05备份文件";
-            SetRequiredTables([] { return QStringList{"T_ROWS", "T_LATER"}; });
         } else {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -1,8 +1,10 @@
 // The workstation settings, the link dialog and the connection sequence.
 #include "DMUnit.h"
+#include "DatabaseCreateUnit.h"
 #include "DialectUnit.h"
 #include "LinkFixture.h"
 #include "MessageRecorder.h"
+#include "OtherFunUnit.h"
 #include "PasswordFileUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
@@ -179,6 +181,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("ascii") << "qxadmin";
         QTest::newRow("chinese") << "档案管理员";
+        QTest::newRow("bytes that wrap past 255") << "二三齄";
         QTest::newRow("empty") << "";
         QTest::newRow("punctuation") << "a:b\\c=d;e\"f";
     }
@@ -193,7 +196,7 @@ private slots:
             for (QChar c : key)
                 QVERIFY2(c >= u'1' && c <= u'8', qPrintable(key));
             const int shift = key.at(0).digitValue();
-            QCOMPARE(ReadRegistryRaw(RegUserNameData), ScrambleSettingText(shift, text));
+            QCOMPARE(ReadRegistryRaw(RegUserNameData), ScrambleText(shift, text));
             if (!text.isEmpty())
                 QVERIFY(ReadRegistryRaw(RegUserNameData) != text);
             if (key.size() >= 2)
@@ -211,7 +214,7 @@ private slots:
         QTest::newRow("nothing stored") << "" << "" << "6475";
         QTest::newRow("key too short") << "3" << "xyz" << "6475";
         QTest::newRow("first character no digit") << "a3" << "xyz" << "6475";
-        QTest::newRow("shift 3") << "35" << ScrambleSettingText(3, "sa") << "sa";
+        QTest::newRow("shift 3") << "35" << ScrambleText(3, "sa") << "sa";
     }
     void scrambled_fallback()
     {
@@ -365,7 +368,7 @@ private slots:
         for (const QString& t : texts) {
             QVERIFY2(!t.contains(QStringLiteral("s3cret")), qPrintable(t));
             for (int shift = 1; shift <= 8; ++shift)
-                QVERIFY(!t.contains(ScrambleSettingText(shift, QStringLiteral("s3cret"))));
+                QVERIFY(!t.contains(ScrambleText(shift, QStringLiteral("s3cret"))));
         }
     }
 
@@ -522,12 +525,21 @@ private slots:
         QCOMPARE(dialogsShown, 1);
     }
 
-    void connect_missingDatabaseOffersCreation_data() { QxTest::AddBackendRows(); }
+    void connect_missingDatabaseOffersCreation_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("create");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + " declined")) << b << false;
+            QTest::newRow(qPrintable(b + " created")) << b << true;
+        }
+    }
     void connect_missingDatabaseOffersCreation()
     {
         QFETCH(QString, backend);
-        QString dbName;
-        if (backend == QLatin1String("postgres")) {
+        QFETCH(bool, create);
+        const bool postgres = backend == QLatin1String("postgres");
+        if (postgres) {
             LinkKind = TLinkKind::Server;
             LinkServerName = TLinkFixture::PgServer();
             LinkUserName = QxTest::PgParameter("user");
@@ -536,46 +548,40 @@ private slots:
             LinkKind = TLinkKind::Embedded;
             LinkServerName = fx->Path("data");
         }
-        bool dateReadBeforeProbe = false;
-        SetServerClock([&] {
-            return QDateTime(QDate(2013, 5, 17), QTime(9, 0));
-        });
-        SetComputerClock([] { return QDateTime(QDate(2013, 5, 16), QTime(9, 0)); });
-        int probes = 0;
-        SetDatabaseProbe([&] {
-            ++probes;
-            dateReadBeforeProbe = !ServerDateText.isEmpty();
-            return false;
-        });
-        TMessageRecorder rec;
-        onLinkDialog([](TSetServerLinkForm* f) { f->Button_Close->click(); });
-        TDM dm;
-        QCOMPARE(probes, 1);
-        QVERIFY(!dateReadBeforeProbe);
-        QVERIFY(ConnectFailed);
-        QCOMPARE(rec.Texts(), QStringList{ConnectFailText});
-        // Opening the embedded database must not have made an empty file.
-        QVERIFY(!QFile::exists(EmbeddedDatabaseFile(fx->Path("data"))));
-    }
-
-    void connect_createdDatabaseSkipsDateWarning()
-    {
-        LinkKind = TLinkKind::Embedded;
-        LinkServerName = fx->Path("data");
-        QVERIFY(QDir().mkpath(LinkServerName));
         SetServerClock([] { return QDateTime(QDate(2013, 5, 17), QTime(9, 0)); });
         SetComputerClock([] { return QDateTime(QDate(2013, 5, 16), QTime(9, 0)); });
-        SetDatabaseProbe([] {
-            // Stands in for the creation: the file now exists and the connection is open on it.
-            QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
-            db.setDatabaseName(EmbeddedDatabaseFile(LinkServerName));
-            return db.open();
-        });
         TMessageRecorder rec;
-        TDM dm;
-        QVERIFY(!ConnectFailed);
-        QCOMPARE(ServerDateText, QStringLiteral("2013-05-17"));
-        QVERIFY(rec.IsEmpty());
+        rec.Answer(create);
+        bool dateReadBeforeQuestion = false;
+        rec.OnShow = [&](const TRecordedMessage& m) {
+            if (m.kind == TMessageKind::Question)
+                dateReadBeforeQuestion = !ServerDateText.isEmpty();
+        };
+        onLinkDialog([](TSetServerLinkForm* f) { f->Button_Close->click(); });
+        {
+            TDM dm;
+            QVERIFY(!rec.IsEmpty());
+            QCOMPARE(rec.Messages.first().text, CreateDatabaseQuestion + " ?");
+            QVERIFY(!dateReadBeforeQuestion);
+            if (create) {
+                QVERIFY(!ConnectFailed);
+                QCOMPARE(rec.Messages.size(), 1); // no date warning after a creation
+                QCOMPARE(ServerDateText, QStringLiteral("2013-05-17"));
+                QVERIFY(dm.MainDatabase().isOpen());
+                QVERIFY(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE") > 0);
+            } else {
+                QVERIFY(ConnectFailed);
+                QCOMPARE(rec.Texts(), QStringList({CreateDatabaseQuestion + " ?", ConnectFailText}));
+                QCOMPARE(dialogsShown + unexpectedDialogs, 1);
+            }
+        }
+        if (postgres) {
+            QSqlDatabase::database(QXDatabaseName, false).close();
+            QxTest::PgAdminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(LinkDatabaseName));
+        } else if (!create) {
+            // Opening the embedded database must not have made an empty file.
+            QVERIFY(!QFile::exists(EmbeddedDatabaseFile(fx->Path("data"))));
+        }
     }
 
     void splitServerName_data()

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 #include "DialectUnit.h"
 #include "QXFileUnit.h"
+#include "SchemaUnit.h"
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -85,6 +86,8 @@ bool PgAdminExec(const QString& sql, QString* error)
     QSqlDatabase::removeDatabase(name);
     return ok;
 }
+
+bool CreateSchema(QString* error) { return CreateSchemaOnConnection(QXDatabaseName, error); }
 
 TestDatabase::TestDatabase(const QString& backend, const QString& connectionName)
     : m_backend(backend), m_connection(connectionName.isEmpty() ? QXDatabaseName : connectionName)

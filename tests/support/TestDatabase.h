@@ -50,6 +50,10 @@ private:
     bool m_open = false;
 };
 
+// Builds the program's whole schema with its seed rows into the test
+// connection (the one QX_OPEN_TEST_DB opened); *error says why it failed.
+bool CreateSchema(QString* error = nullptr);
+
 // Runs a statement on the PostgreSQL maintenance database (for creating roles or databases in tests).
 bool PgAdminExec(const QString& sql, QString* error = nullptr);
 

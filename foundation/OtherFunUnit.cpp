@@ -1,0 +1,201 @@
+#include "OtherFunUnit.h"
+#include "QXFun.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+QString PadWithZeros(const QString& text, int n)
+{
+    if (n <= 0)
+        return QString();
+    return (QStringLiteral("000000000") + text).right(n);
+}
+
+QString GetDelimitedField(const QString& text, const QString& separator, int n)
+{
+    if (separator.isEmpty())
+        return n == -1 ? text : QString();
+    if (n == -1) {
+        const qsizetype last = text.lastIndexOf(separator);
+        return last < 0 ? text : text.mid(last + separator.size());
+    }
+    if (n < 1)
+        return QString();
+    qsizetype at = -1;
+    for (int i = 0; i < n; ++i) {
+        at = text.indexOf(separator, at < 0 ? 0 : at + separator.size());
+        if (at < 0)
+            return QString();
+    }
+    const qsizetype start = at + separator.size();
+    const qsizetype end = text.indexOf(separator, start);
+    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+int IntMax(int a, int b) { return a > b ? a : b; }
+int IntMin(int a, int b) { return a < b ? a : b; }
+
+namespace {
+
+bool isPrivateFolder(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() || fi.isSymLink() || !fi.isDir())
+        return false;
+#ifdef Q_OS_UNIX
+    if (fi.ownerId() != uint(::getuid()))
+        return false;
+#endif
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (fi.permissions() & others)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    return !(QFileInfo(path).permissions() & others);
+}
+
+QString withSeparator(QString path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+} // namespace
+
+QString GetTempDirectory()
+{
+    QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    user.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")));
+    if (user.isEmpty())
+        user = QStringLiteral("user");
+    const QString base = QDir::tempPath();
+    const QString folder = base + QStringLiteral("/QXBArchives-") + user;
+    if (!QFileInfo::exists(folder))
+        QDir().mkdir(folder);
+    if (isPrivateFolder(folder))
+        return withSeparator(folder);
+    // The usual name is taken by someone else: a folder of our own for this run.
+    static QString fallback;
+    if (fallback.isEmpty() || !fallback.startsWith(base + QLatin1Char('/')) || !isPrivateFolder(fallback)) {
+        QTemporaryDir dir(base + QStringLiteral("/QXBArchives-XXXXXX"));
+        if (!dir.isValid())
+            return QString();
+        dir.setAutoRemove(false);
+        fallback = dir.path();
+    }
+    return withSeparator(fallback);
+}
+
+QString GetWorkingDirectory() { return QDir::currentPath(); }
+
+bool IsDirectory(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+QString GetLocalComputerName() { return QSysInfo::machineHostName(); }
+
+QString GetHostAddress(const QString& hostName)
+{
+    const QString name = hostName.trimmed();
+    if (name.isEmpty())
+        return QString();
+    const QHostInfo info = QHostInfo::fromName(name);
+    if (info.error() != QHostInfo::NoError)
+        return QString();
+    for (const QHostAddress& address : info.addresses()) {
+        bool ok = false;
+        const quint32 v4 = address.toIPv4Address(&ok);
+        if (ok)
+            return QHostAddress(v4).toString() + QLatin1Char(' ');
+    }
+    return QString();
+}
+
+void EnsureScreenResolution()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The screen's own pixels, not the scaled ones Qt lays windows out in.
+    const long width = std::lround(screen->geometry().width() * screen->devicePixelRatio());
+    if (width >= 1024)
+        return;
+    ShowWarningFor(QApplication::activeWindow(),
+                   QStringLiteral("系统需要1024 × 768的屏幕分辨率才能正常显示,系统要调整分辨率到1024 × "
+                                  "768，您以后在运行本软件前请将屏幕分辨率设定为：1024 × 768,此时屏幕会闪一下出现黑屏"));
+}
+
+void DeleteBackupTableFiles()
+{
+    const QString folder = GetTempDirectory();
+    if (folder.isEmpty() || !IsDirectory(folder))
+        return;
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& fi : files) {
+        const QString name = fi.fileName().toUpper();
+        if (!(name.endsWith(QStringLiteral(".DB")) || name.endsWith(QStringLiteral(".MB"))))
+            continue;
+        if (name == QStringLiteral("SYS_BACK_TABLE.DB"))
+            continue;
+        QFile::remove(fi.filePath());
+    }
+}
+
+namespace {
+
+QByteArray gbkBytes(const QString& text)
+{
+    QStringEncoder encoder("GB18030");
+    if (!encoder.isValid())
+        return text.toUtf8();
+    return encoder.encode(text);
+}
+
+QString gbkText(const QByteArray& bytes)
+{
+    QStringDecoder decoder("GB18030");
+    if (!decoder.isValid())
+        return QString::fromUtf8(bytes);
+    return decoder.decode(bytes);
+}
+
+QByteArray shifted(QByteArray bytes, int shift)
+{
+    const int s = ((shift % 256) + 256) % 256;
+    for (char& c : bytes)
+        c = char((static_cast<unsigned char>(c) + s) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+QString ScrambleText(int shift, const QString& text)
+{
+    return QString::fromLatin1(shifted(gbkBytes(text), shift));
+}
+
+QString UnscrambleText(int shift, const QString& text)
+{
+    // Characters above 255 cannot come from ScrambleText; they are taken modulo 256.
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF));
+    return gbkText(shifted(bytes, -shift));
+}

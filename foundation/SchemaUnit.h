@@ -1,0 +1,120 @@
+#pragma once
+// The one catalogue of the database: every table with its columns, keys,
+// indexes and seed rows, in the order the creation builds them. The DDL of
+// each back end is generated from it, and it answers the questions that
+// SQLite cannot (the declared width of a text column) and the check that a
+// column name read from a settings table really names a column.
+//
+// Names compare without regard to case: PostgreSQL folds unquoted names, and
+// one column is even stored as "DElETE_RIGHT".
+#include "DialectUnit.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+enum class TColumnType {
+    VarChar, // width in GBK bytes; VARCHAR on both back ends
+    Integer,
+    Numeric, // precision and scale
+    Date,    // "YYYY-MM-DD" text on SQLite, DATE on PostgreSQL
+    Blob     // BLOB / BYTEA
+};
+
+struct TSchemaColumn {
+    QString name;
+    TColumnType type = TColumnType::VarChar;
+    int width = 0;  // VarChar: bytes; Numeric: precision
+    int scale = 0;  // Numeric only
+    bool notNull = false;
+    QString defaultText;       // a fixed text default ("否", "有效"); empty for none
+    bool defaultToday = false; // the local date of the server
+};
+
+struct TSchemaForeignKey {
+    QString name;
+    QStringList columns;
+    QString refTable;
+    QStringList refColumns;
+};
+
+struct TSchemaIndex {
+    QString name;
+    QStringList columns;
+};
+
+struct TSchemaTable {
+    QString name;
+    QList<TSchemaColumn> columns;
+    QString primaryKeyName;
+    QStringList primaryKey;
+    QList<TSchemaForeignKey> foreignKeys;
+    QList<TSchemaIndex> indexes;
+    int group = 1; // 1: the import and layout tables built first; 2: the rest
+
+    const TSchemaColumn* Column(const QString& columnName) const; // nullptr when there is none
+    QStringList ColumnNames() const;
+};
+
+struct TSchemaSeedRow {
+    QString table;
+    QStringList columns;
+    QVariantList values;
+};
+
+// One statement of the creation: a CREATE TABLE, a CREATE INDEX or a seed INSERT.
+struct TSchemaStatement {
+    enum Kind { CreateTable, CreateIndex, InsertSeed };
+    Kind kind = CreateTable;
+    int group = 1;
+    QString objectName; // the table or index
+    QString sql;
+    QVariantList values; // bound values of a seed row
+};
+
+// ---- The catalogue -------------------------------------------------------
+
+// Every table, in creation order.
+const QList<TSchemaTable>& SchemaTables();
+// The seed rows, in insertion order.
+const QList<TSchemaSeedRow>& SchemaSeedRows();
+
+const TSchemaTable* FindSchemaTable(const QString& tableName);
+const TSchemaColumn* FindSchemaColumn(const QString& tableName, const QString& columnName);
+bool IsSchemaTable(const QString& tableName);
+bool IsSchemaColumn(const QString& tableName, const QString& columnName);
+// The declared width of a text column in GBK bytes; 0 for a column that is
+// not text; -1 when the table or column is unknown.
+int SchemaColumnWidth(const QString& tableName, const QString& columnName);
+// The catalogue's own spelling of a name ("" when unknown): the one to put into SQL.
+QString SchemaTableName(const QString& tableName);
+QString SchemaColumnName(const QString& tableName, const QString& columnName);
+
+// ---- DDL -----------------------------------------------------------------
+
+QString SchemaColumnTypeSql(const TSchemaColumn& column, const TDialect& dialect);
+QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect);
+QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index);
+QString SchemaInsertSql(const TSchemaSeedRow& row);
+// Every statement of the creation in order: the first group, then the second
+// group ending with the seed rows.
+QList<TSchemaStatement> SchemaStatements(const TDialect& dialect);
+
+// ---- Building ------------------------------------------------------------
+
+// Builds every table, index and seed row into an open, empty connection in
+// one transaction; on failure nothing stays and *error says which statement
+// failed and why. Shows no message.
+// *failedGroup, when given, receives the group of the failed statement (0 when
+// the transaction itself failed).
+bool CreateSchemaOnConnection(const QString& connectionName, QString* error = nullptr, int* failedGroup = nullptr);
+
+// Runs the statements of one group (1 or 2) on the connection, in whatever
+// transaction the caller holds; stops at the first failure.
+bool RunSchemaGroup(const QString& connectionName, int group, QString* error = nullptr);
+
+// Test hook: the statement with this index (into SchemaStatements) fails as
+// if the database had refused it; -1 switches the hook off.
+void SetInjectedSchemaFailure(int statementIndex);
+int InjectedSchemaFailure();
