@@ -1,5 +1,6 @@
 #include "OpenDirDialogUnit.h"
 #include "DirOpenFormUnit.h"
+#include "RegistryUnit.h"
 #include <QDir>
 #include <QFont>
 #include <QLineEdit>
@@ -33,13 +34,6 @@ bool TOpenDirDialog::Execute()
     m_form->setWindowTitle(DialogType == TDialogType::Open ? QStringLiteral("选择要保存的目录") : QStringLiteral("选择要存放的目录"));
     m_form->setFont(LanguageFont(Language));
     return m_form->exec() == TPickDialog::mrOk;
-}
-
-QString WithTrailingSeparator(const QString& path)
-{
-    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QDir::separator();
 }
 
 QString TOpenDirDialog::GetDirectory() const { return WithTrailingSeparator(m_form->Edit1->text().trimmed()); }

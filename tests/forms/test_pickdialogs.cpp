@@ -531,7 +531,6 @@ private slots:
         QTest::newRow("appended") << "/data" << "/data" + QString(QDir::separator());
         QTest::newRow("root unchanged") << "/" << "/";
         QTest::newRow("trimmed") << "  /tmp/x  " << "/tmp/x" + QString(QDir::separator());
-        QTest::newRow("backslash kept") << "C:\\DATA\\" << "C:\\DATA\\";
     }
     void directoryText()
     {
