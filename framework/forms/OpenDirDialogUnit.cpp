@@ -36,4 +36,4 @@ bool TOpenDirDialog::Execute()
     return m_form->exec() == TPickDialog::mrOk;
 }
 
-QString TOpenDirDialog::GetDirectory() const { return WithTrailingSeparator(m_form->Edit1->text().trimmed()); }
+QString TOpenDirDialog::GetDirectory() const { return WithFolderSeparator(m_form->Edit1->text().trimmed()); }
