@@ -10,6 +10,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -67,8 +68,25 @@ TSelectForm::TSelectForm(QWidget* parent)
 
 TSelectForm::~TSelectForm() { CloseQuery(); }
 
+QAbstractItemModel* TSelectForm::GridModel() const { return DBGrid->model(); }
+
+void TSelectForm::ShowValues(const QString& caption, const QStringList& values)
+{
+    if (!m_values)
+        m_values = new QStandardItemModel(this);
+    m_values->clear();
+    m_values->setColumnCount(1);
+    m_values->setHorizontalHeaderLabels({caption});
+    for (const QString& v : values)
+        m_values->appendRow(new QStandardItem(v));
+    DBGrid->setModel(m_values);
+    if (!values.isEmpty())
+        DBGrid->setCurrentIndex(m_values->index(0, 0));
+}
+
 void TSelectForm::OpenQuery(const QString& sql, const QVariantList& values)
 {
+    DBGrid->setModel(Query_Select);
     QSqlQuery query(QSqlDatabase::database(DataBaseName));
     query.setForwardOnly(false);
     if (!query.prepare(sql))
@@ -86,7 +104,7 @@ void TSelectForm::OpenQuery(const QString& sql, const QVariantList& values)
 
 void TSelectForm::CloseQuery() { Query_Select->clear(); }
 
-int TSelectForm::RecordCount() const { return Query_Select->rowCount(); }
+int TSelectForm::RecordCount() const { return GridModel()->rowCount(); }
 
 void TSelectForm::SetFieldCaption(int field, const QString& caption)
 {
@@ -102,20 +120,21 @@ int TSelectForm::CurrentRow() const
 QSqlRecord TSelectForm::CurrentRecord() const
 {
     const int row = CurrentRow();
-    return row >= 0 ? Query_Select->record(row) : QSqlRecord();
+    return row >= 0 && GridModel() == Query_Select ? Query_Select->record(row) : QSqlRecord();
 }
 
 QList<int> TSelectForm::FieldDisplayWidths() const
 {
     QList<int> widths;
-    const QSqlRecord shape = Query_Select->record();
-    for (int f = 0; f < shape.count(); ++f) {
-        int w = shape.field(f).length();
+    const QAbstractItemModel* model = GridModel();
+    const QSqlRecord shape = model == Query_Select ? Query_Select->record() : QSqlRecord();
+    for (int f = 0; f < model->columnCount(); ++f) {
+        int w = f < shape.count() ? shape.field(f).length() : 0;
         if (w <= 0) {
             // No declared width from the driver: the widest text shown, caption included.
-            w = textWidth(Query_Select->headerData(f, Qt::Horizontal).toString());
-            for (int r = 0; r < Query_Select->rowCount(); ++r)
-                w = qMax(w, textWidth(VariantToText(Query_Select->data(Query_Select->index(r, f)))));
+            w = textWidth(model->headerData(f, Qt::Horizontal).toString());
+            for (int r = 0; r < model->rowCount(); ++r)
+                w = qMax(w, textWidth(VariantToText(model->data(model->index(r, f)))));
         }
         widths << qMax(w, 1);
     }

@@ -7,7 +7,9 @@
 #include <QVariantList>
 
 class QPushButton;
+class QAbstractItemModel;
 class QSqlQueryModel;
+class QStandardItemModel;
 class QTableView;
 
 class TSelectForm : public TPickDialog {
@@ -29,6 +31,8 @@ public:
     void CloseQuery();
     int RecordCount() const;
     void SetFieldCaption(int field, const QString& caption);
+    // Lists plain values in one column instead of a query's rows.
+    void ShowValues(const QString& caption, const QStringList& values);
     // The current record, empty when there is none.
     QSqlRecord CurrentRecord() const;
     int CurrentRow() const;
@@ -44,4 +48,7 @@ protected:
 
 private:
     void Button_OKClick();
+    QAbstractItemModel* GridModel() const;
+
+    QStandardItemModel* m_values = nullptr;
 };

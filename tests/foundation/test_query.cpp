@@ -5,6 +5,7 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "TestDatabase.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -65,6 +66,21 @@ TFieldName key(const QString& field, const QString& column, const QString& kind)
     k.Kind = kind;
     return k;
 }
+
+class TBoundEdit : public QLineEdit, public TQXFieldLink {
+public:
+    TBoundEdit(QObject* dataSet, const QString& field, int tag, QWidget* parent)
+        : QLineEdit(parent), m_dataSet(dataSet), m_field(field)
+    {
+        setProperty("Tag", tag);
+    }
+    QObject* LinkedDataSet() const override { return m_dataSet; }
+    QString LinkedField() const override { return m_field; }
+
+private:
+    QObject* m_dataSet;
+    QString m_field;
+};
 
 } // namespace
 
@@ -200,6 +216,12 @@ private slots:
         grid.Calls.clear();
         query.CloseQuery();
         QCOMPARE(grid.Calls, QStringList{"clear"});
+        // What the window changes in its own entries, the next opening applies.
+        defs[0].Caption = "档号";
+        defs[0].Visible = false;
+        query.OpenQuery();
+        QCOMPARE(query.headerData(query.FieldIndex("ARCHIVE_RECORD_ID"), Qt::Horizontal).toString(), QString("档号"));
+        QVERIFY(!query.FieldInfo(query.FieldIndex("ARCHIVE_RECORD_ID")).Visible);
     }
 
     void afterScroll_onceAtTheEndOfOpening_data() { QxTest::AddBackendRows(); }
@@ -467,6 +489,24 @@ private slots:
         exec("DROP TABLE VOL");
     }
 
+    void focusGoesToTheFieldsControl()
+    {
+        QWidget window;
+        TQXQuery query(&window), other(&window);
+        auto* otherQuerys = new TBoundEdit(&other, "ARCHIVE_NAME", 0, &window);
+        auto* readOnlyTag = new TBoundEdit(&query, "ARCHIVE_NAME", 3, &window);
+        auto* detailHalf = new TBoundEdit(&query, "ARCHIVE_NAME", 502, &window);
+        auto* plain = new QLineEdit(&window);
+        plain->setObjectName("ARCHIVE_NAME");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(query.FocusFieldControl("ARCHIVE_NAME"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(detailHalf));
+        QVERIFY(!query.FocusFieldControl("ARCHIVE_ID"));
+        Q_UNUSED(otherQuerys);
+        Q_UNUSED(readOnlyTag);
+    }
+
     // ---- Insert rules ------------------------------------------------------------
 
     void counters_data()
@@ -601,9 +641,10 @@ private slots:
         volume.OpenQuery();
         TInsertDataArray rules;
         rules.SetLength(5);
+        WorkstationNumber = "3";
         rules[0].FieldName = "ID";
         rules[0].Kind = "T";
-        rules[0].Prefix = "3";
+        rules[0].Prefix = WorkstationNumber;
         rules[1].FieldName = "YES_NO";
         rules[1].Kind = "L";
         rules[1].Value = "否";
