@@ -2,6 +2,7 @@
 #include "QXFileUnit.h"
 #include "ExceptionUnit.h"
 #include "QXFun.h"
+#include "QXDataSourceUnit.h"
 #include "QXQueryUnit.h"
 #include "QxComponentFileUnit.h"
 #include <QApplication>
@@ -736,7 +737,9 @@ TQXQuery* DataSetOf(QObject* dataSource)
         return nullptr;
     if (auto* query = qobject_cast<TQXQuery*>(dataSource))
         return query;
-    return qobject_cast<TQXQuery*>(dataSource->property("DataSet").value<QObject*>());
+    if (auto* source = qobject_cast<TQXDataSource*>(dataSource))
+        return source->DataSet();
+    return nullptr;
 }
 
 TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}

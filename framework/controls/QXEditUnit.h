@@ -358,7 +358,7 @@ QPixmap EllipsisGlyph(int buttonWidth);
 // ---- Data-aware members ---------------------------------------------------------
 
 // The tie of a data-aware control to one field of a record set. The data source is
-// the record set itself or a data source object that hands one out.
+// a TQXDataSource or the record set itself; the data set is taken when it is set.
 class TFieldDataLink : public QObject {
     Q_OBJECT
 public:
