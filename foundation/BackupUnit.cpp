@@ -282,7 +282,7 @@ QString CleanFileNamePart(const QString& text)
 
 QString BackupFileName(const QString& folder, const QString& companyName, const QDateTime& when)
 {
-    return WithTrailingSeparator(folder) + CleanFileNamePart(companyName) + QStringLiteral("卷汇网络版") +
+    return WithFolderSeparator(folder) + CleanFileNamePart(companyName) + QStringLiteral("卷汇网络版") +
            when.toString(QStringLiteral("yyyy-MM-dd HH.mm")) + QStringLiteral("备份文件");
 }
 

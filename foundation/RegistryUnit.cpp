@@ -33,7 +33,7 @@ bool dialogChooseDirectory(QString& folder)
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("目录名称"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    folder = WithTrailingSeparator(QDir::toNativeSeparators(dialog.selectedFiles().first().trimmed()));
+    folder = WithFolderSeparator(QDir::toNativeSeparators(dialog.selectedFiles().first().trimmed()));
     return true;
 }
 
@@ -182,7 +182,7 @@ bool ChooseDirectory(QString& folder)
 {
     bool ok = directoryChooser() ? directoryChooser()(folder) : dialogChooseDirectory(folder);
     if (ok)
-        folder = WithTrailingSeparator(folder.trimmed());
+        folder = WithFolderSeparator(folder.trimmed());
     return ok;
 }
 
@@ -195,7 +195,7 @@ QChar FolderSeparator()
 #endif
 }
 
-QString WithTrailingSeparator(const QString& folder)
+QString WithFolderSeparator(const QString& folder)
 {
     return endsWithSeparator(folder) ? folder : folder + FolderSeparator();
 }
@@ -231,7 +231,7 @@ QString CheckBackupFolder(const QString& valueName, const QString& path, bool as
     // A root folder ("/") has an empty folder part; it is checked as itself.
     const QString probe = folderPart.isEmpty() && sep == 0 ? path.left(1) : folderPart;
     if (folderExists(probe))
-        return WithTrailingSeparator(probe);
+        return WithFolderSeparator(probe);
 
     const QString head = QStringLiteral("指定保存数据备份文件的路径是:") + folderPart + QStringLiteral("\n\r");
     if (!ask) {
@@ -251,7 +251,7 @@ QString CheckBackupFolder(const QString& valueName, const QString& path, bool as
     key->setValue(valueName, chosen);
     key->sync();
     if (folderExists(chosen))
-        return WithTrailingSeparator(chosen);
+        return WithFolderSeparator(chosen);
     ShowWarning(QStringLiteral("选择的保存数据备份文件的路径是:") + chosen + QStringLiteral("\n\r") +
                 QStringLiteral("此路径不存在,不能保存数据备份文件"));
     return {};

@@ -52,7 +52,7 @@ bool ChooseDirectory(QString& folder);
 // The separator a stored folder ends in ("\" on Windows, "/" elsewhere).
 QChar FolderSeparator();
 // The folder with one trailing separator.
-QString WithTrailingSeparator(const QString& folder);
+QString WithFolderSeparator(const QString& folder);
 
 QString ReadBackupFolder(const QString& valueName, bool ask);
 QString CheckBackupFolder(const QString& valueName, const QString& path, bool ask);

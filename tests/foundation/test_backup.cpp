@@ -46,7 +46,7 @@ class TestBackup : public QObject {
     {
         const QString path = fx->Path(name);
         QDir().mkpath(path);
-        return WithTrailingSeparator(QDir::toNativeSeparators(path));
+        return WithFolderSeparator(QDir::toNativeSeparators(path));
     }
 
     // The program's schema, and a table with one row of every kind of column.
@@ -187,7 +187,7 @@ private slots:
         TMessageRecorder rec;
         const QString answer = CheckBackupFolder(RegBackupFolder, path, false);
         if (exists) {
-            QCOMPARE(answer, WithTrailingSeparator(folderPart));
+            QCOMPARE(answer, WithFolderSeparator(folderPart));
             QVERIFY(rec.IsEmpty());
         } else {
             QCOMPARE(answer, QString());
@@ -217,10 +217,10 @@ private slots:
         if (choice == "good")
             chosenFolder = folder("good");
         else if (choice == "gone")
-            chosenFolder = WithTrailingSeparator(QDir::toNativeSeparators(fx->Path("gone")));
+            chosenFolder = WithFolderSeparator(QDir::toNativeSeparators(fx->Path("gone")));
         TMessageRecorder rec;
         rec.Answer(yes);
-        const QString answer = CheckBackupFolder(RegBackupFolder, WithTrailingSeparator(missing), true);
+        const QString answer = CheckBackupFolder(RegBackupFolder, WithFolderSeparator(missing), true);
         QCOMPARE(rec.Messages.first().text,
                  "指定保存数据备份文件的路径是:" + missing + "\n\r此路径不存在,是否选择新的保存数据备份文件的路径 ?");
         QCOMPARE(answer, answered ? chosenFolder : QString());
@@ -367,7 +367,7 @@ private slots:
         QFETCH(QString, lastText);
         QxTest::TestDatabase db(QStringLiteral("sqlite"));
         TLinkFixture::UseDatabase(db);
-        const QString gone = WithTrailingSeparator(QDir::toNativeSeparators(fx->Path("gone")));
+        const QString gone = WithFolderSeparator(QDir::toNativeSeparators(fx->Path("gone")));
         if (storedGone)
             WriteRegistryString(RegBackupFolder, gone);
         TMessageRecorder rec;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTest>
 
@@ -337,6 +338,12 @@ private slots:
         QCOMPARE(query.TotalRecordCount(), qint64(1000));
         // Other statements on the connection do not disturb the rows still to come.
         QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT COUNT(*) FROM NUMS"), QString("1000"));
+        {
+            QSqlDatabase main = QSqlDatabase::database(QXDatabaseName);
+            QVERIFY(main.transaction());
+            exec("UPDATE NUMS SET T = 'changed' WHERE N = 999");
+            QVERIFY(main.rollback());
+        }
         QSignalSpy inserted(&query, &QAbstractItemModel::rowsInserted);
         query.fetchMore(QModelIndex());
         QCOMPARE(query.rowCount(), 200);
@@ -348,6 +355,8 @@ private slots:
         QCOMPARE(query.RecordCount(), 1000);
         QVERIFY(!query.canFetchMore(QModelIndex()));
         QCOMPARE(query.Text("N"), QString("1000"));
+        query.Prior();
+        QCOMPARE(query.Text("T"), QString("r999"));
         // Closing with rows unread, then opening again, starts from the beginning.
         query.Close();
         query.OpenQuery();
