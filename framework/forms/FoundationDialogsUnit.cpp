@@ -1,5 +1,8 @@
 #include "FoundationDialogsUnit.h"
+#include "DirOpenFormUnit.h"
 #include "FindStatusFormUnit.h"
+#include "OpenDirDialogUnit.h"
+#include "RegistryUnit.h"
 #include "QXFileUnit.h"
 #include "SelectFormUnit.h"
 #include "ShowPictureFormUnit.h"
@@ -46,6 +49,17 @@ void showPicture(const QString& caption, const QString& extension, const QByteAr
     form.ShowModal();
 }
 
+bool chooseFolder(QString& folder)
+{
+    TOpenDirDialog dialog;
+    if (!folder.trimmed().isEmpty())
+        dialog.Form()->SetDirectory(folder.trimmed());
+    if (!dialog.Execute())
+        return false;
+    folder = dialog.GetDirectory();
+    return true;
+}
+
 } // namespace
 
 void InstallFoundationDialogs()
@@ -53,4 +67,5 @@ void InstallFoundationDialogs()
     SetValuePickDialog(pickValue);
     SetLendStatusDialog(pickLendStatus);
     SetStoredPictureViewer(showPicture);
+    SetDirectoryChooser(chooseFolder);
 }

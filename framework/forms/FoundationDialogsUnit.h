@@ -1,5 +1,5 @@
 #pragma once
 // Gives the foundation's routines their dialogs: the value pick list
-// (TSelectForm), the lending status choice (TFindStatusForm) and the stored
-// picture viewer (TShowPictureForm). Called once at start-up.
+// (TSelectForm), the lending status choice (TFindStatusForm), the stored
+// picture viewer (TShowPictureForm) and the folder chooser (TOpenDirDialog). Called once at start-up.
 void InstallFoundationDialogs();

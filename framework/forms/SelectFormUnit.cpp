@@ -10,7 +10,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
@@ -45,7 +44,6 @@ TSelectForm::TSelectForm(QWidget* parent)
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
     Query_Select = new QSqlQueryModel(this);
-    DBGrid->setModel(Query_Select);
     outer->addWidget(DBGrid, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -68,22 +66,6 @@ TSelectForm::TSelectForm(QWidget* parent)
 
 TSelectForm::~TSelectForm() { CloseQuery(); }
 
-QAbstractItemModel* TSelectForm::GridModel() const { return DBGrid->model(); }
-
-void TSelectForm::ShowValues(const QString& caption, const QStringList& values)
-{
-    if (!m_values)
-        m_values = new QStandardItemModel(this);
-    m_values->clear();
-    m_values->setColumnCount(1);
-    m_values->setHorizontalHeaderLabels({caption});
-    for (const QString& v : values)
-        m_values->appendRow(new QStandardItem(v));
-    DBGrid->setModel(m_values);
-    if (!values.isEmpty())
-        DBGrid->setCurrentIndex(m_values->index(0, 0));
-}
-
 void TSelectForm::OpenQuery(const QString& sql, const QVariantList& values)
 {
     DBGrid->setModel(Query_Select);
@@ -104,7 +86,7 @@ void TSelectForm::OpenQuery(const QString& sql, const QVariantList& values)
 
 void TSelectForm::CloseQuery() { Query_Select->clear(); }
 
-int TSelectForm::RecordCount() const { return GridModel()->rowCount(); }
+int TSelectForm::RecordCount() const { return Query_Select->rowCount(); }
 
 void TSelectForm::SetFieldCaption(int field, const QString& caption)
 {
@@ -120,14 +102,14 @@ int TSelectForm::CurrentRow() const
 QSqlRecord TSelectForm::CurrentRecord() const
 {
     const int row = CurrentRow();
-    return row >= 0 && GridModel() == Query_Select ? Query_Select->record(row) : QSqlRecord();
+    return row >= 0 ? Query_Select->record(row) : QSqlRecord();
 }
 
 QList<int> TSelectForm::FieldDisplayWidths() const
 {
     QList<int> widths;
-    const QAbstractItemModel* model = GridModel();
-    const QSqlRecord shape = model == Query_Select ? Query_Select->record() : QSqlRecord();
+    const QSqlQueryModel* model = Query_Select;
+    const QSqlRecord shape = Query_Select->record();
     for (int f = 0; f < model->columnCount(); ++f) {
         int w = f < shape.count() ? shape.field(f).length() : 0;
         if (w <= 0) {

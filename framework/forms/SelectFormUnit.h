@@ -7,9 +7,7 @@
 #include <QVariantList>
 
 class QPushButton;
-class QAbstractItemModel;
 class QSqlQueryModel;
-class QStandardItemModel;
 class QTableView;
 
 class TSelectForm : public TPickDialog {
@@ -31,8 +29,6 @@ public:
     void CloseQuery();
     int RecordCount() const;
     void SetFieldCaption(int field, const QString& caption);
-    // Lists plain values in one column instead of a query's rows.
-    void ShowValues(const QString& caption, const QStringList& values);
     // The current record, empty when there is none.
     QSqlRecord CurrentRecord() const;
     int CurrentRow() const;
@@ -48,7 +44,5 @@ protected:
 
 private:
     void Button_OKClick();
-    QAbstractItemModel* GridModel() const;
 
-    QStandardItemModel* m_values = nullptr;
 };

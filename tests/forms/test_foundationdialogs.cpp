@@ -1,16 +1,21 @@
 // The foundation's pick routines with the real dialogs installed.
+#include "DirOpenFormUnit.h"
 #include "FindStatusFormUnit.h"
 #include "FoundationDialogsUnit.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "QXFun.h"
+#include "RegistryUnit.h"
 #include "SelectFormUnit.h"
 #include "ShowPictureFormUnit.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include <QBuffer>
 #include <QComboBox>
+#include "QXEditUnit.h"
 #include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -107,6 +112,29 @@ private slots:
         QCOMPARE(title, QString("图片显示窗口"));
         QCOMPARE(shown, QSize(8, 6));
         QVERIFY(rec.IsEmpty());
+    }
+
+    // The folder chooser opens on the given folder and answers the confirmed one.
+    void folderChooser()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(QDir(tmp.path()).mkpath("备份/2024"));
+        const QString start = tmp.path() + "/备份/2024";
+        QString shown;
+        WhenModal<TDirOpenForm>([&](TDirOpenForm* f) {
+            shown = f->Edit1->text();
+            f->SpeedButton1->click();
+            f->button_ok->click();
+        });
+        QString folder = start;
+        QVERIFY(ChooseDirectory(folder));
+        QCOMPARE(shown, QDir::toNativeSeparators(start));
+        QCOMPARE(folder, QDir::toNativeSeparators(tmp.path() + "/备份") + FolderSeparator());
+
+        WhenModal<TDirOpenForm>([&](TDirOpenForm* f) { f->button_close->click(); });
+        QString kept = "unchanged";
+        QVERIFY(!ChooseDirectory(kept));
+        QCOMPARE(kept, QString("unchanged"));
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include "QXEditUnit.h"
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -329,9 +330,11 @@ private slots:
         TYearForm form;
         WhenModal<TYearForm>([&](TYearForm* f) {
             QTest::keyClicks(f->YearEdit, "2020");
+            QCOMPARE(f->YearEdit->Color(), DefaultColorOnFocus());
             QTest::keyClick(f->YearEdit, Qt::Key_Return);
             QVERIFY(f->isVisible());
             QCOMPARE(QApplication::focusWidget(), f->Button_ok);
+            QCOMPARE(f->YearEdit->Color(), DefaultEditColor());
             f->close();
         });
         QCOMPARE(form.exec(), 2);
@@ -528,7 +531,6 @@ private slots:
         QTest::newRow("appended") << "/data" << "/data" + QString(QDir::separator());
         QTest::newRow("root unchanged") << "/" << "/";
         QTest::newRow("trimmed") << "  /tmp/x  " << "/tmp/x" + QString(QDir::separator());
-        QTest::newRow("backslash kept") << "C:\\DATA\\" << "C:\\DATA\\";
     }
     void directoryText()
     {

@@ -1,25 +1,17 @@
-// The archive type pickers, the type condition, the search runner and the
-// dialogs behind the foundation's pick routines, on every back end.
+// The archive type pickers, the type condition and the search runner, on every back end.
 #include "ArchiveTypeFixture.h"
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
-#include "DirOpenFormUnit.h"
-#include "FindStatusFormUnit.h"
 #include "PickArchiveTypeConditionUnit.h"
-#include "PickDialogHooksUnit.h"
 #include "QXQueryUnit.h"
 #include "QXThreadUnit.h"
 #include "QXTreeViewUnit.h"
 #include "SearchRunnerUnit.h"
 #include "SelectArchivesTypeEditFormUnit.h"
 #include "SelectArchivesTypeRootFormUnit.h"
-#include "SelectFormUnit.h"
-#include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
-#include <QComboBox>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -330,51 +322,6 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!(w->windowTitle() == "提示窗口" && w->isVisible()));
-    }
-
-    // ---- the foundation's pick routines with their dialogs ----
-
-    void lendStatusThroughDialog()
-    {
-        InstallPickDialogs();
-        QString status = "x", condition = "y";
-        WhenModal<TFindStatusForm>([&](TFindStatusForm* f) {
-            f->QXComboBox1->setCurrentIndex(f->QXComboBox1->findText("未归还"));
-            f->Button_ok->click();
-        });
-        PickLendStatusFilter(status, condition);
-        QCOMPARE(status, QString("未归还"));
-        QCOMPARE(condition, QString(" (RETURN_DATE IS NULL)@"));
-
-        WhenModal<TFindStatusForm>([&](TFindStatusForm* f) { f->close(); });
-        PickLendStatusFilter(status, condition);
-        QCOMPARE(status, QString("未归还"));
-    }
-
-    void valueListThroughDialog_data() { QxTest::AddBackendRows(); }
-    void valueListThroughDialog()
-    {
-        QX_OPEN_TEST_DB(db);
-        QVERIFY(QxTest::CreateArchiveTypeTables());
-        for (const char* v : {"北京", "南京", "东京"})
-            QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
-                                      "INSERT INTO QX_TEXT_FIELD1_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD1) VALUES (?, ?)",
-                                      {"001", QString(v)}));
-        InstallPickDialogs();
-        QString value = "京", picked;
-        QString header;
-        int rows = 0;
-        WhenModal<TSelectForm>([&](TSelectForm* f) {
-            header = f->DBGrid->model()->headerData(0, Qt::Horizontal).toString();
-            rows = f->RecordCount();
-            QTest::keyClick(f->DBGrid, Qt::Key_Down);
-            QTest::keyClick(f->DBGrid, Qt::Key_F3);
-        });
-        PickTextField1Value(value, picked, "地点", "001");
-        QCOMPARE(header, QString("地点"));
-        QCOMPARE(rows, 3);
-        QCOMPARE(picked, QString("0"));
-        QCOMPARE(value, ValueListMatches(false, 1, "001", "京").at(1));
     }
 
 private:
