@@ -207,6 +207,12 @@ bool execOnMain(const QString& sql, const QVariantList& values = {})
     return ExecSqlOnDatabase(QXDatabaseName, sql, values);
 }
 
+void dropIfPresent(const QString& name)
+{
+    if (QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {name}) > 0)
+        execOnMain(QStringLiteral("DROP DATABASE ") + quotedName(name));
+}
+
 // Replaces the server's database by the archive: restored into a new database
 // first, which then takes the old one's name.
 bool pgReplaceDatabase(const QString& fileName)
@@ -219,7 +225,8 @@ bool pgReplaceDatabase(const QString& fileName)
                          {target});
     if (others > 0)
         return false;
-    execOnMain(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedName(fresh));
+    dropIfPresent(fresh);
+    dropIfPresent(old); // left by an earlier restore that could not finish its clean-up
     const QString encoding =
         QueryTextValue(QXDatabaseName, QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = ?"),
                        {target});
@@ -229,20 +236,20 @@ bool pgReplaceDatabase(const QString& fileName)
                                                     : encoding)))
         return false;
     if (!pgRestoreInto(fileName, fresh)) {
-        execOnMain(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedName(fresh));
+        dropIfPresent(fresh);
         return false;
     }
     if (!execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(target), quotedName(old)))) {
         // Someone connected in the meantime.
-        execOnMain(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedName(fresh));
+        dropIfPresent(fresh);
         return false;
     }
     if (!execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(fresh), quotedName(target)))) {
         execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(old), quotedName(target)));
-        execOnMain(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedName(fresh));
+        dropIfPresent(fresh);
         return false;
     }
-    execOnMain(QStringLiteral("DROP DATABASE IF EXISTS ") + quotedName(old));
+    dropIfPresent(old);
     return true;
 }
 
