@@ -146,11 +146,13 @@ QString AssignWorkstationNumber(const QString& computerName)
         highest = MoneyTextToFloat(VariantToText(q.value(0)));
     q.finish();
     number = QString::number(std::lround(highest) + 1);
-    ok = true;
-    if (number.size() > 2) {
-        ok = run(q, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
+    const bool wrap = number.size() > 2;
+    if (wrap)
         number = QStringLiteral("1");
-    }
+    // Without the lock the number is used for this run but not taken in the table.
+    ok = open;
+    if (ok && wrap)
+        ok = run(q, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
     if (ok)
         ok = run(q, QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (?, ?)"),
                  {name, number.toInt()});
