@@ -84,16 +84,29 @@ void bindAll(QSqlQuery& query, const QVariantList& values)
         query.addBindValue(v);
 }
 
+// Statements that failed inside a write. PostgreSQL frees a prepared statement
+// only outside a failed transaction, so they are let go after the rollback.
+std::vector<QSqlQuery>& failedStatements()
+{
+    static std::vector<QSqlQuery> list;
+    return list;
+}
+
 // Runs a statement with its values; a failure raises EDBEngineError.
 QSqlQuery runStatement(const QString& connection, const QString& sql, const QVariantList& values)
 {
     QSqlQuery query(QSqlDatabase::database(connection, false));
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.prepare(sql))
-        throw engineError(query, sql);
-    bindAll(query, values);
-    if (!query.exec())
-        throw engineError(query, sql);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        bindAll(query, values);
+        ok = query.exec();
+    }
+    if (!ok) {
+        const EDBEngineError error = engineError(query, sql);
+        failedStatements().push_back(std::move(query));
+        throw error;
+    }
     return query;
 }
 
@@ -147,6 +160,7 @@ private:
         } else {
             db.rollback();
         }
+        failedStatements().clear();
     }
 
     QString m_connection;
@@ -155,10 +169,29 @@ private:
 };
 
 // The upper-cased names of the table's columns.
+// PostgreSQL keeps unquoted names in lower case, and its driver looks them up as given.
+QSqlRecord tableRecord(const QString& connection, const QString& table)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlRecord record = db.record(table);
+    if (record.isEmpty())
+        record = db.record(table.toLower());
+    return record;
+}
+
+QSqlIndex tablePrimaryIndex(const QString& connection, const QString& table)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlIndex index = db.primaryIndex(table);
+    if (index.isEmpty())
+        index = db.primaryIndex(table.toLower());
+    return index;
+}
+
 QStringList tableColumns(const QString& connection, const QString& table)
 {
     QStringList out;
-    const QSqlRecord record = QSqlDatabase::database(connection, false).record(table);
+    const QSqlRecord record = tableRecord(connection, table);
     for (int i = 0; i < record.count(); ++i)
         out << record.fieldName(i).toUpper();
     return out;
@@ -539,7 +572,7 @@ QStringList TQXQuery::KeyFields() const
         for (const QString& k : schema->primaryKey)
             keys << k.toUpper();
     } else {
-        const QSqlIndex index = QSqlDatabase::database(m_databaseName, false).primaryIndex(table);
+        const QSqlIndex index = tablePrimaryIndex(m_databaseName, table);
         for (int i = 0; i < index.count(); ++i)
             keys << index.fieldName(i).toUpper();
     }
