@@ -197,15 +197,17 @@ QStringList tableColumns(const QString& connection, const QString& table)
     return out;
 }
 
-} // namespace
-
-QString TQXQuery::TSqlFragment::Signature() const
+// One text for comparing two check statements.
+QString signatureOf(const TSqlFragment& f)
 {
-    QString out = Sql;
-    for (const QVariant& v : Values)
+    QString out = f.Sql;
+    for (const QVariant& v : f.Values)
         out += QChar(0x1f) + (v.isNull() ? QStringLiteral("<null>") : VariantToText(v));
     return out;
 }
+
+} // namespace
+
 
 // ---- Dates -------------------------------------------------------------------------
 
@@ -345,30 +347,6 @@ void TQXQuery::checkDeleteLocks()
     refuse(QStringLiteral("主档纪录状态为： “ ") + s + QStringLiteral(" ”  ") + QStringLiteral(" 的记录不能删除"));
 }
 
-// ---- Focus ----------------------------------------------------------------------------
-
-void TQXQuery::FocusFieldControl(const QString& fieldName)
-{
-    if (!m_owner || SystemChange)
-        return;
-    for (QWidget* w : m_owner->findChildren<QWidget*>()) {
-        const int tag = TagOf(w);
-        if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
-            continue;
-        if (w->property("DataField").toString() != fieldName)
-            continue;
-        QObject* dataSet = w->property("DataSet").value<QObject*>();
-        if (!dataSet) {
-            if (QObject* source = w->property("DataSource").value<QObject*>())
-                dataSet = source->property("DataSet").value<QObject*>();
-        }
-        if (dataSet != this)
-            continue;
-        w->setFocus();
-        return;
-    }
-}
-
 // ---- Checks -----------------------------------------------------------------------------
 
 void TQXQuery::noteGeneratedValues()
@@ -385,7 +363,7 @@ void TQXQuery::noteGeneratedValues()
     }
 }
 
-TQXQuery::TSqlFragment TQXQuery::BuildCheckStatement(int index, bool* changed)
+TSqlFragment TQXQuery::BuildCheckStatement(int index, bool* changed)
 {
     const TCheckData& check = m_checkData[index];
     bool anyChange = false;
@@ -534,7 +512,7 @@ bool TQXQuery::CheckRecord()
             return false;
         }
         if (violation) {
-            const QString signature = statement.Signature();
+            const QString signature = signatureOf(statement);
             if (signature != LastAskedCheck) {
                 if (!AskYesNo(check.Message)) {
                     LastAskedCheck.clear();
@@ -582,7 +560,7 @@ QStringList TQXQuery::KeyFields() const
     return keys;
 }
 
-TQXQuery::TSqlFragment TQXQuery::BuildKeyCondition() const
+TSqlFragment TQXQuery::BuildKeyCondition() const
 {
     const QStringList keys = KeyFields();
     if (keys.isEmpty() || !GetActive() || IsEmpty())
@@ -755,7 +733,8 @@ bool TQXQuery::fieldWidthsFit()
         if (width <= 0 || GbkByteLength(v.toString()) <= width)
             continue;
         ShowWarning(QStringLiteral("数据太大,不能保存数据"));
-        FocusFieldControl(info.Name);
+        if (!SystemChange)
+            FocusFieldControl(info.Name);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 // table model, keeps a current row and an edit buffer, and runs the window's
 // rules and handlers around adding and editing.
 #include "QXFunRecords.h"
+#include "SqlFragmentUnit.h"
 #include "QXTypes.h"
 #include <QAbstractTableModel>
 #include <QHash>
@@ -46,6 +47,15 @@ class TQXDataSourceLink {
 public:
     virtual ~TQXDataSourceLink() = default;
     virtual void SetActiveColor(bool on) = 0;
+};
+
+// What the query asks of a data-aware control: the data set and the field it
+// shows (the data set through the control's data source).
+class TQXFieldLink {
+public:
+    virtual ~TQXFieldLink() = default;
+    virtual QObject* LinkedDataSet() const = 0;
+    virtual QString LinkedField() const = 0;
 };
 
 // One field of the open record set.
@@ -160,6 +170,7 @@ public:
     void Close();
     bool GetActive() const { return m_state != dsInactive; }
     bool Active() const { return GetActive(); }
+    void SetActive(bool on) { on ? Open() : Close(); }
     bool IsOpening() const { return m_opening; }
     TDataSetState State() const { return m_state; }
     bool Inserting() const { return m_state == dsInsert; }
@@ -264,6 +275,8 @@ public:
     // ---- Focus and colour of the window's controls ------------------------------
     QObject* Owner() const { return m_owner; }
     void FocusActiveControl();
+    // Focuses the owner's data-aware control (Tag 0, 2, 500 or 502) that shows the field.
+    bool FocusFieldControl(const QString& fieldName);
     void ColourActiveControl();
     void SetDataSourceActiveColor(bool on);
 
@@ -291,15 +304,6 @@ public:
     // by the starting values of the columns it changes, so a change made by
     // another workstation in between is found), inside one transaction (a
     // savepoint when the caller holds one already).
-
-    // The statement of one check or key condition: SQL text with "?" and its values.
-    struct TSqlFragment {
-        QString Sql;
-        QVariantList Values;
-        bool IsEmpty() const { return Sql.isEmpty(); }
-        // One text for comparing two fragments.
-        QString Signature() const;
-    };
 
     // The check statement whose question the user last answered with yes.
     QString LastAskedCheck;
@@ -338,10 +342,6 @@ public:
     // The status of the current record (field STATUS) and whether this query's lists allow it.
     QString RecordStatus() const;
     bool StatusAllowed(const QString& status) const;
-    // Gives the focus to the control bound to the field: a widget of the owner
-    // with Tag 0, 2, 500 or 502 whose dynamic property "DataField" names the
-    // field and whose property "DataSet" (or its "DataSource"'s "DataSet") is this query.
-    void FocusFieldControl(const QString& fieldName);
     // A date typed under the program's date format (year, month and day
     // separated by DateSeparator; month and day alone for this year); a year of
     // one or two digits falls within the hundred years from referenceYear - 70
