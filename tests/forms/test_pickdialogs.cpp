@@ -541,6 +541,17 @@ private slots:
         QCOMPARE(dialog.GetDirectory(), expected);
     }
 
+    void openDirFonts()
+    {
+        const QFont gb = TOpenDirDialog::LanguageFont(GB);
+        QCOMPARE(gb.family(), QString("宋体"));
+        QCOMPARE(gb.pointSize(), 9);
+        const QFont big5 = TOpenDirDialog::LanguageFont(BIG5);
+        QCOMPARE(big5.family(), QString::fromUtf8("\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94"));
+        QCOMPARE(big5.pointSize(), 11);
+        QVERIFY(!QFont::substitutes(big5.family()).isEmpty());
+    }
+
     void openDirDialog()
     {
         QTemporaryDir tmp;
