@@ -35,7 +35,14 @@ export PATH="$PGBIN:$PATH"
 echo "PostgreSQL test cluster: $QX_TEST_PG"
 
 set +e
-ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)" "$@"
-status=$?
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)" "$@" 2>&1 | tee "$PGTMP/ctest.out"
+status=${PIPESTATUS[0]}
 set -e
+
+# Show that the database cases ran on both back ends, then repeat ctest's verdict last.
+LOG="$BUILD/Testing/Temporary/LastTest.log"
+if [ -f "$LOG" ]; then
+  echo "Database test cases passed: $(grep -c '^PASS.*(sqlite)' "$LOG") on SQLite, $(grep -c '^PASS.*(postgres)' "$LOG") on PostgreSQL"
+fi
+grep -E 'tests passed|tests failed out of' "$PGTMP/ctest.out" | tail -1 || true
 exit $status

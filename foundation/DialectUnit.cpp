@@ -1,5 +1,6 @@
 #include "DialectUnit.h"
 #include "QXExceptions.h"
+#include "QXFileUnit.h"
 #include <QSqlQuery>
 
 namespace {
@@ -20,6 +21,18 @@ TDialect TDialect::ForDriver(const QString& driverName)
 TDialect TDialect::ForConnection(const QString& connectionName)
 {
     return ForDriver(QSqlDatabase::database(connectionName, false).driverName());
+}
+
+TDialect TDialect::ForError(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code.size() == 5)
+        return TDialect(TDbKind::PostgreSQL);
+    bool numeric = false;
+    code.toInt(&numeric);
+    if (numeric)
+        return TDialect(TDbKind::SQLite);
+    return ForConnection(QXDatabaseName);
 }
 
 QString TDialect::DriverName() const
@@ -97,10 +110,9 @@ TDbErrorKind TDialect::Classify(const QSqlError& error) const
 {
     if (error.type() == QSqlError::NoError)
         return TDbErrorKind::None;
-    // The SQLite driver reports every failed step as a connection error, so
-    // its codes are read first.
-    if (error.type() == QSqlError::ConnectionError && m_kind == TDbKind::PostgreSQL)
-        return TDbErrorKind::Connection;
+    // The error type alone says little: Qt's SQLite driver reports a failing
+    // statement as a connection error. The codes decide first.
+    const bool connectionType = error.type() == QSqlError::ConnectionError;
     const QString code = error.nativeErrorCode();
     const QString text = error.databaseText();
     if (m_kind == TDbKind::PostgreSQL) {
@@ -112,7 +124,8 @@ TDbErrorKind TDialect::Classify(const QSqlError& error) const
         if (code == QLatin1String("42601") || code == QLatin1String("42P01") || code == QLatin1String("42703"))
             return TDbErrorKind::Syntax;
         if (code.startsWith(QLatin1String("08"))) return TDbErrorKind::Connection;
-        return TDbErrorKind::Other;
+        if (code == QLatin1String("55006")) return TDbErrorKind::InUse;
+        return connectionType ? TDbErrorKind::Connection : TDbErrorKind::Other;
     }
     // SQLite extended result codes, as numbers or within the text.
     bool ok = false;
@@ -122,15 +135,19 @@ TDbErrorKind TDialect::Classify(const QSqlError& error) const
         if (n == 787) return TDbErrorKind::ForeignKeyViolation;
         if (n == 1299) return TDbErrorKind::NotNullViolation;
         if (n == 18) return TDbErrorKind::ValueTooLong;
+        if (n == 6 || n == 262) return TDbErrorKind::InUse;
+        if ((n & 0xFF) == 14 || n == 26) return TDbErrorKind::Connection; // cannot open, not a database
     }
     if (text.contains(QLatin1String("UNIQUE constraint failed"))) return TDbErrorKind::UniqueViolation;
     if (text.contains(QLatin1String("FOREIGN KEY constraint failed"))) return TDbErrorKind::ForeignKeyViolation;
     if (text.contains(QLatin1String("NOT NULL constraint failed"))) return TDbErrorKind::NotNullViolation;
     if (text.contains(QLatin1String("too big")) || text.contains(QLatin1String("too long")))
         return TDbErrorKind::ValueTooLong;
+    if (text.contains(QLatin1String("database table is locked"))) return TDbErrorKind::InUse;
     if (text.contains(QLatin1String("syntax error")) || text.contains(QLatin1String("no such")))
         return TDbErrorKind::Syntax;
-    if (error.type() == QSqlError::ConnectionError)
+    // An open that failed before SQLite gave a code.
+    if (connectionType && (code.isEmpty() || error.driverText().contains(QLatin1String("Error opening database"))))
         return TDbErrorKind::Connection;
     return TDbErrorKind::Other;
 }

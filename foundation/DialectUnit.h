@@ -19,7 +19,10 @@ enum class TDbErrorKind {
     RowNotFound,         // an update or delete that matched no row
     Syntax,
     Connection,
-    Other
+    Other,
+    InUse,               // a table or the database still in use by an open statement or another user
+    MissingReference     // a reference to a missing row, where the direction is known (Classify answers
+                         // ForeignKeyViolation for both directions)
 };
 
 class TDialect {
@@ -29,6 +32,10 @@ public:
     // The dialect of an open connection, chosen from its driver.
     static TDialect ForConnection(const QString& connectionName);
     static TDialect ForDriver(const QString& driverName);
+    // The dialect that raised an error: PostgreSQL's SQLSTATE codes have five
+    // characters, SQLite's result codes at most four digits; an error without
+    // a code is taken as one of the program's connection.
+    static TDialect ForError(const QSqlError& error);
 
     TDbKind Kind() const { return m_kind; }
     bool IsSQLite() const { return m_kind == TDbKind::SQLite; }

@@ -27,6 +27,7 @@ int CommandGroupCounter2 = 0;
 int CommandSubGroupCounter1 = 0;
 int CommandSubGroupCounter2 = 0;
 int SettingsScreenWidth = 0;
+QString DateSeparator = QStringLiteral("-");
 QString ComponentImeName;
 
 QColor BgrColor(unsigned int bgr)
@@ -58,6 +59,7 @@ void ResetRuntimeDefaults()
     MasterFieldCaptions.fill(QString());
     DetailFieldCaptions.fill(QString());
     ConnectFailed = false;
+    DateSeparator = QStringLiteral("-");
     LinkServerName.clear();
     LinkUserName.clear();
     LinkPassword.clear();

@@ -41,6 +41,7 @@ extern int CommandGroupCounter2;
 extern int CommandSubGroupCounter1;
 extern int CommandSubGroupCounter2;
 extern int SettingsScreenWidth;
+extern QString DateSeparator;            // the run time's date separator, "-"
 
 // Fixed library defaults.
 inline constexpr TSqlType SessionSqlType = urSql_Server;

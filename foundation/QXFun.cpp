@@ -148,8 +148,8 @@ QString Format(const QString& pattern, const QVariantList& args)
 {
     QString out;
     int argIndex = 0;
-    auto fail = [&](QChar spec) -> void {
-        throw EConvertError(QStringLiteral("Format '%") + spec + QStringLiteral("' invalid or incompatible with argument"));
+    auto fail = [&](QChar conv) -> void {
+        throw EConvertError(QStringLiteral("Format '%") + conv + QStringLiteral("' invalid or incompatible with argument"));
     };
     for (int i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern.at(i);
@@ -180,41 +180,41 @@ QString Format(const QString& pattern, const QVariantList& args)
         }
         if (j >= pattern.size())
             fail(QLatin1Char(' '));
-        const QChar spec = pattern.at(j).toLower();
+        const QChar conv = pattern.at(j).toLower();
         if (argIndex >= args.size())
-            fail(spec);
+            fail(conv);
         const QVariant& arg = args.at(argIndex++);
-        QString piece;
+        QString chunk;
         const int t = arg.typeId();
         const bool isInt = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt
             || t == QMetaType::ULongLong || t == QMetaType::Short;
         const bool isFloat = t == QMetaType::Double || t == QMetaType::Float;
-        if (spec == QLatin1Char('s')) {
+        if (conv == QLatin1Char('s')) {
             if (t != QMetaType::QString && t != QMetaType::QByteArray && t != QMetaType::QChar)
-                fail(spec);
-            piece = arg.toString();
+                fail(conv);
+            chunk = arg.toString();
             if (precision >= 0)
-                piece = piece.left(precision);
-        } else if (spec == QLatin1Char('d')) {
+                chunk = chunk.left(precision);
+        } else if (conv == QLatin1Char('d')) {
             if (!isInt)
-                fail(spec);
-            piece = QString::number(arg.toLongLong());
+                fail(conv);
+            chunk = QString::number(arg.toLongLong());
             if (precision > 0) {
-                const bool neg = piece.startsWith(QLatin1Char('-'));
-                QString digits = neg ? piece.mid(1) : piece;
+                const bool neg = chunk.startsWith(QLatin1Char('-'));
+                QString digits = neg ? chunk.mid(1) : chunk;
                 digits = digits.rightJustified(precision, QLatin1Char('0'));
-                piece = neg ? QLatin1Char('-') + digits : digits;
+                chunk = neg ? QLatin1Char('-') + digits : digits;
             }
-        } else if (spec == QLatin1Char('f')) {
+        } else if (conv == QLatin1Char('f')) {
             if (!isFloat && !isInt)
-                fail(spec);
-            piece = QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision);
+                fail(conv);
+            chunk = QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision);
         } else {
-            fail(spec);
+            fail(conv);
         }
-        if (piece.size() < width)
-            piece = leftAlign ? piece.leftJustified(width) : piece.rightJustified(width);
-        out += piece;
+        if (chunk.size() < width)
+            chunk = leftAlign ? chunk.leftJustified(width) : chunk.rightJustified(width);
+        out += chunk;
         i = j;
     }
     return out;

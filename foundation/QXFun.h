@@ -5,6 +5,7 @@
 // and identifiers the program supplies itself.
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXFunRecords.h"
 #include "QXTypes.h"
 #include <QSqlQuery>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "FontSetupUnit.h"
 #include "QXFileUnit.h"
-#include <QApplication>
+#include "ExceptionUnit.h"
 #include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     ResetRuntimeDefaults();
-    QApplication app(argc, argv);
+    TQXApplication app(argc, argv);
     ApplyInterfaceFont();
     QMainWindow mainWindow;
     mainWindow.setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));

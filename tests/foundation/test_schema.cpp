@@ -1,10 +1,15 @@
 // The schema catalogue and the database it builds, on every back end.
+#include "DatabaseCreateUnit.h"
 #include "DialectUnit.h"
 #include "MessageRecorder.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
 #include "TestDatabase.h"
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -63,13 +68,105 @@ int rowCount(const QString& table)
     return QueryTextValue(QXDatabaseName, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
+const QString CreatedConnection = QStringLiteral("qxtest_created");
+const QString AskedText = CreateDatabaseQuestion + QStringLiteral(" ?");
+
+void dropConnection(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A fresh mixed-case name, as the program's own database name is.
+QString newPgName() { return QStringLiteral("QxCreate_%1").arg(QRandomGenerator::global()->generate64(), 0, 16); }
+
+TDatabaseTarget pgTarget(const QString& name, const QString& user = QxTest::PgParameter("user"))
+{
+    return TDatabaseTarget::Postgres(QxTest::PgParameter("host"), QxTest::PgParameter("port").toInt(), user,
+                                     QxTest::PgParameter("password"), name);
+}
+
+bool pgDatabaseExists(const QString& name)
+{
+    const QString conn = QStringLiteral("qxtest_pgcheck");
+    bool found = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", conn);
+        db.setHostName(QxTest::PgParameter("host"));
+        db.setPort(QxTest::PgParameter("port").toInt());
+        db.setUserName(QxTest::PgParameter("user"));
+        db.setDatabaseName("postgres");
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare("SELECT 1 FROM pg_database WHERE datname = ?");
+            q.addBindValue(name);
+            found = q.exec() && q.next();
+        }
+    }
+    dropConnection(conn);
+    return found;
+}
+
+// Drops what a test created on the server, whatever happened.
+struct PgCleanup {
+    QStringList databases;
+    QStringList roles;
+    ~PgCleanup()
+    {
+        for (const QString& d : databases)
+            QxTest::PgAdminExec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(d));
+        for (const QString& r : roles)
+            QxTest::PgAdminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
+    }
+};
+
+// One place to create in, per back end; `gone()` tells that nothing of it is left.
+struct CreateSpot {
+    explicit CreateSpot(const QString& backend)
+    {
+        if (backend == QLatin1String("postgres")) {
+            target = pgTarget(newPgName());
+            cleanup.databases << target.databaseName;
+        } else {
+            target = TDatabaseTarget::SQLiteFile(dir.filePath(QXServerDatabaseName + ".db"));
+        }
+    }
+    bool gone() const
+    {
+        if (target.kind == TDbKind::PostgreSQL)
+            return !pgDatabaseExists(target.databaseName);
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+    }
+    QTemporaryDir dir;
+    TDatabaseTarget target;
+    PgCleanup cleanup;
+};
+
+int createdTableCount()
+{
+    QSqlQuery q(QSqlDatabase::database(CreatedConnection, false));
+    const bool pg = TDialect::ForConnection(CreatedConnection).IsPostgres();
+    q.exec(pg ? "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+              : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
 } // namespace
 
 class TestSchema : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { SetInjectedSchemaFailure(-1); }
+    void cleanup()
+    {
+        SetInjectedSchemaFailure(-1);
+        dropConnection(CreatedConnection);
+    }
 
     // The creation builds 79 tables, 13 indexes and 12 seed rows, in two
     // groups of 27 and 77 statements.
@@ -394,6 +491,292 @@ private slots:
         QVERIFY(!QxTest::CreateSchema(&error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(rowCount("SYS_PROGRAM_TABLE"), 10);
+    }
+
+    // The data module keeps its connection object; the probe opens that very
+    // connection rather than a new one under the same name.
+    void probe_opensTheCallersConnection()
+    {
+        QTemporaryDir dir;
+        QSqlDatabase held = QSqlDatabase::addDatabase("QSQLITE", CreatedConnection);
+        held.setDatabaseName(dir.filePath("elsewhere.db"));
+        TMessageRecorder rec;
+        rec.Answer(true);
+        QVERIFY(ProbeDatabase(TDatabaseTarget::SQLiteFile(dir.filePath("new.db")), CreatedConnection));
+        QVERIFY(held.isOpen());
+        QCOMPARE(held.databaseName(), dir.filePath("new.db"));
+        QSqlQuery q(held);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM SYS_COMPOSE_TABLE") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        q = QSqlQuery();
+        held = QSqlDatabase();
+        QVERIFY(!QFile::exists(dir.filePath("elsewhere.db")));
+    }
+
+    // The first group alone: the import, intake and layout tables, in the
+    // caller's transaction; a refusal shows the build message.
+    void importAndLayoutTables_data() { QxTest::AddBackendRows(); }
+    void importAndLayoutTables()
+    {
+        QX_OPEN_TEST_DB(db);
+        TMessageRecorder rec;
+        QVERIFY(CreateImportAndLayoutTables(QXDatabaseName));
+        QVERIFY(rec.IsEmpty());
+        const QSet<QString> tables = dbTables(db.IsPostgres());
+        QCOMPARE(tables.size(), 21);
+        for (const char* t : {"QX_INTO_ARCHIVE_SHOW_TABLE", "QX_TARCHIVE_MASTER_TABLE", "SYS_PRINT_ARCHIVE_TABLE",
+                              "SYS_ARCHIVE_FIELD_TABLE", "SYS_SELECT_ARCHIVE_MASTER_FILE_TABLE"})
+            QVERIFY2(tables.contains(t), t);
+        QVERIFY(!tables.contains("SYS_USER_TABLE"));
+        QVERIFY(dbIndexes(db.IsPostgres()).contains("QX_TDARCHIVE_MASTER_FILE_TABLE_INDEX"));
+        // Run again, its first table is there already.
+        QVERIFY(!CreateImportAndLayoutTables(QXDatabaseName));
+        QCOMPARE(rec.Texts(), QStringList{"数据库建立过程发生错误"});
+    }
+
+    // ---- Creation of the whole database ----
+
+    void probe_createsDatabase_data() { QxTest::AddBackendRows(); }
+    void probe_createsDatabase()
+    {
+        QFETCH(QString, backend);
+        CreateSpot spot(backend);
+        TMessageRecorder rec;
+        rec.Answer(true);
+        QVERIFY(ProbeDatabase(spot.target, CreatedConnection));
+        QCOMPARE(rec.Texts(), QStringList{AskedText});
+        QCOMPARE(rec.Messages[0].kind, TMessageKind::Question);
+        QVERIFY(QSqlDatabase::database(CreatedConnection, false).isOpen());
+        QCOMPARE(createdTableCount(), 79);
+        QCOMPARE(QueryTextValue(CreatedConnection, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE"), QString("10"));
+        QCOMPARE(QueryTextValue(CreatedConnection, "SELECT COUNT(*) FROM SYS_USER_TABLE"), QString("0"));
+        // The program connection gets its settings: foreign keys hold at once.
+        QVERIFY(!ExecSqlOnDatabase(CreatedConnection, "DELETE FROM SYS_COMPOSE_TABLE"));
+        if (backend == "sqlite") // no building file is left beside the database
+            QCOMPARE(QDir(spot.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        // The database is there now: a second probe asks nothing.
+        dropConnection(CreatedConnection);
+        rec.Clear();
+        rec.Answer(true);
+        QVERIFY(!ProbeDatabase(spot.target, CreatedConnection));
+        QVERIFY(rec.IsEmpty());
+        dropConnection(CreatedConnection);
+    }
+
+    void probe_answerNo_createsNothing_data() { QxTest::AddBackendRows(); }
+    void probe_answerNo_createsNothing()
+    {
+        QFETCH(QString, backend);
+        CreateSpot spot(backend);
+        TMessageRecorder rec;
+        rec.Answer(false);
+        QVERIFY(!ProbeDatabase(spot.target, CreatedConnection));
+        QCOMPARE(rec.Texts(), QStringList{AskedText});
+        QVERIFY(spot.gone());
+        QVERIFY(!QSqlDatabase::database(CreatedConnection, false).isOpen());
+        dropConnection(CreatedConnection);
+    }
+
+    void probe_failedStatement_leavesNothing_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<int>("index");
+        const int last = SchemaStatements(TDialect(TDbKind::SQLite)).size() - 1;
+        for (const QString& b : QxTest::Backends()) {
+            QTest::addRow("%s first table", qPrintable(b)) << b << 0;
+            QTest::addRow("%s last of first group", qPrintable(b)) << b << 26;
+            QTest::addRow("%s first of second group", qPrintable(b)) << b << 27;
+            QTest::addRow("%s last seed row", qPrintable(b)) << b << last;
+        }
+    }
+    void probe_failedStatement_leavesNothing()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, index);
+        CreateSpot spot(backend);
+        TMessageRecorder rec;
+        rec.Answer(true);
+        SetInjectedSchemaFailure(index);
+        QVERIFY(!ProbeDatabase(spot.target, CreatedConnection));
+        QCOMPARE(rec.Texts(), QStringList({AskedText, "数据库建立过程发生错误"}));
+        QCOMPARE(rec.Messages[1].kind, TMessageKind::Error);
+        QCOMPARE(rec.Messages[1].caption, QString("错误信息"));
+        QVERIFY(spot.gone());
+        QVERIFY(!QSqlDatabase::database(CreatedConnection, false).isOpen());
+        dropConnection(CreatedConnection);
+
+        // Nothing in the way of the next attempt.
+        SetInjectedSchemaFailure(-1);
+        rec.Clear();
+        rec.Answer(true);
+        QVERIFY(ProbeDatabase(spot.target, CreatedConnection));
+        QCOMPARE(createdTableCount(), 79);
+        dropConnection(CreatedConnection);
+    }
+
+    // An open connection means the database is there: nothing to do.
+    void probe_openConnection_doesNothing()
+    {
+        QxTest::TestDatabase db("sqlite", CreatedConnection);
+        QVERIFY(db.IsOpen());
+        QTemporaryDir dir;
+        TMessageRecorder rec;
+        rec.Answer(true);
+        QVERIFY(!ProbeDatabase(TDatabaseTarget::SQLiteFile(dir.filePath("new.db")), CreatedConnection));
+        QVERIFY(rec.IsEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("new.db")));
+    }
+
+    // What is already at the file's place decides whether the program may build there.
+    void probe_sqliteFileStates_data()
+    {
+        QTest::addColumn<QString>("content"); // what the place holds before
+        QTest::addColumn<bool>("created");
+        QTest::newRow("nothing, folder missing") << "missing folder" << true;
+        QTest::newRow("a file of no bytes") << "empty file" << true;
+        QTest::newRow("a database without tables") << "empty database" << true;
+        QTest::newRow("a database with a table") << "other table" << false;
+        QTest::newRow("not a database") << "garbage" << false;
+        QTest::newRow("a folder of that name") << "folder" << false;
+        QTest::newRow("below a plain file") << "under file" << false;
+    }
+    void probe_sqliteFileStates()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, created);
+        QTemporaryDir dir;
+        QString path = dir.filePath("QXBArchivesDataBase.db");
+        QByteArray before;
+        if (content == "missing folder") {
+            path = dir.filePath("a/b/QXBArchivesDataBase.db");
+        } else if (content == "empty file" || content == "garbage") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            before = content == "garbage" ? QByteArray("not a database at all, just text") : QByteArray();
+            f.write(before);
+        } else if (content == "empty database" || content == "other table") {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "qxtest_pre");
+                db.setDatabaseName(path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec("PRAGMA user_version = 7")); // writes the header, no table
+                if (content == "other table")
+                    QVERIFY(q.exec("CREATE TABLE KEEP_ME (A INTEGER)"));
+            }
+            dropConnection("qxtest_pre");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+            QVERIFY(!before.isEmpty());
+        } else if (content == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (content == "under file") {
+            QFile f(dir.filePath("plain"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            path = dir.filePath("plain/QXBArchivesDataBase.db");
+        }
+        const TDatabaseTarget target = TDatabaseTarget::SQLiteFile(path);
+        QCOMPARE(MayCreateDatabase(target), created);
+        TMessageRecorder rec;
+        rec.Answer(true);
+        QCOMPARE(ProbeDatabase(target, CreatedConnection), created);
+        if (created) {
+            QCOMPARE(rec.Texts(), QStringList{AskedText});
+            QCOMPARE(createdTableCount(), 79);
+        } else {
+            QVERIFY(rec.IsEmpty());
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                QCOMPARE(f.readAll(), before); // left as it was
+        }
+        dropConnection(CreatedConnection);
+    }
+
+    // The server decides by the role: without CREATEDB there is nothing to
+    // ask, unless an empty database of that name is there for the role.
+    void probe_postgresRoles_data()
+    {
+        QTest::addColumn<QString>("roleOptions");
+        QTest::addColumn<bool>("databaseThere");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("no CREATEDB") << "NOCREATEDB" << false << false;
+        QTest::newRow("CREATEDB") << "CREATEDB" << false << true;
+        QTest::newRow("no CREATEDB, own empty database") << "NOCREATEDB" << true << true;
+    }
+    void probe_postgresRoles()
+    {
+        if (!QxTest::PostgresAvailable())
+            QSKIP("no PostgreSQL server");
+        QFETCH(QString, roleOptions);
+        QFETCH(bool, databaseThere);
+        QFETCH(bool, created);
+        PgCleanup cleanup;
+        const QString role = QStringLiteral("qxtest_role_%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+        const QString name = newPgName();
+        cleanup.databases << name;
+        cleanup.roles << role;
+        QString error;
+        QVERIFY2(QxTest::PgAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN %2").arg(role, roleOptions), &error),
+                 qPrintable(error));
+        if (databaseThere)
+            QVERIFY2(QxTest::PgAdminExec(QStringLiteral("CREATE DATABASE \"%1\" OWNER %2 ENCODING 'UTF8' "
+                                                        "TEMPLATE template0")
+                                             .arg(name, role),
+                                         &error),
+                     qPrintable(error));
+        const TDatabaseTarget target = pgTarget(name, role);
+        TMessageRecorder rec;
+        rec.Answer(true);
+        QCOMPARE(ProbeDatabase(target, CreatedConnection), created);
+        if (created) {
+            QCOMPARE(rec.Texts(), QStringList{AskedText});
+            QCOMPARE(createdTableCount(), 79);
+        } else {
+            QVERIFY(rec.IsEmpty());
+            QVERIFY(!pgDatabaseExists(name));
+        }
+        dropConnection(CreatedConnection);
+    }
+
+    // A server that cannot be reached, or a database that holds tables, is no
+    // reason to ask.
+    void probe_postgresNotAsked_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("wrong port") << "port";
+        QTest::newRow("unknown role") << "role";
+        QTest::newRow("database with tables") << "tables";
+        QTest::newRow("name that is no plain identifier") << "name";
+    }
+    void probe_postgresNotAsked()
+    {
+        if (!QxTest::PostgresAvailable())
+            QSKIP("no PostgreSQL server");
+        QFETCH(QString, why);
+        PgCleanup cleanup;
+        TDatabaseTarget target = pgTarget(newPgName());
+        cleanup.databases << target.databaseName;
+        if (why == "port")
+            target.port = 1;
+        else if (why == "role")
+            target.userName = "qxtest_no_such_role";
+        else if (why == "name")
+            target.databaseName = "qx\"; DROP DATABASE postgres; --";
+        else {
+            QVERIFY(QxTest::PgAdminExec(QStringLiteral("CREATE DATABASE \"%1\"").arg(target.databaseName)));
+            QString error;
+            QVERIFY2(OpenDatabaseConnection(target, "qxtest_pre", &error), qPrintable(error));
+            QVERIFY(ExecSqlOnDatabase("qxtest_pre", "CREATE TABLE KEEP_ME (A INTEGER)"));
+            dropConnection("qxtest_pre");
+        }
+        TMessageRecorder rec;
+        rec.Answer(true);
+        QVERIFY(!ProbeDatabase(target, CreatedConnection));
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(pgDatabaseExists(target.databaseName), why == "tables");
+        dropConnection(CreatedConnection);
     }
 };
 

@@ -201,12 +201,12 @@ private slots:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("expected");
-        const QString spec = "M,ArchiveForm.Query";
-        QTest::newRow("first") << spec << "," << 1 << "ArchiveForm.Query";
-        QTest::newRow("last") << spec << "," << -1 << "ArchiveForm.Query";
-        QTest::newRow("missing second") << spec << "," << 2 << "";
-        QTest::newRow("zero") << spec << "," << 0 << "";
-        QTest::newRow("other negative") << spec << "," << -2 << "";
+        const QString dataSetText = "M,ArchiveForm.Query";
+        QTest::newRow("first") << dataSetText << "," << 1 << "ArchiveForm.Query";
+        QTest::newRow("last") << dataSetText << "," << -1 << "ArchiveForm.Query";
+        QTest::newRow("missing second") << dataSetText << "," << 2 << "";
+        QTest::newRow("zero") << dataSetText << "," << 0 << "";
+        QTest::newRow("other negative") << dataSetText << "," << -2 << "";
         QTest::newRow("middle field") << "a,b,c" << "," << 1 << "b";
         QTest::newRow("field at end") << "a,b,c" << "," << 2 << "c";
         QTest::newRow("empty field") << "a,,c" << "," << 1 << "";

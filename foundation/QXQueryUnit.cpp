@@ -1,0 +1,1416 @@
+#include "QXQueryUnit.h"
+#include "DialectUnit.h"
+#include "OtherFunUnit.h"
+#include "QXFun.h"
+#include "QxComponentFunUnit.h"
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QListView>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QTableView>
+#include <climits>
+
+namespace {
+
+// Every record set, open or not; the obsolete-data deletion closes the open ones.
+QList<TQXQuery*>& allQueries()
+{
+    static QList<TQXQuery*> list;
+    return list;
+}
+
+int tagOf(const QObject* object)
+{
+    return TagOf(object);
+}
+
+TQXGridLink* gridLink(QWidget* grid)
+{
+    return dynamic_cast<TQXGridLink*>(grid);
+}
+
+// ---- Reading connections -------------------------------------------------
+//
+// On PostgreSQL a result that is read row by row blocks its connection: any
+// other statement on it throws the unread rows away. A record set that keeps
+// reading as the grid scrolls therefore reads on a connection of its own,
+// cloned from the program's one connection and kept for the next record set.
+
+struct TReaderSlot {
+    QString mainName;
+    QString name;
+    QString signature;
+    bool busy = false;
+};
+
+QList<TReaderSlot>& readerSlots()
+{
+    static QList<TReaderSlot> list;
+    return list;
+}
+
+QString signatureOf(const QSqlDatabase& db)
+{
+    return db.driverName() + QLatin1Char('|') + db.hostName() + QLatin1Char('|') + QString::number(db.port())
+        + QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + db.userName();
+}
+
+void dropReader(const QString& name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString acquireReader(const QString& mainName)
+{
+    const QSqlDatabase main = QSqlDatabase::database(mainName, false);
+    const QString signature = signatureOf(main);
+    auto& pool = readerSlots();
+    for (int i = pool.size() - 1; i >= 0; --i) {
+        TReaderSlot& slot = pool[i];
+        if (slot.mainName != mainName || slot.busy)
+            continue;
+        if (slot.signature == signature && QSqlDatabase::database(slot.name, false).isOpen()) {
+            slot.busy = true;
+            return slot.name;
+        }
+        dropReader(slot.name);
+        pool.removeAt(i);
+    }
+    static int counter = 0;
+    const QString name = mainName + QStringLiteral("#reader%1").arg(++counter);
+    {
+        QSqlDatabase clone = QSqlDatabase::cloneDatabase(mainName, name);
+        if (!clone.open()) {
+            clone = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            return QString();
+        }
+    }
+    PrepareOpenedConnection(name);
+    pool.append(TReaderSlot{mainName, name, signature, true});
+    return name;
+}
+
+// A reader whose result was read to its end goes back to the pool; one with
+// rows still waiting is closed, because draining them could take seconds.
+void releaseReader(const QString& name, bool drained)
+{
+    auto& pool = readerSlots();
+    for (int i = 0; i < pool.size(); ++i) {
+        if (pool[i].name != name)
+            continue;
+        if (drained) {
+            pool[i].busy = false;
+        } else {
+            dropReader(name);
+            pool.removeAt(i);
+        }
+        return;
+    }
+}
+
+bool isNumericType(QMetaType::Type type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTextType(QMetaType::Type type)
+{
+    return type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::QChar;
+}
+
+int defaultDisplayWidth(QMetaType::Type type, int length)
+{
+    if (isTextType(type))
+        return length > 0 ? length : 20;
+    switch (type) {
+    case QMetaType::Bool:
+        return 5;
+    case QMetaType::QDateTime:
+        return 19;
+    default:
+        return 10;
+    }
+}
+
+// Zero padding to exactly n digits, also past the nine that PadWithZeros covers.
+QString padDigits(const QString& digits, int n)
+{
+    return n <= 9 ? PadWithZeros(digits, n) : digits.rightJustified(n, QLatin1Char('0'), true);
+}
+
+} // namespace
+
+// ---- Construction ----------------------------------------------------------
+
+TQXQuery::TQXQuery(QObject* owner)
+    : QAbstractTableModel(owner), ColorOnFocus(DefaultColorOnFocus()), m_owner(owner), m_databaseName(QXDatabaseName)
+{
+    setObjectName(QStringLiteral("Query"));
+    allQueries().append(this);
+}
+
+TQXQuery::~TQXQuery()
+{
+    allQueries().removeAll(this);
+    endReading(m_allRead);
+}
+
+void TQXQuery::SetDatabaseName(const QString& name)
+{
+    if (name == m_databaseName)
+        return;
+    Close();
+    m_databaseName = name;
+}
+
+void TQXQuery::SetSql(const QString& sql, const QVariantList& values)
+{
+    Close();
+    m_sql = sql;
+    m_sqlValues = values;
+}
+
+void TQXQuery::SetTableName(const QString& name)
+{
+    if (name == m_tableName)
+        return;
+    m_tableName = name;
+    SetSql(QStringLiteral("SELECT  *  FROM  ") + name);
+}
+
+void TQXQuery::SetStatusEditValue(const QString& status)
+{
+    if (!m_statusEdit)
+        m_statusEdit.emplace();
+    m_statusEdit->append(status);
+}
+
+void TQXQuery::SetStatusEditEndValue(const QString& status)
+{
+    if (!m_statusEditEnd)
+        m_statusEditEnd.emplace();
+    m_statusEditEnd->append(status);
+}
+
+// ---- Opening ----------------------------------------------------------------
+
+void TQXQuery::OpenQuery()
+{
+    if (m_detail)
+        m_detail->CloseQuery();
+    if (!GetActive()) {
+        DisableControls();
+        m_opening = true;
+        bool failed = false;
+        bool aborted = false;
+        try {
+            ApplyLayoutToColumns();
+            if (TQXGridLink* link = gridLink(m_dataGrid))
+                link->SetColWidthChange(false);
+            Open();
+        } catch (const EAbort&) {
+            aborted = true;
+        } catch (const std::exception&) {
+            failed = true;
+            ShowWarning(QStringLiteral("数据库操作过程发生错误"));
+        }
+        ApplyColumnDefinitions();
+        EnableControls();
+        if (TQXGridLink* link = gridLink(m_dataGrid))
+            link->SetColWidthChange(true);
+        m_opening = false;
+        if (failed || aborted)
+            Abort();
+        if (TQXGridLink* link = gridLink(m_plainGrid); link && !m_dataGrid) {
+            link->ClearSettingsApplied();
+            link->ApplyColumnSettings();
+        }
+        if (TQXGridLink* link = gridLink(m_dataGrid)) {
+            link->ClearSettingsApplied();
+            link->ApplyColumnSettings();
+        }
+    }
+    if (AfterScroll)
+        AfterScroll(this);
+}
+
+void TQXQuery::CloseQuery()
+{
+    Close();
+    if (TQXGridLink* link = gridLink(m_plainGrid))
+        link->ClearSettingsApplied();
+    if (TQXGridLink* link = gridLink(m_dataGrid))
+        link->ClearSettingsApplied();
+}
+
+void TQXQuery::Open()
+{
+    if (GetActive())
+        return;
+    if (m_sql.trimmed().isEmpty())
+        throw EDatabaseError(objectName() + QStringLiteral(": No SQL statement available"));
+    beginResetModel();
+    m_rows.clear();
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_buffer.clear();
+    try {
+        openRecordSet();
+    } catch (...) {
+        endReading(false);
+        m_rows.clear();
+        m_fields.clear();
+        m_fieldIndex.clear();
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    setState(dsBrowse);
+    if (!ControlsDisabled())
+        emit CurrentRowChanged(m_current);
+    else
+        m_scrollPending = true;
+    if (AfterOpen)
+        AfterOpen(this);
+    doAfterScroll();
+}
+
+void TQXQuery::openRecordSet()
+{
+    QSqlDatabase main = QSqlDatabase::database(m_databaseName, false);
+    if (!main.isOpen())
+        throw EDBEngineError(QSqlError(QStringLiteral("Database not open"), m_databaseName, QSqlError::ConnectionError),
+                             m_sql);
+    QString connection = m_databaseName;
+    bool inBlocks = true;
+    if (TDialect::ForDriver(main.driverName()).IsPostgres()) {
+        // Inside a transaction that has written, only this connection sees the rows.
+        bool ownWrites = true;
+        {
+            QSqlQuery probe(main);
+            if (probe.exec(QStringLiteral("SELECT txid_current_if_assigned()")) && probe.next())
+                ownWrites = !probe.value(0).isNull();
+        }
+        const QString reader = ownWrites ? QString() : acquireReader(m_databaseName);
+        if (reader.isEmpty()) {
+            inBlocks = false;
+        } else {
+            connection = reader;
+            m_readerConnection = reader;
+        }
+    }
+    m_reader = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection, false));
+    m_reader->setForwardOnly(true);
+    // NUMERIC values come back as their exact decimal text.
+    m_reader->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (m_sqlValues.isEmpty()) {
+        ok = m_reader->exec(m_sql);
+    } else {
+        ok = m_reader->prepare(m_sql);
+        if (ok) {
+            for (const QVariant& v : m_sqlValues)
+                m_reader->addBindValue(v);
+            ok = m_reader->exec();
+        }
+    }
+    if (!ok) {
+        const QSqlError error = m_reader->lastError();
+        endReading(false);
+        throw EDBEngineError(error, m_sql);
+    }
+    const QSqlRecord record = m_reader->record();
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        TQXFieldInfo info;
+        QString name = f.name().toUpper();
+        for (int n = 1; m_fieldIndex.contains(name); ++n)
+            name = f.name().toUpper() + QStringLiteral("_%1").arg(n);
+        info.Name = name;
+        info.Type = QMetaType::Type(f.metaType().id());
+        info.Length = f.length();
+        info.DisplayLabel = name;
+        info.DisplayWidth = defaultDisplayWidth(info.Type, info.Length);
+        info.Tag = m_fieldTags.value(name, 0);
+        m_fieldIndex.insert(name, int(m_fields.size()));
+        m_fields.push_back(info);
+    }
+    m_allRead = false;
+    m_readFromDb = 0;
+    m_readRetried = false;
+    fetchBlock(inBlocks ? qMax(1, FetchBlockSize) : INT_MAX);
+}
+
+void TQXQuery::readRow(QVariantList& row) const
+{
+    const int n = int(m_fields.size());
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row.append(m_reader->value(i));
+}
+
+bool TQXQuery::fetchBlock(int count)
+{
+    if (m_allRead || !m_reader)
+        return false;
+    std::vector<QVariantList> block;
+    while (int(block.size()) < count) {
+        if (m_reader->next()) {
+            QVariantList row;
+            readRow(row);
+            block.push_back(std::move(row));
+            continue;
+        }
+        const QSqlError error = m_reader->lastError();
+        if (error.type() == QSqlError::NoError) {
+            endReading(true);
+            break;
+        }
+        // The statement was interrupted (a rollback on the same connection, a
+        // lost link): run it once more and step over the rows already held.
+        if (m_readRetried) {
+            endReading(false);
+            throw EDBEngineError(error, m_sql);
+        }
+        m_readRetried = true;
+        const qint64 skip = m_readFromDb + qint64(block.size());
+        m_reader->finish();
+        bool ok = m_sqlValues.isEmpty() ? m_reader->exec(m_sql) : m_reader->exec();
+        for (qint64 i = 0; ok && i < skip; ++i)
+            ok = m_reader->next();
+        if (!ok) {
+            const QSqlError again = m_reader->lastError();
+            endReading(false);
+            throw EDBEngineError(again, m_sql);
+        }
+    }
+    if (block.empty())
+        return false;
+    const bool signal = m_state != dsInactive;
+    const int first = int(m_rows.size());
+    if (signal)
+        beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
+    for (auto& row : block)
+        m_rows.push_back(std::move(row));
+    m_readFromDb += qint64(block.size());
+    if (signal)
+        endInsertRows();
+    return true;
+}
+
+void TQXQuery::endReading(bool drained)
+{
+    if (m_reader && !m_readerConnection.isEmpty() && !drained) {
+        // Closing the connection first ends the result without reading it out.
+        releaseReader(m_readerConnection, false);
+        m_reader.reset();
+    } else {
+        if (m_reader)
+            m_reader->finish();
+        m_reader.reset();
+        if (!m_readerConnection.isEmpty())
+            releaseReader(m_readerConnection, true);
+    }
+    m_readerConnection.clear();
+    m_allRead = true;
+}
+
+void TQXQuery::Close()
+{
+    if (m_state == dsInactive && !m_reader)
+        return;
+    endReading(m_allRead);
+    beginResetModel();
+    m_rows.clear();
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_buffer.clear();
+    m_current = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    endResetModel();
+    setState(dsInactive);
+}
+
+void TQXQuery::FetchAll()
+{
+    while (!m_allRead)
+        fetchBlock(INT_MAX);
+}
+
+qint64 TQXQuery::TotalRecordCount()
+{
+    if (m_allRead || !m_reader)
+        return RecordCount();
+    const double counted = QueryNumberValue(
+        m_databaseName, QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT"), m_sqlValues);
+    return qint64(counted) + (RecordCount() - m_readFromDb);
+}
+
+// ---- Column definitions -----------------------------------------------------
+
+void TQXQuery::ApplyLayoutToColumns()
+{
+    TQXGridLink* link = gridLink(m_dataGrid);
+    if (!link)
+        return;
+    link->LoadLayoutIntoColumns(m_fieldsData);
+}
+
+void TQXQuery::ApplyColumnDefinitions()
+{
+    if (m_fieldsData.IsEmpty() || m_fields.size() < 2)
+        return;
+    for (TQXFieldInfo& field : m_fields) {
+        bool named = false;
+        for (const TFieldsData& def : m_fieldsData) {
+            if (def.FieldName != field.Name)
+                continue;
+            named = true;
+            if (def.Kind == QLatin1String("N") && field.Tag == 0)
+                field.DisplayWidth = 13;
+            if (def.Kind == QLatin1String("D") && field.Tag == 0)
+                field.DisplayWidth = 10;
+            field.DisplayLabel = def.Caption;
+            if (def.Width > 0)
+                field.DisplayWidth = def.Width;
+            field.Visible = def.Visible;
+            if (def.Width == -1) {
+                field.Visible = true;
+                field.DisplayWidth = 0;
+            }
+        }
+        if (!named)
+            field.Visible = false;
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, int(m_fields.size()) - 1);
+}
+
+void TQXQuery::SetGridsEnabled()
+{
+    const bool browsing = !InEditOrInsert();
+    for (QWidget* grid : {m_plainGrid.data(), m_dataGrid.data()}) {
+        if (grid && tagOf(grid) != 1)
+            grid->setEnabled(browsing);
+    }
+}
+
+// ---- Navigation ---------------------------------------------------------------
+
+void TQXQuery::setState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit StateChanged(state);
+}
+
+void TQXQuery::moveTo(int row, bool fireScroll)
+{
+    if (InEditOrInsert())
+        throw EDatabaseError(objectName() + QStringLiteral(": Dataset in edit or insert mode"));
+    const int last = int(m_rows.size()) - 1;
+    row = qBound(-1, row, last);
+    if (row < 0 && last >= 0)
+        row = 0;
+    m_current = row;
+    m_bof = m_eof = false;
+    if (m_rows.empty())
+        m_bof = m_eof = true;
+    if (ControlsDisabled())
+        m_scrollPending = true;
+    else
+        emit CurrentRowChanged(m_current);
+    if (fireScroll)
+        doAfterScroll();
+}
+
+void TQXQuery::doAfterScroll()
+{
+    if (ChildOpen.Active)
+        childReopen();
+    if (!m_opening && AfterScroll)
+        AfterScroll(this);
+}
+
+void TQXQuery::EnableControls()
+{
+    if (m_disableCount > 0)
+        --m_disableCount;
+    if (m_disableCount == 0 && m_scrollPending) {
+        m_scrollPending = false;
+        emit CurrentRowChanged(m_current);
+    }
+}
+
+void TQXQuery::SetRecNo(int recNo)
+{
+    if (!GetActive())
+        return;
+    while (recNo > RecordCount() && fetchBlock(qMax(FetchBlockSize, recNo - RecordCount()))) {
+    }
+    if (recNo < 1 || recNo > RecordCount() || recNo - 1 == m_current)
+        return;
+    moveTo(recNo - 1);
+}
+
+void TQXQuery::First()
+{
+    if (!GetActive())
+        return;
+    moveTo(0);
+    m_bof = true;
+}
+
+void TQXQuery::Last()
+{
+    if (!GetActive())
+        return;
+    FetchAll();
+    moveTo(RecordCount() - 1);
+    m_eof = true;
+}
+
+void TQXQuery::Next()
+{
+    if (!GetActive())
+        return;
+    if (m_current + 1 >= RecordCount())
+        fetchBlock(FetchBlockSize);
+    if (m_current + 1 < RecordCount()) {
+        moveTo(m_current + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void TQXQuery::Prior()
+{
+    if (!GetActive())
+        return;
+    if (m_current > 0) {
+        moveTo(m_current - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+bool TQXQuery::Locate(const QString& fieldNames, const QVariantList& values, bool caseInsensitive)
+{
+    if (!GetActive())
+        return false;
+    QList<int> fields;
+    for (const QString& name : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int index = FieldIndex(name.trimmed().toUpper());
+        if (index < 0)
+            throw EDatabaseError(objectName() + QStringLiteral(": Field '") + name.trimmed() + QStringLiteral("' not found"));
+        fields << index;
+    }
+    if (fields.isEmpty() || fields.size() != values.size())
+        return false;
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int row = 0;; ++row) {
+        if (row >= RecordCount() && !fetchBlock(FetchBlockSize))
+            return false;
+        bool match = true;
+        for (int k = 0; k < fields.size() && match; ++k) {
+            const TQXFieldInfo& f = m_fields[size_t(fields[k])];
+            match = QString::compare(FieldText(RowValue(row, fields[k]), f.Type), VariantToText(values[k]), cs) == 0;
+        }
+        if (match) {
+            if (row != m_current)
+                moveTo(row);
+            return true;
+        }
+    }
+}
+
+// ---- Fields ---------------------------------------------------------------------
+
+const TQXFieldInfo& TQXQuery::FieldInfo(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw ERangeError(QStringLiteral("Range check error"));
+    return m_fields[size_t(index)];
+}
+
+TQXFieldInfo& TQXQuery::FieldInfo(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        throw ERangeError(QStringLiteral("Range check error"));
+    return m_fields[size_t(index)];
+}
+
+int TQXQuery::FieldIndex(const QString& name) const
+{
+    return m_fieldIndex.value(name, -1);
+}
+
+QStringList TQXQuery::FieldNames() const
+{
+    QStringList out;
+    for (const TQXFieldInfo& f : m_fields)
+        out << f.Name;
+    return out;
+}
+
+void TQXQuery::SetFieldTag(const QString& name, int tag)
+{
+    m_fieldTags.insert(name, tag);
+    const int index = FieldIndex(name);
+    if (index >= 0)
+        m_fields[size_t(index)].Tag = tag;
+}
+
+static EDatabaseError fieldNotFound(const QObject* query, const QString& name)
+{
+    return EDatabaseError(query->objectName() + QStringLiteral(": Field '") + name + QStringLiteral("' not found"));
+}
+
+QVariant TQXQuery::Value(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw ERangeError(QStringLiteral("Range check error"));
+    if (InEditOrInsert())
+        return m_buffer.value(index);
+    if (m_current < 0)
+        return QVariant();
+    return m_rows[size_t(m_current)].value(index);
+}
+
+QVariant TQXQuery::Value(const QString& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw fieldNotFound(this, name);
+    return Value(index);
+}
+
+QString TQXQuery::Text(int index) const
+{
+    return FieldText(Value(index), FieldInfo(index).Type);
+}
+
+QString TQXQuery::Text(const QString& name) const
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw fieldNotFound(this, name);
+    return Text(index);
+}
+
+QVariant TQXQuery::RowValue(int row, int field) const
+{
+    if (row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount())
+        return QVariant();
+    if (InEditOrInsert() && row == m_current)
+        return m_buffer.value(field);
+    return m_rows[size_t(row)].value(field);
+}
+
+QVariant& TQXQuery::bufferValue(int index)
+{
+    if (!InEditOrInsert())
+        throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    if (index < 0 || index >= FieldCount())
+        throw ERangeError(QStringLiteral("Range check error"));
+    return m_buffer[index];
+}
+
+void TQXQuery::SetValue(int index, const QVariant& value)
+{
+    bufferValue(index) = value;
+    m_modified = true;
+    const QModelIndex cell = this->index(m_current, index);
+    emit dataChanged(cell, cell);
+}
+
+void TQXQuery::SetValue(const QString& name, const QVariant& value)
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw fieldNotFound(this, name);
+    SetValue(index, value);
+}
+
+void TQXQuery::SetText(const QString& name, const QString& text)
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw fieldNotFound(this, name);
+    if (text.isEmpty() && !isTextType(m_fields[size_t(index)].Type))
+        SetValue(index, QVariant());
+    else
+        SetValue(index, text);
+}
+
+QString TQXQuery::FieldText(const QVariant& value, QMetaType::Type type)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    // Exact decimals arrive as text; they are shown in their shortest form.
+    if ((type == QMetaType::Double || type == QMetaType::Float) && value.typeId() == QMetaType::QString)
+        return TrimDecimalText(value.toString());
+    return VariantToText(value);
+}
+
+QVariant TQXQuery::ValueForKind(const QString& kind, const QString& text)
+{
+    const QString k = kind.toUpper();
+    if (k == QLatin1String("N")) {
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong whole = t.toLongLong(&ok);
+        if (ok)
+            return whole;
+        const double real = t.toDouble(&ok);
+        if (ok)
+            return real;
+        return t;
+    }
+    if (k == QLatin1String("D")) {
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        const QString day = t.left(10);
+        for (const char* format : {"yyyy-MM-dd", "yyyy/MM/dd", "yyyy-M-d", "yyyy/M/d"}) {
+            const QDate d = QDate::fromString(day.section(QLatin1Char(' '), 0, 0), QLatin1String(format));
+            if (d.isValid())
+                return d;
+        }
+        throw EConvertError(QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
+    }
+    return text;
+}
+
+// ---- Record-set primitives --------------------------------------------------------
+
+void TQXQuery::Append()
+{
+    if (!GetActive())
+        throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (InEditOrInsert())
+        throw EDatabaseError(objectName() + QStringLiteral(": Dataset in edit or insert mode"));
+    hookBeforeInsert();
+    const int row = RecordCount();
+    const int n = FieldCount();
+    beginInsertRows(QModelIndex(), row, row);
+    QVariantList empty;
+    empty.reserve(n);
+    for (int i = 0; i < n; ++i)
+        empty.append(QVariant());
+    m_rows.push_back(empty);
+    endInsertRows();
+    m_buffer = empty;
+    m_modified = false;
+    m_current = row;
+    m_bof = m_eof = false;
+    setState(dsInsert);
+    if (ControlsDisabled())
+        m_scrollPending = true;
+    else
+        emit CurrentRowChanged(m_current);
+    if (OnNewRecord)
+        OnNewRecord(this);
+    if (AfterInsert)
+        AfterInsert(this);
+    doAfterScroll();
+}
+
+void TQXQuery::Edit()
+{
+    if (!GetActive())
+        throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (InEditOrInsert())
+        return;
+    if (IsEmpty())
+        Abort();
+    hookBeforeEdit();
+    m_buffer = m_rows[size_t(m_current)];
+    m_modified = false;
+    setState(dsEdit);
+}
+
+void TQXQuery::RunBeforePost()
+{
+    if (m_beforePostDone)
+        return;
+    m_beforePostDone = true;
+    if (BeforePost)
+        BeforePost(this);
+}
+
+void TQXQuery::Post()
+{
+    if (!InEditOrInsert())
+        throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
+    RunBeforePost();
+    m_rows[size_t(m_current)] = m_buffer;
+    m_buffer.clear();
+    m_modified = false;
+    setState(dsBrowse);
+    emit dataChanged(index(m_current, 0), index(m_current, qMax(0, FieldCount() - 1)));
+}
+
+void TQXQuery::Cancel()
+{
+    if (!InEditOrInsert())
+        return;
+    const bool wasInsert = m_state == dsInsert;
+    m_buffer.clear();
+    m_modified = false;
+    if (!wasInsert) {
+        setState(dsBrowse);
+        emit dataChanged(index(m_current, 0), index(m_current, qMax(0, FieldCount() - 1)));
+        return;
+    }
+    const int row = m_current;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    m_current = -1;
+    setState(dsBrowse);
+    moveTo(qMin(row, RecordCount() - 1));
+}
+
+void TQXQuery::Delete()
+{
+    if (!GetActive())
+        throw EDatabaseError(objectName() + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (m_state == dsEdit)
+        Cancel();
+    if (IsEmpty())
+        return;
+    const int row = m_current;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    if (m_rows.empty())
+        fetchBlock(FetchBlockSize);
+    m_current = -1;
+    moveTo(qMin(row, RecordCount() - 1));
+}
+
+void TQXQuery::TakeStartingValues()
+{
+    m_startingValues.clear();
+    m_startingRaw.clear();
+    for (int i = 0; i < FieldCount(); ++i) {
+        m_startingValues << Text(i);
+        m_startingRaw << Value(i);
+    }
+}
+
+// ---- Hooks ---------------------------------------------------------------------------
+
+void TQXQuery::hookBeforeInsert()
+{
+    checkInsertLocks();
+    if (!SystemChange)
+        FocusActiveControl();
+    if (BeforeInsert)
+        BeforeInsert(this);
+}
+
+void TQXQuery::hookBeforeEdit()
+{
+    if (SystemChange) {
+        SetDataSourceActiveColor(false);
+    } else {
+        checkEditLocks();
+        FocusActiveControl();
+    }
+    snapshotCheckValues();
+    if (BeforeEdit)
+        BeforeEdit(this);
+}
+
+// The master checks of a detail query when a record is added.
+void TQXQuery::checkInsertLocks() {}
+
+// The status locks of the record and of its master when editing begins.
+void TQXQuery::checkEditLocks() {}
+
+void TQXQuery::snapshotCheckValues()
+{
+    for (TCheckData& check : m_checkData) {
+        if (!HasField(check.KeyField) || check.SelectHead.trimmed().isEmpty())
+            continue;
+        for (TCheckFieldsData& slot : check.Fields) {
+            if (slot.FieldName.isEmpty() || slot.ColumnName.isEmpty())
+                continue;
+            const int index = FieldIndex(slot.FieldName);
+            if (index < 0)
+                slot.OldValue.clear();
+            else if (m_keepStartingValues && index < m_startingValues.size())
+                slot.OldValue = m_startingValues.at(index);
+            else
+                slot.OldValue = Text(index);
+        }
+    }
+}
+
+void TQXQuery::clearCheckValues()
+{
+    for (TCheckData& check : m_checkData)
+        for (TCheckFieldsData& slot : check.Fields)
+            slot.OldValue.clear();
+}
+
+void TQXQuery::childReopen()
+{
+    TQXQuery* child = ChildOpen.DataSet;
+    if (!child)
+        return;
+    child->Close();
+    QString conditions;
+    QVariantList values = ChildOpen.BaseValues;
+    for (const TFieldName& key : ChildOpen.Keys) {
+        if (key.FieldName.trimmed().isEmpty() || key.ColumnName.trimmed().isEmpty())
+            continue;
+        if (!conditions.isEmpty())
+            conditions += QStringLiteral(" and ");
+        conditions += key.ColumnName + QStringLiteral("=?");
+        values << ValueForKind(key.Kind, Text(key.FieldName));
+    }
+    child->SetSql(ChildOpen.BaseStatement + conditions, values);
+    child->Open();
+}
+
+// ---- Focus and colour ------------------------------------------------------------------
+
+void TQXQuery::FocusActiveControl()
+{
+    if (ActiveControl.isEmpty() || !m_owner)
+        return;
+    for (QWidget* w : m_owner->findChildren<QWidget*>(ActiveControl)) {
+        if (tagOf(w) != 5) {
+            w->setFocus();
+            return;
+        }
+    }
+}
+
+void TQXQuery::ColourActiveControl()
+{
+    if (ActiveControl.isEmpty() || !m_owner)
+        return;
+    for (QWidget* w : m_owner->findChildren<QWidget*>(ActiveControl)) {
+        const bool editLike = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
+            || (qobject_cast<QListView*>(w) != nullptr) || w->inherits("TQXComboEdit") || w->inherits("TQXDBComboEdit")
+            || w->inherits("TQXLComboEdit") || w->inherits("TQXLDBComboEdit");
+        if (!editLike)
+            continue;
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, ColorOnFocus);
+        w->setPalette(palette);
+        return;
+    }
+}
+
+void TQXQuery::SetDataSourceActiveColor(bool on)
+{
+    if (auto* link = dynamic_cast<TQXDataSourceLink*>(m_dataSource.data()))
+        link->SetActiveColor(on);
+}
+
+// ---- Adding and editing -------------------------------------------------------------------
+
+void TQXQuery::AddRecord()
+{
+    if (SystemChange)
+        SetDataSourceActiveColor(false);
+    try {
+        Append();
+        clearCheckValues();
+        SetGridsEnabled();
+        ApplyInsertRules();
+    } catch (const EAbort&) {
+        if (InEditOrInsert())
+            CancelRecord();
+        throw;
+    } catch (const std::exception&) {
+        // A rule that could not read the server's time or its counter: the
+        // record is not left half filled, and the user is told.
+        if (InEditOrInsert())
+            CancelRecord();
+        ShowError(QStringLiteral("数据插入错误"));
+        Abort();
+    }
+}
+
+void TQXQuery::EditRecord()
+{
+    if (SystemChange)
+        SetDataSourceActiveColor(false);
+    Edit();
+    SetGridsEnabled();
+    if (!m_keepStartingValues)
+        TakeStartingValues();
+    m_keepStartingValues = false;
+    if (SystemChange)
+        return;
+    if (NotEdit) {
+        NotEdit = false;
+    } else {
+        for (const TEditData& value : m_editData)
+            SetText(value.FieldName, value.Value);
+    }
+    ColourActiveControl();
+}
+
+bool TQXQuery::ApplyInsertRules()
+{
+    for (int i = 0; i < m_insertData.Length(); ++i) {
+        if (!ApplyInsertRule(i, false)) {
+            ShowError(QStringLiteral("数据插入错误"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TQXQuery::RegenerateField(const QString& fieldName)
+{
+    for (int i = 0; i < m_insertData.Length(); ++i) {
+        if (m_insertData[i].FieldName == fieldName && ApplyInsertRule(i, true))
+            return true;
+    }
+    return false;
+}
+
+bool TQXQuery::ApplyInsertRule(int index, bool regenerate)
+{
+    const TInsertData rule = m_insertData[index];
+    const QString kind = rule.Kind.toUpper();
+    const QString emptyValue = rule.Caption + QStringLiteral("字段需插入的值是空的");
+    if (kind == QLatin1String("A")) {
+        if (regenerate)
+            return false;
+        if (rule.Value.isEmpty()) {
+            ShowWarning(emptyValue);
+            CancelRecord();
+            return false;
+        }
+        SetText(rule.FieldName, rule.Value);
+        return true;
+    }
+    if (kind == QLatin1String("T")) {
+        const QDateTime now = SqlType == urSql_Server ? TDialect::ForConnection(m_databaseName).ServerNow(m_databaseName)
+                                                      : QDateTime::currentDateTime();
+        SetText(rule.FieldName, rule.Prefix + now.toString(QStringLiteral("yyMMddHHmmss")));
+        return true;
+    }
+    if (kind == QLatin1String("L")) {
+        if (regenerate)
+            return false;
+        if (rule.Value.isEmpty()) {
+            ShowWarning(emptyValue);
+            CancelRecord();
+            return false;
+        }
+        const bool yes = rule.Value == QStringLiteral("是");
+        const int field = FieldIndex(rule.FieldName);
+        if (field < 0)
+            throw fieldNotFound(this, rule.FieldName);
+        // Yes/no columns hold the words themselves.
+        if (isTextType(m_fields[size_t(field)].Type))
+            SetValue(field, yes ? QStringLiteral("是") : QStringLiteral("否"));
+        else
+            SetValue(field, yes);
+        return true;
+    }
+    if (kind == QLatin1String("B")) {
+        if (regenerate || !rule.SourceDataSet)
+            return false;
+        SetText(rule.FieldName, rule.SourceDataSet->Text(rule.Value));
+        return true;
+    }
+    if (kind == QLatin1String("C") || kind == QLatin1String("Y") || kind == QLatin1String("M")
+        || kind == QLatin1String("D")) {
+        bool ok = false;
+        const QString value = counterValue(rule, &ok);
+        if (ok && !value.isNull())
+            SetText(rule.FieldName, value);
+        return ok;
+    }
+    return false;
+}
+
+// The next number of a counter rule; *ok false when the rule failed (after its message).
+// A null result with *ok true: the query has no such field, nothing to do.
+QString TQXQuery::counterValue(const TInsertData& rule, bool* ok)
+{
+    *ok = false;
+    const QString kind = rule.Kind.toUpper();
+    if (!HasField(rule.FieldName)) {
+        *ok = true;
+        return QString();
+    }
+    if (m_tableName.trimmed().isEmpty()) {
+        ShowWarning(objectName() + QStringLiteral("必须有一个表名"));
+        return QString();
+    }
+    if (kind == QLatin1String("D") && LocalDateValue.trimmed().isEmpty()) {
+        ShowWarning(QStringLiteral("没有Day值"));
+        return QString();
+    }
+    const int d = kind == QLatin1String("C") ? 0 : kind == QLatin1String("Y") ? 4 : kind == QLatin1String("M") ? 6 : 8;
+    QString datePart;
+    if (kind == QLatin1String("Y"))
+        datePart = YearMonthValue.left(4);
+    else if (kind == QLatin1String("M"))
+        datePart = YearMonthValue;
+    else if (kind == QLatin1String("D"))
+        datePart = LocalDateValue;
+    const QString& p = rule.Prefix;
+    const int n = rule.Digits;
+    const int L = int(p.size());
+    const QString& f = rule.FieldName;
+    const TDialect dialect = TDialect::ForConnection(m_databaseName);
+    const QString from = QStringLiteral(" FROM ") + m_tableName;
+    QString sql;
+    QVariantList values;
+    if (d == 0 && n == 0) {
+        sql = QStringLiteral("SELECT MAX(") + f + QStringLiteral(")") + from;
+    } else if (d == 0 && p.isEmpty()) {
+        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, 1, n) + QStringLiteral(")") + from;
+    } else if (d == 0) {
+        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, L + 1, n) + QStringLiteral(")") + from
+            + QStringLiteral(" WHERE ") + dialect.Substring(f, 1, L) + QStringLiteral(" = ?");
+        values << p;
+    } else if (p.isEmpty()) {
+        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, d + 1, n) + QStringLiteral(")") + from
+            + QStringLiteral(" WHERE ") + dialect.Substring(f, 1, d) + QStringLiteral(" = ?");
+        values << datePart;
+    } else {
+        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, L + d + 1, n) + QStringLiteral(")") + from
+            + QStringLiteral(" WHERE ") + dialect.Substring(f, L + 1, d) + QStringLiteral(" = ? AND ")
+            + dialect.Substring(f, 1, L) + QStringLiteral(" = ?");
+        values << datePart << p;
+    }
+    if (!rule.Condition.isEmpty()) {
+        sql += (sql.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE "))
+            + rule.Condition;
+        values += rule.ConditionValues;
+    }
+    const QString text = QueryTextValue(m_databaseName, sql, values);
+
+    QString number;
+    if (n == 0 && d == 0) {
+        number = QString::number(qlonglong(TextToMoneyValue(text)) + 1);
+    } else {
+        const int w = d == 0 ? n : n - d;
+        if (w > 0) {
+            const QString digits = (text + QStringLiteral("000000000")).leftJustified(w, QLatin1Char('0'), true);
+            const qlonglong next = qlonglong(TextToMoneyValue(digits)) + 1;
+            number = QString::number(next);
+            if (number.size() > w) {
+                // Wrapping round to zeros would hand out numbers already taken.
+                ShowWarning(rule.Caption + QStringLiteral("字段的编号已达到最大值，不能再增加新的编号"));
+                CancelRecord();
+                return QString();
+            }
+            number = padDigits(number, w);
+        }
+    }
+    if (number.isEmpty()) {
+        ShowWarning(rule.Caption + QStringLiteral("字段需插入的值是空的"));
+        CancelRecord();
+        return QString();
+    }
+    *ok = true;
+    return p + datePart + number;
+}
+
+void TQXQuery::CancelRecord()
+{
+    if (InEditOrInsert())
+        Cancel();
+    SetGridsEnabled();
+    SetDataSourceActiveColor(true);
+    RecalcGridSums();
+    SystemChange = false;
+    PostOnly = false;
+}
+
+void TQXQuery::RecalcGridSums()
+{
+    TQXGridLink* link = gridLink(m_dataGrid);
+    if (!link || m_state != dsBrowse || !link->SumListActive())
+        return;
+    const int recNo = RecNo();
+    const bool suspend = !SystemChange;
+    if (suspend)
+        DisableControls();
+    const bool wasOpening = m_opening;
+    m_opening = true;
+    try {
+        link->RecalcSums();
+    } catch (...) {
+        m_opening = wasOpening;
+        if (suspend)
+            EnableControls();
+        throw;
+    }
+    if (recNo > 0 && recNo != RecNo())
+        SetRecNo(recNo);
+    m_opening = wasOpening;
+    if (suspend)
+        EnableControls();
+}
+
+// ---- Write failures --------------------------------------------------------------------------
+
+void TQXQuery::HandleUpdateError(const Exception& error, TUpdateKind kind, TUpdateAction& action)
+{
+    if (OnUpdateError)
+        OnUpdateError(this, error, kind, action);
+    if (IsEmpty() || InEditOrInsert())
+        return;
+    // Back into editing without taking new starting values: the next save
+    // compares with what the record held before this edit began.
+    NotEdit = true;
+    m_keepStartingValues = kind == ukModify && m_startingValues.size() == FieldCount();
+    EditRecord();
+}
+
+// ---- Registry --------------------------------------------------------------------------------
+
+QList<TQXQuery*> TQXQuery::OpenQueries(const QString& databaseName)
+{
+    QList<TQXQuery*> out;
+    for (TQXQuery* q : allQueries()) {
+        if (q->GetActive() && (databaseName.isEmpty() || q->DatabaseName() == databaseName))
+            out << q;
+    }
+    return out;
+}
+
+void TQXQuery::CloseAllQueries(const QString& databaseName)
+{
+    for (TQXQuery* q : OpenQueries(databaseName)) {
+        if (q->InEditOrInsert())
+            q->Cancel();
+        q->CloseQuery();
+    }
+    ReleaseReaderConnections(databaseName);
+}
+
+void TQXQuery::ReleaseReaderConnections(const QString& databaseName)
+{
+    auto& pool = readerSlots();
+    for (int i = pool.size() - 1; i >= 0; --i) {
+        if (pool[i].busy || (!databaseName.isEmpty() && pool[i].mainName != databaseName))
+            continue;
+        dropReader(pool[i].name);
+        pool.removeAt(i);
+    }
+}
+
+// ---- Model ----------------------------------------------------------------------------------
+
+int TQXQuery::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RecordCount();
+}
+
+int TQXQuery::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FieldCount();
+}
+
+QVariant TQXQuery::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= RecordCount() || index.column() >= FieldCount())
+        return QVariant();
+    const TQXFieldInfo& field = m_fields[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return FieldText(RowValue(index.row(), index.column()), field.Type);
+    case Qt::EditRole:
+        return RowValue(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return isNumericType(field.Type) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+    case FieldNameRole:
+        return field.Name;
+    default:
+        return QVariant();
+    }
+}
+
+bool TQXQuery::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    SetValue(index.column(), value);
+    return true;
+}
+
+QVariant TQXQuery::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= FieldCount())
+        return QVariant();
+    const TQXFieldInfo& field = m_fields[size_t(section)];
+    if (role == Qt::DisplayRole)
+        return field.DisplayLabel;
+    if (role == FieldNameRole)
+        return field.Name;
+    return QVariant();
+}
+
+Qt::ItemFlags TQXQuery::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (InEditOrInsert() && index.row() == m_current)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TQXQuery::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_allRead;
+}
+
+void TQXQuery::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        fetchBlock(FetchBlockSize);
+}

@@ -1,0 +1,351 @@
+#pragma once
+// TQXQuery: the record set of every workspace, list window, pop-up list and
+// record editor. It runs its statement with bound values, holds the rows it has
+// read (reading on in blocks as the grid scrolls), shows them to the grids as a
+// table model, keeps a current row and an edit buffer, and runs the window's
+// rules and handlers around adding and editing.
+#include "QXFunRecords.h"
+#include "QXTypes.h"
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QColor>
+#include <QMetaType>
+#include <QPointer>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TUpdateKind { ukModify, ukInsert, ukDelete };
+enum TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+
+// What the query asks of a grid that shows it. Grids derive from it; a widget
+// that does not is only enabled and disabled.
+class TQXGridLink {
+public:
+    virtual ~TQXGridLink() = default;
+    // Loads the user's stored layout and merges it into the shared column definitions.
+    virtual void LoadLayoutIntoColumns(const TFieldsDataArray& fields) {}
+    virtual void SetColWidthChange(bool on) {}
+    // Marks the grid's column settings as to be applied again.
+    virtual void ClearSettingsApplied() {}
+    virtual void ApplyColumnSettings() {}
+    virtual bool SumListActive() const { return false; }
+    virtual void RecalcSums() {}
+};
+
+// What the query asks of the window's data source.
+class TQXDataSourceLink {
+public:
+    virtual ~TQXDataSourceLink() = default;
+    virtual void SetActiveColor(bool on) = 0;
+};
+
+// One field of the open record set.
+struct TQXFieldInfo {
+    QString Name;          // upper-cased
+    QMetaType::Type Type = QMetaType::QString;
+    int Length = -1;
+    QString DisplayLabel;
+    int DisplayWidth = 0;
+    bool Visible = true;
+    int Tag = 0;
+};
+
+class TQXQuery : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The grids read the field name of a column through this role.
+    static constexpr int FieldNameRole = Qt::UserRole + 1;
+
+    explicit TQXQuery(QObject* owner = nullptr);
+    ~TQXQuery() override;
+
+    // ---- Statement -------------------------------------------------------
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString& name);
+    // The statement and the values of its "?" placeholders. Changing it closes the query.
+    void SetSql(const QString& sql, const QVariantList& values = {});
+    QString SqlText() const { return m_sql; }
+    QVariantList SqlValues() const { return m_sqlValues; }
+
+    QString TableName() const { return m_tableName; }
+    // Another name replaces the statement with "SELECT  *  FROM  " + name; the same name changes nothing.
+    void SetTableName(const QString& name);
+    int TableType = 0; // kept; nothing depends on it
+
+    // ---- Published properties -------------------------------------------
+    QString ActiveControl;
+    TSqlType SqlType = urSql_Server;
+    QColor ColorOnFocus;
+    bool ActiveStatus = false;
+    // Each assignment appends one status; the lists exist from their first assignment.
+    void SetStatusEditValue(const QString& status);
+    void SetStatusEditEndValue(const QString& status);
+    const QStringList* StatusEditValues() const { return m_statusEdit ? &*m_statusEdit : nullptr; }
+    const QStringList* StatusEditEndValues() const { return m_statusEditEnd ? &*m_statusEditEnd : nullptr; }
+
+    TQXQuery* QyMaster() const { return m_master; }
+    void SetQyMaster(TQXQuery* master) { m_master = master; }
+    TQXQuery* QyDetail() const { return m_detail; }
+    void SetQyDetail(TQXQuery* detail) { m_detail = detail; }
+    QString KeyValue;
+    QString DetailTable;
+    QString DetailDError;
+    QString StatusMsg;
+    bool UpDateTable = false;
+    bool NotEdit = false;
+
+    QWidget* DBGride() const { return m_plainGrid; }
+    void SetDBGride(QWidget* grid) { m_plainGrid = grid; }
+    QWidget* DBNGride() const { return m_dataGrid; }
+    void SetDBNGride(QWidget* grid) { m_dataGrid = grid; }
+    QObject* QXDS() const { return m_dataSource; }
+    void SetQXDS(QObject* dataSource) { m_dataSource = dataSource; }
+
+    // ---- Public run-time fields -----------------------------------------
+    QString YearMonthValue;  // "YYYYMM"
+    QString LocalDateValue;  // "YYYYMMDD"
+    QString UserNameValue;
+    QString WorkDateValue;
+    bool SystemChange = false;
+    bool SkipDeleteConfirm = false;
+    bool CollectCheckMessages = false;
+    QString CheckMessages;
+    bool PostOnly = false;
+    bool LastSaveOk = false;
+    bool ApplyBySql = false;
+    QString StatusFieldName;
+    QString VerifierFieldName;
+    QString VerifyDateFieldName;
+    TQueryChildOpen ChildOpen;
+    // Rows read per block; the first block is read when the query opens.
+    int FetchBlockSize = 256;
+
+    // ---- Shared records ---------------------------------------------------
+    void SetFieldsData(const TFieldsDataArray& fields) { m_fieldsData = fields; }
+    void SetCheckData(const TCheckDataArray& checks) { m_checkData = checks; }
+    void SetInsertData(const TInsertDataArray& rules) { m_insertData = rules; }
+    void SetEditData(const TEditDataArray& values) { m_editData = values; }
+    const TFieldsDataArray& FieldsData() const { return m_fieldsData; }
+    const TCheckDataArray& CheckData() const { return m_checkData; }
+    const TInsertDataArray& InsertData() const { return m_insertData; }
+    const TEditDataArray& EditData() const { return m_editData; }
+
+    // ---- The window's handlers --------------------------------------------
+    std::function<void(TQXQuery*)> BeforeInsert;
+    std::function<void(TQXQuery*)> AfterInsert;
+    std::function<void(TQXQuery*)> OnNewRecord;
+    std::function<void(TQXQuery*)> BeforeEdit;
+    std::function<void(TQXQuery*)> BeforePost;
+    std::function<void(TQXQuery*)> BeforeDelete;
+    std::function<void(TQXQuery*)> AfterOpen;
+    std::function<void(TQXQuery*)> AfterScroll;
+    std::function<void(TQXQuery*, const Exception&, TUpdateKind, TUpdateAction&)> OnUpdateError;
+
+    // ---- Opening and closing ---------------------------------------------
+    // The component's open: layout, definitions, grids, messages (see the .cpp).
+    void OpenQuery();
+    void CloseQuery();
+    // The plain open and close of the record set; a failure raises EDBEngineError.
+    void Open();
+    void Close();
+    bool GetActive() const { return m_state != dsInactive; }
+    bool Active() const { return GetActive(); }
+    bool IsOpening() const { return m_opening; }
+    TDataSetState State() const { return m_state; }
+    bool Inserting() const { return m_state == dsInsert; }
+    bool Editing() const { return m_state == dsEdit; }
+    bool InEditOrInsert() const { return m_state == dsEdit || m_state == dsInsert; }
+
+    // Applied by OpenQuery; public for the grids and tests.
+    void ApplyLayoutToColumns();
+    void ApplyColumnDefinitions();
+    // Grids other than Tag 1 are disabled while a record is added or edited.
+    void SetGridsEnabled();
+
+    // ---- Rows and the current row ------------------------------------------
+    int RecordCount() const { return int(m_rows.size()); } // rows held so far
+    bool IsEmpty() const { return m_rows.empty(); }
+    bool AllRowsRead() const { return m_allRead; }
+    // Reads every remaining row.
+    void FetchAll();
+    // The number of rows of the whole result, counted by the database while rows remain unread.
+    qint64 TotalRecordCount();
+    int RecNo() const { return m_current + 1; } // 1-based; 0 when empty
+    void SetRecNo(int recNo);
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    // Moves to the first row whose fields (names separated by ";") hold the values.
+    bool Locate(const QString& fieldNames, const QVariantList& values, bool caseInsensitive = false);
+    void DisableControls() { ++m_disableCount; }
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // ---- Fields ------------------------------------------------------------
+    int FieldCount() const { return int(m_fields.size()); }
+    const TQXFieldInfo& FieldInfo(int index) const;
+    TQXFieldInfo& FieldInfo(int index);
+    // Exact (upper-case) name; -1 when the record set has no such field.
+    int FieldIndex(const QString& name) const;
+    bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
+    QStringList FieldNames() const;
+    // A field's Tag is kept by name across openings.
+    void SetFieldTag(const QString& name, int tag);
+    // The current record's values (the edit buffer while adding or editing).
+    QVariant Value(const QString& name) const;
+    QVariant Value(int index) const;
+    QString Text(const QString& name) const;
+    QString Text(int index) const;
+    bool IsNull(const QString& name) const { return Value(name).isNull(); }
+    // Only while adding or editing; an empty text sets a non-text field to null.
+    void SetValue(const QString& name, const QVariant& value);
+    void SetValue(int index, const QVariant& value);
+    void SetText(const QString& name, const QString& text);
+    // The display text of a value of a field of the given type: the one conversion.
+    static QString FieldText(const QVariant& value, QMetaType::Type type);
+    // A text bound as a value of a column of kind "N", "C" or "D".
+    static QVariant ValueForKind(const QString& kind, const QString& text);
+    // The stored value of a row (0-based) as read, ignoring the edit buffer.
+    QVariant RowValue(int row, int field) const;
+
+    // ---- Record-set primitives (no database writes) --------------------------
+    // Append a new row at the end of the rows held and start inserting it.
+    void Append();
+    // Start editing the current row.
+    void Edit();
+    // End the insert or edit, keeping the buffer as the row's values.
+    void Post();
+    // Drop the insert or edit.
+    void Cancel();
+    // Remove the current row from the rows held.
+    void Delete();
+    bool Modified() const { return m_modified; }
+
+    // The texts and the values of the fields when editing began, in field order.
+    const QStringList& StartingValues() const { return m_startingValues; }
+    const QVariantList& StartingRawValues() const { return m_startingRaw; }
+    // Takes the current record's texts and values as its starting values.
+    void TakeStartingValues();
+
+    // ---- Adding and editing ----------------------------------------------------
+    void AddRecord();
+    void EditRecord();
+    bool ApplyInsertRules();
+    bool ApplyInsertRule(int index, bool regenerate);
+    bool RegenerateField(const QString& fieldName);
+    // Cancels the insert or edit and gives the grids and the data source back their browse state.
+    void CancelRecord();
+    // The window's BeforePost handler, once per save: the write path calls it
+    // before it writes; Post calls it only when the write path has not.
+    void RunBeforePost();
+    void ClearBeforePostMark() { m_beforePostDone = false; }
+    bool BeforePostDone() const { return m_beforePostDone; }
+    // Recomputes the data grid's sums while browsing, keeping the current row.
+    void RecalcGridSums();
+
+    // ---- Write failures ----------------------------------------------------------
+    // Called by the write path when the database refused a change: the window's
+    // handler, then the record is put back into editing with its true starting values.
+    void HandleUpdateError(const Exception& error, TUpdateKind kind, TUpdateAction& action);
+
+    // ---- Focus and colour of the window's controls ------------------------------
+    QObject* Owner() const { return m_owner; }
+    void FocusActiveControl();
+    void ColourActiveControl();
+    void SetDataSourceActiveColor(bool on);
+
+    // ---- Registry of open record sets ---------------------------------------------
+    static QList<TQXQuery*> OpenQueries(const QString& databaseName = {});
+    // Closes every open record set of the connection and lets go of its reading connections.
+    static void CloseAllQueries(const QString& databaseName);
+    // Lets go of the spare reading connections kept for a connection.
+    static void ReleaseReaderConnections(const QString& databaseName);
+
+    // ---- Model ---------------------------------------------------------------------
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    void StateChanged(TDataSetState state);
+    // The current row moved (0-based; -1 when empty).
+    void CurrentRowChanged(int row);
+
+private:
+    void openRecordSet();
+    bool fetchBlock(int count);
+    void endReading(bool drained);
+    void readRow(QVariantList& row) const;
+    void setState(TDataSetState state);
+    void moveTo(int row, bool fireScroll = true);
+    void doAfterScroll();
+    void childReopen();
+    void hookBeforeInsert();
+    void hookBeforeEdit();
+    void checkInsertLocks();
+    void checkEditLocks();
+    void snapshotCheckValues();
+    void clearCheckValues();
+    QVariant& bufferValue(int index);
+    QString counterValue(const TInsertData& rule, bool* ok);
+
+    QPointer<QObject> m_owner;
+    QString m_databaseName;
+    QString m_sql;
+    QVariantList m_sqlValues;
+    QString m_tableName;
+    std::optional<QStringList> m_statusEdit;
+    std::optional<QStringList> m_statusEditEnd;
+    QPointer<TQXQuery> m_master;
+    QPointer<TQXQuery> m_detail;
+    QPointer<QWidget> m_plainGrid;
+    QPointer<QWidget> m_dataGrid;
+    QPointer<QObject> m_dataSource;
+
+    TFieldsDataArray m_fieldsData;
+    TCheckDataArray m_checkData;
+    TInsertDataArray m_insertData;
+    TEditDataArray m_editData;
+
+    TDataSetState m_state = dsInactive;
+    bool m_opening = false;
+    std::vector<TQXFieldInfo> m_fields;
+    QHash<QString, int> m_fieldIndex;
+    QHash<QString, int> m_fieldTags;
+    std::vector<QVariantList> m_rows;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_disableCount = 0;
+    bool m_scrollPending = false;
+
+    std::unique_ptr<QSqlQuery> m_reader;
+    QString m_readerConnection; // a pooled reading connection, or empty when reading on the main one
+    bool m_allRead = true;
+
+    QVariantList m_buffer;
+    bool m_modified = false;
+    QStringList m_startingValues;
+    QVariantList m_startingRaw;
+    bool m_keepStartingValues = false;
+    bool m_beforePostDone = false;
+    qint64 m_readFromDb = 0;
+    bool m_readRetried = false;
+};

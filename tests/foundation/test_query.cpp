@@ -1,0 +1,865 @@
+// The record set: shared column definitions, opening, reading in blocks, the
+// model, states and events, and the insert and edit rules, on every back end.
+#include "DialectUnit.h"
+#include "MessageRecorder.h"
+#include "QXFun.h"
+#include "QXQueryUnit.h"
+#include "TestDatabase.h"
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+void exec(const QString& sql, const QVariantList& values = {})
+{
+    if (!ExecSqlOnDatabase(QXDatabaseName, sql, values))
+        QFAIL(qPrintable("statement failed: " + sql));
+}
+
+// A small volume-like table.
+void makeVolumes(int rows = 3)
+{
+    exec("CREATE TABLE VOL (ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL PRIMARY KEY, ARCHIVE_NAME VARCHAR(50), "
+         "AMOUNT NUMERIC(20,4), CREATE_DATE DATE, STATUS VARCHAR(10), EDIT_NAME VARCHAR(20), TEXT_NOTE VARCHAR(100))");
+    for (int i = 1; i <= rows; ++i)
+        exec("INSERT INTO VOL (ARCHIVE_RECORD_ID, ARCHIVE_NAME, AMOUNT, CREATE_DATE, STATUS) VALUES (?, ?, ?, ?, ?)",
+             {QString("R%1").arg(i), QString("案卷%1").arg(i), 10.5 * i, QDate(2024, 1, i), "未审核"});
+}
+
+// Stands in for the data grid's stored layout: it writes what a saved layout
+// would into the shared definitions, and records what the query asked of it.
+class TLayoutGrid : public QTableView, public TQXGridLink {
+public:
+    QString HiddenByLayout;
+    QStringList Calls;
+    void LoadLayoutIntoColumns(const TFieldsDataArray& fields) override
+    {
+        Calls << "load";
+        for (TFieldsData& f : fields)
+            if (f.FieldName == HiddenByLayout)
+                f.Width = -1;
+    }
+    void SetColWidthChange(bool on) override { Calls << (on ? "widths on" : "widths off"); }
+    void ClearSettingsApplied() override { Calls << "clear"; }
+    void ApplyColumnSettings() override { Calls << "apply"; }
+};
+
+TFieldsData column(const QString& name, const QString& caption, int width, const QString& kind, bool visible)
+{
+    TFieldsData d;
+    d.FieldName = name;
+    d.Caption = caption;
+    d.Width = width;
+    d.Kind = kind;
+    d.Visible = visible;
+    return d;
+}
+
+TFieldName key(const QString& field, const QString& column, const QString& kind)
+{
+    TFieldName k;
+    k.FieldName = field;
+    k.ColumnName = column;
+    k.Kind = kind;
+    return k;
+}
+
+} // namespace
+
+class TestQuery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        SetServerClock({});
+        TQXQuery::ReleaseReaderConnections(QXDatabaseName);
+    }
+
+    // ---- Records --------------------------------------------------------
+
+    void sharedArray_holdersSeeOneStore()
+    {
+        TFieldsDataArray window;
+        window.SetLength(2);
+        window[0].FieldName = "ID";
+        TFieldsDataArray grid = window;
+        TQXQuery query;
+        query.SetFieldsData(window);
+        grid[1].Caption = "题名";
+        QCOMPARE(query.FieldsData()[1].Caption, QString("题名"));
+        window.SetLength(3);
+        QCOMPARE(query.FieldsData().Length(), 3);
+        // Untouched entries start empty, zero and false.
+        QCOMPARE(query.FieldsData()[2].Width, 0);
+        QVERIFY(!query.FieldsData()[2].Visible);
+        // Letting go of one handle leaves the others holding the entries.
+        window.Clear();
+        QCOMPARE(grid.Length(), 3);
+        QVERIFY(query.FieldsData().SameAs(grid));
+        QVERIFY_THROWS_EXCEPTION(ERangeError, grid[3]);
+        // A new empty array switches the feature off.
+        query.SetFieldsData(TFieldsDataArray());
+        QVERIFY(query.FieldsData().IsEmpty());
+    }
+
+    // ---- Opening and column definitions ------------------------------------
+
+    void columnDefinitions_data() { QxTest::AddBackendRows(); }
+    void columnDefinitions()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes();
+        TFieldsDataArray defs;
+        defs.SetLength(6);
+        defs[0] = column("ARCHIVE_RECORD_ID", "编号", 0, "C", true);
+        defs[1] = column("ARCHIVE_NAME", "题名", -1, "C", false);
+        defs[2] = column("AMOUNT", "金额", 0, "N", true);
+        defs[3] = column("CREATE_DATE", "日期", 0, "D", true);
+        defs[4] = column("STATUS", "状态", 7, "C", true);
+        defs[5] = column("NO_SUCH_FIELD", "无", 9, "", true);
+        TQXQuery plain; // the fields' own widths
+        plain.SetTableName("VOL");
+        plain.OpenQuery();
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetFieldsData(defs);
+        query.OpenQuery();
+        QVERIFY(query.GetActive());
+        const int own = -100;
+
+        struct Expect { const char* field; const char* label; int width; bool visible; };
+        const Expect expected[] = {
+            {"ARCHIVE_RECORD_ID", "编号", own, true}, // no width given: the field's own
+            {"ARCHIVE_NAME", "题名", 0, true},       // -1: visible with width 0
+            {"AMOUNT", "金额", 13, true},
+            {"CREATE_DATE", "日期", 10, true},
+            {"STATUS", "状态", 7, true},
+            {"EDIT_NAME", "EDIT_NAME", own, false},   // no definition: hidden
+            {"TEXT_NOTE", "TEXT_NOTE", own, false},
+        };
+        for (const Expect& e : expected) {
+            const int i = query.FieldIndex(e.field);
+            QVERIFY2(i >= 0, e.field);
+            QCOMPARE(query.FieldInfo(i).DisplayLabel, QString(e.label));
+            QCOMPARE(query.FieldInfo(i).DisplayWidth, e.width == own ? plain.FieldInfo(i).DisplayWidth : e.width);
+            QCOMPARE(query.FieldInfo(i).Visible, e.visible);
+            QCOMPARE(query.headerData(i, Qt::Horizontal).toString(), QString(e.label));
+        }
+        QCOMPARE(query.FieldCount(), 7);
+
+        // A number field with a Tag keeps its width unless a positive width is given.
+        query.CloseQuery();
+        query.SetFieldTag("AMOUNT", 3);
+        query.OpenQuery();
+        QCOMPARE(query.FieldInfo(query.FieldIndex("AMOUNT")).DisplayWidth, plain.FieldInfo(plain.FieldIndex("AMOUNT")).DisplayWidth);
+        query.CloseQuery();
+        defs[2].Width = 15;
+        query.OpenQuery();
+        QCOMPARE(query.FieldInfo(query.FieldIndex("AMOUNT")).DisplayWidth, 15);
+    }
+
+    void columnDefinitions_singleFieldLeftAlone_data() { QxTest::AddBackendRows(); }
+    void columnDefinitions_singleFieldLeftAlone()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes();
+        TFieldsDataArray defs;
+        defs.SetLength(1);
+        defs[0].FieldName = "OTHER";
+        TQXQuery query;
+        query.SetSql("SELECT ARCHIVE_NAME FROM VOL");
+        query.SetFieldsData(defs);
+        query.OpenQuery();
+        QVERIFY(query.FieldInfo(0).Visible);
+        QCOMPARE(query.FieldInfo(0).DisplayLabel, QString("ARCHIVE_NAME"));
+    }
+
+    // The stored layout writes into the window's own entries before the fields are set.
+    void layoutGoesThroughSharedDefinitions_data() { QxTest::AddBackendRows(); }
+    void layoutGoesThroughSharedDefinitions()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes();
+        TFieldsDataArray defs;
+        defs.SetLength(2);
+        defs[0] = column("ARCHIVE_RECORD_ID", "编号", 0, "", true);
+        defs[1] = column("ARCHIVE_NAME", "题名", 30, "", true);
+        TLayoutGrid grid;
+        grid.HiddenByLayout = "ARCHIVE_NAME";
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetFieldsData(defs);
+        query.SetDBNGride(&grid);
+        query.OpenQuery();
+        QCOMPARE(defs[1].Width, -1); // the window sees the layout's change
+        QCOMPARE(query.FieldInfo(query.FieldIndex("ARCHIVE_NAME")).DisplayWidth, 0);
+        QCOMPARE(grid.Calls, (QStringList{"load", "widths off", "widths on", "clear", "apply"}));
+        grid.Calls.clear();
+        query.CloseQuery();
+        QCOMPARE(grid.Calls, QStringList{"clear"});
+    }
+
+    void afterScroll_onceAtTheEndOfOpening_data() { QxTest::AddBackendRows(); }
+    void afterScroll_onceAtTheEndOfOpening()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes();
+        TQXQuery detail;
+        detail.SetTableName("VOL");
+        detail.Open();
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetQyDetail(&detail);
+        QStringList events;
+        query.AfterOpen = [&](TQXQuery* q) { events << QString("open %1").arg(q->RecordCount()); };
+        query.AfterScroll = [&](TQXQuery* q) {
+            events << QString("scroll %1 %2").arg(q->RecNo()).arg(q->IsOpening() ? "opening" : "open");
+        };
+        query.OpenQuery();
+        QCOMPARE(events, (QStringList{"open 3", "scroll 1 open"}));
+        QVERIFY(!detail.GetActive()); // the master closes its detail first
+        detail.Open();
+        events.clear();
+        query.OpenQuery(); // already open: closes the detail and scrolls once
+        QCOMPARE(events, QStringList{"scroll 1 open"});
+        QVERIFY(!detail.GetActive());
+        events.clear();
+        query.Next();
+        query.Next();
+        query.Next(); // past the end: no move, no event
+        QCOMPARE(events, (QStringList{"scroll 2 open", "scroll 3 open"}));
+        QVERIFY(query.Eof());
+    }
+
+    void openFailure_warnsAndAbortsSilently_data() { QxTest::AddBackendRows(); }
+    void openFailure_warnsAndAbortsSilently()
+    {
+        QX_OPEN_TEST_DB(db);
+        TMessageRecorder rec;
+        QWidget window;
+        TLayoutGrid grid;
+        TQXQuery query(&window);
+        query.SetSql("SELECT * FROM NO_SUCH_TABLE");
+        query.SetDBNGride(&grid);
+        int scrolled = 0;
+        query.AfterScroll = [&](TQXQuery*) { ++scrolled; };
+        QVERIFY_THROWS_EXCEPTION(EAbort, query.OpenQuery());
+        QCOMPARE(rec.Texts(), QStringList{"数据库操作过程发生错误"});
+        QCOMPARE(rec.Messages[0].kind, TMessageKind::Warning);
+        QVERIFY(!query.GetActive());
+        QVERIFY(!query.IsOpening());
+        QVERIFY(!query.ControlsDisabled());
+        QCOMPARE(scrolled, 0);
+        QCOMPARE(grid.Calls, (QStringList{"load", "widths off", "widths on"}));
+        // The plain open passes the engine's error on.
+        QVERIFY_THROWS_EXCEPTION(EDBEngineError, query.Open());
+    }
+
+    void fieldNamesUpperCasedAndTexts_data() { QxTest::AddBackendRows(); }
+    void fieldNamesUpperCasedAndTexts()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        exec("UPDATE VOL SET AMOUNT = ?", {"2345.5000"});
+        TQXQuery query;
+        query.SetSql("select archive_record_id, amount as money, create_date, edit_name, 7 as seven "
+                     "from VOL where archive_record_id = ?",
+                     {"R1"});
+        query.OpenQuery();
+        QCOMPARE(query.FieldNames(), (QStringList{"ARCHIVE_RECORD_ID", "MONEY", "CREATE_DATE", "EDIT_NAME", "SEVEN"}));
+        QCOMPARE(query.Text("MONEY"), QString("2345.5"));
+        QCOMPARE(query.Text("CREATE_DATE"), QString("2024-01-01"));
+        QCOMPARE(query.Text("EDIT_NAME"), QString());
+        QCOMPARE(query.Text("SEVEN"), QString("7"));
+        QCOMPARE(query.data(query.index(0, 1)).toString(), QString("2345.5"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, query.Text("archive_record_id")); // names are exact
+    }
+
+    // PostgreSQL's NUMERIC keeps every digit, which a double would not.
+    void exactDecimalsOnPostgres()
+    {
+        if (!QxTest::PostgresAvailable())
+            QSKIP("PostgreSQL not configured");
+        QxTest::TestDatabase db("postgres");
+        QVERIFY(db.IsOpen());
+        exec("CREATE TABLE BIG (V NUMERIC(30,4))");
+        exec("INSERT INTO BIG VALUES (12345678901234567.1230), (0.1000), (-0.5000)");
+        TQXQuery query;
+        query.SetSql("SELECT V FROM BIG ORDER BY V");
+        query.Open();
+        QCOMPARE(query.Text("V"), QString("-0.5"));
+        query.Next();
+        QCOMPARE(query.Text("V"), QString("0.1"));
+        query.Next();
+        QCOMPARE(query.Text("V"), QString("12345678901234567.123"));
+    }
+
+    // ---- Reading in blocks -----------------------------------------------------
+
+    void readsInBlocks_data() { QxTest::AddBackendRows(); }
+    void readsInBlocks()
+    {
+        QX_OPEN_TEST_DB(db);
+        exec("CREATE TABLE NUMS (N INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+        exec("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < 1000) "
+             "INSERT INTO NUMS SELECT X, 'r' || X FROM S");
+        TQXQuery query;
+        query.FetchBlockSize = 100;
+        query.SetSql("SELECT N, T FROM NUMS WHERE N > ? ORDER BY N", {0});
+        query.OpenQuery();
+        QCOMPARE(query.RecordCount(), 100);
+        QVERIFY(query.canFetchMore(QModelIndex()));
+        QCOMPARE(query.TotalRecordCount(), qint64(1000));
+        // Other statements on the connection do not disturb the rows still to come.
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT COUNT(*) FROM NUMS"), QString("1000"));
+        QSignalSpy inserted(&query, &QAbstractItemModel::rowsInserted);
+        query.fetchMore(QModelIndex());
+        QCOMPARE(query.rowCount(), 200);
+        QCOMPARE(inserted.count(), 1);
+        QVERIFY(query.Locate("N", {450}));
+        QCOMPARE(query.RecNo(), 450);
+        QCOMPARE(query.Text("T"), QString("r450"));
+        query.Last();
+        QCOMPARE(query.RecordCount(), 1000);
+        QVERIFY(!query.canFetchMore(QModelIndex()));
+        QCOMPARE(query.Text("N"), QString("1000"));
+        // Closing with rows unread, then opening again, starts from the beginning.
+        query.Close();
+        query.OpenQuery();
+        QCOMPARE(query.RecordCount(), 100);
+        query.Close();
+        QVERIFY(query.AllRowsRead());
+        query.OpenQuery();
+        QCOMPARE(query.Text("N"), QString("1"));
+    }
+
+    // ---- States, buffer and model ---------------------------------------------------
+
+    void statesAndBuffer_data() { QxTest::AddBackendRows(); }
+    void statesAndBuffer()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(2);
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.OpenQuery();
+        QSignalSpy states(&query, &TQXQuery::StateChanged);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, query.SetText("ARCHIVE_NAME", "x")); // browsing
+
+        query.EditRecord();
+        QCOMPARE(query.State(), dsEdit);
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("ARCHIVE_NAME")), QString("案卷1"));
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("AMOUNT")), QString("10.5"));
+        query.SetText("ARCHIVE_NAME", "新题名");
+        QCOMPARE(query.data(query.index(0, query.FieldIndex("ARCHIVE_NAME"))).toString(), QString("新题名"));
+        QVERIFY(query.flags(query.index(0, 1)) & Qt::ItemIsEditable);
+        QVERIFY(!(query.flags(query.index(1, 1)) & Qt::ItemIsEditable));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, query.Next()); // no moving away from an edit
+        query.CancelRecord();
+        QCOMPARE(query.Text("ARCHIVE_NAME"), QString("案卷1"));
+
+        query.Append();
+        QCOMPARE(query.rowCount(), 3);
+        QCOMPARE(query.RecNo(), 3);
+        query.SetText("ARCHIVE_RECORD_ID", "R9");
+        query.SetText("AMOUNT", ""); // an empty text makes a number null
+        QVERIFY(query.IsNull("AMOUNT"));
+        query.Post();
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.Text("ARCHIVE_RECORD_ID"), QString("R9"));
+        query.Append();
+        query.Cancel();
+        QCOMPARE(query.rowCount(), 3);
+        QCOMPARE(query.RecNo(), 3);
+        query.Delete();
+        QCOMPARE(query.rowCount(), 2);
+        QCOMPARE(query.RecNo(), 2);
+        QCOMPARE(states.count(), 6); // edit, browse, insert, browse, insert, browse
+        QCOMPARE(states.at(2).at(0).value<TDataSetState>(), dsInsert);
+    }
+
+    void gridsDisabledWhileEditing_data() { QxTest::AddBackendRows(); }
+    void gridsDisabledWhileEditing()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        QTableView plain, stays;
+        stays.setProperty("Tag", 1);
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetDBGride(&plain);
+        query.SetDBNGride(&stays);
+        query.OpenQuery();
+        query.EditRecord();
+        QVERIFY(!plain.isEnabled());
+        QVERIFY(stays.isEnabled());
+        query.CancelRecord();
+        QVERIFY(plain.isEnabled());
+    }
+
+    void tableNameUnchangedKeepsStatement()
+    {
+        TQXQuery query;
+        query.SetTableName("VOL");
+        QCOMPARE(query.SqlText(), QString("SELECT  *  FROM  VOL"));
+        query.SetSql("SELECT * FROM VOL WHERE STATUS = ?", {"未审核"});
+        query.SetTableName("VOL");
+        QCOMPARE(query.SqlText(), QString("SELECT * FROM VOL WHERE STATUS = ?"));
+        QCOMPARE(query.SqlValues(), QVariantList{"未审核"});
+        QVERIFY(!query.StatusEditValues());
+        query.SetStatusEditValue("未审核");
+        query.SetStatusEditValue("已审核");
+        QCOMPARE(*query.StatusEditValues(), (QStringList{"未审核", "已审核"}));
+        QVERIFY(!query.StatusEditEndValues());
+    }
+
+    // The child statement takes the master's key as a bound value, quote and all.
+    void childReopenBindsKeys_data() { QxTest::AddBackendRows(); }
+    void childReopenBindsKeys()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(0);
+        exec("INSERT INTO VOL (ARCHIVE_RECORD_ID, ARCHIVE_NAME, CREATE_DATE) VALUES ('O''1', 'a', ?), ('R2', 'b', ?)",
+             {QDate(2024, 3, 1), QDate(2024, 3, 2)});
+        exec("CREATE TABLE DOC (DOC_ID VARCHAR(10), ARCHIVE_RECORD_ID VARCHAR(20), DAY DATE)");
+        exec("INSERT INTO DOC VALUES ('d1', 'O''1', ?), ('d2', 'O''1', ?), ('d3', 'R2', ?)",
+             {QDate(2024, 3, 1), QDate(2024, 3, 9), QDate(2024, 3, 2)});
+        TQXQuery child;
+        TQXQuery master;
+        master.SetSql("SELECT * FROM VOL ORDER BY ARCHIVE_RECORD_ID");
+        master.ChildOpen.Keys[0] = key("ARCHIVE_RECORD_ID", "ARCHIVE_RECORD_ID", "C");
+        master.ChildOpen.Keys[3] = key("CREATE_DATE", "DAY", "D");
+        master.ChildOpen.Keys[5] = key("ARCHIVE_NAME", "", "C"); // no column: no condition
+        master.ChildOpen.BaseStatement = "SELECT DOC_ID FROM DOC WHERE ";
+        master.ChildOpen.DataSet = &child;
+        master.ChildOpen.Active = true;
+        master.OpenQuery();
+        QVERIFY(child.GetActive());
+        QCOMPARE(child.RecordCount(), 1);
+        QCOMPARE(child.Text("DOC_ID"), QString("d1"));
+        QVERIFY(child.SqlText().endsWith("ARCHIVE_RECORD_ID=? and DAY=?"));
+        master.Next();
+        QCOMPARE(child.Text("DOC_ID"), QString("d3"));
+    }
+
+    void registryClosesEveryOpenRecordSet_data() { QxTest::AddBackendRows(); }
+    void registryClosesEveryOpenRecordSet()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(2);
+        TQXQuery a, b, closed;
+        a.SetTableName("VOL");
+        b.SetTableName("VOL");
+        closed.SetTableName("VOL");
+        a.FetchBlockSize = 1; // keeps a result half read
+        a.OpenQuery();
+        b.OpenQuery();
+        b.EditRecord();
+        QCOMPARE(TQXQuery::OpenQueries(QXDatabaseName).size(), 2);
+        QVERIFY(TQXQuery::OpenQueries("another").isEmpty());
+        TQXQuery::CloseAllQueries(QXDatabaseName);
+        QVERIFY(TQXQuery::OpenQueries().isEmpty());
+        QVERIFY(!a.GetActive() && !b.GetActive());
+        // The tables can now be changed freely.
+        exec("DROP TABLE VOL");
+    }
+
+    // ---- Insert rules ------------------------------------------------------------
+
+    void counters_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("yearMonth");
+        QTest::addColumn<QString>("localDate");
+        QTest::addColumn<QStringList>("stored"); // CODE[:TYPE_ID]
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("stillInserting");
+        struct Case {
+            const char* name; const char* field; const char* kind; const char* prefix; int digits;
+            const char* condition; const char* yearMonth; const char* localDate; QStringList stored;
+            const char* expected; QStringList messages; bool inserting;
+        };
+        const QString empty = QStringLiteral("编号字段需插入的值是空的");
+        const QList<Case> cases = {
+            {"year continues", "CODE", "Y", "", 10, "", "202401", "", {"2024000041", "2023000099", "2024000007"},
+             "2024000042", {}, true},
+            {"new year restarts", "CODE", "Y", "", 10, "", "202501", "", {"2024000041"}, "2025000001", {}, true},
+            {"lower-case kind", "CODE", "y", "", 10, "", "202401", "", {"2024000041"}, "2024000042", {}, true},
+            {"prefix counts only its rows", "CODE", "C", "A", 4, "", "", "", {"A0007", "B0100"}, "A0008", {}, true},
+            {"condition narrows", "CODE", "C", "A", 4, "TYPE_ID = ?", "", "", {"A0007:G001", "A0003:G002"}, "A0004",
+             {}, true},
+            {"short stored counter", "CODE", "C", "", 4, "", "", "", {"12"}, "1201", {}, true},
+            {"first of a table", "CODE", "C", "", 4, "", "", "", {}, "0001", {}, true},
+            {"no digits: plain number", "NUM", "C", "", 0, "", "", "", {"7", "12"}, "13", {}, true},
+            {"month with prefix", "CODE", "M", "3", 10, "", "202401", "", {"32024010007", "32023120009"},
+             "32024010008", {}, true},
+            {"day", "CODE", "D", "", 12, "", "", "20240102", {"202401020003", "202401010009"}, "202401020004", {},
+             true},
+            {"wide counter", "CODE", "C", "", 12, "", "", "", {"000000000041"}, "000000000042", {}, true},
+            {"full counter refused", "CODE", "C", "", 2, "", "", "", {"99"}, "",
+             {"编号字段的编号已达到最大值，不能再增加新的编号", "数据插入错误"}, false},
+            {"no room for digits", "CODE", "Y", "", 4, "", "202401", "", {}, "", {empty, "数据插入错误"}, false},
+            {"day without date", "CODE", "D", "", 12, "", "", "", {}, "", {"没有Day值", "数据插入错误"}, true},
+            {"field not in query", "NO_SUCH", "C", "", 4, "", "", "", {"0005"}, "", {}, true},
+        };
+        for (const QString& backend : QxTest::Backends())
+            for (const Case& c : cases)
+                QTest::newRow(qPrintable(backend + ": " + c.name))
+                    << backend << c.field << c.kind << c.prefix << c.digits << c.condition << c.yearMonth
+                    << c.localDate << c.stored << c.expected << c.messages << c.inserting;
+    }
+    void counters()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, field);
+        QFETCH(QString, kind);
+        QFETCH(QString, prefix);
+        QFETCH(int, digits);
+        QFETCH(QString, condition);
+        QFETCH(QString, yearMonth);
+        QFETCH(QString, localDate);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, stillInserting);
+        exec("CREATE TABLE CNT (CODE VARCHAR(20), TYPE_ID VARCHAR(10), NUM INTEGER, NAME VARCHAR(20))");
+        for (const QString& row : stored) {
+            const QString code = row.section(':', 0, 0);
+            exec("INSERT INTO CNT (CODE, TYPE_ID, NUM) VALUES (?, ?, ?)",
+                 {code, row.section(':', 1, 1), code.toInt()});
+        }
+        TInsertDataArray rules;
+        rules.SetLength(1);
+        rules[0].FieldName = field;
+        rules[0].Caption = "编号";
+        rules[0].Kind = kind;
+        rules[0].Prefix = prefix;
+        rules[0].Digits = digits;
+        rules[0].Condition = condition;
+        if (!condition.isEmpty())
+            rules[0].ConditionValues = {"G002"};
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.SetTableName("CNT");
+        query.YearMonthValue = yearMonth;
+        query.LocalDateValue = localDate;
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QCOMPARE(rec.Texts(), messages);
+        QCOMPARE(query.Inserting(), stillInserting);
+        if (stillInserting && query.HasField(field))
+            QCOMPARE(query.Text(field), expected);
+        // The rule runs again the same way when a save finds the number taken.
+        if (stillInserting && messages.isEmpty() && query.HasField(field)) {
+            QVERIFY(query.RegenerateField(field));
+            QCOMPARE(query.Text(field), expected);
+        }
+    }
+
+    void counterWithoutTableName()
+    {
+        QxTest::TestDatabase db("sqlite");
+        QVERIFY(db.IsOpen());
+        exec("CREATE TABLE CNT (CODE VARCHAR(20))");
+        TInsertDataArray rules;
+        rules.SetLength(1);
+        rules[0].FieldName = "CODE";
+        rules[0].Kind = "C";
+        rules[0].Digits = 4;
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.setObjectName("QueryCnt");
+        query.SetSql("SELECT * FROM CNT");
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QCOMPARE(rec.Texts(), (QStringList{"QueryCnt必须有一个表名", "数据插入错误"}));
+        QCOMPARE(rec.Messages[1].kind, TMessageKind::Error);
+        QVERIFY(query.Inserting()); // left for the user to cancel
+    }
+
+    void givenValuesStampsAndCopies_data() { QxTest::AddBackendRows(); }
+    void givenValuesStampsAndCopies()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        exec("CREATE TABLE FLAGS (ID VARCHAR(20), YES_NO VARCHAR(2), OK_FLAG INTEGER, CREATE_NAME VARCHAR(20), "
+             "FROM_VOLUME VARCHAR(50))");
+        SetServerClock([] { return QDateTime(QDate(2024, 1, 2), QTime(9, 5, 7)); });
+        TQXQuery volume;
+        volume.SetTableName("VOL");
+        volume.OpenQuery();
+        TInsertDataArray rules;
+        rules.SetLength(5);
+        rules[0].FieldName = "ID";
+        rules[0].Kind = "T";
+        rules[0].Prefix = "3";
+        rules[1].FieldName = "YES_NO";
+        rules[1].Kind = "L";
+        rules[1].Value = "否";
+        rules[2].FieldName = "OK_FLAG";
+        rules[2].Kind = "l";
+        rules[2].Value = "是";
+        rules[3].FieldName = "CREATE_NAME";
+        rules[3].Kind = "A";
+        rules[3].Value = "张三";
+        rules[4].FieldName = "FROM_VOLUME";
+        rules[4].Kind = "B";
+        rules[4].Value = "ARCHIVE_NAME";
+        rules[4].SourceDataSet = &volume;
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.SetTableName("FLAGS");
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(query.Text("ID"), QString("3240102090507"));
+        QCOMPARE(query.Text("YES_NO"), QString("否"));
+        QCOMPARE(query.Value("OK_FLAG").toBool(), true);
+        QCOMPARE(query.Text("CREATE_NAME"), QString("张三"));
+        QCOMPARE(query.Text("FROM_VOLUME"), QString("案卷1"));
+
+        // Regenerating makes a fresh stamp but never touches given values.
+        SetServerClock([] { return QDateTime(QDate(2024, 1, 2), QTime(9, 5, 8)); });
+        query.SetText("CREATE_NAME", "李四");
+        QVERIFY(query.RegenerateField("ID"));
+        QCOMPARE(query.Text("ID"), QString("3240102090508"));
+        QVERIFY(!query.RegenerateField("CREATE_NAME"));
+        QVERIFY(!query.RegenerateField("YES_NO"));
+        QCOMPARE(query.Text("CREATE_NAME"), QString("李四"));
+        QVERIFY(!query.RegenerateField("NOTHING"));
+        query.CancelRecord();
+
+        // Without the server dialect the computer's clock is used.
+        query.SqlType = urStandard;
+        query.AddRecord();
+        QCOMPARE(query.Text("ID").size(), 13);
+        QVERIFY(query.Text("ID") != QString("3240102090507"));
+    }
+
+    void emptyGivenValueCancels_data() { QxTest::AddBackendRows(); }
+    void emptyGivenValueCancels()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TInsertDataArray rules;
+        rules.SetLength(2);
+        rules[0].FieldName = "ARCHIVE_NAME";
+        rules[0].Caption = "题名";
+        rules[0].Kind = "A";
+        rules[1].FieldName = "STATUS";
+        rules[1].Kind = "A";
+        rules[1].Value = "未审核";
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QCOMPARE(rec.Texts(), (QStringList{"题名字段需插入的值是空的", "数据插入错误"}));
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.RecordCount(), 1);
+    }
+
+    // A server time or counter that cannot be read ends the add with a message.
+    void unreadableServerValuesAreReported_data() { QxTest::AddBackendRows(); }
+    void unreadableServerValuesAreReported()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TInsertDataArray rules;
+        rules.SetLength(1);
+        rules[0].FieldName = "ARCHIVE_RECORD_ID";
+        rules[0].Kind = "T";
+        SetServerClock([]() -> QDateTime { throw EDatabaseError("server gone"); });
+        TMessageRecorder rec;
+        QTableView grid;
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetDBGride(&grid);
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        QVERIFY_THROWS_EXCEPTION(EAbort, query.AddRecord());
+        QCOMPARE(rec.Texts(), QStringList{"数据插入错误"});
+        QCOMPARE(rec.Messages[0].kind, TMessageKind::Error);
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.RecordCount(), 1);
+        QVERIFY(grid.isEnabled());
+
+        rec.Clear();
+        SetServerClock({});
+        rules[0].Kind = "C";
+        rules[0].Digits = 4;
+        rules[0].Condition = "NO_SUCH_COLUMN = ?";
+        rules[0].ConditionValues = {1};
+        QVERIFY_THROWS_EXCEPTION(EAbort, query.AddRecord());
+        QCOMPARE(rec.Texts(), QStringList{"数据插入错误"});
+        QCOMPARE(query.State(), dsBrowse);
+    }
+
+    // A refusal in the window's BeforeInsert handler starts nothing.
+    void refusedAppendStartsNothing_data() { QxTest::AddBackendRows(); }
+    void refusedAppendStartsNothing()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.BeforeInsert = [](TQXQuery*) {
+            ShowWarning("不能增加");
+            Abort();
+        };
+        query.OpenQuery();
+        TMessageRecorder rec;
+        QVERIFY_THROWS_EXCEPTION(EAbort, query.AddRecord());
+        QCOMPARE(rec.Texts(), QStringList{"不能增加"});
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.RecordCount(), 1);
+    }
+
+    // ---- Edit values and starting values ---------------------------------------------
+
+    void editValuesAndNotEdit_data() { QxTest::AddBackendRows(); }
+    void editValuesAndNotEdit()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TEditDataArray edits;
+        edits.SetLength(2);
+        edits[0].FieldName = "EDIT_NAME";
+        edits[0].Value = "王五";
+        edits[1].FieldName = "CREATE_DATE";
+        edits[1].Value = "2024-05-06";
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        edit->setObjectName("EditName");
+        TQXQuery query(&window);
+        query.SetTableName("VOL");
+        query.SetEditData(edits);
+        query.ActiveControl = "EditName";
+        query.ColorOnFocus = QColor(1, 2, 3);
+        query.OpenQuery();
+
+        query.NotEdit = true;
+        query.EditRecord();
+        QCOMPARE(query.Text("EDIT_NAME"), QString());
+        QVERIFY(!query.NotEdit);
+        QCOMPARE(edit->palette().color(QPalette::Base), QColor(1, 2, 3));
+        query.CancelRecord();
+
+        query.EditRecord();
+        QCOMPARE(query.Text("EDIT_NAME"), QString("王五"));
+        QCOMPARE(query.Text("CREATE_DATE"), QString("2024-05-06"));
+        // The starting values are the texts before the edit values went in.
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("CREATE_DATE")), QString("2024-01-01"));
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("EDIT_NAME")), QString());
+        query.CancelRecord();
+
+        // A change by the program writes no edit values and keeps NotEdit for the user's next edit.
+        query.SystemChange = true;
+        query.NotEdit = true;
+        query.EditRecord();
+        QCOMPARE(query.Text("EDIT_NAME"), QString());
+        QVERIFY(query.NotEdit);
+        query.CancelRecord();
+        QVERIFY(!query.SystemChange);
+    }
+
+    // Editing takes the compared values of the checks; adding clears them.
+    void checkValuesFollowEditAndAdd_data() { QxTest::AddBackendRows(); }
+    void checkValuesFollowEditAndAdd()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TCheckDataArray checks;
+        checks.SetLength(3);
+        checks[0].KeyField = "ARCHIVE_RECORD_ID";
+        checks[0].SelectHead = "SELECT ARCHIVE_RECORD_ID FROM VOL WHERE ";
+        checks[0].Fields[0] = {"ARCHIVE_RECORD_ID", "ARCHIVE_RECORD_ID", "", "", "C"};
+        checks[0].Fields[1] = {"ARCHIVE_NAME", "", "", "", "C"}; // no column: not used
+        checks[1].KeyField = "NO_SUCH_FIELD";
+        checks[1].SelectHead = "SELECT 1 FROM VOL WHERE ";
+        checks[1].Fields[0] = {"ARCHIVE_NAME", "ARCHIVE_NAME", "", "", "C"};
+        checks[2].KeyField = "ARCHIVE_NAME";
+        checks[2].SelectHead = "  ";
+        checks[2].Fields[0] = {"ARCHIVE_NAME", "ARCHIVE_NAME", "", "", "C"};
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetCheckData(checks);
+        query.OpenQuery();
+        query.EditRecord();
+        QCOMPARE(checks[0].Fields[0].OldValue, QString("R1"));
+        QCOMPARE(checks[0].Fields[1].OldValue, QString());
+        QCOMPARE(checks[1].Fields[0].OldValue, QString()); // key field missing: skipped
+        QCOMPARE(checks[2].Fields[0].OldValue, QString()); // blank head: skipped
+        query.CancelRecord();
+        checks[1].Fields[0].OldValue = "stale";
+        query.AddRecord();
+        QCOMPARE(checks[0].Fields[0].OldValue, QString());
+        QCOMPARE(checks[1].Fields[0].OldValue, QString());
+    }
+
+    // After the database refused a write, the record goes back into editing and
+    // keeps the values it held before this edit, for the next save's checks.
+    void updateErrorKeepsStartingValues_data() { QxTest::AddBackendRows(); }
+    void updateErrorKeepsStartingValues()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TCheckDataArray checks;
+        checks.SetLength(1);
+        checks[0].KeyField = "ARCHIVE_NAME";
+        checks[0].SelectHead = "SELECT 1 FROM VOL WHERE ";
+        checks[0].Fields[0] = {"ARCHIVE_NAME", "ARCHIVE_NAME", "", "", "C"};
+        TEditDataArray edits;
+        edits.SetLength(1);
+        edits[0].FieldName = "EDIT_NAME";
+        edits[0].Value = "王五";
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetCheckData(checks);
+        query.SetEditData(edits);
+        QStringList seen;
+        query.OnUpdateError = [&](TQXQuery* q, const Exception& e, TUpdateKind kind, TUpdateAction& action) {
+            seen << e.Message() << QString::number(kind) << q->Text("ARCHIVE_NAME");
+            action = uaAbort;
+        };
+        query.OpenQuery();
+        query.EditRecord();
+        query.SetText("ARCHIVE_NAME", "改后");
+        query.SetText("EDIT_NAME", "用户改");
+        query.Post();
+        TUpdateAction action = uaFail;
+        query.HandleUpdateError(EDatabaseError("refused"), ukModify, action);
+        QCOMPARE(seen, (QStringList{"refused", QString::number(ukModify), "改后"}));
+        QCOMPARE(action, uaAbort);
+        QCOMPARE(query.State(), dsEdit);
+        QCOMPARE(query.Text("ARCHIVE_NAME"), QString("改后"));
+        QCOMPARE(query.Text("EDIT_NAME"), QString("用户改")); // no edit values over the user's text
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("ARCHIVE_NAME")), QString("案卷1"));
+        QCOMPARE(checks[0].Fields[0].OldValue, QString("案卷1"));
+        QVERIFY(!query.NotEdit);
+        // Still editing when the write path reports: nothing changes.
+        query.HandleUpdateError(EDatabaseError("again"), ukModify, action);
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("ARCHIVE_NAME")), QString("案卷1"));
+        QVERIFY(!query.NotEdit);
+        query.CancelRecord();
+        // A fresh edit takes fresh starting values.
+        query.EditRecord();
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("ARCHIVE_NAME")), QString("改后"));
+    }
+};
+
+QTEST_MAIN(TestQuery)
+#include "test_query.moc"
