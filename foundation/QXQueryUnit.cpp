@@ -1024,6 +1024,23 @@ void TQXQuery::FocusActiveControl()
     }
 }
 
+bool TQXQuery::FocusFieldControl(const QString& fieldName)
+{
+    if (!m_owner)
+        return false;
+    for (QWidget* w : m_owner->findChildren<QWidget*>()) {
+        const int tag = tagOf(w);
+        if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
+            continue;
+        const auto* link = dynamic_cast<const TQXFieldLink*>(w);
+        if (link && link->LinkedDataSet() == this && link->LinkedField() == fieldName) {
+            w->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
 void TQXQuery::ColourActiveControl()
 {
     if (ActiveControl.isEmpty() || !m_owner)

@@ -5,6 +5,7 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "TestDatabase.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -65,6 +66,21 @@ TFieldName key(const QString& field, const QString& column, const QString& kind)
     k.Kind = kind;
     return k;
 }
+
+class TBoundEdit : public QLineEdit, public TQXFieldLink {
+public:
+    TBoundEdit(QObject* dataSet, const QString& field, int tag, QWidget* parent)
+        : QLineEdit(parent), m_dataSet(dataSet), m_field(field)
+    {
+        setProperty("Tag", tag);
+    }
+    QObject* LinkedDataSet() const override { return m_dataSet; }
+    QString LinkedField() const override { return m_field; }
+
+private:
+    QObject* m_dataSet;
+    QString m_field;
+};
 
 } // namespace
 
@@ -465,6 +481,24 @@ private slots:
         QVERIFY(!a.GetActive() && !b.GetActive());
         // The tables can now be changed freely.
         exec("DROP TABLE VOL");
+    }
+
+    void focusGoesToTheFieldsControl()
+    {
+        QWidget window;
+        TQXQuery query(&window), other(&window);
+        auto* otherQuerys = new TBoundEdit(&other, "ARCHIVE_NAME", 0, &window);
+        auto* readOnlyTag = new TBoundEdit(&query, "ARCHIVE_NAME", 3, &window);
+        auto* detailHalf = new TBoundEdit(&query, "ARCHIVE_NAME", 502, &window);
+        auto* plain = new QLineEdit(&window);
+        plain->setObjectName("ARCHIVE_NAME");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(query.FocusFieldControl("ARCHIVE_NAME"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(detailHalf));
+        QVERIFY(!query.FocusFieldControl("ARCHIVE_ID"));
+        Q_UNUSED(otherQuerys);
+        Q_UNUSED(readOnlyTag);
     }
 
     // ---- Insert rules ------------------------------------------------------------

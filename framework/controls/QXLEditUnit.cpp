@@ -1,0 +1,97 @@
+#include "QXLEditUnit.h"
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <algorithm>
+
+TQXLCustomComboEdit::TQXLCustomComboEdit(QWidget* parent)
+    : TQXEditCore(parent, true, TImeRule::Untouched), m_clickKey(QKeySequence(Qt::ALT | Qt::Key_Down))
+{
+    SetDialogKeysOwned(true);
+    m_panel = new QWidget(this);
+    m_panel->resize(21, 17);
+    m_label = new QLabel(m_panel);
+    m_label->setGeometry(0, 2, 21, 17);
+    QFont labelFont = m_label->font();
+    labelFont.setPointSizeF(font().pointSizeF());
+    m_label->setFont(labelFont);
+    m_label->setAutoFillBackground(true);
+    SetButtonColor(Color());
+    resize(width(), 21);
+    PlaceButton();
+}
+
+void TQXLCustomComboEdit::PlaceButton()
+{
+    const int w = m_buttonWidth;
+    const int frame = hasFrame() ? 2 : 0;
+    m_panel->setVisible(w > 1);
+    m_panel->setGeometry(width() - w - frame, frame, w, height() - 2 * frame);
+    m_label->setGeometry(0, 2, w, std::max(0, m_panel->height() - 2));
+    setTextMargins(0, 0, w > 1 ? w + 2 : 0, 0);
+}
+
+void TQXLCustomComboEdit::ApplyEditReadOnly() { setReadOnly(m_readOnly || !m_directInput); }
+
+void TQXLCustomComboEdit::SetReadOnly(bool on)
+{
+    if (on == m_readOnly)
+        return;
+    m_readOnly = on;
+    ApplyEditReadOnly();
+}
+
+void TQXLCustomComboEdit::SetDirectInput(bool on)
+{
+    m_directInput = on;
+    ApplyEditReadOnly();
+}
+
+void TQXLCustomComboEdit::SetButtonWidth(int width)
+{
+    if (width == m_buttonWidth)
+        return;
+    if (isVisible() && width >= this->width())
+        return;
+    m_buttonWidth = std::max(0, width);
+    PlaceButton();
+}
+
+void TQXLCustomComboEdit::SetButtonCaption(const QString& caption)
+{
+    m_label->move(m_label->x(), 2);
+    m_label->setText(caption);
+}
+
+QColor TQXLCustomComboEdit::ButtonColor() const { return m_label->palette().color(QPalette::Window); }
+
+void TQXLCustomComboEdit::SetButtonColor(const QColor& color)
+{
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::Window, color);
+    m_label->setPalette(pal);
+}
+
+void TQXLCustomComboEdit::KeyPress(char16_t& key)
+{
+    if (key == 13 || key == 27) {
+        SendDialogKey(this, key == 13 ? Qt::Key_Return : Qt::Key_Escape);
+        if (key == 13) {
+            key = 0;
+            return;
+        }
+    }
+    TQXEditCore::KeyPress(key);
+}
+
+void TQXLCustomComboEdit::focusInEvent(QFocusEvent* event)
+{
+    TQXEditCore::focusInEvent(event);
+    if (!m_directInput)
+        deselect();
+}
+
+void TQXLCustomComboEdit::resizeEvent(QResizeEvent* event)
+{
+    TQXEditCore::resizeEvent(event);
+    PlaceButton();
+}
