@@ -168,6 +168,7 @@ public:
     void Close();
     bool GetActive() const { return m_state != dsInactive; }
     bool Active() const { return GetActive(); }
+    void SetActive(bool on) { on ? Open() : Close(); }
     bool IsOpening() const { return m_opening; }
     TDataSetState State() const { return m_state; }
     bool Inserting() const { return m_state == dsInsert; }

@@ -205,18 +205,23 @@ void SetValuePickDialog(TValuePickDialog dialog)
     valuePickDialog() = std::move(dialog);
 }
 
-QStringList ValueListMatches(bool detail, int fieldNumber, const QString& typeId, const QString& typed)
+TSqlFragment ValueListStatement(bool detail, int fieldNumber, const QString& typeId, const QString& typed)
 {
     if (fieldNumber < 1 || fieldNumber > 12)
         throw Exception(QStringLiteral("没有第%1个文本字段").arg(fieldNumber));
     const QString column = (detail ? QStringLiteral("DETAIL_TEXT_FIELD") : QStringLiteral("TEXT_FIELD"))
                            + QString::number(fieldNumber);
     const QString table = QStringLiteral("QX_") + column + QStringLiteral("_TABLE");
-    QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName,
-                                    QStringLiteral("SELECT %1 FROM %2 WHERE ARCHIVE_TYPE_ID = ? "
-                                                   "AND UPPER(%1) LIKE UPPER(?) ORDER BY %1")
-                                        .arg(column, table),
-                                    {typeId, QLatin1Char('%') + typed + QLatin1Char('%')});
+    return TSqlFragment(QStringLiteral("SELECT %1 FROM %2 WHERE ARCHIVE_TYPE_ID = ? "
+                                       "AND UPPER(%1) LIKE UPPER(?) ORDER BY %1")
+                            .arg(column, table),
+                        {typeId, QLatin1Char('%') + typed + QLatin1Char('%')});
+}
+
+QStringList ValueListMatches(bool detail, int fieldNumber, const QString& typeId, const QString& typed)
+{
+    const TSqlFragment statement = ValueListStatement(detail, fieldNumber, typeId, typed);
+    QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName, statement.Sql, statement.Values);
     QStringList values;
     while (q.next())
         values << VariantToText(q.value(0));
@@ -226,6 +231,7 @@ QStringList ValueListMatches(bool detail, int fieldNumber, const QString& typeId
 void PickTextFieldValue(bool detail, int fieldNumber, QString& value, QString& picked, const QString& caption,
                         const QString& typeId)
 {
+    const TSqlFragment statement = ValueListStatement(detail, fieldNumber, typeId, value);
     const QStringList values = ValueListMatches(detail, fieldNumber, typeId, value);
     if (values.isEmpty()) {
         ShowWarning(QStringLiteral("不能找到符合查找条件的") + caption);
@@ -233,7 +239,7 @@ void PickTextFieldValue(bool detail, int fieldNumber, QString& value, QString& p
     }
     if (!valuePickDialog())
         return;
-    const int chosen = valuePickDialog()(TValuePickRequest{caption, values, DefaultEditColor()});
+    const int chosen = valuePickDialog()(TValuePickRequest{caption, values, statement, DefaultEditColor()});
     if (chosen < 0 || chosen >= values.size())
         return;
     picked = QStringLiteral("0");

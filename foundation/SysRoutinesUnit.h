@@ -91,8 +91,9 @@ void PickLendStatusFilter(QString& status, QString& condition);
 // ---- Value pick lists ----------------------------------------------------
 
 struct TValuePickRequest {
-    QString ColumnCaption; // the display label of the list's one column
-    QStringList Values;
+    QString ColumnCaption;  // the display label of the list's one column
+    QStringList Values;     // what the statement gives, in its order
+    TSqlFragment Statement; // the list's statement with its bound values
     QColor GridColor;
 };
 // Shows "数据选择窗口" modally; the chosen row's index, or -1 when cancelled.
@@ -103,6 +104,7 @@ void SetValuePickDialog(TValuePickDialog dialog);
 // the top-level type that contain the typed text, in ascending order. A "%" or
 // "_" typed acts as a wildcard; letters match without regard to case.
 QStringList ValueListMatches(bool detail, int fieldNumber, const QString& typeId, const QString& typed);
+TSqlFragment ValueListStatement(bool detail, int fieldNumber, const QString& typeId, const QString& typed);
 
 // The pick list of one text column: on a pick value := the chosen value and
 // picked := "0"; on cancel nothing changes; no match warns

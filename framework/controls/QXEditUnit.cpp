@@ -1,6 +1,9 @@
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "ExceptionUnit.h"
 #include "QXFun.h"
+#include "QXDataSourceUnit.h"
+#include "QXQueryUnit.h"
 #include "QxComponentFileUnit.h"
 #include <QApplication>
 #include <QDialog>
@@ -10,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QValidator>
 #include <algorithm>
 
@@ -387,9 +391,9 @@ void TQXListBox::focusOutEvent(QFocusEvent* event)
     QListWidget::focusOutEvent(event);
 }
 
-// ---- TQXComboBox --------------------------------------------------------------------
+// ---- TQXComboCore --------------------------------------------------------------------
 
-TQXComboBox::TQXComboBox(QWidget* parent) : QComboBox(parent), m_colorOnFocus(BgrColor(0xFFFF00))
+TQXComboCore::TQXComboCore(QWidget* parent) : QComboBox(parent), m_colorOnFocus(BgrColor(0xFFFF00))
 {
     m_lengthGuard = new TLengthGuard(
         this, [this] { return m_maxLength; }, [this] { return hasFocus(); });
@@ -398,13 +402,13 @@ TQXComboBox::TQXComboBox(QWidget* parent) : QComboBox(parent), m_colorOnFocus(Bg
     m_focusSavedColor = Color();
 }
 
-void TQXComboBox::SetMaxLength(int bytes)
+void TQXComboCore::SetMaxLength(int bytes)
 {
     m_maxLength = bytes < 0 ? 0 : bytes;
     GuardEditPart();
 }
 
-void TQXComboBox::GuardEditPart()
+void TQXComboCore::GuardEditPart()
 {
     QLineEdit* edit = lineEdit();
     if (!edit || edit->validator() == m_lengthGuard)
@@ -415,14 +419,14 @@ void TQXComboBox::GuardEditPart()
     connect(edit, &QLineEdit::textChanged, guard, [guard](const QString& text) { guard->Remember(text); });
 }
 
-void TQXComboBox::childEvent(QChildEvent* event)
+void TQXComboCore::childEvent(QChildEvent* event)
 {
     QComboBox::childEvent(event);
     if (event->added() || event->polished())
         GuardEditPart();
 }
 
-void TQXComboBox::KeyPress(char16_t& key)
+void TQXComboCore::KeyPress(char16_t& key)
 {
     QLineEdit* edit = lineEdit();
     if (!edit)
@@ -433,7 +437,7 @@ void TQXComboBox::KeyPress(char16_t& key)
     key = FilterEditKey(m_editType, key, edit->text(), start, length, m_maxLength);
 }
 
-void TQXComboBox::keyPressEvent(QKeyEvent* event)
+void TQXComboCore::keyPressEvent(QKeyEvent* event)
 {
     if (!isEditable() || !TypesCharacters(event) || IsDialogKey(event) || event->text().size() != 1) {
         QComboBox::keyPressEvent(event);
@@ -456,7 +460,7 @@ void TQXComboBox::keyPressEvent(QKeyEvent* event)
     event->setAccepted(changed.isAccepted());
 }
 
-void TQXComboBox::DoEnter()
+void TQXComboCore::DoEnter()
 {
     if (m_focusColorChange) {
         m_focusSavedColor = Color();
@@ -467,7 +471,7 @@ void TQXComboBox::DoEnter()
     m_imeName = m_editType == etString ? ComponentImeName : QString();
 }
 
-void TQXComboBox::DoExit()
+void TQXComboCore::DoExit()
 {
     if (m_focusColorChange)
         SetColor(m_focusSavedColor);
@@ -477,7 +481,7 @@ void TQXComboBox::DoExit()
         ComponentImeName = m_imeName;
 }
 
-void TQXComboBox::focusInEvent(QFocusEvent* event)
+void TQXComboCore::focusInEvent(QFocusEvent* event)
 {
     if (!m_entered && event->reason() != Qt::PopupFocusReason) {
         m_entered = true;
@@ -486,7 +490,7 @@ void TQXComboBox::focusInEvent(QFocusEvent* event)
     QComboBox::focusInEvent(event);
 }
 
-void TQXComboBox::focusOutEvent(QFocusEvent* event)
+void TQXComboCore::focusOutEvent(QFocusEvent* event)
 {
     if (m_entered && LeavesControl(event->reason())) {
         m_entered = false;
@@ -723,4 +727,453 @@ void TQXCustomComboEdit::changeEvent(QEvent* event)
     TQXEditCore::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         PlaceButton();
+}
+
+// ---- Data links -------------------------------------------------------------------
+
+TQXQuery* DataSetOf(QObject* dataSource)
+{
+    if (!dataSource)
+        return nullptr;
+    if (auto* query = qobject_cast<TQXQuery*>(dataSource))
+        return query;
+    if (auto* source = qobject_cast<TQXDataSource*>(dataSource))
+        return source->DataSet();
+    return nullptr;
+}
+
+TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
+
+void TFieldDataLink::SetDataSource(QObject* source)
+{
+    m_source = source;
+    Attach(DataSetOf(source));
+}
+
+void TFieldDataLink::SetFieldName(const QString& name)
+{
+    if (name == m_fieldName)
+        return;
+    m_fieldName = name;
+    DataChange();
+}
+
+void TFieldDataLink::Attach(TQXQuery* dataSet)
+{
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_dataSet = dataSet;
+    if (dataSet) {
+        m_connections << connect(dataSet, &TQXQuery::CurrentRowChanged, this, [this] { DataChange(); });
+        m_connections << connect(dataSet, &TQXQuery::StateChanged, this, [this] { StateChange(); });
+        m_connections << connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { DataChange(); });
+        m_connections << connect(dataSet, &QAbstractItemModel::rowsRemoved, this, [this] { DataChange(); });
+        m_connections << connect(dataSet, &QAbstractItemModel::dataChanged, this,
+                                 [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                                     const int field = FieldIndex();
+                                     const int row = m_dataSet ? m_dataSet->RecNo() - 1 : -1;
+                                     if (m_writing || field < 0 || row < topLeft.row() || row > bottomRight.row()
+                                         || field < topLeft.column() || field > bottomRight.column())
+                                         return;
+                                     DataChange();
+                                 });
+        m_connections << connect(dataSet, &QObject::destroyed, this, [this] {
+            m_source = nullptr;
+            m_dataSet = nullptr;
+            m_connections.clear();
+            StateChange();
+        });
+    }
+    StateChange();
+}
+
+int TFieldDataLink::FieldIndex() const
+{
+    if (!m_dataSet || !m_dataSet->Active() || m_fieldName.isEmpty())
+        return -1;
+    return m_dataSet->FieldIndex(m_fieldName.toUpper());
+}
+
+QMetaType::Type TFieldDataLink::FieldType() const
+{
+    const int index = FieldIndex();
+    return index < 0 ? QMetaType::UnknownType : m_dataSet->FieldInfo(index).Type;
+}
+
+bool TFieldDataLink::IsTextField() const
+{
+    const QMetaType::Type type = FieldType();
+    return type == QMetaType::QString || type == QMetaType::QChar;
+}
+
+int TFieldDataLink::FieldSize() const
+{
+    const int index = FieldIndex();
+    if (index < 0 || !IsTextField())
+        return 0;
+    return std::max(0, m_dataSet->FieldInfo(index).Length);
+}
+
+bool TFieldDataLink::Editing() const { return m_dataSet && m_dataSet->InEditOrInsert(); }
+
+bool TFieldDataLink::Edit() { return Editing(); }
+
+QString TFieldDataLink::FieldText() const
+{
+    const int index = FieldIndex();
+    return index < 0 ? QString() : m_dataSet->Text(index);
+}
+
+void TFieldDataLink::Reset() { DataChange(); }
+
+void TFieldDataLink::WriteText(const QString& text)
+{
+    if (!CanModify())
+        return;
+    m_writing = true;
+    try {
+        m_dataSet->SetText(m_fieldName.toUpper(), text);
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
+}
+
+namespace {
+
+bool IsWholeNumberType(QMetaType::Type type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRealType(QMetaType::Type type) { return type == QMetaType::Double || type == QMetaType::Float; }
+
+bool IsDateType(QMetaType::Type type) { return type == QMetaType::QDate || type == QMetaType::QDateTime; }
+
+} // namespace
+
+bool TFieldDataLink::IsValidChar(char16_t key) const
+{
+    const QMetaType::Type type = FieldType();
+    const bool sign = key == u'+' || key == u'-';
+    if (IsWholeNumberType(type))
+        return IsDigit(key) || sign;
+    if (IsRealType(type))
+        return IsDigit(key) || sign || key == u'.' || key == DecimalSeparator() || key == u'E' || key == u'e';
+    return true;
+}
+
+bool TFieldDataLink::IsValidText(const QString& text, QString* problem) const
+{
+    const QMetaType::Type type = FieldType();
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    QString message;
+    if (IsDateType(type)) {
+        try {
+            TQXQuery::ValueForKind(QStringLiteral("D"), t);
+        } catch (const EConvertError& e) {
+            message = e.Message();
+        }
+    } else if (IsWholeNumberType(type)) {
+        bool ok = false;
+        t.toLongLong(&ok);
+        if (!ok)
+            message = QStringLiteral("'%1' is not a valid integer value").arg(t);
+    } else if (IsRealType(type)) {
+        bool ok = false;
+        QString plain = t;
+        plain.replace(QChar(DecimalSeparator()), QLatin1Char('.'));
+        plain.toDouble(&ok);
+        if (!ok)
+            message = QStringLiteral("'%1' is not a valid floating point value").arg(t);
+    }
+    if (problem)
+        *problem = message;
+    return message.isEmpty();
+}
+
+void TFieldDataLink::DataChange()
+{
+    m_modified = false;
+    if (OnDataChange)
+        OnDataChange();
+}
+
+void TFieldDataLink::StateChange()
+{
+    const bool editing = Editing();
+    if (editing != m_editing) {
+        m_editing = editing;
+        if (OnEditingChange)
+            OnEditingChange();
+    }
+    DataChange();
+}
+
+TDataEditBinding::TDataEditBinding(TQXEditCore* edit, TFieldDataLink* link) : m_edit(edit), m_link(link) {}
+
+void TDataEditBinding::Load()
+{
+    m_loading = true;
+    if (m_link->HasField()) {
+        if (m_link->IsTextField() && m_edit->MaxLength() == 0 && m_link->FieldSize() > 0)
+            m_edit->SetMaxLength(m_link->FieldSize());
+        m_original = m_link->FieldText();
+    } else {
+        m_original.clear();
+    }
+    m_edit->SetText(m_original);
+    m_loading = false;
+}
+
+void TDataEditBinding::ForgetFieldWidth()
+{
+    if (m_link->HasField() && m_link->IsTextField() && m_edit->MaxLength() == m_link->FieldSize())
+        m_edit->SetMaxLength(0);
+}
+
+void TDataEditBinding::TextChanged(const QString& text)
+{
+    if (m_loading || !m_link->CanModify())
+        return;
+    m_link->Modified();
+    m_link->WriteText(text);
+}
+
+void TDataEditBinding::Revert()
+{
+    if (m_link->IsModified())
+        m_link->WriteText(m_original);
+    m_link->Reset();
+}
+
+QString TDataEditBinding::ExitProblem() const
+{
+    if (!m_link->CanModify())
+        return {};
+    QString problem;
+    if (m_edit->EditType() == etDate && m_link->IsTextField()) {
+        const QString t = m_edit->text().trimmed();
+        if (!t.isEmpty()) {
+            try {
+                TQXQuery::ValueForKind(QStringLiteral("D"), t);
+            } catch (const EConvertError& e) {
+                problem = e.Message();
+            }
+        }
+        return problem;
+    }
+    m_link->IsValidText(m_edit->text(), &problem);
+    return problem;
+}
+
+// ---- TQXDBEdit ------------------------------------------------------------------------
+
+TQXDBEdit::TQXDBEdit(QWidget* parent)
+    : TQXEditCore(parent, true, TImeRule::Text), m_link(new TFieldDataLink(this)), m_binding(this, m_link)
+{
+    m_link->OnDataChange = [this] { m_binding.Load(); };
+    m_link->OnEditingChange = [this] { ApplyEditable(); };
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_binding.TextChanged(text); });
+    ApplyEditable();
+}
+
+void TQXDBEdit::SetReadOnly(bool on)
+{
+    m_link->ReadOnly = on;
+    ApplyEditable();
+}
+
+void TQXDBEdit::ApplyEditable() { setReadOnly(m_link->ReadOnly || !m_link->Editing()); }
+
+void TQXDBEdit::KeyPress(char16_t& key)
+{
+    TQXEditCore::KeyPress(key);
+    if (key >= 32 && !m_link->IsValidChar(key)) {
+        QApplication::beep();
+        key = 0;
+        return;
+    }
+    if ((key == 8 || key == 22 || key == 24 || key >= 32) && !m_link->Edit())
+        key = 0;
+}
+
+void TQXDBEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Esc gives the field its value back while the record is being changed.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_link->IsModified()
+        && m_link->Editing()) {
+        m_binding.Revert();
+        selectAll();
+        event->accept();
+        return;
+    }
+    TQXEditCore::keyPressEvent(event);
+}
+
+void TQXDBEdit::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_link->Reset();
+    TQXEditCore::focusInEvent(event);
+}
+
+void TQXDBEdit::focusOutEvent(QFocusEvent* event)
+{
+    const QString problem = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
+                                ? QString()
+                                : m_binding.ExitProblem();
+    if (problem.isEmpty()) {
+        TQXEditCore::focusOutEvent(event);
+        return;
+    }
+    // The value is refused: the focus comes back and the problem is told.
+    QLineEdit::focusOutEvent(event);
+    QTimer::singleShot(0, this, [this, problem] {
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+        ShowExceptionMessage(this, EConvertError(problem));
+    });
+}
+
+// ---- TQXDBComboEdit -------------------------------------------------------------------
+
+TQXDBComboEdit::TQXDBComboEdit(QWidget* parent)
+    : TQXCustomComboEdit(parent), m_link(new TFieldDataLink(this)), m_binding(this, m_link)
+{
+    m_readOnly = true;
+    ApplyEditReadOnly();
+    m_link->OnDataChange = [this] { m_binding.Load(); };
+    m_link->OnEditingChange = [this] {
+        m_readOnly = !m_link->Editing();
+        ApplyEditReadOnly();
+    };
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_binding.TextChanged(text); });
+}
+
+void TQXDBComboEdit::SetReadOnly(bool on)
+{
+    m_link->ReadOnly = on;
+    ApplyEditReadOnly();
+}
+
+void TQXDBComboEdit::ApplyEditReadOnly() { setReadOnly(m_readOnly || !m_directInput || m_link->ReadOnly); }
+
+void TQXDBComboEdit::KeyPress(char16_t& key)
+{
+    TQXCustomComboEdit::KeyPress(key);
+    if (key >= 32 && !m_link->IsValidChar(key)) {
+        QApplication::beep();
+        key = 0;
+        return;
+    }
+    if (key == 8 || key == 22 || key == 24 || key >= 32) {
+        m_link->Edit();
+    } else if (key == 27) {
+        m_binding.Revert();
+        if (m_directInput)
+            selectAll();
+        key = 0;
+    }
+}
+
+bool TQXDBComboEdit::KeyDown(QKeyEvent* event)
+{
+    if (TQXCustomComboEdit::KeyDown(event))
+        return true;
+    if (event->key() == Qt::Key_Delete || (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier))
+        m_link->Edit();
+    return false;
+}
+
+void TQXDBComboEdit::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_link->Reset();
+    TQXCustomComboEdit::focusInEvent(event);
+}
+
+void TQXDBComboEdit::focusOutEvent(QFocusEvent* event)
+{
+    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (!leaving || m_binding.ExitProblem().isEmpty()) {
+        TQXCustomComboEdit::focusOutEvent(event);
+        return;
+    }
+    // A value the field cannot take: no message, the focus is asked back and the exit does not happen.
+    QLineEdit::focusOutEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        setFocus(Qt::OtherFocusReason);
+        if (m_directInput)
+            selectAll();
+    });
+}
+
+// ---- TQXDBComboBox ----------------------------------------------------------------
+
+TQXDBComboBox::TQXDBComboBox(QWidget* parent) : TQXComboCore(parent), m_link(new TFieldDataLink(this))
+{
+    m_link->OnDataChange = [this] { Load(); };
+    m_link->OnEditingChange = [this] { ApplyEditable(); };
+    connect(this, &QComboBox::currentTextChanged, this, &TQXDBComboBox::UserChanged);
+    connect(this, &QComboBox::editTextChanged, this, &TQXDBComboBox::UserChanged);
+    ApplyEditable();
+}
+
+void TQXDBComboBox::SetReadOnly(bool on)
+{
+    m_link->ReadOnly = on;
+    ApplyEditable();
+}
+
+void TQXDBComboBox::ApplyEditable()
+{
+    if (lineEdit())
+        lineEdit()->setReadOnly(m_link->ReadOnly || !m_link->Editing());
+}
+
+void TQXDBComboBox::Load()
+{
+    m_loading = true;
+    const QString text = m_link->FieldText();
+    if (isEditable())
+        setEditText(text);
+    else
+        setCurrentIndex(findText(text));
+    m_loading = false;
+}
+
+void TQXDBComboBox::UserChanged(const QString& text)
+{
+    if (m_loading)
+        return;
+    if (!m_link->CanModify()) {
+        Load(); // a pick while the record is not being changed is undone
+        return;
+    }
+    m_link->Modified();
+    m_link->WriteText(text);
+}
+
+void TQXDBComboBox::KeyPress(char16_t& key)
+{
+    TQXComboCore::KeyPress(key);
+    if (key >= 32 && !m_link->IsValidChar(key)) {
+        QApplication::beep();
+        key = 0;
+    }
 }

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMetaType>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <functional>
 
 class QValidator;
+#include "QXQueryUnit.h"
 
 // Form resources store the names in this order.
 enum TEditTypes { etString, etInteger, etFloat, etDate, etTime, etPhone };
@@ -190,8 +192,9 @@ private:
     bool m_entered = false;
 };
 
-// Editable by default (a drop-down with an edit part); the filter works on the edit part.
-class TQXComboBox : public QComboBox {
+// The combo boxes: editable by default (a drop-down with an edit part); the filter works
+// on the edit part.
+class TQXComboCore : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -202,7 +205,7 @@ class TQXComboBox : public QComboBox {
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
     Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
 public:
-    explicit TQXComboBox(QWidget* parent = nullptr);
+    explicit TQXComboCore(QWidget* parent = nullptr);
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
     QColor Color() const { return InputColor(this); }
@@ -245,6 +248,12 @@ private:
     QString m_imeName;
     bool m_entered = false;
     QValidator* m_lengthGuard;
+};
+
+class TQXComboBox : public TQXComboCore {
+    Q_OBJECT
+public:
+    explicit TQXComboBox(QWidget* parent = nullptr) : TQXComboCore(parent) {}
 };
 
 // The button of the combo edits.
@@ -310,7 +319,7 @@ public:
 protected:
     virtual QPixmap DefaultGlyph() const { return {}; }
     void PlaceButton();
-    void ApplyEditReadOnly();
+    virtual void ApplyEditReadOnly();
     void KeyPress(char16_t& key) override;
     bool KeyDown(QKeyEvent* event) override;
     void BeforeEnter() override;
@@ -345,3 +354,172 @@ public:
 
 // The ellipsis glyph of a button of the given width (three 2 x 2 dots).
 QPixmap EllipsisGlyph(int buttonWidth);
+
+// ---- Data-aware members ---------------------------------------------------------
+
+// The tie of a data-aware control to one field of a record set. The data source is
+// a TQXDataSource or the record set itself; the data set is taken when it is set.
+class TFieldDataLink : public QObject {
+    Q_OBJECT
+public:
+    explicit TFieldDataLink(QObject* parent = nullptr);
+
+    QObject* DataSource() const { return m_source; }
+    void SetDataSource(QObject* source);
+    TQXQuery* DataSet() const { return m_dataSet; }
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString& name);
+    // -1 while the record set is closed or has no such field.
+    int FieldIndex() const;
+    bool HasField() const { return FieldIndex() >= 0; }
+    QMetaType::Type FieldType() const;
+    bool IsTextField() const;
+    // The declared width of a text field, 0 when it is not known.
+    int FieldSize() const;
+    // The record set is inserting or editing.
+    bool Editing() const;
+    // Asks for editing; there is no automatic edit, so it holds only while the record set edits.
+    bool Edit();
+    bool ReadOnly = false;
+    bool CanModify() const { return !ReadOnly && HasField() && Editing(); }
+    // The field's value of the current record in its one text form.
+    QString FieldText() const;
+    void Modified() { m_modified = true; }
+    bool IsModified() const { return m_modified; }
+    // Gives the field's value back to the control.
+    void Reset();
+    // Writes the text into the field; only while inserting or editing.
+    void WriteText(const QString& text);
+    // A character the field cannot hold (numbers take digits, signs, the decimal separator and exponents).
+    bool IsValidChar(char16_t key) const;
+    // The text is a value of the field's type (empty always is).
+    bool IsValidText(const QString& text, QString* problem = nullptr) const;
+
+    std::function<void()> OnDataChange;
+    std::function<void()> OnEditingChange;
+
+private:
+    void Attach(TQXQuery* dataSet);
+    void DataChange();
+    void StateChange();
+
+    QPointer<QObject> m_source;
+    QPointer<TQXQuery> m_dataSet;
+    QString m_fieldName;
+    bool m_editing = false;
+    bool m_modified = false;
+    bool m_writing = false;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+// What the data-aware edits share: loading the field's text, writing the typed text
+// back while the record is added or edited, and the check on leaving.
+class TDataEditBinding {
+public:
+    TDataEditBinding(TQXEditCore* edit, TFieldDataLink* link);
+    // The field's text into the edit (a text field also gives its width as MaxLength).
+    void Load();
+    // Before the bound field changes: a MaxLength taken from the field is given back.
+    void ForgetFieldWidth();
+    // Writes the edit's text when the link can take it.
+    void TextChanged(const QString& text);
+    // Esc: the field gets back the value it had when the edit last loaded it.
+    void Revert();
+    bool Loading() const { return m_loading; }
+    // Leaving with a text that is no value of the field: the problem, else empty. A date
+    // edit on a text column (dates kept as text) takes only dates too.
+    QString ExitProblem() const;
+
+private:
+    TQXEditCore* m_edit;
+    TFieldDataLink* m_link;
+    bool m_loading = false;
+    QString m_original;
+};
+
+#define QX_DATA_AWARE_PROPERTIES                                                                                   \
+    QObject* DataSource() const { return m_link->DataSource(); }                                                \
+    void SetDataSource(QObject* source) { m_link->SetDataSource(source); }                                      \
+    QString DataField() const { return m_link->FieldName(); }                                                   \
+    void SetDataField(const QString& name)                                                                      \
+    {                                                                                                          \
+        m_binding.ForgetFieldWidth();                                                                          \
+        m_link->SetFieldName(name);                                                                            \
+    }                                                                                                          \
+    TFieldDataLink* DataLink() const { return m_link; }                                                      \
+    QObject* LinkedDataSet() const override { return m_link->DataSet(); }                                    \
+    QString LinkedField() const override { return m_link->FieldName().toUpper(); }
+
+class TQXDBEdit : public TQXEditCore, public TQXFieldLink {
+    Q_OBJECT
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+public:
+    explicit TQXDBEdit(QWidget* parent = nullptr);
+    QX_DATA_AWARE_PROPERTIES
+    bool ReadOnly() const override { return m_link->ReadOnly; }
+    void SetReadOnly(bool on) override;
+
+protected:
+    void KeyPress(char16_t& key) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void ApplyEditable();
+    TFieldDataLink* m_link;
+    TDataEditBinding m_binding;
+};
+
+class TQXDBComboEdit : public TQXCustomComboEdit, public TQXFieldLink {
+    Q_OBJECT
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+public:
+    explicit TQXDBComboEdit(QWidget* parent = nullptr);
+    QX_DATA_AWARE_PROPERTIES
+    bool ReadOnly() const override { return m_link->ReadOnly; }
+    void SetReadOnly(bool on) override;
+
+protected:
+    void ApplyEditReadOnly() override;
+    void KeyPress(char16_t& key) override;
+    bool KeyDown(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    TFieldDataLink* m_link;
+    TDataEditBinding m_binding;
+};
+
+// A combo box bound to a field: its edit text is the field's text.
+class TQXDBComboBox : public TQXComboCore, public TQXFieldLink {
+    Q_OBJECT
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+public:
+    explicit TQXDBComboBox(QWidget* parent = nullptr);
+    QObject* DataSource() const { return m_link->DataSource(); }
+    void SetDataSource(QObject* source) { m_link->SetDataSource(source); }
+    QString DataField() const { return m_link->FieldName(); }
+    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
+    TFieldDataLink* DataLink() const { return m_link; }
+    QObject* LinkedDataSet() const override { return m_link->DataSet(); }
+    QString LinkedField() const override { return m_link->FieldName().toUpper(); }
+    bool ReadOnly() const { return m_link->ReadOnly; }
+    void SetReadOnly(bool on);
+
+protected:
+    void KeyPress(char16_t& key) override;
+
+private:
+    void Load();
+    void ApplyEditable();
+    void UserChanged(const QString& text);
+    TFieldDataLink* m_link;
+    bool m_loading = false;
+};
+
+// The page control's guard reads the state of a record set through a data source
+// or the record set itself.
+TQXQuery* DataSetOf(QObject* dataSource);

@@ -1,5 +1,7 @@
 #include "QXLEditUnit.h"
+#include <QApplication>
 #include <QFocusEvent>
+#include <QTimer>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -94,4 +96,74 @@ void TQXLCustomComboEdit::resizeEvent(QResizeEvent* event)
 {
     TQXEditCore::resizeEvent(event);
     PlaceButton();
+}
+
+// ---- TQXLDBComboEdit ----------------------------------------------------------------
+
+TQXLDBComboEdit::TQXLDBComboEdit(QWidget* parent)
+    : TQXLCustomComboEdit(parent), m_link(new TFieldDataLink(this)), m_binding(this, m_link)
+{
+    m_readOnly = true;
+    ApplyEditReadOnly();
+    m_link->OnDataChange = [this] { m_binding.Load(); };
+    m_link->OnEditingChange = [this] {
+        m_readOnly = !m_link->Editing();
+        ApplyEditReadOnly();
+    };
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_binding.TextChanged(text); });
+}
+
+void TQXLDBComboEdit::SetReadOnly(bool on)
+{
+    m_link->ReadOnly = on;
+    ApplyEditReadOnly();
+}
+
+void TQXLDBComboEdit::ApplyEditReadOnly() { setReadOnly(m_readOnly || !m_directInput || m_link->ReadOnly); }
+
+void TQXLDBComboEdit::KeyPress(char16_t& key)
+{
+    TQXLCustomComboEdit::KeyPress(key);
+    if (key >= 32 && !m_link->IsValidChar(key)) {
+        QApplication::beep();
+        key = 0;
+        return;
+    }
+    if (key == 8 || key == 22 || key == 24 || key >= 32) {
+        m_link->Edit();
+    } else if (key == 27) {
+        m_binding.Revert();
+        if (m_directInput)
+            selectAll();
+        key = 0;
+    }
+}
+
+bool TQXLDBComboEdit::KeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete || (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier))
+        m_link->Edit();
+    return false;
+}
+
+void TQXLDBComboEdit::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_link->Reset();
+    TQXLCustomComboEdit::focusInEvent(event);
+}
+
+void TQXLDBComboEdit::focusOutEvent(QFocusEvent* event)
+{
+    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (!leaving || m_binding.ExitProblem().isEmpty()) {
+        TQXLCustomComboEdit::focusOutEvent(event);
+        return;
+    }
+    QLineEdit::focusOutEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        setFocus(Qt::OtherFocusReason);
+        if (m_directInput)
+            selectAll();
+    });
 }

@@ -42,7 +42,7 @@ public:
 
 protected:
     void PlaceButton();
-    void ApplyEditReadOnly();
+    virtual void ApplyEditReadOnly();
     void KeyPress(char16_t& key) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -61,4 +61,25 @@ class TQXLComboEdit : public TQXLCustomComboEdit {
     Q_OBJECT
 public:
     explicit TQXLComboEdit(QWidget* parent = nullptr) : TQXLCustomComboEdit(parent) {}
+};
+
+class TQXLDBComboEdit : public TQXLCustomComboEdit, public TQXFieldLink {
+    Q_OBJECT
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+public:
+    explicit TQXLDBComboEdit(QWidget* parent = nullptr);
+    QX_DATA_AWARE_PROPERTIES
+    bool ReadOnly() const override { return m_link->ReadOnly; }
+    void SetReadOnly(bool on) override;
+
+protected:
+    void ApplyEditReadOnly() override;
+    void KeyPress(char16_t& key) override;
+    bool KeyDown(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    TFieldDataLink* m_link;
+    TDataEditBinding m_binding;
 };

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -46,6 +47,8 @@ TDateForm::TDateForm(QWidget* parent)
 
     Calendar = new QCalendarWidget(this);
     Calendar->setNavigationBarVisible(false);
+    Calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    Calendar->setFirstDayOfWeek(Qt::Monday);
     Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar->setGridVisible(true);
     Calendar->setSelectedDate(QDate::currentDate());

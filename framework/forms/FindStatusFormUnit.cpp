@@ -1,7 +1,7 @@
 #include "FindStatusFormUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
-#include <QComboBox>
+#include "QXEditUnit.h"
 #include <QLabel>
 #include <QPushButton>
 
@@ -12,12 +12,11 @@ TFindStatusForm::TFindStatusForm(QWidget* parent)
     setFixedSize(265, 105);
     Label1 = new QLabel(QStringLiteral("状态"), this);
     Label1->setGeometry(24, 22, 40, 20);
-    QXComboBox1 = new QComboBox(this);
-    QXComboBox1->setEditable(true);
+    QXComboBox1 = new TQXComboBox(this);
     QXComboBox1->addItems({QStringLiteral("已归还"), QStringLiteral("未归还")});
     QXComboBox1->setCurrentIndex(-1);
     QXComboBox1->setGeometry(64, 20, 170, 22);
-    SetFocusColours(QXComboBox1, Qt::white, DefaultColorOnFocus());
+    QXComboBox1->SetColorOnFocus(DefaultColorOnFocus());
     Button_ok = new QPushButton(QStringLiteral("确定"), this);
     Button_ok->setGeometry(52, 64, 75, 25);
     Button_Close = new QPushButton(QStringLiteral("关闭"), this);

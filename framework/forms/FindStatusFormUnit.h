@@ -2,7 +2,7 @@
 // The lending state choice of the lending query's find dialog.
 #include "PickDialogUnit.h"
 
-class QComboBox;
+class TQXComboBox;
 class QLabel;
 class QPushButton;
 
@@ -13,7 +13,7 @@ public:
     explicit TFindStatusForm(QWidget* parent = nullptr);
 
     QLabel* Label1;
-    QComboBox* QXComboBox1;
+    TQXComboBox* QXComboBox1;
     QPushButton* Button_ok;
     QPushButton* Button_Close;
 

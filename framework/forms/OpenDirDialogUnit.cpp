@@ -1,5 +1,6 @@
 #include "OpenDirDialogUnit.h"
 #include "DirOpenFormUnit.h"
+#include "RegistryUnit.h"
 #include <QDir>
 #include <QFont>
 #include <QLineEdit>
@@ -35,11 +36,4 @@ bool TOpenDirDialog::Execute()
     return m_form->exec() == TPickDialog::mrOk;
 }
 
-QString WithTrailingSeparator(const QString& path)
-{
-    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QDir::separator();
-}
-
-QString TOpenDirDialog::GetDirectory() const { return WithTrailingSeparator(m_form->Edit1->text().trimmed()); }
+QString TOpenDirDialog::GetDirectory() const { return WithFolderSeparator(m_form->Edit1->text().trimmed()); }

@@ -30,6 +30,3 @@ public:
 private:
     TDirOpenForm* m_form;
 };
-
-// Appends the separator unless the path already ends with one.
-QString WithTrailingSeparator(const QString& path);

@@ -1,46 +1,6 @@
 #include "PickDialogUnit.h"
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QColor>
-
-namespace {
-
-class TFocusColours : public QObject {
-public:
-    TFocusColours(QWidget* control, const QColor& normal, const QColor& onFocus)
-        : QObject(control), m_normal(normal), m_onFocus(onFocus)
-    {
-        paint(control, control->hasFocus() ? m_onFocus : m_normal);
-        control->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn)
-            paint(static_cast<QWidget*>(watched), m_onFocus);
-        else if (event->type() == QEvent::FocusOut)
-            paint(static_cast<QWidget*>(watched), m_normal);
-        return false;
-    }
-
-private:
-    static void paint(QWidget* w, const QColor& c)
-    {
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Base, c);
-        pal.setColor(QPalette::Button, c);
-        w->setPalette(pal);
-    }
-    QColor m_normal;
-    QColor m_onFocus;
-};
-
-} // namespace
-
-void SetFocusColours(QWidget* control, const QColor& normal, const QColor& onFocus)
-{
-    new TFocusColours(control, normal, onFocus);
-}
 
 TPickDialog::TPickDialog(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)

@@ -6,10 +6,6 @@
 
 class QPushButton;
 class QKeyEvent;
-class QColor;
-
-// Gives an input control its own colour and another one while it has the focus.
-void SetFocusColours(QWidget* control, const QColor& normal, const QColor& onFocus);
 
 class TPickDialog : public QDialog {
     Q_OBJECT

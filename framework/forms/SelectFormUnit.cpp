@@ -44,7 +44,6 @@ TSelectForm::TSelectForm(QWidget* parent)
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
     Query_Select = new QSqlQueryModel(this);
-    DBGrid->setModel(Query_Select);
     outer->addWidget(DBGrid, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -69,6 +68,7 @@ TSelectForm::~TSelectForm() { CloseQuery(); }
 
 void TSelectForm::OpenQuery(const QString& sql, const QVariantList& values)
 {
+    DBGrid->setModel(Query_Select);
     QSqlQuery query(QSqlDatabase::database(DataBaseName));
     query.setForwardOnly(false);
     if (!query.prepare(sql))
@@ -108,14 +108,15 @@ QSqlRecord TSelectForm::CurrentRecord() const
 QList<int> TSelectForm::FieldDisplayWidths() const
 {
     QList<int> widths;
+    const QSqlQueryModel* model = Query_Select;
     const QSqlRecord shape = Query_Select->record();
-    for (int f = 0; f < shape.count(); ++f) {
-        int w = shape.field(f).length();
+    for (int f = 0; f < model->columnCount(); ++f) {
+        int w = f < shape.count() ? shape.field(f).length() : 0;
         if (w <= 0) {
             // No declared width from the driver: the widest text shown, caption included.
-            w = textWidth(Query_Select->headerData(f, Qt::Horizontal).toString());
-            for (int r = 0; r < Query_Select->rowCount(); ++r)
-                w = qMax(w, textWidth(VariantToText(Query_Select->data(Query_Select->index(r, f)))));
+            w = textWidth(model->headerData(f, Qt::Horizontal).toString());
+            for (int r = 0; r < model->rowCount(); ++r)
+                w = qMax(w, textWidth(VariantToText(model->data(model->index(r, f)))));
         }
         widths << qMax(w, 1);
     }

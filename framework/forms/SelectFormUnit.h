@@ -44,4 +44,5 @@ protected:
 
 private:
     void Button_OKClick();
+
 };

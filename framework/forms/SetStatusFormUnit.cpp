@@ -2,7 +2,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include <QCheckBox>
-#include <QComboBox>
+#include "QXEditUnit.h"
 #include <QLabel>
 #include <QPushButton>
 
@@ -13,9 +13,10 @@ TSetStatusForm::TSetStatusForm(QWidget* parent)
     setFixedSize(265, 130);
     Label1 = new QLabel(QStringLiteral("状态"), this);
     Label1->setGeometry(24, 22, 40, 20);
-    QXComboBox1 = new QComboBox(this);
+    QXComboBox1 = new TQXComboBox(this);
+    QXComboBox1->setEditable(false);
     QXComboBox1->setGeometry(64, 20, 170, 22);
-    SetFocusColours(QXComboBox1, Qt::white, DefaultColorOnFocus());
+    QXComboBox1->SetColorOnFocus(DefaultColorOnFocus());
     CheckBox1 = new QCheckBox(QStringLiteral("全部审核"), this);
     CheckBox1->setGeometry(64, 54, 170, 20);
     Button_ok = new QPushButton(QStringLiteral("确定"), this);

@@ -3,7 +3,7 @@
 #include "PickDialogUnit.h"
 
 class QCheckBox;
-class QComboBox;
+class TQXComboBox;
 class QLabel;
 class QPushButton;
 
@@ -14,7 +14,7 @@ public:
     explicit TSetStatusForm(QWidget* parent = nullptr);
 
     QLabel* Label1;
-    QComboBox* QXComboBox1;
+    TQXComboBox* QXComboBox1;
     QCheckBox* CheckBox1;
     QPushButton* Button_ok;
     QPushButton* Button_Close;

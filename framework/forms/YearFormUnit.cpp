@@ -3,9 +3,8 @@
 #include "QXFun.h"
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include "QXEditUnit.h"
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 TYearForm::TYearForm(QWidget* parent)
     : TPickDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -14,11 +13,13 @@ TYearForm::TYearForm(QWidget* parent)
     setFixedSize(265, 105);
     Label1 = new QLabel(QStringLiteral("删除年份"), this);
     Label1->setGeometry(20, 22, 60, 20);
-    YearEdit = new QLineEdit(this);
+    YearEdit = new TQXEdit(this);
     YearEdit->setGeometry(84, 20, 150, 22);
-    YearEdit->setMaxLength(4);
-    YearEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), YearEdit));
-    SetFocusColours(YearEdit, DefaultEditColor(), DefaultColorOnFocus());
+    YearEdit->SetEditType(etInteger);
+    YearEdit->SetMaxLength(4);
+    YearEdit->SetColor(DefaultEditColor());
+    YearEdit->SetFocusSavedColor(DefaultEditColor());
+    YearEdit->SetColorOnFocus(DefaultColorOnFocus());
     YearEdit->installEventFilter(this);
     Button_ok = new QPushButton(QStringLiteral("确定"), this);
     Button_ok->setGeometry(52, 64, 75, 25);

@@ -3,7 +3,7 @@
 #include "PickDialogUnit.h"
 
 class QLabel;
-class QLineEdit;
+class TQXEdit;
 class QPushButton;
 
 class TYearForm : public TPickDialog {
@@ -13,7 +13,7 @@ public:
     explicit TYearForm(QWidget* parent = nullptr);
 
     QLabel* Label1;
-    QLineEdit* YearEdit; // digits only, at most four
+    TQXEdit* YearEdit; // integer input, at most four characters
     QPushButton* Button_ok;
     QPushButton* Button_Close;
 

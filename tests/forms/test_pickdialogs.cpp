@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include "QXEditUnit.h"
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -329,9 +330,11 @@ private slots:
         TYearForm form;
         WhenModal<TYearForm>([&](TYearForm* f) {
             QTest::keyClicks(f->YearEdit, "2020");
+            QCOMPARE(f->YearEdit->Color(), DefaultColorOnFocus());
             QTest::keyClick(f->YearEdit, Qt::Key_Return);
             QVERIFY(f->isVisible());
             QCOMPARE(QApplication::focusWidget(), f->Button_ok);
+            QCOMPARE(f->YearEdit->Color(), DefaultEditColor());
             f->close();
         });
         QCOMPARE(form.exec(), 2);
@@ -528,7 +531,6 @@ private slots:
         QTest::newRow("appended") << "/data" << "/data" + QString(QDir::separator());
         QTest::newRow("root unchanged") << "/" << "/";
         QTest::newRow("trimmed") << "  /tmp/x  " << "/tmp/x" + QString(QDir::separator());
-        QTest::newRow("backslash kept") << "C:\\DATA\\" << "C:\\DATA\\";
     }
     void directoryText()
     {
@@ -537,6 +539,17 @@ private slots:
         TOpenDirDialog dialog;
         dialog.Form()->Edit1->setText(typed);
         QCOMPARE(dialog.GetDirectory(), expected);
+    }
+
+    void openDirFonts()
+    {
+        const QFont gb = TOpenDirDialog::LanguageFont(GB);
+        QCOMPARE(gb.family(), QString("宋体"));
+        QCOMPARE(gb.pointSize(), 9);
+        const QFont big5 = TOpenDirDialog::LanguageFont(BIG5);
+        QCOMPARE(big5.family(), QString::fromUtf8("\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94"));
+        QCOMPARE(big5.pointSize(), 11);
+        QVERIFY(!QFont::substitutes(big5.family()).isEmpty());
     }
 
     void openDirDialog()

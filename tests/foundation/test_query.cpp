@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTest>
 
@@ -216,6 +217,12 @@ private slots:
         grid.Calls.clear();
         query.CloseQuery();
         QCOMPARE(grid.Calls, QStringList{"clear"});
+        // What the window changes in its own entries, the next opening applies.
+        defs[0].Caption = "档号";
+        defs[0].Visible = false;
+        query.OpenQuery();
+        QCOMPARE(query.headerData(query.FieldIndex("ARCHIVE_RECORD_ID"), Qt::Horizontal).toString(), QString("档号"));
+        QVERIFY(!query.FieldInfo(query.FieldIndex("ARCHIVE_RECORD_ID")).Visible);
     }
 
     void afterScroll_onceAtTheEndOfOpening_data() { QxTest::AddBackendRows(); }
@@ -331,6 +338,12 @@ private slots:
         QCOMPARE(query.TotalRecordCount(), qint64(1000));
         // Other statements on the connection do not disturb the rows still to come.
         QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT COUNT(*) FROM NUMS"), QString("1000"));
+        {
+            QSqlDatabase main = QSqlDatabase::database(QXDatabaseName);
+            QVERIFY(main.transaction());
+            exec("UPDATE NUMS SET T = 'changed' WHERE N = 999");
+            QVERIFY(main.rollback());
+        }
         QSignalSpy inserted(&query, &QAbstractItemModel::rowsInserted);
         query.fetchMore(QModelIndex());
         QCOMPARE(query.rowCount(), 200);
@@ -342,6 +355,8 @@ private slots:
         QCOMPARE(query.RecordCount(), 1000);
         QVERIFY(!query.canFetchMore(QModelIndex()));
         QCOMPARE(query.Text("N"), QString("1000"));
+        query.Prior();
+        QCOMPARE(query.Text("T"), QString("r999"));
         // Closing with rows unread, then opening again, starts from the beginning.
         query.Close();
         query.OpenQuery();
@@ -635,9 +650,10 @@ private slots:
         volume.OpenQuery();
         TInsertDataArray rules;
         rules.SetLength(5);
+        WorkstationNumber = "3";
         rules[0].FieldName = "ID";
         rules[0].Kind = "T";
-        rules[0].Prefix = "3";
+        rules[0].Prefix = WorkstationNumber;
         rules[1].FieldName = "YES_NO";
         rules[1].Kind = "L";
         rules[1].Value = "否";
