@@ -115,6 +115,14 @@ int PixelsFromChars(int chars)
     return int(negative ? -pixels : pixels);
 }
 
+QString RoundFooterText(const TFieldsData& definition, const QString& footerText)
+{
+    if (definition.Decimals.isEmpty() || definition.Kind != QLatin1String("N") || footerText.isEmpty())
+        return footerText;
+    const int decimals = int(std::lround(MoneyTextToFloat(definition.Decimals)));
+    return TrimDecimalText(FormatRounded(decimals, definition.RoundRule, MoneyTextToFloat(footerText)));
+}
+
 QString FormatCountText(const QString& format, qint64 count)
 {
     if (format.isEmpty())
@@ -254,6 +262,19 @@ int TCustomDBGridEh::GridRowCount() const
 int TCustomDBGridEh::ColumnCount() const
 {
     return model() ? model()->columnCount() : 0;
+}
+
+bool TCustomDBGridEh::ColumnExists(int column) const
+{
+    return m_query && column >= 0 && column < m_query->FieldCount() && m_query->FieldInfo(column).Visible;
+}
+
+int TCustomDBGridEh::ExistingColumnCount() const
+{
+    int n = 0;
+    for (int c = 0; c < ColumnCount(); ++c)
+        n += ColumnExists(c) ? 1 : 0;
+    return n;
 }
 
 int TCustomDBGridEh::ColumnOfField(const QString& fieldName) const
@@ -467,9 +488,8 @@ void TCustomDBGridEh::paintEvent(QPaintEvent* event)
 void TCustomDBGridEh::SetFooterRowCount(int rows)
 {
     m_footerRows = qBound(0, rows, 1);
-    setViewportMargins(0, 0, 0, m_footerRows * RowHeight());
     m_strip->setVisible(m_footerRows > 0);
-    placeFooterStrip();
+    updateGeometries();
 }
 
 QWidget* TCustomDBGridEh::FooterStrip() const
@@ -479,6 +499,8 @@ QWidget* TCustomDBGridEh::FooterStrip() const
 
 void TCustomDBGridEh::placeFooterStrip()
 {
+    if (!m_strip)
+        return;
     const QRect vp = viewport()->geometry();
     m_strip->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), m_footerRows * RowHeight());
     m_strip->update();
@@ -493,6 +515,11 @@ void TCustomDBGridEh::resizeEvent(QResizeEvent* event)
 void TCustomDBGridEh::updateGeometries()
 {
     QTableView::updateGeometries();
+    // The table view sets the margins for its headers; the footer strip takes its row below.
+    const QMargins m = viewportMargins();
+    const int bottom = m_footerRows * RowHeight();
+    if (m.bottom() != bottom)
+        setViewportMargins(m.left(), m.top(), m.right(), bottom);
     placeFooterStrip();
 }
 
@@ -547,12 +574,8 @@ QString TCustomDBGridEh::FooterText(int column) const
     case fvtNon:
         break;
     }
-    for (const TFieldsData* def : DefinitionsOf(FieldNameOfColumn(column))) {
-        if (def->Decimals.isEmpty() || def->Kind != QLatin1String("N") || text.isEmpty())
-            continue;
-        const int decimals = int(std::lround(MoneyTextToFloat(def->Decimals)));
-        text = TrimDecimalText(FormatRounded(decimals, def->RoundRule, MoneyTextToFloat(text)));
-    }
+    for (const TFieldsData* def : DefinitionsOf(FieldNameOfColumn(column)))
+        text = RoundFooterText(*def, text);
     return text;
 }
 

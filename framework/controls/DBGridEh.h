@@ -14,7 +14,7 @@
 #include <functional>
 
 class QPainter;
-class TQXQuery;
+#include "QXQueryUnit.h"
 
 // ---- Ledger painting --------------------------------------------------------
 
@@ -99,6 +99,10 @@ struct TColumnFooterEh {
     Qt::Alignment Alignment = Qt::AlignLeft;
 };
 
+// A numeric footer re-rounded by its column's decimals and rounding rule and
+// written in its shortest form; other footers and empty texts are kept.
+QString RoundFooterText(const TFieldsData& definition, const QString& footerText);
+
 // A count in a display format: the first run of "0", "#", "," and "." is
 // replaced by the number (with thousands separators when the run holds ","),
 // the text around it kept; an empty format gives the bare number.
@@ -157,6 +161,10 @@ public:
 
     // ---- Columns ----
     int ColumnCount() const;
+    // A field the query hides has no column of the grid's own: it is never shown,
+    // counted or stored.
+    bool ColumnExists(int column) const;
+    int ExistingColumnCount() const;
     // The column showing a field; -1 when none.
     int ColumnOfField(const QString& fieldName) const;
     QString FieldNameOfColumn(int column) const;

@@ -198,7 +198,7 @@ void TQXNDBGrid::ApplyColumnSettings()
 
 void TQXNDBGrid::applyApply()
 {
-    if (ColumnCount() < 2 || !Query())
+    if (!Query() || ExistingColumnCount() < 2)
         return;
     auto firstColumnOf = [&](const QString& name) {
         for (int c = 0; c < ColumnCount(); ++c)
@@ -285,8 +285,11 @@ void TQXNDBGrid::applyApply()
 QList<int> TQXNDBGrid::columnsInPosition() const
 {
     QList<int> columns;
-    for (int visual = 0; visual < horizontalHeader()->count(); ++visual)
-        columns << horizontalHeader()->logicalIndex(visual);
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+        const int column = horizontalHeader()->logicalIndex(visual);
+        if (ColumnExists(column))
+            columns << column;
+    }
     return columns;
 }
 
