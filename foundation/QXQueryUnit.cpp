@@ -1,6 +1,8 @@
 #include "QXQueryUnit.h"
 #include "DialectUnit.h"
+#include "OtherFunUnit.h"
 #include "QXFun.h"
+#include "QxComponentFunUnit.h"
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
@@ -26,7 +28,7 @@ QList<TQXQuery*>& allQueries()
 
 int tagOf(const QObject* object)
 {
-    return object ? object->property("Tag").toInt() : 0;
+    return TagOf(object);
 }
 
 TQXGridLink* gridLink(QWidget* grid)
@@ -154,10 +156,10 @@ int defaultDisplayWidth(QMetaType::Type type, int length)
     }
 }
 
-// Zero padding to exactly n digits.
+// Zero padding to exactly n digits, also past the nine that PadWithZeros covers.
 QString padDigits(const QString& digits, int n)
 {
-    return digits.rightJustified(n, QLatin1Char('0'), true);
+    return n <= 9 ? PadWithZeros(digits, n) : digits.rightJustified(n, QLatin1Char('0'), true);
 }
 
 } // namespace
@@ -1022,6 +1024,23 @@ void TQXQuery::FocusActiveControl()
     }
 }
 
+bool TQXQuery::FocusFieldControl(const QString& fieldName)
+{
+    if (!m_owner)
+        return false;
+    for (QWidget* w : m_owner->findChildren<QWidget*>()) {
+        const int tag = tagOf(w);
+        if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
+            continue;
+        const auto* link = dynamic_cast<const TQXFieldLink*>(w);
+        if (link && link->LinkedDataSet() == this && link->LinkedField() == fieldName) {
+            w->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
 void TQXQuery::ColourActiveControl()
 {
     if (ActiveControl.isEmpty() || !m_owner)
@@ -1229,12 +1248,12 @@ QString TQXQuery::counterValue(const TInsertData& rule, bool* ok)
 
     QString number;
     if (n == 0 && d == 0) {
-        number = QString::number(qlonglong(MoneyTextToFloat(text)) + 1);
+        number = QString::number(qlonglong(TextToMoneyValue(text)) + 1);
     } else {
         const int w = d == 0 ? n : n - d;
         if (w > 0) {
             const QString digits = (text + QStringLiteral("000000000")).leftJustified(w, QLatin1Char('0'), true);
-            const qlonglong next = qlonglong(MoneyTextToFloat(digits)) + 1;
+            const qlonglong next = qlonglong(TextToMoneyValue(digits)) + 1;
             number = QString::number(next);
             if (number.size() > w) {
                 // Wrapping round to zeros would hand out numbers already taken.

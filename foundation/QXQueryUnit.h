@@ -47,6 +47,15 @@ public:
     virtual void SetActiveColor(bool on) = 0;
 };
 
+// What the query asks of a data-aware control: the data set and the field it
+// shows (the data set through the control's data source).
+class TQXFieldLink {
+public:
+    virtual ~TQXFieldLink() = default;
+    virtual QObject* LinkedDataSet() const = 0;
+    virtual QString LinkedField() const = 0;
+};
+
 // One field of the open record set.
 struct TQXFieldInfo {
     QString Name;          // upper-cased
@@ -159,6 +168,7 @@ public:
     void Close();
     bool GetActive() const { return m_state != dsInactive; }
     bool Active() const { return GetActive(); }
+    void SetActive(bool on) { on ? Open() : Close(); }
     bool IsOpening() const { return m_opening; }
     TDataSetState State() const { return m_state; }
     bool Inserting() const { return m_state == dsInsert; }
@@ -263,6 +273,8 @@ public:
     // ---- Focus and colour of the window's controls ------------------------------
     QObject* Owner() const { return m_owner; }
     void FocusActiveControl();
+    // Focuses the owner's data-aware control (Tag 0, 2, 500 or 502) that shows the field.
+    bool FocusFieldControl(const QString& fieldName);
     void ColourActiveControl();
     void SetDataSourceActiveColor(bool on);
 

@@ -5,8 +5,10 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "TestDatabase.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTest>
 
@@ -65,6 +67,21 @@ TFieldName key(const QString& field, const QString& column, const QString& kind)
     k.Kind = kind;
     return k;
 }
+
+class TBoundEdit : public QLineEdit, public TQXFieldLink {
+public:
+    TBoundEdit(QObject* dataSet, const QString& field, int tag, QWidget* parent)
+        : QLineEdit(parent), m_dataSet(dataSet), m_field(field)
+    {
+        setProperty("Tag", tag);
+    }
+    QObject* LinkedDataSet() const override { return m_dataSet; }
+    QString LinkedField() const override { return m_field; }
+
+private:
+    QObject* m_dataSet;
+    QString m_field;
+};
 
 } // namespace
 
@@ -200,6 +217,12 @@ private slots:
         grid.Calls.clear();
         query.CloseQuery();
         QCOMPARE(grid.Calls, QStringList{"clear"});
+        // What the window changes in its own entries, the next opening applies.
+        defs[0].Caption = "档号";
+        defs[0].Visible = false;
+        query.OpenQuery();
+        QCOMPARE(query.headerData(query.FieldIndex("ARCHIVE_RECORD_ID"), Qt::Horizontal).toString(), QString("档号"));
+        QVERIFY(!query.FieldInfo(query.FieldIndex("ARCHIVE_RECORD_ID")).Visible);
     }
 
     void afterScroll_onceAtTheEndOfOpening_data() { QxTest::AddBackendRows(); }
@@ -315,6 +338,12 @@ private slots:
         QCOMPARE(query.TotalRecordCount(), qint64(1000));
         // Other statements on the connection do not disturb the rows still to come.
         QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT COUNT(*) FROM NUMS"), QString("1000"));
+        {
+            QSqlDatabase main = QSqlDatabase::database(QXDatabaseName);
+            QVERIFY(main.transaction());
+            exec("UPDATE NUMS SET T = 'changed' WHERE N = 999");
+            QVERIFY(main.rollback());
+        }
         QSignalSpy inserted(&query, &QAbstractItemModel::rowsInserted);
         query.fetchMore(QModelIndex());
         QCOMPARE(query.rowCount(), 200);
@@ -326,6 +355,8 @@ private slots:
         QCOMPARE(query.RecordCount(), 1000);
         QVERIFY(!query.canFetchMore(QModelIndex()));
         QCOMPARE(query.Text("N"), QString("1000"));
+        query.Prior();
+        QCOMPARE(query.Text("T"), QString("r999"));
         // Closing with rows unread, then opening again, starts from the beginning.
         query.Close();
         query.OpenQuery();
@@ -465,6 +496,418 @@ private slots:
         QVERIFY(!a.GetActive() && !b.GetActive());
         // The tables can now be changed freely.
         exec("DROP TABLE VOL");
+    }
+
+    void focusGoesToTheFieldsControl()
+    {
+        QWidget window;
+        TQXQuery query(&window), other(&window);
+        auto* otherQuerys = new TBoundEdit(&other, "ARCHIVE_NAME", 0, &window);
+        auto* readOnlyTag = new TBoundEdit(&query, "ARCHIVE_NAME", 3, &window);
+        auto* detailHalf = new TBoundEdit(&query, "ARCHIVE_NAME", 502, &window);
+        auto* plain = new QLineEdit(&window);
+        plain->setObjectName("ARCHIVE_NAME");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(query.FocusFieldControl("ARCHIVE_NAME"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(detailHalf));
+        QVERIFY(!query.FocusFieldControl("ARCHIVE_ID"));
+        Q_UNUSED(otherQuerys);
+        Q_UNUSED(readOnlyTag);
+    }
+
+    // ---- Insert rules ------------------------------------------------------------
+
+    void counters_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("yearMonth");
+        QTest::addColumn<QString>("localDate");
+        QTest::addColumn<QStringList>("stored"); // CODE[:TYPE_ID]
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("stillInserting");
+        struct Case {
+            const char* name; const char* field; const char* kind; const char* prefix; int digits;
+            const char* condition; const char* yearMonth; const char* localDate; QStringList stored;
+            const char* expected; QStringList messages; bool inserting;
+        };
+        const QString empty = QStringLiteral("编号字段需插入的值是空的");
+        const QList<Case> cases = {
+            {"year continues", "CODE", "Y", "", 10, "", "202401", "", {"2024000041", "2023000099", "2024000007"},
+             "2024000042", {}, true},
+            {"new year restarts", "CODE", "Y", "", 10, "", "202501", "", {"2024000041"}, "2025000001", {}, true},
+            {"lower-case kind", "CODE", "y", "", 10, "", "202401", "", {"2024000041"}, "2024000042", {}, true},
+            {"prefix counts only its rows", "CODE", "C", "A", 4, "", "", "", {"A0007", "B0100"}, "A0008", {}, true},
+            {"condition narrows", "CODE", "C", "A", 4, "TYPE_ID = ?", "", "", {"A0007:G001", "A0003:G002"}, "A0004",
+             {}, true},
+            {"short stored counter", "CODE", "C", "", 4, "", "", "", {"12"}, "1201", {}, true},
+            {"first of a table", "CODE", "C", "", 4, "", "", "", {}, "0001", {}, true},
+            {"no digits: plain number", "NUM", "C", "", 0, "", "", "", {"7", "12"}, "13", {}, true},
+            {"month with prefix", "CODE", "M", "3", 10, "", "202401", "", {"32024010007", "32023120009"},
+             "32024010008", {}, true},
+            {"day", "CODE", "D", "", 12, "", "", "20240102", {"202401020003", "202401010009"}, "202401020004", {},
+             true},
+            {"wide counter", "CODE", "C", "", 12, "", "", "", {"000000000041"}, "000000000042", {}, true},
+            {"full counter refused", "CODE", "C", "", 2, "", "", "", {"99"}, "",
+             {"编号字段的编号已达到最大值，不能再增加新的编号", "数据插入错误"}, false},
+            {"no room for digits", "CODE", "Y", "", 4, "", "202401", "", {}, "", {empty, "数据插入错误"}, false},
+            {"day without date", "CODE", "D", "", 12, "", "", "", {}, "", {"没有Day值", "数据插入错误"}, true},
+            {"field not in query", "NO_SUCH", "C", "", 4, "", "", "", {"0005"}, "", {}, true},
+        };
+        for (const QString& backend : QxTest::Backends())
+            for (const Case& c : cases)
+                QTest::newRow(qPrintable(backend + ": " + c.name))
+                    << backend << c.field << c.kind << c.prefix << c.digits << c.condition << c.yearMonth
+                    << c.localDate << c.stored << c.expected << c.messages << c.inserting;
+    }
+    void counters()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, field);
+        QFETCH(QString, kind);
+        QFETCH(QString, prefix);
+        QFETCH(int, digits);
+        QFETCH(QString, condition);
+        QFETCH(QString, yearMonth);
+        QFETCH(QString, localDate);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, stillInserting);
+        exec("CREATE TABLE CNT (CODE VARCHAR(20), TYPE_ID VARCHAR(10), NUM INTEGER, NAME VARCHAR(20))");
+        for (const QString& row : stored) {
+            const QString code = row.section(':', 0, 0);
+            exec("INSERT INTO CNT (CODE, TYPE_ID, NUM) VALUES (?, ?, ?)",
+                 {code, row.section(':', 1, 1), code.toInt()});
+        }
+        TInsertDataArray rules;
+        rules.SetLength(1);
+        rules[0].FieldName = field;
+        rules[0].Caption = "编号";
+        rules[0].Kind = kind;
+        rules[0].Prefix = prefix;
+        rules[0].Digits = digits;
+        rules[0].Condition = condition;
+        if (!condition.isEmpty())
+            rules[0].ConditionValues = {"G002"};
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.SetTableName("CNT");
+        query.YearMonthValue = yearMonth;
+        query.LocalDateValue = localDate;
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QCOMPARE(rec.Texts(), messages);
+        QCOMPARE(query.Inserting(), stillInserting);
+        if (stillInserting && query.HasField(field))
+            QCOMPARE(query.Text(field), expected);
+        // The rule runs again the same way when a save finds the number taken.
+        if (stillInserting && messages.isEmpty() && query.HasField(field)) {
+            QVERIFY(query.RegenerateField(field));
+            QCOMPARE(query.Text(field), expected);
+        }
+    }
+
+    void counterWithoutTableName()
+    {
+        QxTest::TestDatabase db("sqlite");
+        QVERIFY(db.IsOpen());
+        exec("CREATE TABLE CNT (CODE VARCHAR(20))");
+        TInsertDataArray rules;
+        rules.SetLength(1);
+        rules[0].FieldName = "CODE";
+        rules[0].Kind = "C";
+        rules[0].Digits = 4;
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.setObjectName("QueryCnt");
+        query.SetSql("SELECT * FROM CNT");
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QCOMPARE(rec.Texts(), (QStringList{"QueryCnt必须有一个表名", "数据插入错误"}));
+        QCOMPARE(rec.Messages[1].kind, TMessageKind::Error);
+        QVERIFY(query.Inserting()); // left for the user to cancel
+    }
+
+    void givenValuesStampsAndCopies_data() { QxTest::AddBackendRows(); }
+    void givenValuesStampsAndCopies()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        exec("CREATE TABLE FLAGS (ID VARCHAR(20), YES_NO VARCHAR(2), OK_FLAG INTEGER, CREATE_NAME VARCHAR(20), "
+             "FROM_VOLUME VARCHAR(50))");
+        SetServerClock([] { return QDateTime(QDate(2024, 1, 2), QTime(9, 5, 7)); });
+        TQXQuery volume;
+        volume.SetTableName("VOL");
+        volume.OpenQuery();
+        TInsertDataArray rules;
+        rules.SetLength(5);
+        WorkstationNumber = "3";
+        rules[0].FieldName = "ID";
+        rules[0].Kind = "T";
+        rules[0].Prefix = WorkstationNumber;
+        rules[1].FieldName = "YES_NO";
+        rules[1].Kind = "L";
+        rules[1].Value = "否";
+        rules[2].FieldName = "OK_FLAG";
+        rules[2].Kind = "l";
+        rules[2].Value = "是";
+        rules[3].FieldName = "CREATE_NAME";
+        rules[3].Kind = "A";
+        rules[3].Value = "张三";
+        rules[4].FieldName = "FROM_VOLUME";
+        rules[4].Kind = "B";
+        rules[4].Value = "ARCHIVE_NAME";
+        rules[4].SourceDataSet = &volume;
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.SetTableName("FLAGS");
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(query.Text("ID"), QString("3240102090507"));
+        QCOMPARE(query.Text("YES_NO"), QString("否"));
+        QCOMPARE(query.Value("OK_FLAG").toBool(), true);
+        QCOMPARE(query.Text("CREATE_NAME"), QString("张三"));
+        QCOMPARE(query.Text("FROM_VOLUME"), QString("案卷1"));
+
+        // Regenerating makes a fresh stamp but never touches given values.
+        SetServerClock([] { return QDateTime(QDate(2024, 1, 2), QTime(9, 5, 8)); });
+        query.SetText("CREATE_NAME", "李四");
+        QVERIFY(query.RegenerateField("ID"));
+        QCOMPARE(query.Text("ID"), QString("3240102090508"));
+        QVERIFY(!query.RegenerateField("CREATE_NAME"));
+        QVERIFY(!query.RegenerateField("YES_NO"));
+        QCOMPARE(query.Text("CREATE_NAME"), QString("李四"));
+        QVERIFY(!query.RegenerateField("NOTHING"));
+        query.CancelRecord();
+
+        // Without the server dialect the computer's clock is used.
+        query.SqlType = urStandard;
+        query.AddRecord();
+        QCOMPARE(query.Text("ID").size(), 13);
+        QVERIFY(query.Text("ID") != QString("3240102090507"));
+    }
+
+    void emptyGivenValueCancels_data() { QxTest::AddBackendRows(); }
+    void emptyGivenValueCancels()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TInsertDataArray rules;
+        rules.SetLength(2);
+        rules[0].FieldName = "ARCHIVE_NAME";
+        rules[0].Caption = "题名";
+        rules[0].Kind = "A";
+        rules[1].FieldName = "STATUS";
+        rules[1].Kind = "A";
+        rules[1].Value = "未审核";
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QCOMPARE(rec.Texts(), (QStringList{"题名字段需插入的值是空的", "数据插入错误"}));
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.RecordCount(), 1);
+    }
+
+    // A server time or counter that cannot be read ends the add with a message.
+    void unreadableServerValuesAreReported_data() { QxTest::AddBackendRows(); }
+    void unreadableServerValuesAreReported()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TInsertDataArray rules;
+        rules.SetLength(1);
+        rules[0].FieldName = "ARCHIVE_RECORD_ID";
+        rules[0].Kind = "T";
+        SetServerClock([]() -> QDateTime { throw EDatabaseError("server gone"); });
+        TMessageRecorder rec;
+        QTableView grid;
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetDBGride(&grid);
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        QVERIFY_THROWS_EXCEPTION(EAbort, query.AddRecord());
+        QCOMPARE(rec.Texts(), QStringList{"数据插入错误"});
+        QCOMPARE(rec.Messages[0].kind, TMessageKind::Error);
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.RecordCount(), 1);
+        QVERIFY(grid.isEnabled());
+
+        rec.Clear();
+        SetServerClock({});
+        rules[0].Kind = "C";
+        rules[0].Digits = 4;
+        rules[0].Condition = "NO_SUCH_COLUMN = ?";
+        rules[0].ConditionValues = {1};
+        QVERIFY_THROWS_EXCEPTION(EAbort, query.AddRecord());
+        QCOMPARE(rec.Texts(), QStringList{"数据插入错误"});
+        QCOMPARE(query.State(), dsBrowse);
+    }
+
+    // A refusal in the window's BeforeInsert handler starts nothing.
+    void refusedAppendStartsNothing_data() { QxTest::AddBackendRows(); }
+    void refusedAppendStartsNothing()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.BeforeInsert = [](TQXQuery*) {
+            ShowWarning("不能增加");
+            Abort();
+        };
+        query.OpenQuery();
+        TMessageRecorder rec;
+        QVERIFY_THROWS_EXCEPTION(EAbort, query.AddRecord());
+        QCOMPARE(rec.Texts(), QStringList{"不能增加"});
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.RecordCount(), 1);
+    }
+
+    // ---- Edit values and starting values ---------------------------------------------
+
+    void editValuesAndNotEdit_data() { QxTest::AddBackendRows(); }
+    void editValuesAndNotEdit()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TEditDataArray edits;
+        edits.SetLength(2);
+        edits[0].FieldName = "EDIT_NAME";
+        edits[0].Value = "王五";
+        edits[1].FieldName = "CREATE_DATE";
+        edits[1].Value = "2024-05-06";
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        edit->setObjectName("EditName");
+        TQXQuery query(&window);
+        query.SetTableName("VOL");
+        query.SetEditData(edits);
+        query.ActiveControl = "EditName";
+        query.ColorOnFocus = QColor(1, 2, 3);
+        query.OpenQuery();
+
+        query.NotEdit = true;
+        query.EditRecord();
+        QCOMPARE(query.Text("EDIT_NAME"), QString());
+        QVERIFY(!query.NotEdit);
+        QCOMPARE(edit->palette().color(QPalette::Base), QColor(1, 2, 3));
+        query.CancelRecord();
+
+        query.EditRecord();
+        QCOMPARE(query.Text("EDIT_NAME"), QString("王五"));
+        QCOMPARE(query.Text("CREATE_DATE"), QString("2024-05-06"));
+        // The starting values are the texts before the edit values went in.
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("CREATE_DATE")), QString("2024-01-01"));
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("EDIT_NAME")), QString());
+        query.CancelRecord();
+
+        // A change by the program writes no edit values and keeps NotEdit for the user's next edit.
+        query.SystemChange = true;
+        query.NotEdit = true;
+        query.EditRecord();
+        QCOMPARE(query.Text("EDIT_NAME"), QString());
+        QVERIFY(query.NotEdit);
+        query.CancelRecord();
+        QVERIFY(!query.SystemChange);
+    }
+
+    // Editing takes the compared values of the checks; adding clears them.
+    void checkValuesFollowEditAndAdd_data() { QxTest::AddBackendRows(); }
+    void checkValuesFollowEditAndAdd()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TCheckDataArray checks;
+        checks.SetLength(3);
+        checks[0].KeyField = "ARCHIVE_RECORD_ID";
+        checks[0].SelectHead = "SELECT ARCHIVE_RECORD_ID FROM VOL WHERE ";
+        checks[0].Fields[0] = {"ARCHIVE_RECORD_ID", "ARCHIVE_RECORD_ID", "", "", "C"};
+        checks[0].Fields[1] = {"ARCHIVE_NAME", "", "", "", "C"}; // no column: not used
+        checks[1].KeyField = "NO_SUCH_FIELD";
+        checks[1].SelectHead = "SELECT 1 FROM VOL WHERE ";
+        checks[1].Fields[0] = {"ARCHIVE_NAME", "ARCHIVE_NAME", "", "", "C"};
+        checks[2].KeyField = "ARCHIVE_NAME";
+        checks[2].SelectHead = "  ";
+        checks[2].Fields[0] = {"ARCHIVE_NAME", "ARCHIVE_NAME", "", "", "C"};
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetCheckData(checks);
+        query.OpenQuery();
+        query.EditRecord();
+        QCOMPARE(checks[0].Fields[0].OldValue, QString("R1"));
+        QCOMPARE(checks[0].Fields[1].OldValue, QString());
+        QCOMPARE(checks[1].Fields[0].OldValue, QString()); // key field missing: skipped
+        QCOMPARE(checks[2].Fields[0].OldValue, QString()); // blank head: skipped
+        query.CancelRecord();
+        checks[1].Fields[0].OldValue = "stale";
+        query.AddRecord();
+        QCOMPARE(checks[0].Fields[0].OldValue, QString());
+        QCOMPARE(checks[1].Fields[0].OldValue, QString());
+    }
+
+    // After the database refused a write, the record goes back into editing and
+    // keeps the values it held before this edit, for the next save's checks.
+    void updateErrorKeepsStartingValues_data() { QxTest::AddBackendRows(); }
+    void updateErrorKeepsStartingValues()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TCheckDataArray checks;
+        checks.SetLength(1);
+        checks[0].KeyField = "ARCHIVE_NAME";
+        checks[0].SelectHead = "SELECT 1 FROM VOL WHERE ";
+        checks[0].Fields[0] = {"ARCHIVE_NAME", "ARCHIVE_NAME", "", "", "C"};
+        TEditDataArray edits;
+        edits.SetLength(1);
+        edits[0].FieldName = "EDIT_NAME";
+        edits[0].Value = "王五";
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetCheckData(checks);
+        query.SetEditData(edits);
+        QStringList seen;
+        query.OnUpdateError = [&](TQXQuery* q, const Exception& e, TUpdateKind kind, TUpdateAction& action) {
+            seen << e.Message() << QString::number(kind) << q->Text("ARCHIVE_NAME");
+            action = uaAbort;
+        };
+        query.OpenQuery();
+        query.EditRecord();
+        query.SetText("ARCHIVE_NAME", "改后");
+        query.SetText("EDIT_NAME", "用户改");
+        query.Post();
+        TUpdateAction action = uaFail;
+        query.HandleUpdateError(EDatabaseError("refused"), ukModify, action);
+        QCOMPARE(seen, (QStringList{"refused", QString::number(ukModify), "改后"}));
+        QCOMPARE(action, uaAbort);
+        QCOMPARE(query.State(), dsEdit);
+        QCOMPARE(query.Text("ARCHIVE_NAME"), QString("改后"));
+        QCOMPARE(query.Text("EDIT_NAME"), QString("用户改")); // no edit values over the user's text
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("ARCHIVE_NAME")), QString("案卷1"));
+        QCOMPARE(checks[0].Fields[0].OldValue, QString("案卷1"));
+        QVERIFY(!query.NotEdit);
+        // Still editing when the write path reports: nothing changes.
+        query.HandleUpdateError(EDatabaseError("again"), ukModify, action);
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("ARCHIVE_NAME")), QString("案卷1"));
+        QVERIFY(!query.NotEdit);
+        query.CancelRecord();
+        // A fresh edit takes fresh starting values.
+        query.EditRecord();
+        QCOMPARE(query.StartingValues().at(query.FieldIndex("ARCHIVE_NAME")), QString("改后"));
     }
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// Backup and restore of the program's database: a copy of the SQLite file made
+// with VACUUM INTO, or a pg_dump archive in its custom format.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The logged-on user after a restore: texts that name no user.
+inline const QString RestoredUserID = QStringLiteral("x0restored9user");    // 15 characters
+inline const QString RestoredUserName = QStringLiteral("x0restored9uname"); // 16 characters
+
+// The organisation name as a part of a file name: no separators, no "..".
+QString CleanFileNamePart(const QString& text);
+// folder + organisation + "卷汇网络版" + "yyyy-MM-dd hh.mm" + "备份文件".
+QString BackupFileName(const QString& folder, const QString& companyName, const QDateTime& when);
+
+// The file chooser of the restore: true when the user picked a file. Tests replace it.
+using TBackupFileChooser = std::function<bool(QString& fileName)>;
+TBackupFileChooser SetBackupFileChooser(TBackupFileChooser chooser);
+
+// A PostgreSQL client tool: on the PATH or in the server's installation folders.
+QString PgToolPath(const QString& tool);
+
+// Writes the backup file into the chosen folder; true when it was written.
+bool BackupDatabaseToFile(const QString& fileName);
+// True when the file is a backup that can replace the program's database: it
+// opens (SQLite) or lists (pg_restore), and holds every table of the schema.
+bool IsRestorableBackup(const QString& fileName);
+
+bool BackupDatabase();
+bool RestoreDatabase();

@@ -1,0 +1,474 @@
+// Archive-type conditions and paths, program names, stored pictures, the
+// lending status choice and the value pick lists.
+#include "MessageRecorder.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "SysRoutinesUnit.h"
+#include "TestDatabase.h"
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+bool exec(const QString& sql, const QVariantList& values = {})
+{
+    return ExecSqlOnDatabase(QXDatabaseName, sql, values);
+}
+
+// A small type tree with records in a volume table joined to a lending table;
+// both carry ARCHIVE_TYPE_ID, so an unqualified condition would be ambiguous.
+void createTypeFixture()
+{
+    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL PRIMARY KEY, "
+                 "ARCHIVE_TYPE_NAME VARCHAR(20) NOT NULL, PRIOR_ID VARCHAR(16) NOT NULL)"));
+    const QList<QStringList> types = {
+        {"001", "文书", "G001"},     {"001001", "永久", "001"},  {"001001001", "2020", "001001"},
+        {"001002", "长期", "001"},   {"002", "科技", "G001"},     {"002001", "图纸", "002"},
+        {"003001", "孤儿", "003"},   {"004001", "中层", "004"},   {"004001001", "底层", "004001"},
+        {"900", "甲", "901"},        {"901", "乙", "900"}, // a cycle
+        {"005", "一", "G001"},       {"005001", "二", "005"},     {"005001001", "三", "005001"},
+        {"005001001001", "四", "005001001"},
+    };
+    for (const QStringList& t : types)
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)", {t[0], t[1], t[2]}));
+
+    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
+                 "ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL)"));
+    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
+                 "ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL, ARCHIVE_TYPE_ID VARCHAR(16))"));
+    const QList<QStringList> volumes = {{"V1", "001"},    {"V2", "001001"}, {"V3", "001001001"},
+                                        {"V4", "001002"}, {"V5", "002"},    {"V6", "002001"}};
+    for (const QStringList& v : volumes) {
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE VALUES (?, ?)", {v[0], v[1]}));
+        // The lending rows carry a type that disagrees with the volume's: only B's may decide.
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES (?, ?, ?)", {"L" + v[0], v[0], "999"}));
+    }
+}
+
+QStringList volumesOf(const TSqlFragment& condition)
+{
+    const TSqlFragment sql =
+        "SELECT B.ARCHIVE_RECORD_ID FROM QX_ARCHIVE_LEND_TABLE A, QX_ARCHIVE_MASTER_TABLE B "
+        "WHERE (A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID) AND"
+        + condition + " ORDER BY B.ARCHIVE_RECORD_ID";
+    QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName, sql.Sql, sql.Values);
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void createProgramFixture()
+{
+    QVERIFY(exec("CREATE TABLE SYS_PROGRAM_TABLE (COMPOSE_ID INT NOT NULL, PROGRAM_ID INT NOT NULL, "
+                 "PROGRAM_NAME VARCHAR(30) NOT NULL, PRIMARY KEY (COMPOSE_ID, PROGRAM_ID))"));
+    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 1, ?)", {"档案类别资料录入编辑"}));
+    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 3, ?)", {"档案明细资料查询管理"}));
+    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 4, ?)", {""}));
+}
+
+QString storedProgramName(int group, int program)
+{
+    return QueryTextValue(QXDatabaseName, "SELECT PROGRAM_NAME FROM SYS_PROGRAM_TABLE "
+                                          "WHERE COMPOSE_ID = ? AND PROGRAM_ID = ?",
+                          {group, program});
+}
+
+void createValueListFixture()
+{
+    QVERIFY(exec("CREATE TABLE QX_TEXT_FIELD3_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
+                 "TEXT_FIELD3 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, TEXT_FIELD3))"));
+    for (const QString& v : {"A区2号柜", "A区1号柜", "B区档案室", "50%档案", "x_y"})
+        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('001', ?)", {v}));
+    QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('002', ?)", {"A区9号柜"}));
+    QVERIFY(exec("CREATE TABLE QX_DETAIL_TEXT_FIELD12_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
+                 "DETAIL_TEXT_FIELD12 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD12))"));
+    QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"原件"}));
+    QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"复印件"}));
+}
+
+// Installs a pick dialog for one test and removes it afterwards.
+struct PickDialogScope {
+    QList<TValuePickRequest> Requests;
+    int Answer = -1;
+    PickDialogScope()
+    {
+        SetValuePickDialog([this](const TValuePickRequest& r) {
+            Requests << r;
+            return Answer;
+        });
+    }
+    ~PickDialogScope() { SetValuePickDialog({}); }
+};
+
+} // namespace
+
+class TestTypeRoutines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ResetRuntimeDefaults(); }
+
+    // ---- type subtree conditions ----
+
+    void subtreeCondition_selectsExactlyTheSubtree_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("typeId");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QStringList>("volumes");
+        for (const QString& b : QxTest::Backends()) {
+            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
+            *row("top level") << b << "001" << 0 << QStringList{"V1", "V2", "V3", "V4"};
+            *row("second level") << b << "001001" << 1 << QStringList{"V2", "V3"};
+            *row("leaf") << b << "001001001" << 2 << QStringList{"V3"};
+            *row("sibling subtree") << b << "002" << 0 << QStringList{"V5", "V6"};
+            *row("type without records") << b << "003" << 0 << QStringList{};
+            *row("quote in id") << b << "001' OR '1'='1" << 0 << QStringList{};
+        }
+    }
+    void subtreeCondition_selectsExactlyTheSubtree()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, typeId);
+        QFETCH(int, depth);
+        QFETCH(QStringList, volumes);
+        createTypeFixture();
+        TMessageRecorder rec;
+
+        const TSqlFragment byDepth = BuildTypeIdCondition(typeId, depth, "B");
+        QCOMPARE(byDepth.Values, QVariantList{typeId}); // bound, never in the text
+        QVERIFY(!byDepth.Sql.contains(typeId));
+        QVERIFY(byDepth.Sql.startsWith(' '));
+        QCOMPARE(volumesOf(byDepth), volumes);
+        if (typeId.length() % 3 == 0)
+            QCOMPARE(volumesOf(BuildTypeIdConditionFor(typeId, "B")), volumes);
+
+        // Without alias the condition reads the one table's own column.
+        const TSqlFragment plain = BuildTypeIdCondition(typeId, depth);
+        const TSqlFragment sql = "SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE" + plain;
+        QCOMPARE(int(QueryNumberValue(QXDatabaseName, sql.Sql, sql.Values)), int(volumes.size()));
+    }
+
+    // ---- type path ----
+
+    void typePath_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("typeId");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("warned");
+        for (const QString& b : QxTest::Backends()) {
+            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
+            *row("no row") << b << "777" << "" << false;
+            *row("top level") << b << "001" << "文书" << false;
+            *row("third level") << b << "001001001" << "文书 永久 2020" << false;
+            *row("fourth level") << b << "005001001001" << "一 二 三 四" << false;
+            *row("missing parent") << b << "003001" << " 孤儿" << false;
+            *row("missing grandparent") << b << "004001001" << " 中层 底层" << false;
+            *row("cycle") << b << "900" << "乙 甲 乙 甲" << true;
+        }
+    }
+    void typePath()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, typeId);
+        QFETCH(QString, path);
+        QFETCH(bool, warned);
+        createTypeFixture();
+        TMessageRecorder rec;
+        QCOMPARE(GetArchiveTypePath(typeId), path);
+        QCOMPARE(rec.Messages.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY(rec.LastText().contains(typeId));
+    }
+
+    void typePath_fiveLevelsIsReported_data() { QxTest::AddBackendRows(); }
+    void typePath_fiveLevelsIsReported()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTypeFixture();
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)",
+                     {"005001001001001", "五", "005001001001"}));
+        TMessageRecorder rec;
+        QCOMPARE(GetArchiveTypePath("005001001001001"), QString("二 三 四 五"));
+        QCOMPARE(rec.Messages.size(), 1);
+    }
+
+    void typeIdPrefix_data()
+    {
+        QTest::addColumn<QString>("typeId");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("deep") << "001002003" << "001";
+        QTest::newRow("top") << "002" << "002";
+        QTest::newRow("short") << "01" << "01";
+        QTest::newRow("empty") << "" << "";
+    }
+    void typeIdPrefix()
+    {
+        QFETCH(QString, typeId);
+        QFETCH(QString, prefix);
+        QCOMPARE(GetTypeIdPrefix(typeId), prefix);
+    }
+
+    // ---- program names ----
+
+    void programName_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<int>("program");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("name");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ":cut at marker")) << b << 3 << "查询管理" << "档案明细资料";
+            QTest::newRow(qPrintable(b + ":no marker in name")) << b << 1 << "查询管理" << "档案类别资料录入编辑";
+            QTest::newRow(qPrintable(b + ":empty marker")) << b << 3 << "" << "档案明细资料查询管理";
+            QTest::newRow(qPrintable(b + ":first occurrence")) << b << 3 << "资料" << "档案明细";
+            QTest::newRow(qPrintable(b + ":missing row")) << b << 9 << "查询管理" << "";
+        }
+    }
+    void programName()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(int, program);
+        QFETCH(QString, marker);
+        QFETCH(QString, name);
+        createProgramFixture();
+        QCOMPARE(GetProgramName(1, program, marker), name);
+    }
+
+    void renameProgram_widthInGbkBytes_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("renamed");
+        const QString eleven = QString("文").repeated(11); // 22 bytes + 8 for the suffix
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ":short")) << b << QString("文件") << true;
+            QTest::newRow(qPrintable(b + ":exactly 30 bytes")) << b << eleven << true;
+            QTest::newRow(qPrintable(b + ":31 bytes")) << b << ("A" + eleven) << false;
+            QTest::newRow(qPrintable(b + ":32 bytes")) << b << (eleven + "文") << false;
+            QTest::newRow(qPrintable(b + ":22 ASCII")) << b << QString(22, 'x') << true;
+            QTest::newRow(qPrintable(b + ":quote")) << b << QString("O'文") << true;
+        }
+    }
+    void renameProgram_widthInGbkBytes()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, newName);
+        QFETCH(bool, renamed);
+        createProgramFixture();
+        TMessageRecorder rec;
+        QCOMPARE(RenameProgram(newName, 1, 3, "查询管理"), renamed);
+        QCOMPARE(storedProgramName(1, 3), renamed ? newName + "查询管理" : QString("档案明细资料查询管理"));
+        if (renamed)
+            QCOMPARE(GetProgramName(1, 3, "查询管理"), newName);
+        QCOMPARE(storedProgramName(1, 1), QString("档案类别资料录入编辑")); // other rows untouched
+        QVERIFY(rec.IsEmpty());
+    }
+
+    void renameProgram_missingOrEmptyRowWritesNothing_data() { QxTest::AddBackendRows(); }
+    void renameProgram_missingOrEmptyRowWritesNothing()
+    {
+        QX_OPEN_TEST_DB(db);
+        createProgramFixture();
+        QVERIFY(!RenameProgram("文件", 1, 9, "查询管理"));
+        QVERIFY(!RenameProgram("文件", 1, 4, "查询管理"));
+        QCOMPARE(int(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM SYS_PROGRAM_TABLE")), 3);
+        QCOMPARE(storedProgramName(1, 4), QString());
+    }
+
+    // The seeded program and value tables of a new database.
+    void createdSchema_programAndValueList_data() { QxTest::AddBackendRows(); }
+    void createdSchema_programAndValueList()
+    {
+        QX_OPEN_TEST_DB(db);
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
+        QCOMPARE(GetProgramName(1, 3, "查询管理"), QString("档案明细资料"));
+        const QString longest = QString("卷").repeated(11);
+        QVERIFY(RenameProgram(longest, 1, 3, "查询管理"));
+        QCOMPARE(GetProgramName(1, 3, "查询管理"), longest);
+        QVERIFY(!RenameProgram(longest + "卷", 1, 3, "查询管理"));
+        QCOMPARE(GetProgramName(1, 3, "查询管理"), longest);
+
+        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+                     {"001", "机密"}));
+        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+                     {"002", "秘密"}));
+        PickDialogScope dialog;
+        dialog.Answer = 0;
+        QString value, picked;
+        PickDetailTextField7Value(value, picked, "密级", "001");
+        QCOMPARE(value, QString("机密"));
+        QCOMPARE(picked, QString("0"));
+    }
+
+    // ---- stored pictures ----
+
+    void storedPicture_data() { QxTest::AddBackendRows(); }
+    void storedPicture()
+    {
+        QX_OPEN_TEST_DB(db);
+        const QString blob = db.IsPostgres() ? "BYTEA" : "BLOB";
+        QVERIFY(exec("CREATE TABLE QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID VARCHAR(20) NOT NULL, "
+                     "PICTURE_SAVE_NAME " + blob + " NULL)"));
+        const QByteArray bytes("\xFF\xD8\xFF\x00\x01jpeg", 9);
+        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P1", bytes}));
+        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P2", QByteArray()}));
+        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID) VALUES (?)", {"P3"}));
+
+        struct Shown { QString caption, extension; QByteArray picture; };
+        QList<Shown> shown;
+        SetStoredPictureViewer([&](const QString& c, const QString& e, const QByteArray& p) { shown << Shown{c, e, p}; });
+        TMessageRecorder rec;
+        const auto statement = [](const QString& id) {
+            return TSqlFragment("SELECT * FROM QX_MARCHIVE_DETAIL_PICTURE_TABLE WHERE PICTURE_RECORD_ID = ?", {id});
+        };
+
+        ShowStoredPicture("图片显示窗口", "合同.jpg", statement("P1"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].caption, QString("图片显示窗口"));
+        QCOMPARE(shown[0].extension, QString(".JPG"));
+        QCOMPARE(shown[0].picture, bytes);
+        QVERIFY(rec.IsEmpty());
+
+        for (const QString& id : {"P2", "P3", "P9"}) {
+            rec.Clear();
+            ShowStoredPicture("图片显示窗口", "a.bmp", statement(id));
+            QCOMPARE(rec.Texts(), QStringList{"没有图片"});
+        }
+        QCOMPARE(shown.size(), 1);
+        SetStoredPictureViewer({});
+    }
+
+    // ---- lending status ----
+
+    void lendStatus_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("out") << true << "未归还" << "未归还" << " (RETURN_DATE IS NULL)@";
+        QTest::newRow("returned") << true << "已归还" << "已归还" << " (NOT(RETURN_DATE IS NULL))@";
+        QTest::newRow("cancel") << false << "未归还" << "before" << "keep";
+    }
+    void lendStatus()
+    {
+        QFETCH(bool, ok);
+        QFETCH(QString, chosen);
+        QFETCH(QString, status);
+        QFETCH(QString, condition);
+        SetLendStatusDialog([&](QString& c) {
+            c = chosen;
+            return ok;
+        });
+        QString s = "before", c = "keep";
+        PickLendStatusFilter(s, c);
+        QCOMPARE(s, status);
+        QCOMPARE(c, condition);
+        SetLendStatusDialog({});
+    }
+
+    // The ready condition works as the WHERE text of the lending list.
+    void lendStatus_conditionSelects_data() { QxTest::AddBackendRows(); }
+    void lendStatus_conditionSelects()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL, RETURN_DATE DATE NULL)"));
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L1', NULL)"));
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L2', ?)", {QDate(2024, 5, 6)}));
+        for (const QString& chosen : {LendStatusOut, LendStatusReturned}) {
+            SetLendStatusDialog([&](QString& c) {
+                c = chosen;
+                return true;
+            });
+            QString s, c;
+            PickLendStatusFilter(s, c);
+            const QString where = c.left(c.indexOf('@'));
+            QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT LEND_ID FROM QX_ARCHIVE_LEND_TABLE WHERE" + where),
+                     chosen == LendStatusOut ? QString("L1") : QString("L2"));
+        }
+        SetLendStatusDialog({});
+    }
+
+    // ---- value pick lists ----
+
+    void valueList_filtering_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("values");
+        const QStringList all = {"50%档案", "A区1号柜", "A区2号柜", "B区档案室", "x_y"};
+        for (const QString& b : QxTest::Backends()) {
+            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
+            *row("empty lists all of the type") << b << "" << all;
+            *row("contains") << b << "号柜" << QStringList{"A区1号柜", "A区2号柜"};
+            *row("underscore is a wildcard") << b << "区_号" << QStringList{"A区1号柜", "A区2号柜"};
+            *row("percent is a wildcard") << b << "%" << all;
+            *row("letters ignore case") << b << "a区" << QStringList{"A区1号柜", "A区2号柜"};
+            *row("quote") << b << "'" << QStringList{};
+            *row("no match") << b << "不存在" << QStringList{};
+        }
+    }
+    void valueList_filtering()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, values);
+        createValueListFixture();
+        QCOMPARE(ValueListMatches(false, 3, "001", typed), values);
+    }
+
+    void valueList_pickCancelAndNoMatch_data() { QxTest::AddBackendRows(); }
+    void valueList_pickCancelAndNoMatch()
+    {
+        QX_OPEN_TEST_DB(db);
+        createValueListFixture();
+        PickDialogScope dialog;
+        TMessageRecorder rec;
+
+        // A pick replaces the value and sets the flag.
+        dialog.Answer = 1;
+        QString value = "号柜", picked;
+        PickTextField3Value(value, picked, "存放位置", "001");
+        QCOMPARE(value, QString("A区2号柜"));
+        QCOMPARE(picked, QString("0"));
+        QCOMPARE(dialog.Requests.size(), 1);
+        QCOMPARE(dialog.Requests[0].ColumnCaption, QString("存放位置"));
+        QCOMPARE(dialog.Requests[0].Values, (QStringList{"A区1号柜", "A区2号柜"}));
+        QCOMPARE(dialog.Requests[0].GridColor, BgrColor(0xFDFDEE));
+
+        // Cancel leaves both as they were.
+        dialog.Answer = -1;
+        value = "号柜";
+        picked.clear();
+        PickTextField3Value(value, picked, "存放位置", "001");
+        QCOMPARE(value, QString("号柜"));
+        QVERIFY(picked.isEmpty());
+        QVERIFY(rec.IsEmpty());
+
+        // Values of another top-level type never appear; no match warns without a dialog.
+        value = "9号";
+        PickTextField3Value(value, picked, "存放位置", "001");
+        QCOMPARE(rec.Texts(), QStringList{"不能找到符合查找条件的存放位置"});
+        QCOMPARE(value, QString("9号"));
+        QVERIFY(picked.isEmpty());
+        QCOMPARE(dialog.Requests.size(), 2);
+
+        // The document members read their own tables.
+        dialog.Answer = 0;
+        value.clear();
+        PickDetailTextField12Value(value, picked, "载体", "001");
+        QStringList listed = dialog.Requests.last().Values;
+        QCOMPARE(dialog.Requests.last().ColumnCaption, QString("载体"));
+        QCOMPARE(value, listed.first());
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"原件", "复印件"}));
+        QCOMPARE(picked, QString("0"));
+    }
+};
+
+QTEST_MAIN(TestTypeRoutines)
+#include "test_typeroutines.moc"
