@@ -679,8 +679,6 @@ private slots:
     void screenshot_data() { QxTest::AddBackendRows(); }
     void screenshot()
     {
-        if (QString(QTest::currentDataTag()) != "sqlite")
-            QSKIP("one picture is enough");
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
         makeVolumes({{"A1", "案卷一", 1234.5, 10, "甲"},
@@ -698,7 +696,7 @@ private slots:
         };
         w.Drag("NOTE", 60);
         w.Grid.resize(640, 260);
-        const QString path = "/tmp/w2_datagrid.png";
+        const QString path = "/tmp/w2_datagrid_" + db.Backend() + ".png";
         QVERIFY(w.Grid.grab().save(path));
         qInfo("screenshot: %s", qPrintable(path));
     }
