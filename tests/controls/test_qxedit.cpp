@@ -556,6 +556,30 @@ private slots:
         QVERIFY(!edit->metaObject()->inherits(&TQXComboEdit::staticMetaObject));
     }
 
+    void comboEdits_keepTheirLeastHeight_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("combo edit") << "comboedit";
+        QTest::newRow("light combo edit") << "lcomboedit";
+    }
+
+    void comboEdits_keepTheirLeastHeight()
+    {
+        QFETCH(QString, control);
+        TFixture f(control);
+        QFont big = f.control->font();
+        big.setPixelSize(40); // the smaller of the two fonts counts
+        f.control->setFont(big);
+        f.control->resize(120, 3);
+        const int least = QFontMetrics(QApplication::font()).height() + 5;
+        QCOMPARE(f.control->height(), least);
+        f.control->resize(120, least + 10);
+        QCOMPARE(f.control->height(), least + 10);
+        auto* panel = f.control->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(panel);
+        QCOMPARE(panel->height(), least + 10 - 4);
+    }
+
     void everyControl_carriesItsTag()
     {
         for (const char* c : {"edit", "maskedit", "combo", "comboedit", "lcomboedit", "listbox"}) {
