@@ -941,6 +941,14 @@ TDataEditBinding::TDataEditBinding(TQXEditCore* edit, TFieldDataLink* link) : m_
 void TDataEditBinding::Load()
 {
     m_loading = true;
+    // Numbers stand at the right, as their fields align them.
+    const QMetaType::Type type = m_link->FieldType();
+    const Qt::Alignment alignment =
+        (IsWholeNumberType(type) || IsRealType(type) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    if (m_edit->alignment() != alignment) {
+        m_edit->SetText(QString());
+        m_edit->setAlignment(alignment);
+    }
     if (m_link->HasField()) {
         if (m_link->IsTextField() && m_edit->MaxLength() == 0 && m_link->FieldSize() > 0)
             m_edit->SetMaxLength(m_link->FieldSize());

@@ -131,8 +131,11 @@ private slots:
         f.query->First();
         QCOMPARE(f.Edit()->text(), QString("文书档案"));
         // Another field, and the closed record set.
+        QVERIFY(f.Edit()->alignment() & Qt::AlignLeft);
         f.Bind("AMOUNT");
         QCOMPARE(f.Edit()->text(), QString("12.5"));
+        if (kind != "dbcombobox") // numbers stand at the right
+            QVERIFY(f.Edit()->alignment() & Qt::AlignRight);
         f.query->Close();
         QCOMPARE(f.Edit()->text(), QString());
     }
