@@ -197,6 +197,18 @@ QStringList tableColumns(const QString& connection, const QString& table)
     return out;
 }
 
+// An empty text has no place in a date or number column: it is written as null
+// (SQLite reports its date columns as text, so the catalogue says which they are).
+QVariant columnValue(const QString& table, const QString& column, const QVariant& value)
+{
+    if (!value.isValid() || value.typeId() != QMetaType::QString || !value.toString().isEmpty())
+        return value;
+    const TSchemaColumn* c = FindSchemaColumn(table, column);
+    if (c && c->type != TColumnType::VarChar && c->type != TColumnType::Blob)
+        return QVariant();
+    return value;
+}
+
 // One text for comparing two check statements.
 QString signatureOf(const TSqlFragment& f)
 {
@@ -650,7 +662,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         QStringList names, marks;
         QVariantList values;
         for (int i = 0; i < change.Fields.size(); ++i) {
-            const QVariant& v = change.After.value(i);
+            const QVariant v = columnValue(table, change.Fields[i], change.After.value(i));
             if (!columns.contains(change.Fields[i]) || !v.isValid() || v.isNull())
                 continue;
             names << change.Fields[i];
@@ -692,7 +704,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         if (sameValue(before, after, type))
             continue;
         sets << name + QStringLiteral(" = ?");
-        setValues << (after.isValid() ? after : QVariant());
+        setValues << columnValue(table, name, after.isValid() ? after : QVariant());
         if (isBlobType(type))
             continue;
         if (before.isNull()) {
