@@ -758,7 +758,11 @@ TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
 
 void TFieldDataLink::SetDataSource(QObject* source)
 {
+    disconnect(m_sourceConnection);
     m_source = source;
+    if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+        m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                     [this] { Attach(DataSetOf(m_source)); });
     Attach(DataSetOf(source));
 }
 
@@ -1204,6 +1208,12 @@ TLookupList::TLookupList(QObject* parent) : QObject(parent) {}
 
 void TLookupList::SetListSource(QObject* source)
 {
+    if (source != m_source) {
+        disconnect(m_sourceConnection);
+        if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+            m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                         [this] { SetListSource(m_source); });
+    }
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
     m_connections.clear();

@@ -362,7 +362,7 @@ QPixmap EllipsisGlyph(int buttonWidth);
 // ---- Data-aware members ---------------------------------------------------------
 
 // The tie of a data-aware control to one field of a record set. The data source is
-// a TQXDataSource or the record set itself; the data set is taken when it is set.
+// a TQXDataSource (whose data set may be set or replaced later) or the record set itself.
 class TFieldDataLink : public QObject {
     Q_OBJECT
 public:
@@ -414,6 +414,7 @@ private:
     bool m_modified = false;
     bool m_writing = false;
     QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_sourceConnection;
 };
 
 // What the data-aware edits share: loading the field's text, writing the typed text
@@ -559,6 +560,7 @@ private:
     QStringList m_keys;
     QStringList m_texts;
     QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_sourceConnection;
 };
 
 #define QX_LOOKUP_PROPERTIES                                                                                       \
