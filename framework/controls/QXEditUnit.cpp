@@ -460,6 +460,25 @@ void TQXComboCore::keyPressEvent(QKeyEvent* event)
     event->setAccepted(changed.isAccepted());
 }
 
+void TQXComboCore::inputMethodEvent(QInputMethodEvent* event)
+{
+    QLineEdit* edit = lineEdit();
+    if (!edit || m_editType == etString || m_editType == etPhone || event->commitString().isEmpty()) {
+        QComboBox::inputMethodEvent(event);
+        return;
+    }
+    QString kept;
+    for (QChar c : event->commitString()) {
+        char16_t key = c.unicode();
+        KeyPress(key);
+        if (key != 0 && key != RefusedCharCode)
+            kept += QChar(key);
+    }
+    QInputMethodEvent changed(event->preeditString(), event->attributes());
+    changed.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QComboBox::inputMethodEvent(&changed);
+}
+
 void TQXComboCore::DoEnter()
 {
     if (m_focusColorChange) {

@@ -232,6 +232,7 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void childEvent(QChildEvent* event) override;
