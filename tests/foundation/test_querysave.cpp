@@ -232,6 +232,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EAbort, target->AddRecord());
         QCOMPARE(rec.Texts(), QStringList{expected});
         QCOMPARE(target->State(), dsBrowse);
+        QVERIFY(!target->SkipDeleteConfirm || !op.startsWith("delete"));
         QVERIFY(!target->LastSaveOk);
         QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
@@ -801,7 +802,9 @@ private slots:
         };
         TMessageRecorder rec;
         addVolume(*vol, "R1", "重复");
+        vol->SystemChange = true;
         QVERIFY_THROWS_EXCEPTION(EDBEngineError, vol->SaveRecord());
+        QVERIFY(!vol->SystemChange); // a failed program save hands no switch on
         // The window's handler may end the save silently instead; the record stays as typed.
         answer = uaAbort;
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
@@ -1020,7 +1023,9 @@ private slots:
             QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 1);
             QCOMPARE(vol->RecordCount(), 1);
         } else {
+            vol->SystemChange = true;
             QVERIFY_THROWS_EXCEPTION(EAbort, vol->DeleteRecord());
+            QVERIFY(!vol->SystemChange);
             QCOMPARE(rec.Texts(), QStringList{message});
             QVERIFY(!vol->LastSaveOk);
             QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
