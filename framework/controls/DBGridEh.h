@@ -125,10 +125,14 @@ class TFooterStrip;
 
 class TCustomDBGridEh : public QTableView {
     Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 
 public:
     explicit TCustomDBGridEh(QWidget* parent = nullptr);
     ~TCustomDBGridEh() override;
+
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
 
     // The window's column definitions, shared with its query.
     TFieldsDataArray FieldsData;
@@ -218,6 +222,7 @@ private:
     QHash<int, int> m_hiddenWidths;
     QHash<int, QString> m_footerResults; // column -> value text of the sum list
     int m_paintedEmptyRows = 0;
+    int m_tag = 0;
 };
 
 class TDBGridEh : public TCustomDBGridEh {
