@@ -460,6 +460,25 @@ void TQXComboCore::keyPressEvent(QKeyEvent* event)
     event->setAccepted(changed.isAccepted());
 }
 
+void TQXComboCore::inputMethodEvent(QInputMethodEvent* event)
+{
+    QLineEdit* edit = lineEdit();
+    if (!edit || m_editType == etString || m_editType == etPhone || event->commitString().isEmpty()) {
+        QComboBox::inputMethodEvent(event);
+        return;
+    }
+    QString kept;
+    for (QChar c : event->commitString()) {
+        char16_t key = c.unicode();
+        KeyPress(key);
+        if (key != 0 && key != RefusedCharCode)
+            kept += QChar(key);
+    }
+    QInputMethodEvent changed(event->preeditString(), event->attributes());
+    changed.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QComboBox::inputMethodEvent(&changed);
+}
+
 void TQXComboCore::DoEnter()
 {
     if (m_focusColorChange) {
@@ -758,7 +777,11 @@ TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
 
 void TFieldDataLink::SetDataSource(QObject* source)
 {
+    disconnect(m_sourceConnection);
     m_source = source;
+    if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+        m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                     [this] { Attach(DataSetOf(m_source)); });
     Attach(DataSetOf(source));
 }
 
@@ -1204,6 +1227,12 @@ TLookupList::TLookupList(QObject* parent) : QObject(parent) {}
 
 void TLookupList::SetListSource(QObject* source)
 {
+    if (source != m_source) {
+        disconnect(m_sourceConnection);
+        if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+            m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                         [this] { SetListSource(m_source); });
+    }
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
     m_connections.clear();

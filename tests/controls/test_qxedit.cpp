@@ -342,9 +342,17 @@ private slots:
         QCOMPARE(edit->text(), QString::fromUtf8("档案资料管"));
     }
 
+    void numberKinds_filterInputMethodText_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* c : {"edit", "combo", "comboedit"})
+            QTest::newRow(c) << QString(c);
+    }
+
     void numberKinds_filterInputMethodText()
     {
-        TFixture f("edit");
+        QFETCH(QString, control);
+        TFixture f(control);
         QVERIFY(f.Active());
         f.SetKind(etInteger);
         f.Enter();
