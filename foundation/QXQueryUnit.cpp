@@ -455,6 +455,7 @@ void TQXQuery::Close()
     m_current = -1;
     m_bof = m_eof = true;
     m_modified = false;
+    m_pending.clear();
     endResetModel();
     setState(dsInactive);
 }
@@ -958,12 +959,6 @@ void TQXQuery::hookBeforeEdit()
         BeforeEdit(this);
 }
 
-// The master checks of a detail query when a record is added.
-void TQXQuery::checkInsertLocks() {}
-
-// The status locks of the record and of its master when editing begins.
-void TQXQuery::checkEditLocks() {}
-
 void TQXQuery::snapshotCheckValues()
 {
     for (TCheckData& check : m_checkData) {
@@ -1075,6 +1070,7 @@ void TQXQuery::AddRecord()
         clearCheckValues();
         SetGridsEnabled();
         ApplyInsertRules();
+        noteGeneratedValues();
     } catch (const EAbort&) {
         if (InEditOrInsert())
             CancelRecord();
@@ -1275,6 +1271,7 @@ QString TQXQuery::counterValue(const TInsertData& rule, bool* ok)
 
 void TQXQuery::CancelRecord()
 {
+    cancelUpdatesOnCancel();
     if (InEditOrInsert())
         Cancel();
     SetGridsEnabled();

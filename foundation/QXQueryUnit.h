@@ -5,10 +5,12 @@
 // table model, keeps a current row and an edit buffer, and runs the window's
 // rules and handlers around adding and editing.
 #include "QXFunRecords.h"
+#include "SqlFragmentUnit.h"
 #include "QXTypes.h"
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QColor>
+#include <QDate>
 #include <QMetaType>
 #include <QPointer>
 #include <QSqlRecord>
@@ -295,6 +297,68 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+    // ---- Checks, saving, deletion and status locks ----------------------------
+    // A record is saved, deleted and verified only through these. Every write
+    // goes through one path: generated INSERT, UPDATE and DELETE statements with
+    // bound values on TableName, keyed by the table's primary key (an UPDATE also
+    // by the starting values of the columns it changes, so a change made by
+    // another workstation in between is found), inside one transaction (a
+    // savepoint when the caller holds one already).
+
+    // The check statement whose question the user last answered with yes.
+    QString LastAskedCheck;
+
+    // Names the later windows use for the same switches.
+    bool& SkipDeleteQuestion = SkipDeleteConfirm;
+    bool& SkipChecksOnce = SystemChange;
+    bool& HoldBackWrite = PostOnly;
+    bool& DirectSql = ApplyBySql;
+    bool LastOperationDone() const { return LastSaveOk; }
+
+    // Checks and writes the record being added or edited. A refusal shows its
+    // box and aborts silently; a database failure raises (the record stays in
+    // edit); a record deleted meanwhile gives its warning and stays in edit;
+    // LastSaveOk is true only once the write succeeded. With PostOnly the
+    // change is held back for ApplyUpdates.
+    void SaveRecord();
+    // Status locks, the question, the window's BeforeDelete handler, then the
+    // row with its details (DetailTable by KeyValue) in one transaction, or
+    // held back with PostOnly.
+    void DeleteRecord();
+    // Sets status, verifier and date of the current record without locks or checks.
+    void VerifyRecord(const QString& status);
+    // Required fields, numbers and dates, then the check records; true when the record may be saved.
+    bool CheckRecord();
+    // Empty when the check is skipped (its key field missing, an empty value with SkipWhenEmpty).
+    TSqlFragment BuildCheckStatement(int index, bool* changed);
+    // The primary key of TableName compared with the record's starting values
+    // (its current values while inserting); empty when there is no key to use.
+    TSqlFragment BuildKeyCondition() const;
+    // The primary-key columns of TableName that are fields of the query; empty when one is missing.
+    QStringList KeyFields() const;
+    // Writes the record being inserted or edited; false (after its message) when
+    // the record is gone or the insert cannot be found again; a database failure raises.
+    bool SaveBySql(const TSqlFragment& condition, bool editing);
+    // Deletes the current record, with its details, in one transaction.
+    bool DeleteBySql(const TSqlFragment& condition);
+    // Changes held back by PostOnly, written together in one transaction; a
+    // failure writes none of them, puts the rows back and raises.
+    void ApplyUpdates();
+    // Drops the held-back changes and puts the rows back as they were. CancelRecord
+    // does this too unless ApplyBySql is set on a dialect other than urStandard
+    // (with ApplyBySql and PostOnly it does it again).
+    void CancelUpdates();
+    int PendingUpdateCount() const { return int(m_pending.size()); }
+    bool UpdatesPending() const { return !m_pending.empty(); }
+    // The status of the current record (field STATUS) and whether this query's lists allow it.
+    QString RecordStatus() const;
+    bool StatusAllowed(const QString& status) const;
+    // A date typed under the program's date format (year, month and day
+    // separated by DateSeparator; month and day alone for this year); a year of
+    // one or two digits falls within the hundred years from referenceYear - 70
+    // (referenceYear 0: this year).
+    static bool TextToDateValue(const QString& text, QDate* date, int referenceYear = 0);
+
 signals:
     void StateChanged(TDataSetState state);
     // The current row moved (0-based; -1 when empty).
@@ -360,4 +424,32 @@ private:
     bool m_beforePostDone = false;
     qint64 m_readFromDb = 0;
     bool m_readRetried = false;
+
+    // ---- Checks and writing ----------------------------------------------------
+    struct TPendingChange {
+        TUpdateKind Kind = ukModify;
+        QString Table;
+        QStringList Fields;   // the query's field names when the change was made
+        QVariantList Before;  // starting values (modify, delete)
+        QVariantList After;   // new values (insert, modify)
+        int Row = -1;         // where a deleted row stood
+        QString DetailTable;  // details deleted with the row
+        QString DetailKey;
+        QVariant DetailKeyValue;
+        QString DetailName;
+        QStringList Keys;     // the primary-key fields
+    };
+    enum class TWriteResult { Written, RowMissing, NotFoundAgain };
+    void checkDeleteLocks();
+    void noteGeneratedValues();
+    void cancelUpdatesOnCancel();
+    void endDeleteRecord();
+    bool runCheck(const TSqlFragment& statement, QSqlQuery& query, bool* found);
+    bool fieldWidthsFit();
+    TPendingChange makeChange(TUpdateKind kind) const;
+    // *reread: the inserted row as the database holds it; *detailsFailed: the details' delete failed.
+    TWriteResult writeChange(const TPendingChange& change, QVariantList* reread, bool* detailsFailed);
+    void setFieldText(const QString& name, const QString& text);
+    std::vector<TPendingChange> m_pending;
+    QHash<QString, QString> m_generatedValues; // field -> text an insert rule gave it
 };

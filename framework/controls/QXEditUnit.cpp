@@ -460,6 +460,25 @@ void TQXComboCore::keyPressEvent(QKeyEvent* event)
     event->setAccepted(changed.isAccepted());
 }
 
+void TQXComboCore::inputMethodEvent(QInputMethodEvent* event)
+{
+    QLineEdit* edit = lineEdit();
+    if (!edit || m_editType == etString || m_editType == etPhone || event->commitString().isEmpty()) {
+        QComboBox::inputMethodEvent(event);
+        return;
+    }
+    QString kept;
+    for (QChar c : event->commitString()) {
+        char16_t key = c.unicode();
+        KeyPress(key);
+        if (key != 0 && key != RefusedCharCode)
+            kept += QChar(key);
+    }
+    QInputMethodEvent changed(event->preeditString(), event->attributes());
+    changed.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QComboBox::inputMethodEvent(&changed);
+}
+
 void TQXComboCore::DoEnter()
 {
     if (m_focusColorChange) {
@@ -516,6 +535,13 @@ void TEditButton::paintEvent(QPaintEvent* event)
     painter.drawLine(0, 0, 0, height() - 1);
     painter.setPen(palette().color(QPalette::Light));
     painter.drawLine(1, 1, 1, height() - 2);
+}
+
+int ComboEditMinimumHeight(const QFont& font)
+{
+    const int system = QFontMetrics(QApplication::font()).height();
+    const int own = QFontMetrics(font).height();
+    return std::min(system, own) + 4 * 1 + 1;
 }
 
 QPixmap EllipsisGlyph(int buttonWidth)
@@ -719,6 +745,11 @@ void TQXCustomComboEdit::focusInEvent(QFocusEvent* event)
 void TQXCustomComboEdit::resizeEvent(QResizeEvent* event)
 {
     TQXEditCore::resizeEvent(event);
+    const int minimum = ComboEditMinimumHeight(font());
+    if (height() < minimum) {
+        resize(width(), minimum);
+        return;
+    }
     PlaceButton();
 }
 
@@ -746,7 +777,11 @@ TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
 
 void TFieldDataLink::SetDataSource(QObject* source)
 {
+    disconnect(m_sourceConnection);
     m_source = source;
+    if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+        m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                     [this] { Attach(DataSetOf(m_source)); });
     Attach(DataSetOf(source));
 }
 
@@ -929,6 +964,14 @@ TDataEditBinding::TDataEditBinding(TQXEditCore* edit, TFieldDataLink* link) : m_
 void TDataEditBinding::Load()
 {
     m_loading = true;
+    // Numbers stand at the right, as their fields align them.
+    const QMetaType::Type type = m_link->FieldType();
+    const Qt::Alignment alignment =
+        (IsWholeNumberType(type) || IsRealType(type) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    if (m_edit->alignment() != alignment) {
+        m_edit->SetText(QString());
+        m_edit->setAlignment(alignment);
+    }
     if (m_link->HasField()) {
         if (m_link->IsTextField() && m_edit->MaxLength() == 0 && m_link->FieldSize() > 0)
             m_edit->SetMaxLength(m_link->FieldSize());
@@ -1176,4 +1219,208 @@ void TQXDBComboBox::KeyPress(char16_t& key)
         QApplication::beep();
         key = 0;
     }
+}
+
+// ---- Lookup controls ----------------------------------------------------------------
+
+TLookupList::TLookupList(QObject* parent) : QObject(parent) {}
+
+void TLookupList::SetListSource(QObject* source)
+{
+    if (source != m_source) {
+        disconnect(m_sourceConnection);
+        if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+            m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                         [this] { SetListSource(m_source); });
+    }
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_source = source;
+    m_dataSet = DataSetOf(source);
+    if (TQXQuery* dataSet = m_dataSet) {
+        const auto reload = [this] { Reload(); };
+        m_connections << connect(dataSet, &QAbstractItemModel::modelReset, this, reload);
+        m_connections << connect(dataSet, &QAbstractItemModel::rowsInserted, this, reload);
+        m_connections << connect(dataSet, &QAbstractItemModel::rowsRemoved, this, reload);
+        m_connections << connect(dataSet, &TQXQuery::StateChanged, this, reload);
+        m_connections << connect(dataSet, &QObject::destroyed, this, [this] {
+            m_dataSet = nullptr;
+            m_connections.clear();
+            Reload();
+        });
+    }
+    Reload();
+}
+
+void TLookupList::SetKeyField(const QString& name)
+{
+    m_keyField = name;
+    Reload();
+}
+
+void TLookupList::SetListField(const QString& name)
+{
+    m_listField = name;
+    Reload();
+}
+
+void TLookupList::Reload()
+{
+    m_keys.clear();
+    m_texts.clear();
+    TQXQuery* dataSet = m_dataSet;
+    if (dataSet && dataSet->Active()) {
+        const int key = dataSet->FieldIndex(m_keyField.toUpper());
+        const int shown = dataSet->FieldIndex(m_listField.section(QLatin1Char(';'), 0, 0).trimmed().toUpper());
+        if (key >= 0 && shown >= 0) {
+            dataSet->FetchAll();
+            const QMetaType::Type keyType = dataSet->FieldInfo(key).Type;
+            const QMetaType::Type shownType = dataSet->FieldInfo(shown).Type;
+            for (int row = 0; row < dataSet->RecordCount(); ++row) {
+                m_keys << TQXQuery::FieldText(dataSet->RowValue(row, key), keyType);
+                m_texts << TQXQuery::FieldText(dataSet->RowValue(row, shown), shownType);
+            }
+        }
+    }
+    if (OnListChange)
+        OnListChange();
+}
+
+TQXDBLookupComboBox::TQXDBLookupComboBox(QWidget* parent)
+    : QComboBox(parent), m_colorOnFocus(BgrColor(0xFFFF00)), m_link(new TFieldDataLink(this)),
+      m_list(new TLookupList(this))
+{
+    setEditable(false);
+    m_focusSavedColor = Color();
+    m_list->OnListChange = [this] { Fill(); };
+    m_link->OnDataChange = [this] { ShowKey(); };
+    connect(this, &QComboBox::currentIndexChanged, this, &TQXDBLookupComboBox::Picked);
+}
+
+void TQXDBLookupComboBox::Fill()
+{
+    m_loading = true;
+    clear();
+    addItems(m_list->Texts());
+    m_loading = false;
+    ShowKey();
+}
+
+void TQXDBLookupComboBox::ShowKey()
+{
+    m_loading = true;
+    setCurrentIndex(m_list->IndexOfKey(m_link->FieldText()));
+    m_loading = false;
+}
+
+void TQXDBLookupComboBox::Picked(int index)
+{
+    if (m_loading)
+        return;
+    if (!m_link->CanModify() || index < 0) {
+        ShowKey();
+        return;
+    }
+    m_link->Modified();
+    m_link->WriteText(m_list->KeyAt(index));
+}
+
+void TQXDBLookupComboBox::showPopup()
+{
+    if (!m_link->CanModify())
+        return;
+    QComboBox::showPopup();
+}
+
+void TQXDBLookupComboBox::focusInEvent(QFocusEvent* event)
+{
+    if (!m_entered && event->reason() != Qt::PopupFocusReason) {
+        m_entered = true;
+        if (m_focusColorChange) {
+            m_focusSavedColor = Color();
+            SetColor(m_colorOnFocus);
+        }
+        if (OnEnter)
+            OnEnter(this);
+        m_imeName = ComponentImeName;
+    }
+    QComboBox::focusInEvent(event);
+}
+
+void TQXDBLookupComboBox::focusOutEvent(QFocusEvent* event)
+{
+    if (m_entered && LeavesControl(event->reason())) {
+        m_entered = false;
+        if (m_focusColorChange)
+            SetColor(m_focusSavedColor);
+        if (OnExit)
+            OnExit(this);
+    }
+    QComboBox::focusOutEvent(event);
+}
+
+TQXDBLookupListBox::TQXDBLookupListBox(QWidget* parent)
+    : QListWidget(parent), m_colorOnFocus(BgrColor(0xFFFF00)), m_link(new TFieldDataLink(this)),
+      m_list(new TLookupList(this))
+{
+    m_focusSavedColor = Color();
+    m_list->OnListChange = [this] { Fill(); };
+    m_link->OnDataChange = [this] { ShowKey(); };
+    connect(this, &QListWidget::currentRowChanged, this, &TQXDBLookupListBox::Picked);
+}
+
+void TQXDBLookupListBox::Fill()
+{
+    m_loading = true;
+    clear();
+    addItems(m_list->Texts());
+    m_loading = false;
+    ShowKey();
+}
+
+void TQXDBLookupListBox::ShowKey()
+{
+    m_loading = true;
+    setCurrentRow(m_list->IndexOfKey(m_link->FieldText()));
+    m_loading = false;
+}
+
+void TQXDBLookupListBox::Picked(int row)
+{
+    if (m_loading)
+        return;
+    if (!m_link->CanModify() || row < 0) {
+        ShowKey();
+        return;
+    }
+    m_link->Modified();
+    m_link->WriteText(m_list->KeyAt(row));
+}
+
+void TQXDBLookupListBox::focusInEvent(QFocusEvent* event)
+{
+    if (!m_entered && event->reason() != Qt::PopupFocusReason) {
+        m_entered = true;
+        if (m_focusColorChange) {
+            m_focusSavedColor = Color();
+            SetColor(m_colorOnFocus);
+        }
+        if (OnEnter)
+            OnEnter(this);
+        m_imeName = ComponentImeName;
+    }
+    QListWidget::focusInEvent(event);
+}
+
+void TQXDBLookupListBox::focusOutEvent(QFocusEvent* event)
+{
+    if (m_entered && LeavesControl(event->reason())) {
+        m_entered = false;
+        if (m_focusColorChange)
+            SetColor(m_focusSavedColor);
+        if (OnExit)
+            OnExit(this);
+    }
+    QListWidget::focusOutEvent(event);
 }

@@ -232,6 +232,7 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void childEvent(QChildEvent* event) override;
@@ -352,13 +353,17 @@ public:
     explicit TQXComboEdit(QWidget* parent = nullptr) : TQXCustomComboEdit(parent) {}
 };
 
+// The least height of a combo edit: the smaller text height of the system's and the
+// control's font, four border widths and one pixel.
+int ComboEditMinimumHeight(const QFont& font);
+
 // The ellipsis glyph of a button of the given width (three 2 x 2 dots).
 QPixmap EllipsisGlyph(int buttonWidth);
 
 // ---- Data-aware members ---------------------------------------------------------
 
 // The tie of a data-aware control to one field of a record set. The data source is
-// a TQXDataSource or the record set itself; the data set is taken when it is set.
+// a TQXDataSource (whose data set may be set or replaced later) or the record set itself.
 class TFieldDataLink : public QObject {
     Q_OBJECT
 public:
@@ -410,6 +415,7 @@ private:
     bool m_modified = false;
     bool m_writing = false;
     QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_sourceConnection;
 };
 
 // What the data-aware edits share: loading the field's text, writing the typed text
@@ -523,3 +529,133 @@ private:
 // The page control's guard reads the state of a record set through a data source
 // or the record set itself.
 TQXQuery* DataSetOf(QObject* dataSource);
+
+// ---- Lookup controls ------------------------------------------------------------
+
+// The rows a lookup control offers: the key and the shown text of every row of its list
+// record set (a TQXDataSource or a TQXQuery).
+class TLookupList : public QObject {
+    Q_OBJECT
+public:
+    explicit TLookupList(QObject* parent = nullptr);
+    QObject* ListSource() const { return m_source; }
+    void SetListSource(QObject* source);
+    QString KeyField() const { return m_keyField; }
+    void SetKeyField(const QString& name);
+    // Several fields may be named with ";"; the first is shown.
+    QString ListField() const { return m_listField; }
+    void SetListField(const QString& name);
+
+    const QStringList& Texts() const { return m_texts; }
+    int IndexOfKey(const QString& key) const { return key.isEmpty() ? -1 : int(m_keys.indexOf(key)); }
+    QString KeyAt(int index) const { return index >= 0 && index < m_keys.size() ? m_keys.at(index) : QString(); }
+    void Reload();
+
+    std::function<void()> OnListChange;
+
+private:
+    QPointer<QObject> m_source;
+    QPointer<TQXQuery> m_dataSet;
+    QString m_keyField;
+    QString m_listField;
+    QStringList m_keys;
+    QStringList m_texts;
+    QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_sourceConnection;
+};
+
+#define QX_LOOKUP_PROPERTIES                                                                                       \
+    int Tag() const { return m_tag; }                                                                          \
+    void SetTag(int tag) { m_tag = tag; }                                                                      \
+    QColor Color() const { return InputColor(this); }                                                          \
+    void SetColor(const QColor& color) { SetInputColor(this, color); }                                         \
+    QColor ColorOnFocus() const { return m_colorOnFocus; }                                                     \
+    void SetColorOnFocus(const QColor& color) { m_colorOnFocus = color; }                                      \
+    QColor FocusSavedColor() const { return m_focusSavedColor; }                                               \
+    void SetFocusSavedColor(const QColor& color) { m_focusSavedColor = color; }                                \
+    bool FocusColorChange() const { return m_focusColorChange; }                                               \
+    void SetFocusColorChange(bool on) { m_focusColorChange = on; }                                             \
+    QString ImeName() const { return m_imeName; }                                                              \
+    void SetImeName(const QString& name) { m_imeName = name; }                                                 \
+    bool ReadOnly() const { return m_link->ReadOnly; }                                                         \
+    void SetReadOnly(bool on) { m_link->ReadOnly = on; }                                                       \
+    QObject* DataSource() const { return m_link->DataSource(); }                                               \
+    void SetDataSource(QObject* source) { m_link->SetDataSource(source); }                                     \
+    QString DataField() const { return m_link->FieldName(); }                                                  \
+    void SetDataField(const QString& name) { m_link->SetFieldName(name); }                                     \
+    QObject* ListSource() const { return m_list->ListSource(); }                                               \
+    void SetListSource(QObject* source) { m_list->SetListSource(source); }                                     \
+    QString KeyField() const { return m_list->KeyField(); }                                                    \
+    void SetKeyField(const QString& name) { m_list->SetKeyField(name); }                                       \
+    QString ListField() const { return m_list->ListField(); }                                                  \
+    void SetListField(const QString& name) { m_list->SetListField(name); }                                     \
+    TFieldDataLink* DataLink() const { return m_link; }                                                        \
+    QObject* LinkedDataSet() const override { return m_link->DataSet(); }                                      \
+    QString LinkedField() const override { return m_link->FieldName().toUpper(); }                             \
+    TNotifyEvent OnEnter;                                                                                      \
+    TNotifyEvent OnExit;
+
+#define QX_LOOKUP_Q_PROPERTIES                                                                                     \
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)                                                                  \
+    Q_PROPERTY(QColor Color READ Color WRITE SetColor)                                                         \
+    Q_PROPERTY(QColor ColorOnFocus READ ColorOnFocus WRITE SetColorOnFocus)                                    \
+    Q_PROPERTY(QColor FocusSavedColor READ FocusSavedColor WRITE SetFocusSavedColor)                           \
+    Q_PROPERTY(bool FocusColorChange READ FocusColorChange WRITE SetFocusColorChange)                          \
+    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)                                                  \
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)                                                  \
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+
+// The field holds the key of a row of the list; the control shows the row's list field
+// and writes the picked row's key while the record is added or edited.
+class TQXDBLookupComboBox : public QComboBox, public TQXFieldLink {
+    Q_OBJECT
+    QX_LOOKUP_Q_PROPERTIES
+public:
+    explicit TQXDBLookupComboBox(QWidget* parent = nullptr);
+    QX_LOOKUP_PROPERTIES
+    void showPopup() override;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void Fill();
+    void ShowKey();
+    void Picked(int index);
+    int m_tag = 0;
+    QColor m_colorOnFocus;
+    QColor m_focusSavedColor;
+    bool m_focusColorChange = true;
+    QString m_imeName;
+    bool m_entered = false;
+    bool m_loading = false;
+    TFieldDataLink* m_link;
+    TLookupList* m_list;
+};
+
+class TQXDBLookupListBox : public QListWidget, public TQXFieldLink {
+    Q_OBJECT
+    QX_LOOKUP_Q_PROPERTIES
+public:
+    explicit TQXDBLookupListBox(QWidget* parent = nullptr);
+    QX_LOOKUP_PROPERTIES
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void Fill();
+    void ShowKey();
+    void Picked(int row);
+    int m_tag = 0;
+    QColor m_colorOnFocus;
+    QColor m_focusSavedColor;
+    bool m_focusColorChange = true;
+    QString m_imeName;
+    bool m_entered = false;
+    bool m_loading = false;
+    TFieldDataLink* m_link;
+    TLookupList* m_list;
+};

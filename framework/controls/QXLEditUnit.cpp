@@ -95,6 +95,11 @@ void TQXLCustomComboEdit::focusInEvent(QFocusEvent* event)
 void TQXLCustomComboEdit::resizeEvent(QResizeEvent* event)
 {
     TQXEditCore::resizeEvent(event);
+    const int minimum = ComboEditMinimumHeight(font());
+    if (height() < minimum) {
+        resize(width(), minimum);
+        return;
+    }
     PlaceButton();
 }
 

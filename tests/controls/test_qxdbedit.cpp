@@ -131,8 +131,11 @@ private slots:
         f.query->First();
         QCOMPARE(f.Edit()->text(), QString("文书档案"));
         // Another field, and the closed record set.
+        QVERIFY(f.Edit()->alignment() & Qt::AlignLeft);
         f.Bind("AMOUNT");
         QCOMPARE(f.Edit()->text(), QString("12.5"));
+        if (kind != "dbcombobox") // numbers stand at the right
+            QVERIFY(f.Edit()->alignment() & Qt::AlignRight);
         f.query->Close();
         QCOMPARE(f.Edit()->text(), QString());
     }
@@ -340,9 +343,10 @@ private slots:
         makeVolumes();
         TDataForm f("dbcomboedit", "NAME");
         auto* source = new TQXDataSource(f.form.get());
-        source->SetDataSet(f.query);
         auto* edit = static_cast<TQXDBComboEdit*>(f.control);
-        edit->SetDataSource(source);
+        edit->SetDataSource(source); // before the source has its data set
+        QCOMPARE(edit->text(), QString());
+        source->SetDataSet(f.query);
         source->ActiveColor = true;
         source->SetColorOnFocus(QColor(255, 255, 0));
         source->HookStateChange();
@@ -366,6 +370,80 @@ private slots:
         f.query->Cancel();
         QCOMPARE(edit->text(), QString("文书档案"));
         QVERIFY(edit->ReadOnly());
+    }
+
+    void lookupsShowAndWriteTheKey_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("list");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " combo")) << backend << false;
+            QTest::newRow(qPrintable(backend + " list")) << backend << true;
+        }
+    }
+    void lookupsShowAndWriteTheKey()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, list);
+        exec("CREATE TABLE KINDS (CODE VARCHAR(4), TITLE VARCHAR(20))");
+        exec("CREATE TABLE ITEMS (ID VARCHAR(4), KIND VARCHAR(4))");
+        for (const auto& [code, title] : {std::pair{"W", "文书"}, {"K", "会计"}, {"T", "科技"}})
+            exec("INSERT INTO KINDS VALUES (?, ?)", {QString(code), QString::fromUtf8(title)});
+        exec("INSERT INTO ITEMS VALUES (?, ?)", {QString("1"), QString("K")});
+        exec("INSERT INTO ITEMS VALUES (?, ?)", {QString("2"), QString("none")});
+        QWidget form;
+        auto* kinds = new TQXQuery(&form);
+        kinds->SetSql("SELECT CODE, TITLE FROM KINDS ORDER BY TITLE DESC");
+        kinds->Open();
+        auto* items = new TQXQuery(&form);
+        items->SetSql("SELECT ID, KIND FROM ITEMS ORDER BY ID");
+        items->Open();
+        QWidget* control = list ? static_cast<QWidget*>(new TQXDBLookupListBox(&form))
+                                : static_cast<QWidget*>(new TQXDBLookupComboBox(&form));
+        auto* kindSource = new TQXDataSource(&form); // gets its record set after the binding
+        auto bind = [&](auto* c) {
+            c->SetListSource(kindSource);
+            c->SetKeyField("CODE");
+            c->SetListField("TITLE;CODE");
+            c->SetDataSource(items);
+            c->SetDataField("KIND");
+        };
+        auto shown = [&]() -> QString {
+            if (auto* c = qobject_cast<QComboBox*>(control))
+                return c->currentText();
+            auto* l = static_cast<QListWidget*>(control);
+            return l->currentItem() ? l->currentItem()->text() : QString();
+        };
+        auto pick = [&](int index) {
+            if (auto* c = qobject_cast<QComboBox*>(control))
+                c->setCurrentIndex(index);
+            else
+                static_cast<QListWidget*>(control)->setCurrentRow(index);
+        };
+        if (list)
+            bind(static_cast<TQXDBLookupListBox*>(control));
+        else
+            bind(static_cast<TQXDBLookupComboBox*>(control));
+        QCOMPARE(shown(), QString());
+        kindSource->SetDataSet(kinds);
+        QCOMPARE(shown(), QString("会计"));
+        pick(0); // browsing: the pick is undone
+        QCOMPARE(shown(), QString("会计"));
+        QCOMPARE(items->Text("KIND"), QString("K"));
+        items->Edit();
+        pick(0); // 科技, the first by title
+        QCOMPARE(items->Text("KIND"), QString("T"));
+        items->Cancel();
+        QCOMPARE(shown(), QString("会计"));
+        items->Next(); // a key the list does not hold shows nothing
+        QCOMPARE(shown(), QString());
+        // The list follows its record set.
+        kinds->SetSql("SELECT CODE, TITLE FROM KINDS WHERE CODE = ?", {QString("K")});
+        kinds->Open();
+        items->First();
+        QCOMPARE(shown(), QString("会计"));
+        const int count = list ? static_cast<QListWidget*>(control)->count() : static_cast<QComboBox*>(control)->count();
+        QCOMPARE(count, 1);
     }
 
     void queryFindsTheControlOfAField_data() { QxTest::AddBackendRows(); }

@@ -6,6 +6,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "QXLEditUnit.h"
+#include "QXPageControlUnit.h"
 #include "QXPanelUnit.h"
 #include "ShowPictureFormUnit.h"
 #include "TestDatabase.h"
@@ -464,7 +465,7 @@ private slots:
     void window_withEveryControl()
     {
         QWidget window;
-        window.resize(420, 300);
+        window.resize(420, 420);
         window.setWindowTitle("控件");
         auto* panel = new TQXPanel(&window);
         panel->setGeometry(10, 10, 400, 44);
@@ -508,6 +509,13 @@ private slots:
         auto* list = new TQXListBox(&window);
         list->setGeometry(210, 200, 190, 80);
         list->addItems({"文书档案", "科技档案", "会计档案"});
+        auto* pages = new TQXPageControl(&window);
+        pages->setGeometry(10, 290, 400, 120);
+        for (const char* caption : {"用户", "权限", "档案类别权限"})
+            pages->addTab(new QWidget, caption);
+        auto* note = new TQXPanel(pages->widget(0));
+        note->setGeometry(10, 10, 200, 40);
+        note->SetCaption("用户资料");
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -341,9 +342,17 @@ private slots:
         QCOMPARE(edit->text(), QString::fromUtf8("档案资料管"));
     }
 
+    void numberKinds_filterInputMethodText_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* c : {"edit", "combo", "comboedit"})
+            QTest::newRow(c) << QString(c);
+    }
+
     void numberKinds_filterInputMethodText()
     {
-        TFixture f("edit");
+        QFETCH(QString, control);
+        TFixture f(control);
         QVERIFY(f.Active());
         f.SetKind(etInteger);
         f.Enter();
@@ -537,6 +546,33 @@ private slots:
         QCOMPARE(presses, 4);
     }
 
+    void comboButton_glyphKinds()
+    {
+        TFixture f("comboedit");
+        auto* edit = static_cast<TQXComboEdit*>(f.control);
+        edit->SetGlyphKind(gkDropDown);
+        QCOMPARE(edit->ButtonWidth(), edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit));
+        QCOMPARE(edit->Button()->arrowType(), Qt::DownArrow);
+        edit->SetNumGlyphs(3); // only a custom glyph has several images
+        QCOMPARE(edit->NumGlyphs(), 1);
+        edit->SetGlyphKind(gkEllipsis);
+        QCOMPARE(edit->Button()->arrowType(), Qt::NoArrow);
+        QVERIFY(!edit->Button()->icon().isNull());
+        // A strip of two images: the first is shown, and writing a glyph makes the kind custom.
+        QPixmap strip(32, 16);
+        strip.fill(Qt::red);
+        edit->SetGlyph(strip);
+        QCOMPARE(edit->GlyphKind(), gkCustom);
+        edit->SetNumGlyphs(2);
+        QCOMPARE(edit->NumGlyphs(), 2);
+        QCOMPARE(edit->Button()->iconSize(), QSize(16, 16));
+        // Without a glyph the default kind keeps the width.
+        const int width = edit->ButtonWidth();
+        edit->SetGlyphKind(gkDefault);
+        QCOMPARE(edit->ButtonWidth(), width);
+        QVERIFY(edit->Button()->icon().isNull());
+    }
+
     void lightComboEdit_hasNoButtonAction()
     {
         TFixture f("lcomboedit");
@@ -554,6 +590,30 @@ private slots:
         QCOMPARE(edit->text(), QString("12"));
         QVERIFY(edit->hasFocus());
         QVERIFY(!edit->metaObject()->inherits(&TQXComboEdit::staticMetaObject));
+    }
+
+    void comboEdits_keepTheirLeastHeight_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("combo edit") << "comboedit";
+        QTest::newRow("light combo edit") << "lcomboedit";
+    }
+
+    void comboEdits_keepTheirLeastHeight()
+    {
+        QFETCH(QString, control);
+        TFixture f(control);
+        QFont big = f.control->font();
+        big.setPixelSize(40); // the smaller of the two fonts counts
+        f.control->setFont(big);
+        f.control->resize(120, 3);
+        const int least = QFontMetrics(QApplication::font()).height() + 5;
+        QCOMPARE(f.control->height(), least);
+        f.control->resize(120, least + 10);
+        QCOMPARE(f.control->height(), least + 10);
+        auto* panel = f.control->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(panel);
+        QCOMPARE(panel->height(), least + 10 - 4);
     }
 
     void everyControl_carriesItsTag()

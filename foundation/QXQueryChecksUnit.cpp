@@ -1,0 +1,1030 @@
+// TQXQuery: the status locks, the checks before a save, and the one write path
+// for saving, deleting and verifying a record.
+#include "DialectUnit.h"
+#include "ExceptionUnit.h"
+#include "QXFun.h"
+#include "QXQueryUnit.h"
+#include "QxComponentFunUnit.h"
+#include "SchemaUnit.h"
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QWidget>
+
+namespace {
+
+const QString RecordGoneText = QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
+const QString NoTableOrKeyText = QStringLiteral("没有TableName或LSQLEND");
+const QString CheckFailedText = QStringLiteral("数据库操作过程发生错误");
+
+// Dates typed with a one- or two-digit year fall in the hundred years that
+// start this many years back.
+constexpr int TwoDigitYearWindow = 70;
+
+bool isTextValueType(QMetaType::Type type)
+{
+    return type == QMetaType::QString || type == QMetaType::QChar;
+}
+
+bool isBlobType(QMetaType::Type type)
+{
+    return type == QMetaType::QByteArray;
+}
+
+bool isDateType(QMetaType::Type type)
+{
+    return type == QMetaType::QDate;
+}
+
+// Two values of one field hold the same thing: the same text, or both null.
+bool sameValue(const QVariant& a, const QVariant& b, QMetaType::Type type)
+{
+    const bool nullA = !a.isValid() || a.isNull();
+    const bool nullB = !b.isValid() || b.isNull();
+    if (nullA || nullB)
+        return nullA == nullB;
+    if (isBlobType(type))
+        return a.toByteArray() == b.toByteArray();
+    return TQXQuery::FieldText(a, type) == TQXQuery::FieldText(b, type);
+}
+
+QString controlText(const QWidget* control)
+{
+    if (!control)
+        return QString();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    return control->property("text").toString();
+}
+
+[[noreturn]] void refuse(const QString& text)
+{
+    ShowWarning(text);
+    Abort();
+}
+
+EDBEngineError engineError(const QSqlQuery& query, const QString& sql)
+{
+    return EDBEngineError(query.lastError(), sql);
+}
+
+void bindAll(QSqlQuery& query, const QVariantList& values)
+{
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+}
+
+// Statements that failed inside a write. PostgreSQL frees a prepared statement
+// only outside a failed transaction, so they are let go after the rollback.
+std::vector<QSqlQuery>& failedStatements()
+{
+    static std::vector<QSqlQuery> list;
+    return list;
+}
+
+// Runs a statement with its values; a failure raises EDBEngineError.
+QSqlQuery runStatement(const QString& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(QSqlDatabase::database(connection, false));
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        bindAll(query, values);
+        ok = query.exec();
+    }
+    if (!ok) {
+        const EDBEngineError error = engineError(query, sql);
+        failedStatements().push_back(std::move(query));
+        throw error;
+    }
+    return query;
+}
+
+// One write: a savepoint when the caller already holds a transaction (or on
+// SQLite, where a savepoint outside a transaction starts one), else a
+// transaction of its own. Ends in a rollback unless committed.
+class TWriteScope {
+public:
+    explicit TWriteScope(const QString& connection) : m_connection(connection)
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isOpen())
+            throw EDBEngineError(db.lastError());
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SAVEPOINT QX_WRITE"))) {
+            m_savepoint = true;
+        } else if (!db.transaction()) {
+            throw EDBEngineError(db.lastError());
+        }
+        m_open = true;
+    }
+    ~TWriteScope()
+    {
+        if (m_open)
+            rollback();
+    }
+    void Commit()
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (m_savepoint) {
+            QSqlQuery release(db);
+            if (!release.exec(QStringLiteral("RELEASE SAVEPOINT QX_WRITE")))
+                throw EDBEngineError(release.lastError());
+        } else if (!db.commit()) {
+            throw EDBEngineError(db.lastError());
+        }
+        m_open = false;
+    }
+
+private:
+    void rollback()
+    {
+        m_open = false;
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (!db.isOpen())
+            return;
+        if (m_savepoint) {
+            QSqlQuery back(db);
+            back.exec(QStringLiteral("ROLLBACK TO SAVEPOINT QX_WRITE"));
+            back.exec(QStringLiteral("RELEASE SAVEPOINT QX_WRITE"));
+        } else {
+            db.rollback();
+        }
+        failedStatements().clear();
+    }
+
+    QString m_connection;
+    bool m_savepoint = false;
+    bool m_open = false;
+};
+
+// The upper-cased names of the table's columns.
+// PostgreSQL keeps unquoted names in lower case, and its driver looks them up as given.
+QSqlRecord tableRecord(const QString& connection, const QString& table)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlRecord record = db.record(table);
+    if (record.isEmpty())
+        record = db.record(table.toLower());
+    return record;
+}
+
+QSqlIndex tablePrimaryIndex(const QString& connection, const QString& table)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    QSqlIndex index = db.primaryIndex(table);
+    if (index.isEmpty())
+        index = db.primaryIndex(table.toLower());
+    return index;
+}
+
+QStringList tableColumns(const QString& connection, const QString& table)
+{
+    QStringList out;
+    const QSqlRecord record = tableRecord(connection, table);
+    for (int i = 0; i < record.count(); ++i)
+        out << record.fieldName(i).toUpper();
+    return out;
+}
+
+// An empty text has no place in a date or number column: it is written as null
+// (SQLite reports its date columns as text, so the catalogue says which they are).
+QVariant columnValue(const QString& table, const QString& column, const QVariant& value)
+{
+    if (!value.isValid() || value.typeId() != QMetaType::QString || !value.toString().isEmpty())
+        return value;
+    const TSchemaColumn* c = FindSchemaColumn(table, column);
+    if (c && c->type != TColumnType::VarChar && c->type != TColumnType::Blob)
+        return QVariant();
+    return value;
+}
+
+// Clears a query's one-shot switches when a save or delete ends, however it ends.
+struct TClearSwitches {
+    explicit TClearSwitches(TQXQuery* query, bool deleting = false) : q(query), deleting(deleting) {}
+    ~TClearSwitches()
+    {
+        q->SystemChange = false;
+        q->PostOnly = false;
+        // A delete refused before its question must not leave the next one unasked.
+        if (deleting)
+            q->SkipDeleteConfirm = false;
+    }
+    TQXQuery* q;
+    bool deleting;
+};
+
+// One text for comparing two check statements.
+QString signatureOf(const TSqlFragment& f)
+{
+    QString out = f.Sql;
+    for (const QVariant& v : f.Values)
+        out += QChar(0x1f) + (v.isNull() ? QStringLiteral("<null>") : VariantToText(v));
+    return out;
+}
+
+} // namespace
+
+
+// ---- Dates -------------------------------------------------------------------------
+
+bool TQXQuery::TextToDateValue(const QString& text, QDate* date, int referenceYear)
+{
+    const QString separator = DateSeparator.isEmpty() ? QStringLiteral("-") : DateSeparator;
+    const QStringList parts = text.trimmed().split(separator);
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    QList<int> numbers;
+    QList<int> digits;
+    for (const QString& raw : parts) {
+        const QString part = raw.trimmed();
+        static const QRegularExpression number(QStringLiteral("^[0-9]{1,4}$"));
+        if (!number.match(part).hasMatch())
+            return false;
+        numbers << part.toInt();
+        digits << int(part.size());
+    }
+    const int thisYear = referenceYear > 0 ? referenceYear : QDate::currentDate().year();
+    int year = thisYear;
+    int month, day;
+    if (numbers.size() == 3) {
+        year = numbers[0];
+        month = numbers[1];
+        day = numbers[2];
+        if (digits[0] <= 2) {
+            const int base = thisYear - TwoDigitYearWindow;
+            year += base / 100 * 100;
+            if (year < base)
+                year += 100;
+        }
+    } else {
+        month = numbers[0];
+        day = numbers[1];
+    }
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return false;
+    if (date)
+        *date = d;
+    return true;
+}
+
+void TQXQuery::setFieldText(const QString& name, const QString& text)
+{
+    const int index = FieldIndex(name);
+    QDate d;
+    if (index >= 0 && isDateType(FieldInfo(index).Type) && TextToDateValue(text, &d))
+        SetValue(index, d);
+    else
+        SetText(name, text);
+}
+
+// ---- Status locks -------------------------------------------------------------------
+
+QString TQXQuery::RecordStatus() const
+{
+    return Text(QStringLiteral("STATUS"));
+}
+
+bool TQXQuery::StatusAllowed(const QString& status) const
+{
+    if (m_statusEditEnd)
+        return !m_statusEditEnd->contains(status);
+    if (m_statusEdit)
+        return m_statusEdit->contains(status);
+    return true;
+}
+
+void TQXQuery::checkInsertLocks()
+{
+    TQXQuery* master = m_master;
+    if (!master)
+        return;
+    if (!master->GetActive() || master->IsEmpty())
+        refuse(QStringLiteral("主数据库页面没有数据纪录，从数据页面不能有新的纪录"));
+    if (!master->ActiveStatus)
+        return;
+    const QString s = master->RecordStatus();
+    if (master->m_statusEditEnd) {
+        if (master->m_statusEditEnd->contains(s)) {
+            if (!StatusMsg.isEmpty())
+                refuse(StatusMsg + QStringLiteral("的状态是 “") + s + QStringLiteral(" ” , 不能增加新的记录"));
+            refuse(QStringLiteral("主档纪录状态为：  “") + s + QStringLiteral(" ”  ") + QStringLiteral("的从档不能增加新记录"));
+        }
+    } else if (master->m_statusEdit && !master->m_statusEdit->contains(s)) {
+        if (!StatusMsg.isEmpty())
+            refuse(StatusMsg + QStringLiteral("的状态是 “ ") + s + QStringLiteral(" ” , 不能增加新的记录"));
+        refuse(QStringLiteral("主档纪录状态为： “ ") + s + QStringLiteral(" ”") + QStringLiteral("的从档不能增加新记录"));
+    }
+}
+
+void TQXQuery::checkEditLocks()
+{
+    if (ActiveStatus) {
+        const QString s = RecordStatus();
+        if (!StatusAllowed(s))
+            refuse(QStringLiteral("状态为： “ ") + s + QStringLiteral(" ”  ") + QStringLiteral("的记录不能编辑"));
+    }
+    TQXQuery* master = m_master;
+    if (!master || !master->GetActive() || master->IsEmpty() || !master->ActiveStatus)
+        return;
+    const QString s = master->RecordStatus();
+    if (master->m_statusEditEnd) {
+        if (master->m_statusEditEnd->contains(s)) {
+            if (!StatusMsg.isEmpty())
+                refuse(StatusMsg + QStringLiteral("的状态是 “") + s + QStringLiteral(" ” , 不能修改记录"));
+            refuse(QStringLiteral("主档纪录状态为：  “") + s + QStringLiteral(" ”  ") + QStringLiteral("的记录不能编辑"));
+        }
+    } else if (master->m_statusEdit && !master->m_statusEdit->contains(s)) {
+        if (!StatusMsg.isEmpty())
+            refuse(StatusMsg + QStringLiteral("的状态是 “ ") + s + QStringLiteral(" ” , 不能修改记录"));
+        refuse(QStringLiteral("主档纪录状态为： “ ") + s + QStringLiteral(" ”") + QStringLiteral("的记录不能编辑"));
+    }
+}
+
+void TQXQuery::checkDeleteLocks()
+{
+    if (ActiveStatus && !SystemChange && !PostOnly) {
+        const QString s = RecordStatus();
+        if (m_statusEditEnd) {
+            if (m_statusEditEnd->contains(s))
+                refuse(QStringLiteral("状态为：  “ ") + s + QStringLiteral(" ”  ") + QStringLiteral(" 的记录不能删除"));
+        } else if (m_statusEdit && !m_statusEdit->contains(s)) {
+            refuse(QStringLiteral("状态为： “ ") + s + QStringLiteral(" ”  ") + QStringLiteral(" 的记录不能删除"));
+        }
+    }
+    TQXQuery* master = m_master;
+    if (!master || !master->GetActive() || master->IsEmpty() || !master->ActiveStatus)
+        return;
+    const QString s = master->RecordStatus();
+    if (master->StatusAllowed(s))
+        return;
+    if (!StatusMsg.isEmpty())
+        refuse(StatusMsg + QStringLiteral("的状态是 “ ") + s + QStringLiteral(" ” , 该记录不能删除"));
+    refuse(QStringLiteral("主档纪录状态为： “ ") + s + QStringLiteral(" ”  ") + QStringLiteral(" 的记录不能删除"));
+}
+
+// ---- Checks -----------------------------------------------------------------------------
+
+void TQXQuery::noteGeneratedValues()
+{
+    m_generatedValues.clear();
+    if (!Inserting())
+        return;
+    for (const TInsertData& rule : m_insertData) {
+        const QString kind = rule.Kind.toUpper();
+        const bool generated = kind == QLatin1String("T") || kind == QLatin1String("C") || kind == QLatin1String("Y")
+            || kind == QLatin1String("M") || kind == QLatin1String("D");
+        if (generated && HasField(rule.FieldName))
+            m_generatedValues.insert(rule.FieldName, Text(rule.FieldName));
+    }
+}
+
+TSqlFragment TQXQuery::BuildCheckStatement(int index, bool* changed)
+{
+    const TCheckData& check = m_checkData[index];
+    bool anyChange = false;
+    if (changed)
+        *changed = false;
+    // Without its key field the check does not apply to this query.
+    if (!HasField(check.KeyField))
+        return {};
+    QStringList conditions;
+    QVariantList values;
+    for (const TCheckFieldsData& slot : check.Fields) {
+        if (slot.FieldName.isEmpty() || slot.ColumnName.isEmpty())
+            continue;
+        const QString text = Text(slot.FieldName);
+        if (text != slot.OldValue || Inserting())
+            anyChange = true;
+        if (text.isEmpty() && check.SkipWhenEmpty)
+            return {};
+        const QString value = slot.FixedValue.isEmpty() ? text : slot.FixedValue;
+        const QString kind = slot.Kind.toUpper();
+        QVariant bound;
+        if (kind == QLatin1String("D")) {
+            QDate d;
+            if (!value.trimmed().isEmpty() && !TextToDateValue(value, &d))
+                throw EConvertError(QStringLiteral("'") + value + QStringLiteral("' is not a valid date"));
+            bound = value.trimmed().isEmpty() ? QVariant() : QVariant(d);
+        } else if (kind == QLatin1String("N")) {
+            bound = ValueForKind(kind, value);
+        } else {
+            bound = value;
+        }
+        if (bound.isNull()) {
+            conditions << slot.ColumnName + QStringLiteral(" IS NULL");
+        } else {
+            conditions << slot.ColumnName + QStringLiteral(" = ?");
+            values << bound;
+        }
+    }
+    if (changed)
+        *changed = anyChange;
+    TSqlFragment out;
+    out.Sql = check.SelectHead + conditions.join(QStringLiteral(" and "));
+    if (!check.ExtraCondition.isEmpty()) {
+        out.Sql += check.ExtraCondition;
+        values += check.ExtraValues;
+    }
+    out.Values = values;
+    return out;
+}
+
+bool TQXQuery::runCheck(const TSqlFragment& statement, QSqlQuery& query, bool* found)
+{
+    query.finish();
+    if (!query.prepare(statement.Sql))
+        return false;
+    bindAll(query, statement.Values);
+    if (!query.exec())
+        return false;
+    *found = query.next();
+    return true;
+}
+
+bool TQXQuery::CheckRecord()
+{
+    // Field checks, in definition order.
+    for (const TFieldsData& def : m_fieldsData) {
+        if (!HasField(def.FieldName))
+            continue;
+        const QString text = Text(def.FieldName);
+        QString failure;
+        if (def.Required && text.isEmpty() && controlText(def.Control).isEmpty()) {
+            failure = def.Caption + QStringLiteral("必须有一个值");
+        } else if (def.Kind == QLatin1String("N") && !text.trimmed().isEmpty()) {
+            bool ok = false;
+            QLocale plain = QLocale::c();
+            plain.setNumberOptions(QLocale::RejectGroupSeparator);
+            const double value = plain.toDouble(text.trimmed(), &ok);
+            if (!ok || !qIsFinite(value))
+                failure = def.Caption + QStringLiteral("是错误的数据");
+        } else if (def.Kind == QLatin1String("D") && !text.trimmed().isEmpty()) {
+            QDate d;
+            if (TextToDateValue(text, &d))
+                setFieldText(def.FieldName, d.toString(QStringLiteral("yyyy-MM-dd")));
+            else
+                failure = def.Caption + QStringLiteral("是错误的数据");
+        }
+        if (failure.isEmpty())
+            continue;
+        ShowWarning(failure);
+        if (def.Control)
+            def.Control->setFocus();
+        else
+            FocusFieldControl(def.FieldName);
+        return false;
+    }
+    if (m_checkData.IsEmpty())
+        return true;
+
+    QSqlQuery query(QSqlDatabase::database(m_databaseName, false));
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    for (int i = 0; i < m_checkData.Length(); ++i) {
+        TCheckData& check = m_checkData[i];
+        if (check.SelectHead.trimmed().isEmpty())
+            continue;
+        bool changed = false;
+        TSqlFragment statement = BuildCheckStatement(i, &changed);
+        if (statement.IsEmpty() || (check.IsDuplicateCheck && !changed))
+            continue;
+        bool found = false;
+        if (!runCheck(statement, query, &found)) {
+            ShowWarning(CheckFailedText);
+            return false;
+        }
+        bool violation = check.IsDuplicateCheck ? found : !found;
+        // A value an insert rule generated is generated once more; a typed value is not.
+        if (violation && check.IsDuplicateCheck && Inserting() && m_generatedValues.contains(check.KeyField)
+            && m_generatedValues.value(check.KeyField) == Text(check.KeyField) && RegenerateField(check.KeyField)) {
+            if (HasField(check.KeyField) && InEditOrInsert())
+                m_generatedValues.insert(check.KeyField, Text(check.KeyField));
+            statement = BuildCheckStatement(i, &changed);
+            if (statement.IsEmpty())
+                continue;
+            if (!runCheck(statement, query, &found)) {
+                ShowWarning(CheckFailedText);
+                return false;
+            }
+            violation = found;
+        }
+        auto focusCheckControl = [&] {
+            if (check.FocusControl)
+                check.FocusControl->setFocus();
+            else
+                FocusFieldControl(check.KeyField);
+        };
+        if (violation && !check.AskInstead) {
+            if (!check.Message.isEmpty()) {
+                if (CollectCheckMessages) {
+                    if (!CheckMessages.contains(check.Message)) {
+                        if (!CheckMessages.isEmpty())
+                            CheckMessages += QStringLiteral("\n\r");
+                        CheckMessages += check.Message;
+                    }
+                } else {
+                    ShowWarning(check.Message);
+                }
+            }
+            focusCheckControl();
+            return false;
+        }
+        if (violation) {
+            const QString signature = signatureOf(statement);
+            if (signature != LastAskedCheck) {
+                if (!AskYesNo(check.Message)) {
+                    LastAskedCheck.clear();
+                    focusCheckControl();
+                    return false;
+                }
+                LastAskedCheck = signature;
+            }
+            continue;
+        }
+        if (!check.IsDuplicateCheck && !check.FillFields.isEmpty() && found) {
+            const QStringList names = check.FillFields.split(QLatin1Char(','));
+            const QSqlRecord record = query.record();
+            for (int k = 0; k < names.size() && k < record.count(); ++k) {
+                const QString name = names[k].trimmed();
+                if (name.isEmpty())
+                    continue;
+                setFieldText(name, FieldText(query.value(k), QMetaType::Type(record.field(k).metaType().id())));
+            }
+        }
+    }
+    query.finish();
+    return true;
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+QStringList TQXQuery::KeyFields() const
+{
+    const QString table = m_tableName.trimmed();
+    if (table.isEmpty())
+        return {};
+    QStringList keys;
+    if (const TSchemaTable* schema = FindSchemaTable(table)) {
+        for (const QString& k : schema->primaryKey)
+            keys << k.toUpper();
+    } else {
+        const QSqlIndex index = tablePrimaryIndex(m_databaseName, table);
+        for (int i = 0; i < index.count(); ++i)
+            keys << index.fieldName(i).toUpper();
+    }
+    for (const QString& k : keys)
+        if (!HasField(k))
+            return {};
+    return keys;
+}
+
+TSqlFragment TQXQuery::BuildKeyCondition() const
+{
+    const QStringList keys = KeyFields();
+    if (keys.isEmpty() || !GetActive() || IsEmpty())
+        return {};
+    TSqlFragment out;
+    QStringList parts;
+    for (const QString& k : keys) {
+        const int field = FieldIndex(k);
+        const QVariant v = Inserting() ? Value(field) : m_rows[size_t(m_current)].value(field);
+        if (v.isNull()) {
+            parts << k + QStringLiteral(" IS NULL");
+        } else {
+            parts << k + QStringLiteral(" = ?");
+            out.Values << v;
+        }
+    }
+    out.Sql = parts.join(QStringLiteral(" AND "));
+    return out;
+}
+
+// ---- The write path -------------------------------------------------------------------------
+
+TQXQuery::TPendingChange TQXQuery::makeChange(TUpdateKind kind) const
+{
+    TPendingChange change;
+    change.Kind = kind;
+    change.Table = m_tableName.trimmed();
+    change.Fields = FieldNames();
+    change.Keys = KeyFields();
+    if (kind != ukInsert)
+        change.Before = m_rows[size_t(m_current)];
+    if (kind != ukDelete)
+        change.After = m_buffer;
+    change.Row = m_current;
+    return change;
+}
+
+TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVariantList* reread, bool* detailsFailed)
+{
+    const QString& table = change.Table;
+    auto keyCondition = [&](const QVariantList& row, QVariantList& values) {
+        QStringList parts;
+        for (const QString& k : change.Keys) {
+            const QVariant v = row.value(int(change.Fields.indexOf(k)));
+            if (v.isNull()) {
+                parts << k + QStringLiteral(" IS NULL");
+            } else {
+                parts << k + QStringLiteral(" = ?");
+                values << v;
+            }
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+    auto rowExists = [&](const QVariantList& row) {
+        QVariantList values;
+        const QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(row, values);
+        QSqlQuery q = runStatement(m_databaseName, sql, values);
+        return q.next();
+    };
+    auto typeOf = [&](int i) {
+        const int index = FieldIndex(change.Fields.value(i));
+        return index >= 0 ? FieldInfo(index).Type : QMetaType::QString;
+    };
+
+    if (change.Kind == ukDelete) {
+        if (!change.DetailTable.isEmpty()) {
+            const QString sql = QStringLiteral("DELETE FROM ") + change.DetailTable + QStringLiteral(" WHERE ")
+                + change.DetailKey + QStringLiteral(" = ?");
+            try {
+                runStatement(m_databaseName, sql, {change.DetailKeyValue});
+            } catch (const EDBEngineError&) {
+                if (detailsFailed)
+                    *detailsFailed = true;
+                throw;
+            }
+        }
+        QVariantList values;
+        const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(change.Before, values);
+        QSqlQuery q = runStatement(m_databaseName, sql, values);
+        if (q.numRowsAffected() == 0)
+            throw ERecordChanged(sql);
+        return TWriteResult::Written;
+    }
+
+    const QStringList columns = tableColumns(m_databaseName, table);
+    if (change.Kind == ukInsert) {
+        QStringList names, marks;
+        QVariantList values;
+        for (int i = 0; i < change.Fields.size(); ++i) {
+            const QVariant v = columnValue(table, change.Fields[i], change.After.value(i));
+            if (!columns.contains(change.Fields[i]) || !v.isValid() || v.isNull())
+                continue;
+            names << change.Fields[i];
+            marks << QStringLiteral("?");
+            values << v;
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+            + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        runStatement(m_databaseName, sql, values);
+        QVariantList keyValues;
+        const QString again = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(change.After, keyValues);
+        QSqlQuery q = runStatement(m_databaseName, again, keyValues);
+        if (!q.next())
+            return TWriteResult::NotFoundAgain;
+        if (reread) {
+            *reread = change.After;
+            const QSqlRecord record = q.record();
+            for (int c = 0; c < record.count(); ++c) {
+                const int i = int(change.Fields.indexOf(record.fieldName(c).toUpper()));
+                if (i >= 0)
+                    (*reread)[i] = q.value(c);
+            }
+        }
+        return TWriteResult::Written;
+    }
+
+    // An update sets only what changed, and finds its row by the key and by the
+    // starting values of those columns: a change made meanwhile by another
+    // workstation to any of them makes it match nothing.
+    QStringList sets, same;
+    QVariantList setValues, sameValues;
+    for (int i = 0; i < change.Fields.size(); ++i) {
+        const QString& name = change.Fields[i];
+        if (!columns.contains(name))
+            continue;
+        const QMetaType::Type type = typeOf(i);
+        const QVariant& before = change.Before.value(i);
+        const QVariant& after = change.After.value(i);
+        if (sameValue(before, after, type))
+            continue;
+        sets << name + QStringLiteral(" = ?");
+        setValues << columnValue(table, name, after.isValid() ? after : QVariant());
+        if (isBlobType(type))
+            continue;
+        if (before.isNull()) {
+            same << name + QStringLiteral(" IS NULL");
+        } else {
+            same << name + QStringLiteral(" = ?");
+            sameValues << before;
+        }
+    }
+    if (sets.isEmpty())
+        return rowExists(change.Before) ? TWriteResult::Written : TWriteResult::RowMissing;
+    QVariantList values = setValues;
+    QString where = keyCondition(change.Before, values);
+    if (!same.isEmpty())
+        where += QStringLiteral(" AND ") + same.join(QStringLiteral(" AND "));
+    values += sameValues;
+    const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+        + QStringLiteral(" WHERE ") + where;
+    QSqlQuery q = runStatement(m_databaseName, sql, values);
+    if (q.numRowsAffected() > 0)
+        return TWriteResult::Written;
+    if (!rowExists(change.Before))
+        return TWriteResult::RowMissing;
+    throw ERecordChanged(sql);
+}
+
+bool TQXQuery::fieldWidthsFit()
+{
+    const QString table = m_tableName.trimmed();
+    if (table.isEmpty() || !FindSchemaTable(table))
+        return true;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TQXFieldInfo& info = m_fields[size_t(i)];
+        const QVariant& v = m_buffer.value(i);
+        if (v.isNull() || !isTextValueType(QMetaType::Type(v.typeId())))
+            continue;
+        const int width = SchemaColumnWidth(table, info.Name);
+        if (width <= 0 || GbkByteLength(v.toString()) <= width)
+            continue;
+        ShowWarning(QStringLiteral("数据太大,不能保存数据"));
+        if (!SystemChange)
+            FocusFieldControl(info.Name);
+        return false;
+    }
+    return true;
+}
+
+bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
+{
+    if (condition.IsEmpty() || !InEditOrInsert())
+        return false;
+    RunBeforePost();
+    if (!fieldWidthsFit())
+        Abort();
+    const TPendingChange change = makeChange(editing ? ukModify : ukInsert);
+    for (int attempt = 0;; ++attempt) {
+        TWriteResult result;
+        QVariantList reread;
+        try {
+            TWriteScope scope(m_databaseName);
+            result = writeChange(change, &reread, nullptr);
+            if (result == TWriteResult::Written)
+                scope.Commit();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& error) {
+            TUpdateAction action = uaFail;
+            HandleUpdateError(error, editing ? ukModify : ukInsert, action);
+            if (action == uaRetry && attempt == 0)
+                continue;
+            if (action == uaAbort || action == uaSkip)
+                Abort();
+            throw;
+        }
+        if (result == TWriteResult::RowMissing) {
+            if (SystemChange)
+                CancelRecord();
+            ShowWarning(RecordGoneText);
+            return false;
+        }
+        if (result == TWriteResult::NotFoundAgain) {
+            ShowWarning(QStringLiteral("数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引"));
+            return false;
+        }
+        if (!editing && !reread.isEmpty())
+            m_buffer = reread;
+        return true;
+    }
+}
+
+void TQXQuery::SaveRecord()
+{
+    // The one-shot switches end with the save, also when it fails: a batch that
+    // stopped half way must not hand them on to the user's next edit.
+    const TClearSwitches clearSwitches(this);
+    if (!InEditOrInsert())
+        Abort();
+    LastSaveOk = false;
+    ClearBeforePostMark();
+    if (SystemChange)
+        SetDataSourceActiveColor(false);
+    if (!SystemChange && !CheckRecord())
+        Abort();
+    const bool inserting = Inserting();
+    const TSqlFragment condition = BuildKeyCondition();
+    if (PostOnly) {
+        RunBeforePost();
+        if (!fieldWidthsFit())
+            Abort();
+        m_pending.push_back(makeChange(inserting ? ukInsert : ukModify));
+        Post();
+        LastSaveOk = true;
+    } else {
+        if (m_tableName.trimmed().isEmpty() || condition.IsEmpty())
+            refuse(NoTableOrKeyText);
+        if (!SaveBySql(condition, !inserting))
+            return;
+        LastSaveOk = true;
+        Post();
+    }
+    m_generatedValues.clear();
+    SetGridsEnabled();
+    SetDataSourceActiveColor(true);
+    LastAskedCheck.clear();
+    RecalcGridSums();
+}
+
+// ---- Deleting -------------------------------------------------------------------------------
+
+bool TQXQuery::DeleteBySql(const TSqlFragment& condition)
+{
+    if (condition.IsEmpty())
+        return false;
+    TPendingChange change = makeChange(ukDelete);
+    if (!DetailTable.isEmpty()) {
+        change.DetailTable = DetailTable;
+        change.DetailKey = KeyValue;
+        change.DetailKeyValue = Value(KeyValue);
+        change.DetailName = DetailDError;
+    }
+    bool detailsFailed = false;
+    try {
+        TWriteScope scope(m_databaseName);
+        writeChange(change, nullptr, &detailsFailed);
+        scope.Commit();
+    } catch (const ERecordChanged&) {
+        throw;
+    } catch (const EDBEngineError&) {
+        refuse(detailsFailed ? DetailDError + QStringLiteral("删除过程发生错误") : QStringLiteral("数据删除过程发生错误"));
+    }
+    m_beforePostDone = true;
+    return true;
+}
+
+void TQXQuery::endDeleteRecord()
+{
+    SetGridsEnabled();
+    SetDataSourceActiveColor(true);
+    LastSaveOk = true;
+    RecalcGridSums();
+}
+
+void TQXQuery::DeleteRecord()
+{
+    const TClearSwitches clearSwitches(this, true);
+    LastSaveOk = false;
+    ClearBeforePostMark();
+    // An unsaved insert or edit is dropped first; the delete is of the stored row.
+    if (InEditOrInsert()) {
+        Cancel();
+        SetGridsEnabled();
+    }
+    if (!GetActive() || IsEmpty())
+        Abort();
+    checkDeleteLocks();
+    if (!SkipDeleteConfirm && !AskYesNo(QStringLiteral("请确认是否删除")))
+        Abort();
+    SkipDeleteConfirm = false;
+    if (BeforeDelete)
+        BeforeDelete(this);
+    TakeStartingValues();
+    const TSqlFragment condition = BuildKeyCondition();
+    if (m_tableName.trimmed().isEmpty() || condition.IsEmpty())
+        refuse(NoTableOrKeyText);
+    if (!DetailTable.isEmpty()) {
+        if (m_detail)
+            m_detail->CloseQuery();
+        if (KeyValue.isEmpty())
+            refuse(QStringLiteral("没有KeyValue 属性"));
+    }
+    if (PostOnly) {
+        TPendingChange change = makeChange(ukDelete);
+        if (!DetailTable.isEmpty()) {
+            change.DetailTable = DetailTable;
+            change.DetailKey = KeyValue;
+            change.DetailKeyValue = Value(KeyValue);
+            change.DetailName = DetailDError;
+        }
+        m_pending.push_back(change);
+        Delete();
+    } else {
+        DeleteBySql(condition);
+        Delete();
+    }
+    endDeleteRecord();
+}
+
+// ---- Held-back changes -------------------------------------------------------------------------
+
+void TQXQuery::ApplyUpdates()
+{
+    if (m_pending.empty())
+        return;
+    try {
+        TWriteScope scope(m_databaseName);
+        for (const TPendingChange& change : m_pending) {
+            const TWriteResult result = writeChange(change, nullptr, nullptr);
+            if (result == TWriteResult::RowMissing)
+                throw ERecordChanged();
+            if (result == TWriteResult::NotFoundAgain)
+                throw EDatabaseError(QStringLiteral("数据保存过程发生错误,可能数据库索引已损坏，请先修复损坏的数据库索引"));
+        }
+        scope.Commit();
+    } catch (...) {
+        CancelUpdates();
+        throw;
+    }
+    m_pending.clear();
+}
+
+void TQXQuery::CancelUpdates()
+{
+    if (m_pending.empty())
+        return;
+    if (InEditOrInsert())
+        Cancel();
+    std::vector<TPendingChange> pending;
+    pending.swap(m_pending);
+    if (!GetActive())
+        return;
+    const QStringList fields = FieldNames();
+    const int keep = m_current;
+    auto findRow = [&](const QVariantList& values) {
+        for (int r = RecordCount() - 1; r >= 0; --r)
+            if (m_rows[size_t(r)] == values)
+                return r;
+        return -1;
+    };
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (it->Fields != fields)
+            continue;
+        if (it->Kind == ukDelete) {
+            const int row = qBound(0, it->Row, RecordCount());
+            beginInsertRows(QModelIndex(), row, row);
+            m_rows.insert(m_rows.begin() + row, it->Before);
+            endInsertRows();
+        } else if (it->Kind == ukModify) {
+            const int row = findRow(it->After);
+            if (row >= 0) {
+                m_rows[size_t(row)] = it->Before;
+                emit dataChanged(index(row, 0), index(row, qMax(0, FieldCount() - 1)));
+            }
+        } else {
+            const int row = findRow(it->After);
+            if (row >= 0) {
+                beginRemoveRows(QModelIndex(), row, row);
+                m_rows.erase(m_rows.begin() + row);
+                endRemoveRows();
+            }
+        }
+    }
+    m_current = -1;
+    moveTo(qMin(qMax(keep, 0), RecordCount() - 1));
+}
+
+void TQXQuery::cancelUpdatesOnCancel()
+{
+    if ((SqlType != urStandard && !ApplyBySql) || (PostOnly && ApplyBySql))
+        CancelUpdates();
+}
+
+// ---- Verification ------------------------------------------------------------------------------
+
+void TQXQuery::VerifyRecord(const QString& status)
+{
+    if (!GetActive() || IsEmpty())
+        return;
+    SystemChange = true;
+    DisableControls();
+    try {
+        EditRecord();
+        setFieldText(StatusFieldName.isEmpty() ? QStringLiteral("STATUS") : StatusFieldName, status);
+        setFieldText(VerifierFieldName.isEmpty() ? QStringLiteral("VERIFY_NAME") : VerifierFieldName, UserNameValue);
+        setFieldText(VerifyDateFieldName.isEmpty() ? QStringLiteral("VERIFY_DATE") : VerifyDateFieldName, WorkDateValue);
+        SaveRecord();
+        SystemChange = false;
+    } catch (...) {
+        if (InEditOrInsert())
+            CancelRecord();
+        EnableControls();
+        throw;
+    }
+    if (InEditOrInsert())
+        CancelRecord();
+    EnableControls();
+}
