@@ -35,6 +35,7 @@ void TDBGrid::SetDataSource(TQXQuery* query)
             if (o == Qt::Horizontal)
                 BuildDefaultColumns();
         });
+        LinkCurrentRow(this, query);
     }
     BuildDefaultColumns();
 }
