@@ -2,6 +2,7 @@
 #include "QXEditUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QWidget>
@@ -100,6 +101,13 @@ void TSlotLabel::SetCaption(const QString& caption)
 void TSlotLabel::SetTop(int top)
 {
     move(x(), top);
+}
+
+void TSlotLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        Fit();
 }
 
 void TSlotLabel::Fit()

@@ -69,6 +69,9 @@ public:
     int Right() const { return m_right; }
     void SetTop(int top);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void Fit();
     int m_right;

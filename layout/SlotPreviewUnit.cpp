@@ -1,6 +1,7 @@
 #include "SlotPreviewUnit.h"
 #include "QXEditUnit.h"
 #include "QXFun.h"
+#include "QXQueryUnit.h"
 #include <QWidget>
 #include <cmath>
 
@@ -41,7 +42,7 @@ int TSlotPreview::ControlLeft(int column)
 }
 
 TSlotPreview::TSlotPreview(QWidget* previewPanel, TSlotRecord record)
-    : QObject(previewPanel), m_panel(previewPanel), m_prefix(SlotColumnPrefix(record))
+    : QObject(previewPanel), m_panel(previewPanel), m_record(record), m_prefix(SlotColumnPrefix(record))
 {
     for (int slot = 1; slot <= SlotGrid::SlotCount; ++slot) {
         auto* button = new QToolButton(m_panel);
@@ -138,6 +139,18 @@ void TSlotPreview::ShowDefinitions(const TFieldDefinitionRows& rows)
     }
     for (const TFieldDefinitionRow& row : rows)
         PlaceFieldInSlot(row.FieldName, row.FindType, MoneyTextToFloat(row.Order), row.DisplayName);
+}
+
+void TSlotPreview::ShowStoredDefinitions(const QString& archiveTypeId)
+{
+    const QString table = m_record == TSlotRecord::Detail ? QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE")
+                                                          : QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
+    TQXQuery rows;
+    rows.SetSql("SELECT FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_ORDER, FIELD_FIND_TYPE FROM " + table +
+                    " WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER",
+                {archiveTypeId});
+    rows.Open();
+    ShowDefinitions(&rows);
 }
 
 void TSlotPreview::ShowDefaultPicture()

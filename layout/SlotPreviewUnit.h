@@ -28,6 +28,9 @@ public:
     // change, so a moved or removed field leaves nothing stale behind.
     void ShowDefinitions(const TFieldDefinitionRows& rows);
     void ShowDefinitions(TQXQuery* fieldQuery);
+    // The same, read afresh from the type's rows in the database: what the window shows after
+    // the slot dialog has written.
+    void ShowStoredDefinitions(const QString& archiveTypeId);
     // The picture of a type without definitions: fixed captions, nothing moved.
     void ShowDefaultPicture();
     // Back to the design state: every button "未定义", every control where it started.
@@ -58,6 +61,7 @@ private:
     QString column(const QString& base) const { return m_prefix + base; }
 
     QWidget* m_panel;
+    TSlotRecord m_record;
     QString m_prefix;
     std::array<QToolButton*, SlotGrid::SlotCount + 1> m_buttons{};
     QList<QWidget*> m_controls;

@@ -353,9 +353,11 @@ void TCustomDBGridEh::SetColumnVisible(int column, bool visible)
         m_hiddenWidths[column] = horizontalHeader()->sectionSize(column);
         horizontalHeader()->setSectionHidden(column, true);
     } else {
+        const bool known = m_hiddenWidths.contains(column);
         const int width = m_hiddenWidths.take(column);
         horizontalHeader()->setSectionHidden(column, false);
-        horizontalHeader()->resizeSection(column, width);
+        if (known)
+            horizontalHeader()->resizeSection(column, width);
     }
 }
 

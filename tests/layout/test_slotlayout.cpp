@@ -182,6 +182,24 @@ private slots:
         QCOMPARE(TSlotLayout::DataField(detail.layout->KeyEdit()), QString("DETAIL_ARCHIVE_ID"));
     }
 
+    // A caption grows to the left: the label keeps its right edge by the control.
+    void labelKeepsItsRightEdge()
+    {
+        TArea a;
+        TSlotLabel* l = a.layout->Label(7);
+        const int right = l->x() + l->width();
+        QCOMPARE(right, 61 + 201 * 2);
+        l->SetCaption("很长的字段名称");
+        QCOMPARE(l->x() + l->width(), right);
+        QVERIFY(l->x() < 465 - 2 - 36);
+        QFont big = l->font();
+        big.setPixelSize(20);
+        l->setFont(big);
+        QCOMPARE(l->x() + l->width(), right);
+        l->SetCaption("");
+        QCOMPARE(l->x(), right);
+    }
+
     void placement_data()
     {
         QTest::addColumn<int>("record");

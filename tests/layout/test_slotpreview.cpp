@@ -265,7 +265,7 @@ private slots:
              {20, QString("001"), QString("DETAIL_TEXT_FIELD4")});
         exec("DELETE FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? AND FIELD_NAME = ?",
              {QString("001"), QString("DETAIL_DATE_FIELD1")});
-        p.preview->ShowDefinitions(reload());
+        p.preview->ShowStoredDefinitions("001");
         checkExpectations(*p.preview, "B:9=未定义|B:14=未定义|B:20=密级|A:100,55=|A:300,75=|"
                                       "C:QXDBComboEdit_TEXT_FIELD4=668,90,135|C:QXDBComboEdit_DATE_FIELD1=63,1000,135");
 
