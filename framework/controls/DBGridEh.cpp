@@ -27,6 +27,18 @@ QString LedgerDigits(const QString& amountText, bool* negative)
     return s;
 }
 
+QString FooterLedgerDigits(const QString& footerText, bool* negative)
+{
+    QString t = footerText;
+    if (t.startsWith(QStringLiteral("￥")))
+        t.remove(0, 1);
+    if (negative)
+        *negative = false;
+    if (t.isEmpty())
+        return QString();
+    return LedgerDigits(ShortestDecimal(MoneyTextToFloat(t)), negative);
+}
+
 QColor LedgerLineColor(int k)
 {
     if (k == 3)
@@ -92,6 +104,26 @@ void PaintLedger(QPainter* painter, const QRect& cell, const TLedgerCell& ledger
         painter->drawPolygon(mark, 3);
     }
     painter->restore();
+}
+
+// ---- Current record ------------------------------------------------------------------------
+
+void LinkCurrentRow(QTableView* grid, TQXQuery* query)
+{
+    if (!grid || !query || !grid->selectionModel())
+        return;
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, query,
+                     [query](const QModelIndex& current) {
+                         if (current.isValid() && query->State() == dsBrowse && query->RecNo() != current.row() + 1)
+                             query->SetRecNo(current.row() + 1);
+                     });
+    QObject::connect(query, &TQXQuery::CurrentRowChanged, grid, [grid, query](int row) {
+        const QModelIndex current = grid->currentIndex();
+        if (row < 0 || (current.isValid() && current.row() == row))
+            return;
+        const int column = current.isValid() ? current.column() : 0;
+        grid->selectionModel()->setCurrentIndex(query->index(row, column), QItemSelectionModel::NoUpdate);
+    });
 }
 
 // ---- Widths ----------------------------------------------------------------------------
@@ -211,6 +243,7 @@ void TCustomDBGridEh::SetQuery(TQXQuery* query)
                 BuildDefaultColumns();
         });
         connect(query, &QAbstractItemModel::dataChanged, m_strip, [this] { m_strip->update(); });
+        LinkCurrentRow(this, query);
     }
     ModelWasReset();
 }
@@ -320,9 +353,11 @@ void TCustomDBGridEh::SetColumnVisible(int column, bool visible)
         m_hiddenWidths[column] = horizontalHeader()->sectionSize(column);
         horizontalHeader()->setSectionHidden(column, true);
     } else {
+        const bool known = m_hiddenWidths.contains(column);
         const int width = m_hiddenWidths.take(column);
         horizontalHeader()->setSectionHidden(column, false);
-        horizontalHeader()->resizeSection(column, width);
+        if (known)
+            horizontalHeader()->resizeSection(column, width);
     }
 }
 
@@ -603,11 +638,8 @@ void TCustomDBGridEh::paintFooter(QPainter* painter)
                           text);
         for (const TFieldsData* def : DefinitionsOf(FieldNameOfColumn(column))) {
             if (def->IsMoney) {
-                QString t = text;
-                if (t.startsWith(QStringLiteral("￥")))
-                    t.remove(0, 1);
                 bool negative = false;
-                const QString digits = t.isEmpty() ? QString() : LedgerDigits(ShortestDecimal(MoneyTextToFloat(t)), &negative);
+                const QString digits = FooterLedgerDigits(text, &negative);
                 const TLedgerCell ledger =
                     LayoutLedger(cell, painter->fontMetrics(), digits, negative,
                                  LedgerBoxCount(int(digits.size()), def->MoneyBoxes, header->sectionSize(column)));

@@ -23,6 +23,10 @@ class QPainter;
 // off ("-4567.8" -> "456780", negative). An empty or unreadable text gives "".
 QString LedgerDigits(const QString& amountText, bool* negative = nullptr);
 
+// The digits of a money footer: one leading "￥" removed, the rest read as a
+// money text (empty when the footer is empty).
+QString FooterLedgerDigits(const QString& footerText, bool* negative = nullptr);
+
 struct TLedgerBox {
     int Index = 0;    // 1 at the right
     QRect Rect;       // the box, its right edge on the line
@@ -50,6 +54,12 @@ TLedgerCell LayoutLedger(const QRect& cell, const QFontMetrics& metrics, const Q
 // mark in the cell's top-left corner.
 void PaintLedger(QPainter* painter, const QRect& cell, const TLedgerCell& ledger, const QColor& digitColor,
                  const QColor& brush);
+
+// ---- Current record ------------------------------------------------------------
+
+// Keeps a grid's current row and its query's current record together: a click
+// on a row moves the record, a move of the record moves the grid's row.
+void LinkCurrentRow(QTableView* grid, TQXQuery* query);
 
 // ---- Column widths --------------------------------------------------------------
 
@@ -125,10 +135,14 @@ class TFooterStrip;
 
 class TCustomDBGridEh : public QTableView {
     Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 
 public:
     explicit TCustomDBGridEh(QWidget* parent = nullptr);
     ~TCustomDBGridEh() override;
+
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
 
     // The window's column definitions, shared with its query.
     TFieldsDataArray FieldsData;
@@ -218,6 +232,7 @@ private:
     QHash<int, int> m_hiddenWidths;
     QHash<int, QString> m_footerResults; // column -> value text of the sum list
     int m_paintedEmptyRows = 0;
+    int m_tag = 0;
 };
 
 class TDBGridEh : public TCustomDBGridEh {

@@ -298,6 +298,13 @@ QList<TFindFieldEntry> FindFieldEntries(const TFieldsDataArray& fields)
     return out;
 }
 
+TFindPick FindCodePick(const QString& code, TFindRules rules)
+{
+    TCodeRule r;
+    codeRule(upper(code), rules, &r);
+    return r.pick;
+}
+
 TFindFieldSetup FindFieldSetup(const TFieldsDataArray& fields, const QString& fieldText, TFindRules rules)
 {
     TFindFieldSetup setup;
@@ -633,3 +640,14 @@ bool IsFindColumnExpression(const QString& expression, bool allowSubSelectHead)
         return false;
     return m.captured(4).isEmpty() || isColumnRef(m.captured(4));
 }
+
+namespace {
+TFindDatePicker& datePicker()
+{
+    static TFindDatePicker picker;
+    return picker;
+}
+} // namespace
+
+void SetFindDatePicker(TFindDatePicker picker) { datePicker() = std::move(picker); }
+const TFindDatePicker& FindDatePicker() { return datePicker(); }

@@ -9,9 +9,15 @@
 #include "QXFunRecords.h"
 #include "QXTypes.h"
 #include "SqlFragmentUnit.h"
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QFont;
+class QWidget;
 
 // The multi-condition dialog and the single-condition dialog differ in a few rules.
 enum class TFindRules { Multi, Simple };
@@ -54,6 +60,9 @@ struct TFindFieldEntry {
     QString Text;
 };
 QList<TFindFieldEntry> FindFieldEntries(const TFieldsDataArray& fields);
+
+// The pick step of a code under the dialog's rules.
+TFindPick FindCodePick(const QString& code, TFindRules rules);
 
 // The field change: the definition chosen by the field box's text and its inputs.
 TFindFieldSetup FindFieldSetup(const TFieldsDataArray& fields, const QString& fieldText, TFindRules rules);
@@ -116,3 +125,22 @@ TSqlFragment JoinFindConditions(const QList<TSqlFragment>& pieces);
 // (after an optional alias), or, for the codes that close a parenthesis, is a
 // sub-select head "c IN (SELECT c FROM t WHERE [c]" over catalogue names.
 bool IsFindColumnExpression(const QString& expression, bool allowSubSelectHead);
+
+// ---- What the owner supplies -------------------------------------------------
+
+// The window's pick step for the popup codes: Value comes in as the picker
+// field's text, ID empty, FieldName the definition's field name. The window
+// sets Value (the text to show) and ID (a key, or for BS, LBS and BF a ready
+// condition of fixed text). An ID left empty means nothing was picked.
+using TPopupWindowEvent = std::function<void(QString& Value, QString& ID, QString& FieldName)>;
+// Fills the choice box of a field of code S; Value is the field name.
+using TNoSElectSQLEvent = std::function<void(QString& Value, QComboBox* ComboBox)>;
+
+// The date picker of codes D and DLS. The controls cannot reach the forms, so
+// the program installs the forms' date dialog here at start. It is shown over
+// the parent on the current text's date, with the calendar colour and (when
+// given) the font, and answers the chosen date as "YYYY-MM-DD", or "" when cancelled.
+using TFindDatePicker =
+    std::function<QString(QWidget* parent, const QString& dateText, const QColor& calendarColor, const QFont* font)>;
+void SetFindDatePicker(TFindDatePicker picker);
+const TFindDatePicker& FindDatePicker();

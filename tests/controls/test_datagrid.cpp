@@ -656,6 +656,22 @@ private slots:
         QVERIFY(QueryTextValue(QXDatabaseName, "SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_ID = 'A1'") == "A1");
     }
 
+    // A click on a row moves the record; moving the record moves the grid's row.
+    void currentRowFollows_data() { QxTest::AddBackendRows(); }
+    void currentRowFollows()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        makeVolumes(threeVolumes());
+        TWindow w("U1", volumeDefinitions(), "");
+        w.Grid.setCurrentIndex(w.Query.index(2, 1));
+        QCOMPARE(w.Query.RecNo(), 3);
+        QCOMPARE(w.Query.Text("ARCHIVE_ID"), QString("A3"));
+        w.Query.First();
+        QCOMPARE(w.Grid.currentIndex().row(), 0);
+        QCOMPARE(w.Grid.currentIndex().column(), 1);
+    }
+
     // ---- Focus colour -----------------------------------------------------------------
 
     void focusColour()

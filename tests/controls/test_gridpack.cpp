@@ -52,6 +52,23 @@ private slots:
         QCOMPARE(neg, negative);
     }
 
+    void footerLedgerDigits_data()
+    {
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("currency sign and commas") << "￥4,567.80" << "456780";
+        QTest::newRow("plain sum") << "12.5" << "1250";
+        QTest::newRow("only one sign removed") << "￥￥12" << "000";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only the sign") << "￥" << "";
+    }
+    void footerLedgerDigits()
+    {
+        QFETCH(QString, footer);
+        QFETCH(QString, digits);
+        QCOMPARE(FooterLedgerDigits(footer), digits);
+    }
+
     void ledgerBoxes_data()
     {
         QTest::addColumn<QString>("amount");

@@ -232,6 +232,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EAbort, target->AddRecord());
         QCOMPARE(rec.Texts(), QStringList{expected});
         QCOMPARE(target->State(), dsBrowse);
+        QVERIFY(!target->SkipDeleteConfirm || !op.startsWith("delete"));
         QVERIFY(!target->LastSaveOk);
         QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
@@ -367,6 +368,8 @@ private slots:
             {"required, lookup shows text", "ARCHIVE_TYPE_ID", "", "文书", "", ""},
             {"number", "AMOUNT", " 12.5 ", "", "", "12.5"},
             {"not a number", "AMOUNT", "12a", "", "金额是错误的数据", ""},
+            {"thousands comma", "AMOUNT", "1,200", "", "金额是错误的数据", ""},
+            {"infinite", "AMOUNT", "inf", "", "金额是错误的数据", ""},
             {"date rewritten", "CREATE_DATE", "2024-2-3", "", "", "2024-02-03"},
             {"two-digit year", "CREATE_DATE", "24-12-1", "", "", "2024-12-01"},
             {"no such date", "CREATE_DATE", "2024-02-30", "", "日期是错误的数据", ""},
@@ -497,6 +500,64 @@ private slots:
             QVERIFY(rec.IsEmpty());
         }
         QCOMPARE(count("SELECT COUNT(*) FROM VOL"), refused ? 2 : 3);
+    }
+
+    void checkKinds_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: saved
+        struct Case {
+            const char* name;
+            const char* head;
+            const char* field;
+            const char* kind;
+            const char* typed;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"number found", "SELECT AMOUNT FROM VOL WHERE ", "AMOUNT", "N", "10.5", "重复"},
+            {"number, other value", "SELECT AMOUNT FROM VOL WHERE ", "AMOUNT", "n", "10.25", ""},
+            {"date found as typed", "SELECT CREATE_DATE FROM VOL WHERE ", "CREATE_DATE", "D", "2024-1-31", "重复"},
+            {"date, other day", "SELECT CREATE_DATE FROM VOL WHERE ", "CREATE_DATE", "d", "2024-02-01", ""},
+            {"statement cannot run", "SELECT X FROM NO_SUCH_TABLE WHERE ", "ARCHIVE_NAME", "C", "新", "数据库操作过程发生错误"},
+        };
+        for (const QString& backend : QxTest::Backends())
+            for (const Case& c : cases)
+                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString(c.head) << QString(c.field)
+                                                                  << QString(c.kind) << QString(c.typed)
+                                                                  << QString(c.message);
+    }
+    void checkKinds()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, head);
+        QFETCH(QString, field);
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        makeTables();
+        exec("UPDATE VOL SET AMOUNT = 10.5, CREATE_DATE = ? WHERE ARCHIVE_RECORD_ID = 'R1'", {QDate(2024, 1, 31)});
+        TCheckDataArray checks;
+        checks.Append(check(head, field, field, kind, "重复"));
+        auto vol = openVolumes();
+        vol->SetCheckData(checks);
+        TMessageRecorder rec;
+        addVolume(*vol, "R3", "新");
+        vol->SetText(field, typed);
+        if (message.isEmpty()) {
+            vol->SaveRecord();
+            QVERIFY(rec.IsEmpty());
+            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 3);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+            QCOMPARE(rec.Texts(), QStringList{message});
+            QCOMPARE(vol->State(), dsInsert);
+            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+        }
     }
 
     void duplicateCheckOnEdit_data() { QxTest::AddBackendRows(); }
@@ -780,6 +841,16 @@ private slots:
         vol->SetText("AMOUNT", "-7.25");
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
+        // A computed amount that its shortest text does not give back exactly.
+        exec("UPDATE VOL SET AMOUNT = ? WHERE ARCHIVE_RECORD_ID = 'R2'", {0.1 + 0.2});
+        vol->CloseQuery();
+        vol->OpenQuery();
+        QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R2"}));
+        vol->EditRecord();
+        vol->SetText("AMOUNT", "5");
+        vol->SaveRecord();
+        QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), 5);
+        QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R1"}));
         QCOMPARE(TrimDecimalText(text("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")), QString("-7.25"));
         QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT CREATE_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")),
                  QString("2024-02-29"));
@@ -801,7 +872,9 @@ private slots:
         };
         TMessageRecorder rec;
         addVolume(*vol, "R1", "重复");
+        vol->SystemChange = true;
         QVERIFY_THROWS_EXCEPTION(EDBEngineError, vol->SaveRecord());
+        QVERIFY(!vol->SystemChange); // a failed program save hands no switch on
         // The window's handler may end the save silently instead; the record stays as typed.
         answer = uaAbort;
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
@@ -1020,7 +1093,9 @@ private slots:
             QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 1);
             QCOMPARE(vol->RecordCount(), 1);
         } else {
+            vol->SystemChange = true;
             QVERIFY_THROWS_EXCEPTION(EAbort, vol->DeleteRecord());
+            QVERIFY(!vol->SystemChange);
             QCOMPARE(rec.Texts(), QStringList{message});
             QVERIFY(!vol->LastSaveOk);
             QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
