@@ -71,7 +71,8 @@ const QList<TDefaultTemplate>& DefaultTemplates()
 }
 
 TEnrolForm::TEnrolForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("EnrolForm"));
     setWindowTitle(QStringLiteral("注册窗口"));

@@ -35,6 +35,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -479,7 +480,8 @@ void TMainForm::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    FormShow();
+    // Runs inside the main loop, after the window is on the screen.
+    QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
 void TMainForm::FormShow()
