@@ -99,6 +99,12 @@ TQXAppPopForm::TQXAppPopForm(QWidget* owner) : QDialog(owner)
     FormCreate();
 }
 
+TQXAppPopForm::~TQXAppPopForm()
+{
+    QXChild->OnDestroy = nullptr;
+    QXChild->FormDestroy();
+}
+
 void TQXAppPopForm::FormCreate()
 {
     FormRights.Add = true;
@@ -113,6 +119,7 @@ void TQXAppPopForm::FormCreate()
     QXChild->OnShow = [this] { FormShow(); };
     QXChild->OnKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
     QXChild->OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+    QXChild->BeforeFirstShow = [this] { ApplyImeName(this, SessionImeName); };
     QXChild->Setup();
     ApplyImeName(this, SessionImeName);
 }

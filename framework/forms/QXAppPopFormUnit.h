@@ -14,6 +14,7 @@ class TQXAppPopForm : public QDialog {
     Q_OBJECT
 public:
     explicit TQXAppPopForm(QWidget* owner = nullptr);
+    ~TQXAppPopForm() override;
 
     TQXPanel* Panel1;
     TQXPanel* Panel3;

@@ -205,20 +205,9 @@ TQXChild::TQXChild(QWidget* form) : QObject(form), m_form(form)
     }
 }
 
-TQXChild::~TQXChild()
-{
-    // A form deleted without going through the event loop: its data sets are
-    // still there (the manager is among its first components).
-    if (!m_destroyed && m_form) {
-        m_destroyed = true;
-        for (QObject* o : m_form->findChildren<QObject*>()) {
-            if (auto* q = qobject_cast<TQXQuery*>(o))
-                q->Close();
-            else if (auto* g = dynamic_cast<TQXGridLink*>(o))
-                g->SaveColumnLayout();
-        }
-    }
-}
+// The forms run FormDestroy from their own destructors while their components
+// still stand; by the time the manager itself goes, some of them may be gone.
+TQXChild::~TQXChild() = default;
 
 TQXChild* TQXChild::Of(const QWidget* form)
 {
@@ -237,8 +226,8 @@ void TQXChild::Setup()
     m_setUp = true;
     m_id = TQXFormMessages::NewFormId();
     // The form sees every key before its controls do.
+    // The application's filter also sees the form's own events (show, close, deletion).
     qApp->installEventFilter(this);
-    m_form->installEventFilter(this);
     ApplyFormSettings(m_form);
 }
 
@@ -344,6 +333,8 @@ void TQXChild::formShow()
     m_shownOnce = true;
     // Controls the derived form made after its creation get their settings now.
     ApplyFormSettings(m_form, true);
+    if (BeforeFirstShow)
+        BeforeFirstShow();
     if (OnShow)
         OnShow();
 }
