@@ -61,6 +61,35 @@ QString TDialect::CurrentTimestampSql() const
     return QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%f','now','localtime')");
 }
 
+QString TDialect::LikeSql(const QString& expr) const
+{
+    // PostgreSQL would take a backslash as escape character; ESCAPE '' makes it plain.
+    if (m_kind == TDbKind::PostgreSQL)
+        return expr + QStringLiteral(" ILIKE ? ESCAPE ''");
+    return expr + QStringLiteral(" LIKE ?");
+}
+
+QString TDialect::AsText(const QString& expr) const
+{
+    if (m_kind == TDbKind::PostgreSQL)
+        return QStringLiteral("CAST(%1 AS TEXT)").arg(expr);
+    return expr;
+}
+
+QString TDialect::YearOf(const QString& expr) const
+{
+    if (m_kind == TDbKind::PostgreSQL)
+        return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(expr);
+    return QStringLiteral("CAST(strftime('%Y',%1) AS INTEGER)").arg(expr);
+}
+
+QString TDialect::MonthOf(const QString& expr) const
+{
+    if (m_kind == TDbKind::PostgreSQL)
+        return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(expr);
+    return QStringLiteral("CAST(strftime('%m',%1) AS INTEGER)").arg(expr);
+}
+
 QDateTime TDialect::ServerNow(const QString& connectionName) const
 {
     if (serverClock())

@@ -47,6 +47,15 @@ public:
     QString CurrentDateExpr() const;     // the local date, as a column default
     QString CurrentTimestampSql() const; // a SELECT giving the server's local time
 
+    // Find conditions. A LIKE with one "?" for the pattern, in which "%" and
+    // "_" are the only wildcards and case does not count, as on SQLite.
+    QString LikeSql(const QString& expr) const;
+    // A number or date column as text, for LIKE.
+    QString AsText(const QString& expr) const;
+    // The year and the month of a date column as whole numbers.
+    QString YearOf(const QString& expr) const;
+    QString MonthOf(const QString& expr) const;
+
     // The server's local date and time: through the injectable clock when one is set.
     QDateTime ServerNow(const QString& connectionName) const;
 

@@ -75,6 +75,7 @@ void TQXDataSource::SetDataSet(TQXQuery* dataSet)
     m_dataSet = dataSet;
     if (dataSet)
         m_connection = connect(dataSet, &TQXQuery::StateChanged, this, [this] { dataSetStateChanged(); });
+    emit DataSetChanged();
 }
 
 bool TQXDataSource::Browsing() const

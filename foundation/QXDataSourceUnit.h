@@ -76,6 +76,10 @@ public:
     // Recolours the owner form's input controls for the current state.
     void ApplyStateColors();
 
+signals:
+    // The data set was replaced (the data-aware controls take the new one).
+    void DataSetChanged();
+
 private:
     void dataSetStateChanged();
 

@@ -197,6 +197,33 @@ QStringList tableColumns(const QString& connection, const QString& table)
     return out;
 }
 
+// An empty text has no place in a date or number column: it is written as null
+// (SQLite reports its date columns as text, so the catalogue says which they are).
+QVariant columnValue(const QString& table, const QString& column, const QVariant& value)
+{
+    if (!value.isValid() || value.typeId() != QMetaType::QString || !value.toString().isEmpty())
+        return value;
+    const TSchemaColumn* c = FindSchemaColumn(table, column);
+    if (c && c->type != TColumnType::VarChar && c->type != TColumnType::Blob)
+        return QVariant();
+    return value;
+}
+
+// Clears a query's one-shot switches when a save or delete ends, however it ends.
+struct TClearSwitches {
+    explicit TClearSwitches(TQXQuery* query, bool deleting = false) : q(query), deleting(deleting) {}
+    ~TClearSwitches()
+    {
+        q->SystemChange = false;
+        q->PostOnly = false;
+        // A delete refused before its question must not leave the next one unasked.
+        if (deleting)
+            q->SkipDeleteConfirm = false;
+    }
+    TQXQuery* q;
+    bool deleting;
+};
+
 // One text for comparing two check statements.
 QString signatureOf(const TSqlFragment& f)
 {
@@ -438,8 +465,10 @@ bool TQXQuery::CheckRecord()
             failure = def.Caption + QStringLiteral("必须有一个值");
         } else if (def.Kind == QLatin1String("N") && !text.trimmed().isEmpty()) {
             bool ok = false;
-            QLocale::c().toDouble(text.trimmed(), &ok);
-            if (!ok)
+            QLocale plain = QLocale::c();
+            plain.setNumberOptions(QLocale::RejectGroupSeparator);
+            const double value = plain.toDouble(text.trimmed(), &ok);
+            if (!ok || !qIsFinite(value))
                 failure = def.Caption + QStringLiteral("是错误的数据");
         } else if (def.Kind == QLatin1String("D") && !text.trimmed().isEmpty()) {
             QDate d;
@@ -650,7 +679,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         QStringList names, marks;
         QVariantList values;
         for (int i = 0; i < change.Fields.size(); ++i) {
-            const QVariant& v = change.After.value(i);
+            const QVariant v = columnValue(table, change.Fields[i], change.After.value(i));
             if (!columns.contains(change.Fields[i]) || !v.isValid() || v.isNull())
                 continue;
             names << change.Fields[i];
@@ -692,7 +721,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         if (sameValue(before, after, type))
             continue;
         sets << name + QStringLiteral(" = ?");
-        setValues << (after.isValid() ? after : QVariant());
+        setValues << columnValue(table, name, after.isValid() ? after : QVariant());
         if (isBlobType(type))
             continue;
         if (before.isNull()) {
@@ -745,6 +774,8 @@ bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
     if (condition.IsEmpty() || !InEditOrInsert())
         return false;
     RunBeforePost();
+    if (!fieldWidthsFit())
+        Abort();
     const TPendingChange change = makeChange(editing ? ukModify : ukInsert);
     for (int attempt = 0;; ++attempt) {
         TWriteResult result;
@@ -783,6 +814,9 @@ bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
 
 void TQXQuery::SaveRecord()
 {
+    // The one-shot switches end with the save, also when it fails: a batch that
+    // stopped half way must not hand them on to the user's next edit.
+    const TClearSwitches clearSwitches(this);
     if (!InEditOrInsert())
         Abort();
     LastSaveOk = false;
@@ -793,10 +827,10 @@ void TQXQuery::SaveRecord()
         Abort();
     const bool inserting = Inserting();
     const TSqlFragment condition = BuildKeyCondition();
-    if (!fieldWidthsFit())
-        Abort();
     if (PostOnly) {
         RunBeforePost();
+        if (!fieldWidthsFit())
+            Abort();
         m_pending.push_back(makeChange(inserting ? ukInsert : ukModify));
         Post();
         LastSaveOk = true;
@@ -811,17 +845,8 @@ void TQXQuery::SaveRecord()
     m_generatedValues.clear();
     SetGridsEnabled();
     SetDataSourceActiveColor(true);
-    try {
-        RecalcGridSums();
-    } catch (...) {
-        SystemChange = false;
-        PostOnly = false;
-        LastAskedCheck.clear();
-        throw;
-    }
-    SystemChange = false;
-    PostOnly = false;
     LastAskedCheck.clear();
+    RecalcGridSums();
 }
 
 // ---- Deleting -------------------------------------------------------------------------------
@@ -855,14 +880,13 @@ void TQXQuery::endDeleteRecord()
 {
     SetGridsEnabled();
     SetDataSourceActiveColor(true);
-    RecalcGridSums();
-    SystemChange = false;
-    PostOnly = false;
     LastSaveOk = true;
+    RecalcGridSums();
 }
 
 void TQXQuery::DeleteRecord()
 {
+    const TClearSwitches clearSwitches(this, true);
     LastSaveOk = false;
     ClearBeforePostMark();
     // An unsaved insert or edit is dropped first; the delete is of the stored row.

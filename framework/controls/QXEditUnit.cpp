@@ -460,6 +460,25 @@ void TQXComboCore::keyPressEvent(QKeyEvent* event)
     event->setAccepted(changed.isAccepted());
 }
 
+void TQXComboCore::inputMethodEvent(QInputMethodEvent* event)
+{
+    QLineEdit* edit = lineEdit();
+    if (!edit || m_editType == etString || m_editType == etPhone || event->commitString().isEmpty()) {
+        QComboBox::inputMethodEvent(event);
+        return;
+    }
+    QString kept;
+    for (QChar c : event->commitString()) {
+        char16_t key = c.unicode();
+        KeyPress(key);
+        if (key != 0 && key != RefusedCharCode)
+            kept += QChar(key);
+    }
+    QInputMethodEvent changed(event->preeditString(), event->attributes());
+    changed.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QComboBox::inputMethodEvent(&changed);
+}
+
 void TQXComboCore::DoEnter()
 {
     if (m_focusColorChange) {
@@ -758,7 +777,11 @@ TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
 
 void TFieldDataLink::SetDataSource(QObject* source)
 {
+    disconnect(m_sourceConnection);
     m_source = source;
+    if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+        m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                     [this] { Attach(DataSetOf(m_source)); });
     Attach(DataSetOf(source));
 }
 
@@ -941,6 +964,14 @@ TDataEditBinding::TDataEditBinding(TQXEditCore* edit, TFieldDataLink* link) : m_
 void TDataEditBinding::Load()
 {
     m_loading = true;
+    // Numbers stand at the right, as their fields align them.
+    const QMetaType::Type type = m_link->FieldType();
+    const Qt::Alignment alignment =
+        (IsWholeNumberType(type) || IsRealType(type) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    if (m_edit->alignment() != alignment) {
+        m_edit->SetText(QString());
+        m_edit->setAlignment(alignment);
+    }
     if (m_link->HasField()) {
         if (m_link->IsTextField() && m_edit->MaxLength() == 0 && m_link->FieldSize() > 0)
             m_edit->SetMaxLength(m_link->FieldSize());
@@ -1196,6 +1227,12 @@ TLookupList::TLookupList(QObject* parent) : QObject(parent) {}
 
 void TLookupList::SetListSource(QObject* source)
 {
+    if (source != m_source) {
+        disconnect(m_sourceConnection);
+        if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
+            m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
+                                         [this] { SetListSource(m_source); });
+    }
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
     m_connections.clear();

@@ -232,6 +232,7 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void childEvent(QChildEvent* event) override;
@@ -362,7 +363,7 @@ QPixmap EllipsisGlyph(int buttonWidth);
 // ---- Data-aware members ---------------------------------------------------------
 
 // The tie of a data-aware control to one field of a record set. The data source is
-// a TQXDataSource or the record set itself; the data set is taken when it is set.
+// a TQXDataSource (whose data set may be set or replaced later) or the record set itself.
 class TFieldDataLink : public QObject {
     Q_OBJECT
 public:
@@ -414,6 +415,7 @@ private:
     bool m_modified = false;
     bool m_writing = false;
     QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_sourceConnection;
 };
 
 // What the data-aware edits share: loading the field's text, writing the typed text
@@ -559,6 +561,7 @@ private:
     QStringList m_keys;
     QStringList m_texts;
     QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_sourceConnection;
 };
 
 #define QX_LOOKUP_PROPERTIES                                                                                       \

@@ -1,5 +1,6 @@
 #include "FoundationDialogsUnit.h"
 #include "DirOpenFormUnit.h"
+#include "FindDatePickerUnit.h"
 #include "FindStatusFormUnit.h"
 #include "OpenDirDialogUnit.h"
 #include "RegistryUnit.h"
@@ -68,4 +69,5 @@ void InstallFoundationDialogs()
     SetLendStatusDialog(pickLendStatus);
     SetStoredPictureViewer(showPicture);
     SetDirectoryChooser(chooseFolder);
+    InstallFindDatePicker();
 }

@@ -1,29 +1,17 @@
 #include "SelectFormUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
+#include "QXQueryUnit.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
-
-// Characters of a text as the database counts them: a Chinese character takes two.
-int textWidth(const QString& text)
-{
-    int n = 0;
-    for (QChar c : text)
-        n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
@@ -43,7 +31,14 @@ TSelectForm::TSelectForm(QWidget* parent)
     DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
-    Query_Select = new QSqlQueryModel(this);
+    Query_Select = new TQXQuery(this);
+    DBGrid->setModel(Query_Select);
+    // The grid's row is the record set's current row.
+    connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() != Query_Select->RecNo() - 1)
+                    Query_Select->SetRecNo(current.row() + 1);
+            });
     outer->addWidget(DBGrid, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -68,58 +63,48 @@ TSelectForm::~TSelectForm() { CloseQuery(); }
 
 void TSelectForm::OpenQuery(const QString& sql, const QVariantList& values)
 {
-    DBGrid->setModel(Query_Select);
-    QSqlQuery query(QSqlDatabase::database(DataBaseName));
-    query.setForwardOnly(false);
-    if (!query.prepare(sql))
-        throw EDBEngineError(query.lastError(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec())
-        throw EDBEngineError(query.lastError(), sql);
-    Query_Select->setQuery(std::move(query));
-    while (Query_Select->canFetchMore())
-        Query_Select->fetchMore();
-    if (Query_Select->rowCount() > 0)
+    Query_Select->Close();
+    Query_Select->SetDatabaseName(DataBaseName);
+    Query_Select->SetSql(sql, values);
+    Query_Select->Open();
+    // A pick list is short: all of it is read, so the count and the last row are there.
+    Query_Select->FetchAll();
+    if (Query_Select->RecordCount() > 0)
         DBGrid->setCurrentIndex(Query_Select->index(0, 0));
 }
 
-void TSelectForm::CloseQuery() { Query_Select->clear(); }
+void TSelectForm::CloseQuery() { Query_Select->Close(); }
 
-int TSelectForm::RecordCount() const { return Query_Select->rowCount(); }
+int TSelectForm::RecordCount() const { return Query_Select->RecordCount(); }
 
 void TSelectForm::SetFieldCaption(int field, const QString& caption)
 {
-    Query_Select->setHeaderData(field, Qt::Horizontal, caption);
+    if (field < 0 || field >= Query_Select->FieldCount())
+        return;
+    Query_Select->FieldInfo(field).DisplayLabel = caption;
+    emit Query_Select->headerDataChanged(Qt::Horizontal, field, field);
 }
 
-int TSelectForm::CurrentRow() const
-{
-    const QModelIndex at = DBGrid->currentIndex();
-    return at.isValid() ? at.row() : (RecordCount() > 0 ? 0 : -1);
-}
+int TSelectForm::CurrentRow() const { return Query_Select->RecNo() - 1; }
 
 QSqlRecord TSelectForm::CurrentRecord() const
 {
-    const int row = CurrentRow();
-    return row >= 0 ? Query_Select->record(row) : QSqlRecord();
+    QSqlRecord record;
+    if (CurrentRow() < 0)
+        return record;
+    for (int f = 0; f < Query_Select->FieldCount(); ++f) {
+        QSqlField field(Query_Select->FieldInfo(f).Name);
+        field.setValue(Query_Select->Value(f));
+        record.append(field);
+    }
+    return record;
 }
 
 QList<int> TSelectForm::FieldDisplayWidths() const
 {
     QList<int> widths;
-    const QSqlQueryModel* model = Query_Select;
-    const QSqlRecord shape = Query_Select->record();
-    for (int f = 0; f < model->columnCount(); ++f) {
-        int w = f < shape.count() ? shape.field(f).length() : 0;
-        if (w <= 0) {
-            // No declared width from the driver: the widest text shown, caption included.
-            w = textWidth(model->headerData(f, Qt::Horizontal).toString());
-            for (int r = 0; r < model->rowCount(); ++r)
-                w = qMax(w, textWidth(VariantToText(model->data(model->index(r, f)))));
-        }
-        widths << qMax(w, 1);
-    }
+    for (int f = 0; f < Query_Select->FieldCount(); ++f)
+        widths << Query_Select->FieldInfo(f).DisplayWidth;
     return widths;
 }
 

@@ -7,7 +7,7 @@
 #include <QVariantList>
 
 class QPushButton;
-class QSqlQueryModel;
+class TQXQuery;
 class QTableView;
 
 class TSelectForm : public TPickDialog {
@@ -18,7 +18,7 @@ public:
     ~TSelectForm() override;
 
     QTableView* DBGrid;
-    QSqlQueryModel* Query_Select;
+    TQXQuery* Query_Select; // a plain record set: opened without the window's rules
     QPushButton* Button_OK;
     QPushButton* Button_Cancel;
 

@@ -131,8 +131,11 @@ private slots:
         f.query->First();
         QCOMPARE(f.Edit()->text(), QString("文书档案"));
         // Another field, and the closed record set.
+        QVERIFY(f.Edit()->alignment() & Qt::AlignLeft);
         f.Bind("AMOUNT");
         QCOMPARE(f.Edit()->text(), QString("12.5"));
+        if (kind != "dbcombobox") // numbers stand at the right
+            QVERIFY(f.Edit()->alignment() & Qt::AlignRight);
         f.query->Close();
         QCOMPARE(f.Edit()->text(), QString());
     }
@@ -340,9 +343,10 @@ private slots:
         makeVolumes();
         TDataForm f("dbcomboedit", "NAME");
         auto* source = new TQXDataSource(f.form.get());
-        source->SetDataSet(f.query);
         auto* edit = static_cast<TQXDBComboEdit*>(f.control);
-        edit->SetDataSource(source);
+        edit->SetDataSource(source); // before the source has its data set
+        QCOMPARE(edit->text(), QString());
+        source->SetDataSet(f.query);
         source->ActiveColor = true;
         source->SetColorOnFocus(QColor(255, 255, 0));
         source->HookStateChange();
@@ -396,8 +400,9 @@ private slots:
         items->Open();
         QWidget* control = list ? static_cast<QWidget*>(new TQXDBLookupListBox(&form))
                                 : static_cast<QWidget*>(new TQXDBLookupComboBox(&form));
+        auto* kindSource = new TQXDataSource(&form); // gets its record set after the binding
         auto bind = [&](auto* c) {
-            c->SetListSource(kinds);
+            c->SetListSource(kindSource);
             c->SetKeyField("CODE");
             c->SetListField("TITLE;CODE");
             c->SetDataSource(items);
@@ -419,6 +424,8 @@ private slots:
             bind(static_cast<TQXDBLookupListBox*>(control));
         else
             bind(static_cast<TQXDBLookupComboBox*>(control));
+        QCOMPARE(shown(), QString());
+        kindSource->SetDataSet(kinds);
         QCOMPARE(shown(), QString("会计"));
         pick(0); // browsing: the pick is undone
         QCOMPARE(shown(), QString("会计"));

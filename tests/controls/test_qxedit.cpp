@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -341,9 +342,17 @@ private slots:
         QCOMPARE(edit->text(), QString::fromUtf8("档案资料管"));
     }
 
+    void numberKinds_filterInputMethodText_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* c : {"edit", "combo", "comboedit"})
+            QTest::newRow(c) << QString(c);
+    }
+
     void numberKinds_filterInputMethodText()
     {
-        TFixture f("edit");
+        QFETCH(QString, control);
+        TFixture f(control);
         QVERIFY(f.Active());
         f.SetKind(etInteger);
         f.Enter();
@@ -535,6 +544,33 @@ private slots:
         edit->SetButtonWidth(0);
         QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
         QCOMPARE(presses, 4);
+    }
+
+    void comboButton_glyphKinds()
+    {
+        TFixture f("comboedit");
+        auto* edit = static_cast<TQXComboEdit*>(f.control);
+        edit->SetGlyphKind(gkDropDown);
+        QCOMPARE(edit->ButtonWidth(), edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, edit));
+        QCOMPARE(edit->Button()->arrowType(), Qt::DownArrow);
+        edit->SetNumGlyphs(3); // only a custom glyph has several images
+        QCOMPARE(edit->NumGlyphs(), 1);
+        edit->SetGlyphKind(gkEllipsis);
+        QCOMPARE(edit->Button()->arrowType(), Qt::NoArrow);
+        QVERIFY(!edit->Button()->icon().isNull());
+        // A strip of two images: the first is shown, and writing a glyph makes the kind custom.
+        QPixmap strip(32, 16);
+        strip.fill(Qt::red);
+        edit->SetGlyph(strip);
+        QCOMPARE(edit->GlyphKind(), gkCustom);
+        edit->SetNumGlyphs(2);
+        QCOMPARE(edit->NumGlyphs(), 2);
+        QCOMPARE(edit->Button()->iconSize(), QSize(16, 16));
+        // Without a glyph the default kind keeps the width.
+        const int width = edit->ButtonWidth();
+        edit->SetGlyphKind(gkDefault);
+        QCOMPARE(edit->ButtonWidth(), width);
+        QVERIFY(edit->Button()->icon().isNull());
     }
 
     void lightComboEdit_hasNoButtonAction()

@@ -488,6 +488,10 @@ private slots:
             QCOMPARE(form.RecordCount(), 3);
             WhenModal<TSelectForm>([&](TSelectForm* f) {
                 QCOMPARE(QApplication::focusWidget(), f->DBGrid);
+                // Narrow columns are widened to about 102 characters in all.
+                const int charWidth = f->DBGrid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+                const int chars = (f->DBGrid->columnWidth(0) + f->DBGrid->columnWidth(1) - 8) / charWidth;
+                QVERIFY2(chars >= 99 && chars <= 102, qPrintable(QString::number(chars)));
                 QTest::keyClick(f->DBGrid, Qt::Key_Down);
                 const QString key = c.key;
                 if (key == "F3")

@@ -8,6 +8,7 @@
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
 #include "TestDatabase.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QTest>
@@ -136,6 +137,19 @@ void addVolume(TQXQuery& q, const QString& key, const QString& name)
     q.SetText("ARCHIVE_NAME", name);
 }
 
+// A data-aware edit as the query sees one.
+class TFieldEdit : public QLineEdit, public TQXFieldLink {
+public:
+    TFieldEdit(QWidget* parent, QObject* dataSet, const QString& field)
+        : QLineEdit(parent), m_dataSet(dataSet), m_field(field) {}
+    QObject* LinkedDataSet() const override { return m_dataSet; }
+    QString LinkedField() const override { return m_field; }
+
+private:
+    QObject* m_dataSet;
+    QString m_field;
+};
+
 } // namespace
 
 class TestQuerySave : public QObject {
@@ -218,6 +232,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EAbort, target->AddRecord());
         QCOMPARE(rec.Texts(), QStringList{expected});
         QCOMPARE(target->State(), dsBrowse);
+        QVERIFY(!target->SkipDeleteConfirm || !op.startsWith("delete"));
         QVERIFY(!target->LastSaveOk);
         QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
@@ -353,6 +368,8 @@ private slots:
             {"required, lookup shows text", "ARCHIVE_TYPE_ID", "", "文书", "", ""},
             {"number", "AMOUNT", " 12.5 ", "", "", "12.5"},
             {"not a number", "AMOUNT", "12a", "", "金额是错误的数据", ""},
+            {"thousands comma", "AMOUNT", "1,200", "", "金额是错误的数据", ""},
+            {"infinite", "AMOUNT", "inf", "", "金额是错误的数据", ""},
             {"date rewritten", "CREATE_DATE", "2024-2-3", "", "", "2024-02-03"},
             {"two-digit year", "CREATE_DATE", "24-12-1", "", "", "2024-12-01"},
             {"no such date", "CREATE_DATE", "2024-02-30", "", "日期是错误的数据", ""},
@@ -405,6 +422,47 @@ private slots:
         }
     }
 
+    void refusedCheckFocusesItsControl_data() { QxTest::AddBackendRows(); }
+    void refusedCheckFocusesItsControl()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTables();
+        QWidget window;
+        auto vol = std::make_unique<TQXQuery>(&window);
+        vol->SetTableName("VOL");
+        vol->OpenQuery();
+        auto* other = new QLineEdit(&window);
+        auto* typeEdit = new TFieldEdit(&window, vol.get(), "ARCHIVE_TYPE_ID");
+        auto* idEdit = new TFieldEdit(&window, vol.get(), "ARCHIVE_ID");
+        auto* chosen = new QLineEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        TFieldsDataArray fields;
+        fields.Append(column("ARCHIVE_TYPE_ID", "类别", "C", true));
+        TCheckDataArray checks;
+        checks.Append(archiveIdCheck());
+        vol->SetFieldsData(fields);
+        vol->SetCheckData(checks);
+        TMessageRecorder rec;
+        addVolume(*vol, "R3", "案卷三");
+        vol->SetText("ARCHIVE_ID", "0001");
+        struct Step {
+            QWidget* focusControl;
+            QString typeId;
+            QWidget* expected;
+        };
+        // A required field goes to its edit; a refused check to its own control, else to the key field's edit.
+        const Step steps[] = {{nullptr, "", typeEdit}, {nullptr, "G001", idEdit}, {chosen, "G001", chosen}};
+        for (const Step& step : steps) {
+            other->setFocus();
+            checks[0].FocusControl = step.focusControl;
+            vol->SetText("ARCHIVE_TYPE_ID", step.typeId);
+            QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+            QCOMPARE(QApplication::focusWidget(), step.expected);
+        }
+    }
+
     // ---- Duplicate and existence checks ----------------------------------------------
 
     void duplicateScopes_data()
@@ -442,6 +500,64 @@ private slots:
             QVERIFY(rec.IsEmpty());
         }
         QCOMPARE(count("SELECT COUNT(*) FROM VOL"), refused ? 2 : 3);
+    }
+
+    void checkKinds_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: saved
+        struct Case {
+            const char* name;
+            const char* head;
+            const char* field;
+            const char* kind;
+            const char* typed;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"number found", "SELECT AMOUNT FROM VOL WHERE ", "AMOUNT", "N", "10.5", "重复"},
+            {"number, other value", "SELECT AMOUNT FROM VOL WHERE ", "AMOUNT", "n", "10.25", ""},
+            {"date found as typed", "SELECT CREATE_DATE FROM VOL WHERE ", "CREATE_DATE", "D", "2024-1-31", "重复"},
+            {"date, other day", "SELECT CREATE_DATE FROM VOL WHERE ", "CREATE_DATE", "d", "2024-02-01", ""},
+            {"statement cannot run", "SELECT X FROM NO_SUCH_TABLE WHERE ", "ARCHIVE_NAME", "C", "新", "数据库操作过程发生错误"},
+        };
+        for (const QString& backend : QxTest::Backends())
+            for (const Case& c : cases)
+                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString(c.head) << QString(c.field)
+                                                                  << QString(c.kind) << QString(c.typed)
+                                                                  << QString(c.message);
+    }
+    void checkKinds()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, head);
+        QFETCH(QString, field);
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        makeTables();
+        exec("UPDATE VOL SET AMOUNT = 10.5, CREATE_DATE = ? WHERE ARCHIVE_RECORD_ID = 'R1'", {QDate(2024, 1, 31)});
+        TCheckDataArray checks;
+        checks.Append(check(head, field, field, kind, "重复"));
+        auto vol = openVolumes();
+        vol->SetCheckData(checks);
+        TMessageRecorder rec;
+        addVolume(*vol, "R3", "新");
+        vol->SetText(field, typed);
+        if (message.isEmpty()) {
+            vol->SaveRecord();
+            QVERIFY(rec.IsEmpty());
+            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 3);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+            QCOMPARE(rec.Texts(), QStringList{message});
+            QCOMPARE(vol->State(), dsInsert);
+            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+        }
     }
 
     void duplicateCheckOnEdit_data() { QxTest::AddBackendRows(); }
@@ -706,6 +822,68 @@ private slots:
         QCOMPARE(vol->Text("ARCHIVE_NAME"), QString("重复主键"));
     }
 
+    void editOfStoredNumbersAndDates_data() { QxTest::AddBackendRows(); }
+    void editOfStoredNumbersAndDates()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTables();
+        // Stored values are compared as they were read: no false report of a change by someone else.
+        exec("UPDATE VOL SET AMOUNT = ?, CREATE_DATE = ?, VERIFY_DATE = ? WHERE ARCHIVE_RECORD_ID = 'R1'",
+             {1234.5678, QDate(2024, 1, 31), QDate(2023, 12, 1)});
+        auto vol = openVolumes();
+        TMessageRecorder rec;
+        vol->EditRecord();
+        vol->SetText("AMOUNT", "0.1");
+        vol->SetValue("CREATE_DATE", QDate(2024, 2, 29));
+        vol->SaveRecord();
+        QVERIFY(vol->LastSaveOk);
+        vol->EditRecord();
+        vol->SetText("AMOUNT", "-7.25");
+        vol->SaveRecord();
+        QVERIFY(rec.IsEmpty());
+        // A computed amount that its shortest text does not give back exactly.
+        exec("UPDATE VOL SET AMOUNT = ? WHERE ARCHIVE_RECORD_ID = 'R2'", {0.1 + 0.2});
+        vol->CloseQuery();
+        vol->OpenQuery();
+        QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R2"}));
+        vol->EditRecord();
+        vol->SetText("AMOUNT", "5");
+        vol->SaveRecord();
+        QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), 5);
+        QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R1"}));
+        QCOMPARE(TrimDecimalText(text("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")), QString("-7.25"));
+        QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT CREATE_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")),
+                 QString("2024-02-29"));
+        QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT VERIFY_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")),
+                 QString("2023-12-01"));
+    }
+
+    void updateErrorHandler_data() { QxTest::AddBackendRows(); }
+    void updateErrorHandler()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTables();
+        auto vol = openVolumes();
+        QList<TUpdateKind> kinds;
+        TUpdateAction answer = uaFail;
+        vol->OnUpdateError = [&](TQXQuery*, const Exception&, TUpdateKind kind, TUpdateAction& action) {
+            kinds << kind;
+            action = answer;
+        };
+        TMessageRecorder rec;
+        addVolume(*vol, "R1", "重复");
+        vol->SystemChange = true;
+        QVERIFY_THROWS_EXCEPTION(EDBEngineError, vol->SaveRecord());
+        QVERIFY(!vol->SystemChange); // a failed program save hands no switch on
+        // The window's handler may end the save silently instead; the record stays as typed.
+        answer = uaAbort;
+        QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+        QCOMPARE(kinds, (QList<TUpdateKind>{ukInsert, ukInsert}));
+        QCOMPARE(vol->State(), dsInsert);
+        QCOMPARE(vol->Text("ARCHIVE_NAME"), QString("重复"));
+        QVERIFY(rec.IsEmpty());
+    }
+
     void saveWithoutTableOrKey_data() { QxTest::AddBackendRows(); }
     void saveWithoutTableOrKey()
     {
@@ -733,30 +911,42 @@ private slots:
         QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
     }
 
-    void textTooWideForItsColumn_data() { QxTest::AddBackendRows(); }
-    void textTooWideForItsColumn()
+    void schemaColumnsInTheWrite_data() { QxTest::AddBackendRows(); }
+    void schemaColumnsInTheWrite()
     {
         QX_OPEN_TEST_DB(db);
         QString error;
         QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
-        const int width = SchemaColumnWidth("SYS_ID_TABLE", "NAME_ID");
+        const int width = SchemaColumnWidth("QX_ARCHIVE_TYPE_TABLE", "ARCHIVE_TYPE_NAME");
         QVERIFY(width > 2);
         TQXQuery q;
-        q.SetTableName("SYS_ID_TABLE");
+        q.SetTableName("QX_ARCHIVE_TYPE_TABLE");
         q.OpenQuery();
-        const int before = count("SELECT COUNT(*) FROM SYS_ID_TABLE");
+        const QString countSql = "SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE";
+        const int before = count(countSql);
         TMessageRecorder rec;
         q.AddRecord();
+        q.SetText("ARCHIVE_TYPE_ID", "T99");
+        q.SetText("PRIOR_ID", "G001");
         // Each Chinese character takes two bytes: one character too many.
-        q.SetText("NAME_ID", QString(width / 2 + 1, QChar(0x7f16)));
+        q.SetText("ARCHIVE_TYPE_NAME", QString(width / 2 + 1, QChar(0x7f16)));
         QVERIFY_THROWS_EXCEPTION(EAbort, q.SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{"数据太大,不能保存数据"});
         QCOMPARE(q.State(), dsInsert);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_ID_TABLE"), before);
-        q.SetText("NAME_ID", QString(width / 2, QChar(0x7f16)));
-        q.SetText("AUTO_ID", "是");
+        QCOMPARE(count(countSql), before);
+        q.SetText("ARCHIVE_TYPE_NAME", QString(width / 2, QChar(0x7f16)));
+        // An emptied date is stored as no date, on SQLite too.
+        q.SetText("EDIT_DATE", "");
         q.SaveRecord();
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_ID_TABLE"), before + 1);
+        QCOMPARE(count(countSql), before + 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
+        q.EditRecord();
+        q.SetText("EDIT_DATE", "2024-03-01");
+        q.SaveRecord();
+        q.EditRecord();
+        q.SetText("EDIT_DATE", "");
+        q.SaveRecord();
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
     }
 
     // ---- A second workstation in between ---------------------------------------------------------
@@ -903,7 +1093,9 @@ private slots:
             QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 1);
             QCOMPARE(vol->RecordCount(), 1);
         } else {
+            vol->SystemChange = true;
             QVERIFY_THROWS_EXCEPTION(EAbort, vol->DeleteRecord());
+            QVERIFY(!vol->SystemChange);
             QCOMPARE(rec.Texts(), QStringList{message});
             QVERIFY(!vol->LastSaveOk);
             QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
@@ -1022,6 +1214,48 @@ private slots:
         vol->ApplyUpdates();
         QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+    }
+
+    void heldBackSave_data() { QxTest::AddBackendRows(); }
+    void heldBackSave()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTables();
+        auto vol = openVolumes();
+        vol->EditRecord();
+        vol->SetText("ARCHIVE_NAME", "暂存");
+        vol->PostOnly = true;
+        vol->SaveRecord();
+        QVERIFY(vol->LastSaveOk);
+        QVERIFY(!vol->PostOnly);
+        addVolume(*vol, "R3", "暂存新");
+        vol->PostOnly = true;
+        vol->SaveRecord();
+        QCOMPARE(vol->PendingUpdateCount(), 2);
+        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        // Dropped: the list shows the stored rows again.
+        vol->CancelUpdates();
+        QCOMPARE(vol->RecordCount(), 2);
+        vol->First();
+        QCOMPARE(vol->Text("ARCHIVE_NAME"), QString("案卷一"));
+        // Held again and applied together.
+        vol->EditRecord();
+        vol->SetText("ARCHIVE_NAME", "暂存");
+        vol->PostOnly = true;
+        vol->SaveRecord();
+        addVolume(*vol, "R3", "暂存新");
+        vol->PostOnly = true;
+        vol->SaveRecord();
+        vol->ApplyUpdates();
+        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("暂存"));
+        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("暂存新"));
+        // Closing the list drops whatever is still held.
+        vol->EditRecord();
+        vol->SetText("ARCHIVE_NAME", "丢弃");
+        vol->PostOnly = true;
+        vol->SaveRecord();
+        vol->CloseQuery();
+        QVERIFY(!vol->UpdatesPending());
     }
 
     void writeJoinsTheCallersTransaction_data() { QxTest::AddBackendRows(); }
