@@ -1,5 +1,9 @@
 #include "QXChildUnit.h"
+#include "FindFormDialogUnit.h"
+#include "FindSimpleDialogUnit.h"
+#include "QXDBGridUnit.h"
 #include "QXDataSourceUnit.h"
+#include "QXNDBGridUnit.h"
 #include "QXEditUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
@@ -49,7 +53,7 @@ QString rightColumn(int index)
 
 bool isGridOrMemo(const QWidget* w)
 {
-    return w && (w->inherits("TQXNDBGrid") || w->inherits("TQXDBGrid") || qobject_cast<const QTableView*>(w)
+    return w && (qobject_cast<const TQXNDBGrid*>(w) || qobject_cast<const TQXDBGrid*>(w)
                  || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w));
 }
 
@@ -483,8 +487,12 @@ void TQXChild::ApplyFormSettings(QWidget* form, bool onlyNew)
             q->ColorOnFocus = Color;
             continue;
         }
-        if (o->inherits("TFindFormDialog") || o->inherits("TFindSimpleFormDialog")) {
-            o->setProperty("SqlType", int(SqlType));
+        if (auto* find = qobject_cast<TFindFormDialog*>(o)) {
+            find->SqlType = SqlType;
+            continue;
+        }
+        if (auto* find = qobject_cast<TFindSimpleFormDialog*>(o)) {
+            find->SqlType = SqlType;
             continue;
         }
         if (auto* ds = qobject_cast<TQXDataSource*>(o)) {
@@ -494,16 +502,33 @@ void TQXChild::ApplyFormSettings(QWidget* form, bool onlyNew)
         }
         if (!w)
             continue;
-        const bool plainGrid = w->inherits("TQXDBGrid");
-        if (plainGrid || w->inherits("TQXNDBGrid")) {
-            o->setProperty("ColorOnFocus", Color);
+        if (auto* grid = qobject_cast<TQXDBGrid*>(w)) {
+            grid->ColorOnFocus = Color;
             setBase(w, Color);
             w->setCursor(Qt::PointingHandCursor);
-            if (plainGrid || tag != 100) {
+            if (tag == 100) {
+                grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+                grid->horizontalHeader()->hide();
+                grid->verticalHeader()->hide();
+                grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            } else {
+                grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+                grid->horizontalHeader()->show();
+                grid->verticalHeader()->show();
+                grid->setShowGrid(true);
+            }
+            applyFont(w, lang, false);
+            grid->horizontalHeader()->setFont(w->font());
+            continue;
+        }
+        if (auto* grid = qobject_cast<TQXNDBGrid*>(w)) {
+            grid->ColorOnFocus = Color;
+            setBase(w, Color);
+            w->setCursor(Qt::PointingHandCursor);
+            if (tag != 100) {
                 applyFont(w, lang, false);
-                if (auto* view = qobject_cast<QTableView*>(w))
-                    for (QHeaderView* h : view->findChildren<QHeaderView*>())
-                        h->setFont(w->font());
+                grid->horizontalHeader()->setFont(w->font());
             }
             continue;
         }
@@ -546,8 +571,8 @@ void TQXChild::ApplyFormSettings(QWidget* form, bool onlyNew)
             light->SetButtonFont(bf);
             continue;
         }
-        if (qobject_cast<TQXDBComboEdit*>(w) || qobject_cast<TQXDBComboBox*>(w) || w->inherits("TQXDBLookupListBox")
-            || w->inherits("TQXDBLookupComboBox")) {
+        if (qobject_cast<TQXDBComboEdit*>(w) || qobject_cast<TQXDBComboBox*>(w) || qobject_cast<TQXDBLookupListBox*>(w)
+            || qobject_cast<TQXDBLookupComboBox*>(w)) {
             colours(o, Color, Color, Color);
             applyFont(w, lang, false);
             continue;

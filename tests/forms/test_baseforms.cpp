@@ -3,6 +3,7 @@
 // the input-method appliers.
 #include "DialectUnit.h"
 #include "ExceptionUnit.h"
+#include "FindFormDialogUnit.h"
 #include "ImeUnit.h"
 #include "ImesFormUnit.h"
 #include "MessageRecorder.h"
@@ -13,6 +14,7 @@
 #include "QXEditUnit.h"
 #include "QXFun.h"
 #include "QXLEditUnit.h"
+#include "QXNDBGridUnit.h"
 #include "QXMainUnit.h"
 #include "QXQueryUnit.h"
 #include "QxComponentFileUnit.h"
@@ -541,13 +543,13 @@ private slots:
             QCOMPARE(pop.Button_Print->isEnabled(), print && pop.DS->Browsing());
         };
         check("shown");
+        QCOMPARE(pop.focusWidget(), static_cast<QWidget*>(pop.DBGrid));
         openItems(pop.Query);
         check("opened");
         pop.Query->Edit();
         check("editing");
         pop.Query->Cancel();
         check("browsing again");
-        QCOMPARE(pop.focusWidget(), static_cast<QWidget*>(pop.DBGrid));
     }
 
     void popListConfirmAndClose_data() { QxTest::AddBackendRows(); }
@@ -729,6 +731,8 @@ private slots:
             {"text combo box", "IME", "IME", "IME"},
             {"multi-line edit", "old", "old", "old"},
             {"light combo edit", "old", "old", "old"},
+            {"data grid", "", "", "old"},
+            {"find dialog", "IME", "IME", "old"},
         };
         for (const auto& r : rows) {
             QTest::newRow(qPrintable(QStringLiteral("%1, base form").arg(r.control))) << r.control << "setform" << r.setform;
@@ -742,8 +746,14 @@ private slots:
         QFETCH(QString, applier);
         QFETCH(QString, expected);
         QWidget form;
-        QWidget* c = nullptr;
-        if (control == QLatin1String("text edit") || control == QLatin1String("text edit tagged 100")) {
+        QObject* c = nullptr;
+        TQXNDBGrid* grid = nullptr;
+        TFindFormDialog* find = nullptr;
+        if (control == QLatin1String("data grid")) {
+            c = grid = new TQXNDBGrid(&form);
+        } else if (control == QLatin1String("find dialog")) {
+            c = find = new TFindFormDialog(&form);
+        } else if (control == QLatin1String("text edit") || control == QLatin1String("text edit tagged 100")) {
             auto* e = new TQXEdit(&form);
             if (control.endsWith(QLatin1String("100")))
                 e->SetTag(100);
@@ -765,7 +775,15 @@ private slots:
         } else {
             c = new TQXLComboEdit(&form);
         }
-        c->setProperty("ImeName", QStringLiteral("old"));
+        const auto imeName = [&] {
+            return grid ? grid->ImeName : find ? find->ImeName : c->property("ImeName").toString();
+        };
+        if (grid)
+            grid->ImeName = QStringLiteral("old");
+        else if (find)
+            find->ImeName = QStringLiteral("old");
+        else
+            c->setProperty("ImeName", QStringLiteral("old"));
         ComponentImeName = QStringLiteral("before");
         if (applier == QLatin1String("setform")) {
             TQXSetForm set(&form);
@@ -777,7 +795,7 @@ private slots:
         } else {
             ApplyFindDialogImeName(&form, QStringLiteral("IME"));
         }
-        QCOMPARE(c->property("ImeName").toString(), expected);
+        QCOMPARE(imeName(), expected);
     }
 
     void baseFormNamesItsInputs()
