@@ -1,4 +1,5 @@
 #include "EnrolFormUnit.h"
+#include "ImeUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
@@ -48,10 +49,6 @@ QPixmap enrolPicture(const QSize& size)
     }
     return picture;
 }
-
-// The input methods this computer offers by name. Where the platform has no
-// switchable layouts there are none.
-QStringList installedInputMethods() { return {}; }
 
 } // namespace
 
@@ -174,7 +171,7 @@ void TEnrolForm::FormCreate()
         input->setProperty("FocusSavedColor", DefaultEditColor());
         input->setProperty("ColorOnFocus", DefaultColorOnFocus());
     }
-    QStringList items = installedInputMethods();
+    QStringList items = InstalledInputMethods();
     items << QString() << QString();
     QXComboBox1->addItems(items);
 }

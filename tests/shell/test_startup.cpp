@@ -5,6 +5,7 @@
 #include "LogonFormUnit.h"
 #include "MainFormUnit.h"
 #include "MessageRecorder.h"
+#include "QXMainUnit.h"
 #include "QXEditUnit.h"
 #include "RegistryUnit.h"
 #include "SetServerLinkFormUnit.h"
@@ -172,6 +173,27 @@ private slots:
         QVERIFY(startUp.MainWindow());
         QCOMPARE(startUp.MainWindow()->windowTitle(), QStringLiteral("某市档案馆卷汇管理系统"));
         QVERIFY(!WorkstationNumber.isEmpty());
+    }
+
+    void secondCopyEndsWithoutLogon_data() { QxTest::AddBackendRows(); }
+    void secondCopyEndsWithoutLogon()
+    {
+        TSettingsFixture settings;
+        TLinkReset reset;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
+        storeLink(db);
+        // The copy that runs already.
+        QWidget running;
+        TQXMain first(&running);
+        QVERIFY(first.CheckSingleInstance(ApplicationTitle));
+        TMessageRecorder rec;
+        TStartUp startUp;
+        startUp.SplashInterval = 50;
+        QCOMPARE(startUp.Run(), TStartOutcome::Refused);
+        QVERIFY(rec.Texts().contains(QStringLiteral("程序已经运行")));
+        QVERIFY(startUp.LastDialog().isEmpty()); // no logon dialog was made
+        QVERIFY(TerminationRequested);
     }
 
     void splashHoldsItsTimeFromTheShow()
