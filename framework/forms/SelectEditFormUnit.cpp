@@ -5,6 +5,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
+#include "ImeUnit.h"
 #include "SchemaUnit.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,7 +41,7 @@ void quietly(F&& step)
 
 // ---- Shared -------------------------------------------------------------------------------
 
-TValueListEditForm::TValueListEditForm(bool keyed, QWidget* parent) : TPickDialog(parent), m_keyed(keyed)
+TValueListEditForm::TValueListEditForm(bool keyed, QWidget* parent) : TPickDialog(parent)
 {
     setWindowTitle(QStringLiteral("数据选择编辑窗口"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -143,15 +144,6 @@ TValueListEditForm::~TValueListEditForm()
     Query->Close();
 }
 
-void TValueListEditForm::applyImeName()
-{
-    // Text inputs take the session's input method; the grid gets none.
-    for (TQXEditCore* edit : findChildren<TQXEditCore*>())
-        if (edit->Tag() != 100)
-            edit->SetImeName(edit->EditType() == etString ? SessionImeName : QString());
-    DBGrid->ImeName.clear();
-}
-
 void TValueListEditForm::TakeNames(const QString& column, const QString& caption, const QString& table)
 {
     // The callers' names carry blanks; only the catalogue's spelling goes into SQL.
@@ -244,7 +236,7 @@ void TValueListEditForm::FormShow()
     DS->SetBrowseColor(DefaultColor());
     DS->SetColorOnFocus(DefaultColorOnFocus());
     DS->ApplyStateColors();
-    applyImeName();
+    QXDBEdit1->SetImeName(SessionImeName);
     Query->OpenQuery();
     if (Query->FieldCount() > 0)
         Query->FieldInfo(0).DisplayWidth = 60;
@@ -351,6 +343,7 @@ TSelectEditForm::TSelectEditForm(QWidget* parent) : TValueListEditForm(false, pa
         if (!Query->InEditOrInsert())
             showCurrentValue();
     });
+    ApplyImeName(this, SessionImeName);
     StateChange();
 }
 

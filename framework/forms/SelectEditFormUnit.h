@@ -88,8 +88,6 @@ protected:
     TEditDataArray m_edit;
 
 private:
-    void applyImeName();
-    bool m_keyed;
     bool m_shown = false;
 };
 

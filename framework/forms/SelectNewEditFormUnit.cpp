@@ -1,12 +1,15 @@
 #include "SelectNewEditFormUnit.h"
 #include "QXDataSourceUnit.h"
+#include "ImeUnit.h"
 #include "QXExceptions.h"
+#include "QXFileUnit.h"
 #include "SchemaUnit.h"
 #include <QKeyEvent>
 #include <QPushButton>
 
 TSelectNewEditForm::TSelectNewEditForm(QWidget* parent) : TValueListEditForm(true, parent)
 {
+    ApplyImeName(this, SessionImeName);
     StateChange();
 }
 

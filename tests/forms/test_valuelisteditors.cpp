@@ -208,6 +208,7 @@ private slots:
         QVERIFY(!form.QXEdit1->ReadOnly());
         QCOMPARE(form.QXEdit1->ImeName(), QString("拼音"));
         QCOMPARE(form.QXDBEdit1->ImeName(), QString("拼音"));
+        QVERIFY(form.DBGrid->ImeName.isEmpty());
 
         form.QXEdit1->setText("'");
         form.Search();
