@@ -20,6 +20,7 @@
 #include "QxComponentFileUnit.h"
 #include "QxComponentFunUnit.h"
 #include "TestDatabase.h"
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -310,6 +311,45 @@ private slots:
         QCOMPARE(posted.at(0).at(0).toInt(), int(fmClose));
         QCOMPARE(posted.at(0).at(1).toLongLong(), id);
         QVERIFY(closedFirst);
+    }
+
+    void closingStoresGridLayouts_data() { QxTest::AddBackendRows(); }
+    void closingStoresGridLayouts()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(createItems(2));
+        QPointer<TWorkspace> w = new TWorkspace;
+        TFieldsDataArray defs;
+        for (const char* name : {"ID", "NAME"}) {
+            TFieldsData d;
+            d.FieldName = QString::fromLatin1(name);
+            d.Caption = d.FieldName;
+            d.Kind = QStringLiteral("C");
+            d.Visible = true;
+            defs.Append(d);
+        }
+        auto* grid = new TQXNDBGrid(w->Panel1);
+        grid->setObjectName(QStringLiteral("DBGrid1"));
+        grid->FormName = QStringLiteral("Workspace");
+        grid->UserId = QStringLiteral("U1");
+        grid->LayoutTableName = QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE");
+        grid->SetFieldsData(defs);
+        w->Query->SetFieldsData(defs);
+        w->Query->SetSql(QStringLiteral("SELECT ID, NAME FROM T_ITEMS ORDER BY ID"));
+        w->Query->SetDBNGride(grid);
+        grid->SetQuery(w->Query);
+        grid->resize(400, 200);
+        w->show();
+        w->Query->OpenQuery();
+        grid->horizontalHeader()->resizeSection(grid->ColumnOfField(QStringLiteral("NAME")), 234);
+        QVERIFY(w->close());
+        settle();
+        QVERIFY(!w);
+        QCOMPARE(QueryTextValue(QXDatabaseName,
+                                "SELECT FIELD_WIDTH FROM SYS_ARCHIVE_DBGRID_TABLE WHERE USE_ID = 'U1' AND "
+                                "FORM_NAME = 'Workspace' AND DBGRID_NAME = 'DBGrid1' AND FIELD_NAME = 'NAME'"),
+                 QStringLiteral("234"));
     }
 
     void navigation_data() { QxTest::AddBackendRows(); }
