@@ -40,8 +40,8 @@ public:
     virtual void ApplyColumnSettings() {}
     virtual bool SumListActive() const { return false; }
     virtual void RecalcSums() {}
-    // Stores the user's current column layout (a form's manager calls it when the form goes).
-    virtual void SaveColumnLayout() {}
+    // Stores the user's changed column layout (a form's manager calls it when the form goes).
+    virtual void StoreColumnLayout() {}
 };
 
 // What the query asks of the window's data source.

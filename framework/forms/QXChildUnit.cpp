@@ -211,7 +211,11 @@ TQXChild::TQXChild(QWidget* form) : QObject(form), m_form(form)
 
 // The forms run FormDestroy from their own destructors while their components
 // still stand; by the time the manager itself goes, some of them may be gone.
-TQXChild::~TQXChild() = default;
+TQXChild::~TQXChild()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
 
 TQXChild* TQXChild::Of(const QWidget* form)
 {
@@ -380,7 +384,7 @@ void TQXChild::FormDestroy()
         if (auto* q = qobject_cast<TQXQuery*>(o))
             q->Close();
         else if (auto* g = dynamic_cast<TQXGridLink*>(o))
-            g->SaveColumnLayout();
+            g->StoreColumnLayout();
     }
     if (OnDestroy)
         OnDestroy();
@@ -389,7 +393,6 @@ void TQXChild::FormDestroy()
 void TQXChild::GetProgramRights(const QString& groupName, const QString& programName, TProgramRights& rights,
                                 const QString& userId)
 {
-    rights = TProgramRights{};
     rights = ReadProgramRights(DataBaseName.isEmpty() ? QXDatabaseName : DataBaseName, groupName, programName, userId);
 }
 

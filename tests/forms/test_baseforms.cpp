@@ -20,6 +20,7 @@
 #include "QxComponentFileUnit.h"
 #include "QxComponentFunUnit.h"
 #include "TestDatabase.h"
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -28,6 +29,9 @@
 #include "QXPanelUnit.h"
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
+#include <QApplication>
 #include <QToolBar>
 
 class TWorkspace : public TQXDForm {
@@ -310,6 +314,45 @@ private slots:
         QCOMPARE(posted.at(0).at(0).toInt(), int(fmClose));
         QCOMPARE(posted.at(0).at(1).toLongLong(), id);
         QVERIFY(closedFirst);
+    }
+
+    void closingStoresGridLayouts_data() { QxTest::AddBackendRows(); }
+    void closingStoresGridLayouts()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(createItems(2));
+        QPointer<TWorkspace> w = new TWorkspace;
+        TFieldsDataArray defs;
+        for (const char* name : {"ID", "NAME"}) {
+            TFieldsData d;
+            d.FieldName = QString::fromLatin1(name);
+            d.Caption = d.FieldName;
+            d.Kind = QStringLiteral("C");
+            d.Visible = true;
+            defs.Append(d);
+        }
+        auto* grid = new TQXNDBGrid(w->Panel1);
+        grid->setObjectName(QStringLiteral("DBGrid1"));
+        grid->FormName = QStringLiteral("Workspace");
+        grid->UserId = QStringLiteral("U1");
+        grid->LayoutTableName = QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE");
+        grid->SetFieldsData(defs);
+        w->Query->SetFieldsData(defs);
+        w->Query->SetSql(QStringLiteral("SELECT ID, NAME FROM T_ITEMS ORDER BY ID"));
+        w->Query->SetDBNGride(grid);
+        grid->SetQuery(w->Query);
+        grid->resize(400, 200);
+        w->show();
+        w->Query->OpenQuery();
+        grid->horizontalHeader()->resizeSection(grid->ColumnOfField(QStringLiteral("NAME")), 234);
+        QVERIFY(w->close());
+        settle();
+        QVERIFY(!w);
+        QCOMPARE(QueryTextValue(QXDatabaseName,
+                                "SELECT FIELD_WIDTH FROM SYS_ARCHIVE_DBGRID_TABLE WHERE USE_ID = 'U1' AND "
+                                "FORM_NAME = 'Workspace' AND DBGRID_NAME = 'DBGrid1' AND FIELD_NAME = 'NAME'"),
+                 QStringLiteral("234"));
     }
 
     void navigation_data() { QxTest::AddBackendRows(); }
@@ -708,6 +751,58 @@ private slots:
         QCoreApplication::sendEvent(&editor, &activate);
         QVERIFY(records.Editing());
         records.Cancel();
+    }
+
+    void editorReactivationWithRealWindows_data() { QxTest::AddBackendRows(); }
+    void editorReactivationWithRealWindows()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(createItems(1));
+        TQXQuery records;
+        openItems(&records);
+        TQXBasePopEditShowForm editor;
+        editor.FormRights.Add = true;
+        editor.EditDataSet = &records;
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        records.Edit();
+        editor.button_save->setEnabled(false);
+
+        const auto closeModalSoon = [] {
+            QTimer::singleShot(50, [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+        };
+        // The window system gives the activation back when the box closes.
+        closeModalSoon();
+        QMessageBox::information(&editor, QStringLiteral("提示信息"), QStringLiteral("文本"));
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTest::qWait(20);
+        QVERIFY(records.Editing());
+
+        closeModalSoon();
+        QDialog picker(&editor);
+        picker.exec();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_VERIFY(!records.InEditOrInsert());
+    }
+
+    void editorShownModally()
+    {
+        TQXBasePopEditShowForm editor;
+        QTimer::singleShot(30, &editor, [&] { editor.button_close->click(); });
+        QCOMPARE(editor.ShowModal(), mrCancel);
+        QVERIFY(!editor.isVisible());
+        // Shown again, it is not prepared again.
+        int shows = 0;
+        editor.QXChild->OnShow = [&] { ++shows; };
+        QTimer::singleShot(30, &editor, [&] { editor.close(); });
+        QCOMPARE(editor.ShowModal(), mrNone);
+        QCOMPARE(shows, 0);
     }
 
     // ---- input methods ----
