@@ -29,6 +29,9 @@
 #include "QXPanelUnit.h"
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
+#include <QApplication>
 #include <QToolBar>
 
 class TWorkspace : public TQXDForm {
@@ -748,6 +751,58 @@ private slots:
         QCoreApplication::sendEvent(&editor, &activate);
         QVERIFY(records.Editing());
         records.Cancel();
+    }
+
+    void editorReactivationWithRealWindows_data() { QxTest::AddBackendRows(); }
+    void editorReactivationWithRealWindows()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(createItems(1));
+        TQXQuery records;
+        openItems(&records);
+        TQXBasePopEditShowForm editor;
+        editor.FormRights.Add = true;
+        editor.EditDataSet = &records;
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        records.Edit();
+        editor.button_save->setEnabled(false);
+
+        const auto closeModalSoon = [] {
+            QTimer::singleShot(50, [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+        };
+        // The window system gives the activation back when the box closes.
+        closeModalSoon();
+        QMessageBox::information(&editor, QStringLiteral("提示信息"), QStringLiteral("文本"));
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTest::qWait(20);
+        QVERIFY(records.Editing());
+
+        closeModalSoon();
+        QDialog picker(&editor);
+        picker.exec();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_VERIFY(!records.InEditOrInsert());
+    }
+
+    void editorShownModally()
+    {
+        TQXBasePopEditShowForm editor;
+        QTimer::singleShot(30, &editor, [&] { editor.button_close->click(); });
+        QCOMPARE(editor.ShowModal(), mrCancel);
+        QVERIFY(!editor.isVisible());
+        // Shown again, it is not prepared again.
+        int shows = 0;
+        editor.QXChild->OnShow = [&] { ++shows; };
+        QTimer::singleShot(30, &editor, [&] { editor.close(); });
+        QCOMPARE(editor.ShowModal(), mrNone);
+        QCOMPARE(shows, 0);
     }
 
     // ---- input methods ----
