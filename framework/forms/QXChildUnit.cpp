@@ -393,7 +393,6 @@ void TQXChild::FormDestroy()
 void TQXChild::GetProgramRights(const QString& groupName, const QString& programName, TProgramRights& rights,
                                 const QString& userId)
 {
-    rights = TProgramRights{};
     rights = ReadProgramRights(DataBaseName.isEmpty() ? QXDatabaseName : DataBaseName, groupName, programName, userId);
 }
 
