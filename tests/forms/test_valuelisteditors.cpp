@@ -316,6 +316,48 @@ private slots:
         QVERIFY(rec.IsEmpty());
     }
 
+    // The plain list by keys: Enter in the search line searches, F3 confirms
+    // only while browsing, a double click confirms the row under it.
+    void plainListByKeys_data() { QxTest::AddBackendRows(); }
+    void plainListByKeys()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        for (const QString& name : {"张三", "李'四", "王五"})
+            exec("INSERT INTO QX_LEND_NAME_TABLE (LEND_NAME) VALUES (?)", {name});
+        TMessageRecorder rec;
+        TSelectEditForm form;
+        form.SetTable("LEND_NAME", "借阅人员", " QX_LEND_NAME_TABLE ");
+        form.Query->OpenQuery();
+        QStringList seen;
+        WhenModal<TSelectEditForm>([&](TSelectEditForm* dialog) {
+            dialog->QXEdit1->setFocus();
+            dialog->QXEdit1->setText("'");
+            QTest::keyClick(dialog->QXEdit1, Qt::Key_Return);
+            seen << listed(*dialog).join(",");
+            seen << (dialog->focusWidget() == dialog->QXEdit1 ? "search line" : "elsewhere");
+            QTest::keyClick(dialog->DBGrid, Qt::Key_F6);
+            QTest::keyClick(dialog->QXDBEdit1, Qt::Key_F3);
+            seen << (dialog->isVisible() ? "open" : "closed");
+            QTest::keyClick(dialog->QXDBEdit1, Qt::Key_F9);
+            QTest::keyClick(dialog->DBGrid, Qt::Key_F3);
+        });
+        QCOMPARE(form.exec(), int(TPickDialog::mrOk));
+        QCOMPARE(seen, (QStringList{"李'四", "search line", "open"}));
+        QCOMPARE(form.SelectedValue(), QString("李'四"));
+
+        // A second showing: a double click on a row confirms it.
+        form.button_AllClick();
+        QVERIFY(form.Query->Locate("LEND_NAME", {"王五"}));
+        WhenModal<TSelectEditForm>([](TSelectEditForm* dialog) {
+            const QModelIndex cell = dialog->Query->index(dialog->Query->RecNo() - 1, 0);
+            emit dialog->DBGrid->doubleClicked(cell);
+        });
+        QCOMPARE(form.exec(), int(TPickDialog::mrOk));
+        QCOMPARE(form.SelectedValue(), QString("王五"));
+        QVERIFY(rec.IsEmpty());
+    }
+
     void unknownNamesAreRefused()
     {
         TSelectEditForm plain;
