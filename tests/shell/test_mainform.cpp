@@ -3,6 +3,8 @@
 #include "DialectUnit.h"
 #include "MainFormUnit.h"
 #include "MessageRecorder.h"
+#include "QXChildUnit.h"
+#include "QXMainUnit.h"
 #include "ShellFixture.h"
 #include "SysRoutinesUnit.h"
 #include <QAction>
@@ -62,8 +64,12 @@ struct TTestWindows {
         RegisterWindowFactory(name, [this, name](TMainForm*, const TSqlFragment& preset) {
             ++made;
             lastPreset = preset;
-            auto* w = new QWidget;
+            // A workspace as the program's own are: a window with its manager.
+            auto* w = new QWidget(nullptr, Qt::Window);
             w->setObjectName(name);
+            auto* child = new TQXChild(w);
+            child->DataBaseName = QXDatabaseName;
+            child->Setup();
             windows << w;
             return w;
         });
