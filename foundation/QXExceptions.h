@@ -61,3 +61,10 @@ public:
 
 // Shows nothing and ends the current operation.
 [[noreturn]] void Abort();
+
+// An operation the object does not allow in its state (a second manager on one form).
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EInvalidOperation"); }
+};

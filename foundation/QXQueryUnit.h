@@ -40,6 +40,8 @@ public:
     virtual void ApplyColumnSettings() {}
     virtual bool SumListActive() const { return false; }
     virtual void RecalcSums() {}
+    // Stores the user's current column layout (a form's manager calls it when the form goes).
+    virtual void SaveColumnLayout() {}
 };
 
 // What the query asks of the window's data source.

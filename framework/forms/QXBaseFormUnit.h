@@ -1,0 +1,102 @@
+#pragma once
+// TQXBaseForm: the base of the windows that carry a per-form manager. It fills
+// the manager from the run-time values, names the inputs' input method,
+// refreshes the working date, reports its window's minimising and restoring to
+// the manager, frees itself when closed and prepares a form's query and data
+// source. Also the buttons of the tool-bar and pop-up forms.
+#include "ImeUnit.h"
+#include "QXChildUnit.h"
+#include "QXFunRecords.h"
+#include <QAction>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+class TQXQuery;
+class TQXDataSource;
+class QEventLoop;
+
+using TClickEvent = std::function<void(QObject* sender)>;
+
+// A tool-bar button. Clicking it runs OnClick with the button as sender.
+class TQXToolButton : public QAction {
+    Q_OBJECT
+public:
+    TQXToolButton(const QString& name, const QString& caption, QObject* parent);
+    TClickEvent OnClick;
+};
+
+// A bit button of the pop-up forms. Clicking it runs OnClick with the button as sender.
+class TQXBitButton : public QPushButton {
+    Q_OBJECT
+public:
+    TQXBitButton(const QString& name, const QString& caption, QWidget* parent);
+    TClickEvent OnClick;
+};
+
+// The press of a function key: only a button that is enabled, visible and has a
+// handler counts; its handler runs with the form as sender. True when it ran.
+bool PressButton(TQXToolButton* button, QObject* sender);
+bool PressButton(TQXBitButton* button, QObject* sender);
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+
+class TQXBaseForm : public QWidget {
+    Q_OBJECT
+public:
+    // A form with an owner is a top-level window of its own above it.
+    explicit TQXBaseForm(QWidget* owner = nullptr);
+    ~TQXBaseForm() override;
+
+    TQXChild* QXChild;
+    TQXSetForm* QXSetForm;
+
+    QString ProgramGroupName;
+    QString ProgramName;
+    TProgramRights FormRights;
+    TProgramRights& Rights = FormRights;
+    TPrintFieldsArray PrintFields;
+    TPrintFieldsArray MasterPrintFields;
+
+    bool Forwarding() const { return m_forwarding; }
+    bool FontSet() const { return m_fontSet; }
+
+    void SetupQuery(TQXQuery* query);
+    void SetupDataSource(TQXDataSource* dataSource);
+
+    // Shows the form modally and answers its modal result (mrNone when closed without one).
+    int ShowModal();
+    int ModalResult() const { return m_modalResult; }
+    // A result other than mrNone closes the form (the close can still be refused).
+    void SetModalResult(int result);
+
+    // The form's own handlers; derived forms call the inherited ones.
+    virtual void FormShow();
+    virtual void FormClose(TCloseAction& action);
+    virtual void FormCloseQuery(bool& canClose) {}
+    virtual void FormKeyDown(QKeyEvent* event) {}
+    virtual void FormDestroy() {}
+    virtual void FormActivate() {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    // Forms shown modally over a message box must not take its closing as a new activation.
+    bool ActivatedFromMessageBox() const { return m_fromMessageBox; }
+
+private:
+    void FormCreate();
+
+    bool m_forwarding = false;
+    bool m_fontSet = false;
+    int m_modalResult = mrNone;
+    QEventLoop* m_modalLoop = nullptr;
+    bool m_fromMessageBox = false;
+    bool m_otherWasMessageBox = false;
+};

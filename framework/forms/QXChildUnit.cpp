@@ -1,0 +1,565 @@
+#include "QXChildUnit.h"
+#include "QXDataSourceUnit.h"
+#include "QXEditUnit.h"
+#include "QXExceptions.h"
+#include "QXFun.h"
+#include "QXLEditUnit.h"
+#include "QXQueryUnit.h"
+#include "QxComponentFunUnit.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <cmath>
+
+const QStringList RightColumnNames{QStringLiteral("ADD_RIGHT"),    QStringLiteral("EDIT_RIGHT"),
+                                   QStringLiteral("DElETE_RIGHT"), QStringLiteral("BROWSE_RIGHT"),
+                                   QStringLiteral("PRINT_RIGHT"),  QStringLiteral("VERIFY_RIGHT"),
+                                   QStringLiteral("CURRENCY_RIGHT")};
+
+namespace {
+
+const QString Granted = QStringLiteral("是");
+const QString Refused = QStringLiteral("否");
+
+// The first field of the first row as a number; false when there is no row.
+bool firstNumber(const QString& db, const QString& sql, const QVariantList& values, int* number)
+{
+    QSqlQuery q = OpenSqlOnDatabase(db, sql, values);
+    if (!q.next())
+        return false;
+    *number = int(MoneyTextToFloat(VariantToText(q.value(0))));
+    return true;
+}
+
+QString rightColumn(int index)
+{
+    if (index < 0 || index >= RightColumnNames.size())
+        throw ERangeError(QStringLiteral("right index %1").arg(index));
+    return RightColumnNames.at(index);
+}
+
+bool isGridOrMemo(const QWidget* w)
+{
+    return w && (w->inherits("TQXNDBGrid") || w->inherits("TQXDBGrid") || qobject_cast<const QTableView*>(w)
+                 || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w));
+}
+
+bool isDbMemo(const QWidget* w) { return w && (w->inherits("TDBMemo") || w->inherits("TQXDBMemo")); }
+
+QFont fontSet(const QString& language, const QFont& base)
+{
+    QFont f = base;
+    if (language == QLatin1String("GB")) {
+        f.setFamily(QStringLiteral("宋体"));
+        f.setPointSize(9);
+    } else {
+        f.setFamily(QStringLiteral("新細明體"));
+        f.setPointSize(10);
+    }
+    return f;
+}
+
+// The font set, keeping the size when asked.
+void applyFont(QWidget* w, const QString& language, bool keepSize)
+{
+    QFont f = fontSet(language, w->font());
+    if (keepSize)
+        f.setPointSizeF(w->font().pointSizeF());
+    w->setFont(f);
+}
+
+void colours(QObject* o, const QColor& onFocus, const QColor& saved, const QColor& color)
+{
+    o->setProperty("ColorOnFocus", onFocus);
+    o->setProperty("FocusSavedColor", saved);
+    o->setProperty("Color", color);
+}
+
+void setBase(QWidget* w, const QColor& color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, color);
+    w->setPalette(p);
+}
+
+const char* const SettingsDone = "qxSettingsApplied";
+
+} // namespace
+
+TProgramRights ReadProgramRights(const QString& db, const QString& groupName, const QString& programName,
+                                 const QString& userId)
+{
+    TProgramRights rights;
+    int groupId = 0;
+    if (!firstNumber(db, QStringLiteral("SELECT COMPOSE_ID FROM SYS_COMPOSE_TABLE WHERE COMPOSE_NAME = ?"),
+                     {groupName}, &groupId)) {
+        ShowWarning(groupName + QStringLiteral("程序组找不到"));
+        return rights;
+    }
+    int programId = 0;
+    if (!firstNumber(db,
+                     QStringLiteral("SELECT PROGRAM_ID FROM SYS_PROGRAM_TABLE WHERE PROGRAM_NAME = ? AND COMPOSE_ID = ?"),
+                     {programName, groupId}, &programId)) {
+        ShowWarning(programName + QStringLiteral("程序找不到"));
+        return rights;
+    }
+    QSqlQuery q = OpenSqlOnDatabase(
+        db,
+        QStringLiteral("SELECT ADD_RIGHT, EDIT_RIGHT, DELETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, "
+                       "CURRENCY_RIGHT FROM SYS_RIGHT_TABLE WHERE COMPOSE_ID = ? AND PROGRAM_ID = ? AND USE_ID = ?"),
+        {groupId, programId, userId});
+    if (!q.next())
+        return rights;
+    const auto granted = [&](int i) { return VariantToText(q.value(i)) == Granted; };
+    rights.Add = granted(0);
+    rights.Edit = granted(1);
+    rights.Delete = granted(2);
+    rights.Browse = granted(3);
+    rights.Print = granted(4);
+    rights.Verify = granted(5);
+    rights.Currency = granted(6);
+    rights.Found = true;
+    return rights;
+}
+
+QString ReadRightColumn(const QString& db, const QString& userId, int groupId, int index, int programId)
+{
+    const QString text = QueryTextValue(db,
+                                        QStringLiteral("SELECT ") + rightColumn(index)
+                                            + QStringLiteral(" FROM SYS_RIGHT_TABLE WHERE USE_ID = ? AND "
+                                                             "COMPOSE_ID = ? AND PROGRAM_ID = ?"),
+                                        {userId, groupId, programId});
+    return text.isEmpty() ? Refused : text;
+}
+
+void WriteRightColumn(const QString& db, const QString& userId, int groupId, const QString& value, int index,
+                      int programId)
+{
+    const QString column = rightColumn(index);
+    const QString found = QueryTextValue(
+        db, QStringLiteral("SELECT USE_ID FROM SYS_RIGHT_TABLE WHERE USE_ID = ? AND COMPOSE_ID = ? AND PROGRAM_ID = ?"),
+        {userId, groupId, programId});
+    QSqlQuery q(QSqlDatabase::database(db, false));
+    if (!found.isEmpty()) {
+        q.prepare(QStringLiteral("UPDATE SYS_RIGHT_TABLE SET ") + column
+                  + QStringLiteral(" = ? WHERE USE_ID = ? AND COMPOSE_ID = ? AND PROGRAM_ID = ?"));
+        q.addBindValue(value);
+        q.addBindValue(userId);
+        q.addBindValue(groupId);
+        q.addBindValue(programId);
+    } else {
+        q.prepare(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ") + column
+                  + QStringLiteral(") VALUES (?, ?, ?, ?)"));
+        q.addBindValue(userId);
+        q.addBindValue(groupId);
+        q.addBindValue(programId);
+        q.addBindValue(value);
+    }
+    if (!q.exec())
+        throw EDBEngineError(q.lastError(), q.lastQuery());
+}
+
+// ---- TQXFormMessages ------------------------------------------------------------
+
+TQXFormMessages* TQXFormMessages::Instance()
+{
+    static TQXFormMessages* hub = new TQXFormMessages;
+    return hub;
+}
+
+void TQXFormMessages::Post(TFormMessage message, qint64 id)
+{
+    QMetaObject::invokeMethod(
+        this, [this, message, id] { emit FormMessage(int(message), id); }, Qt::QueuedConnection);
+}
+
+QWidget* TQXFormMessages::MainForm() { return Instance()->m_mainForm; }
+
+void TQXFormMessages::SetMainForm(QWidget* form) { Instance()->m_mainForm = form; }
+
+qint64 TQXFormMessages::NewFormId()
+{
+    static qint64 next = 1000;
+    return ++next;
+}
+
+// ---- TQXChild ---------------------------------------------------------------------
+
+TQXChild::TQXChild(QWidget* form) : QObject(form), m_form(form)
+{
+    setObjectName(QStringLiteral("QXChild"));
+    if (form) {
+        for (QObject* o : form->children()) {
+            if (o != this && qobject_cast<TQXChild*>(o))
+                throw EInvalidOperation(QStringLiteral("TQXChild控件只能有一个"));
+        }
+    }
+}
+
+TQXChild::~TQXChild()
+{
+    // A form deleted without going through the event loop: its data sets are
+    // still there (the manager is among its first components).
+    if (!m_destroyed && m_form) {
+        m_destroyed = true;
+        for (QObject* o : m_form->findChildren<QObject*>()) {
+            if (auto* q = qobject_cast<TQXQuery*>(o))
+                q->Close();
+            else if (auto* g = dynamic_cast<TQXGridLink*>(o))
+                g->SaveColumnLayout();
+        }
+    }
+}
+
+TQXChild* TQXChild::Of(const QWidget* form)
+{
+    if (!form)
+        return nullptr;
+    for (QObject* o : form->children())
+        if (auto* c = qobject_cast<TQXChild*>(o))
+            return c;
+    return nullptr;
+}
+
+void TQXChild::Setup()
+{
+    if (!m_form || m_setUp)
+        return;
+    m_setUp = true;
+    m_id = TQXFormMessages::NewFormId();
+    // The form sees every key before its controls do.
+    qApp->installEventFilter(this);
+    m_form->installEventFilter(this);
+    ApplyFormSettings(m_form);
+}
+
+void TQXChild::post(TFormMessage message)
+{
+    if (m_id != -1)
+        TQXFormMessages::Instance()->Post(message, m_id);
+}
+
+bool TQXChild::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_form)
+        return false;
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() != m_form)
+            return false;
+        // Only the first delivery: a key handed on to the parents comes by again.
+        QWidget* focus = m_form->focusWidget();
+        QWidget* first = focus ? focus : m_form.data();
+        if (w != first)
+            return false;
+        return formKeyDown(static_cast<QKeyEvent*>(event));
+    }
+    if (watched != m_form)
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+        formShow();
+        break;
+    case QEvent::Close:
+        if (!FormCloseQuery()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    case QEvent::DeferredDelete:
+        FormDestroy();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool TQXChild::formKeyDown(QKeyEvent* event)
+{
+    bool consumed = false;
+    if (EnterMove && Options != 0) {
+        QWidget* active = m_form->focusWidget();
+        const int key = event->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if ((key == Qt::Key_Down && (Options & moUpDn)) || (enter && (Options & moEnter))) {
+            bool move = true;
+            if (key == Qt::Key_Down && isGridOrMemo(active))
+                move = false;
+            if (move && enter) {
+                if (auto* edit = qobject_cast<TQXEditCore*>(active); edit && edit->OnSelect) {
+                    bool stay = false;
+                    edit->OnSelect(edit, stay);
+                    if (stay)
+                        move = false;
+                }
+            }
+            if (move && isDbMemo(active))
+                move = false;
+            if (move) {
+                moveFocus(true);
+                consumed = true;
+            }
+        } else if (key == Qt::Key_Up && (Options & moUpDn) && !isGridOrMemo(active)) {
+            moveFocus(false);
+            consumed = true;
+        }
+    }
+    if (OnKeyDown)
+        OnKeyDown(event);
+    return consumed;
+}
+
+void TQXChild::moveFocus(bool forward)
+{
+    QWidget* start = m_form->focusWidget();
+    if (!start)
+        start = m_form;
+    QWidget* w = start;
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start)
+            return;
+        if (w->window() == m_form && w != m_form && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+            && w->isVisibleTo(m_form) && !w->focusProxy()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+void TQXChild::formShow()
+{
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Controls the derived form made after its creation get their settings now.
+    ApplyFormSettings(m_form, true);
+    if (OnShow)
+        OnShow();
+}
+
+bool TQXChild::CheckNotEditing(TQXQuery* dataSet)
+{
+    if (dataSet && dataSet->InEditOrInsert()) {
+        ShowWarning(QStringLiteral("必须先保存或取消新增的数据或修改后的数据"));
+        return false;
+    }
+    return true;
+}
+
+bool TQXChild::FormCloseQuery()
+{
+    bool canClose = true;
+    if (m_form) {
+        for (TQXQuery* q : m_form->findChildren<TQXQuery*>()) {
+            canClose = TagOf(q) != 0 || CheckNotEditing(q);
+            if (!canClose)
+                return false;
+        }
+    }
+    if (OnCloseQuery)
+        OnCloseQuery(canClose);
+    if (canClose && m_id != -1) {
+        post(fmClose);
+        m_id = -1;
+    }
+    return canClose;
+}
+
+void TQXChild::FormDestroy()
+{
+    if (m_destroyed || !m_form)
+        return;
+    m_destroyed = true;
+    for (QObject* o : m_form->findChildren<QObject*>()) {
+        if (auto* q = qobject_cast<TQXQuery*>(o))
+            q->Close();
+        else if (auto* g = dynamic_cast<TQXGridLink*>(o))
+            g->SaveColumnLayout();
+    }
+    if (OnDestroy)
+        OnDestroy();
+}
+
+void TQXChild::GetProgramRights(const QString& groupName, const QString& programName, TProgramRights& rights,
+                                const QString& userId)
+{
+    rights = TProgramRights{};
+    rights = ReadProgramRights(DataBaseName.isEmpty() ? QXDatabaseName : DataBaseName, groupName, programName, userId);
+}
+
+QString TQXChild::ReadRight(const QString& userId, int groupId, int index, int programId)
+{
+    return ReadRightColumn(DataBaseName.isEmpty() ? QXDatabaseName : DataBaseName, userId, groupId, index, programId);
+}
+
+void TQXChild::WriteRight(const QString& userId, int groupId, const QString& value, int index, int programId)
+{
+    WriteRightColumn(DataBaseName.isEmpty() ? QXDatabaseName : DataBaseName, userId, groupId, value, index, programId);
+}
+
+qint64 TQXChild::ShowChildForm(int mode)
+{
+    m_showMode = mode;
+    QWidget* f = m_form;
+    if (!f)
+        return 0;
+    QWidget* m = TQXFormMessages::MainForm();
+    if (!m && f->parentWidget())
+        m = f->parentWidget()->window();
+    // Round halves to the even neighbour, as the placement always has.
+    const int mainHeight = m ? m->frameGeometry().height() : f->frameGeometry().height();
+    int top = int(std::nearbyint((mainHeight - f->frameGeometry().height()) / 2.0 + 5));
+    if (top > 90)
+        top = 90;
+    m_top = top;
+    try {
+        const int mainWidth = m ? m->width() : f->frameGeometry().width();
+        int left = int(std::nearbyint((mainWidth - f->frameGeometry().width()) / 2.0 - 1));
+        if (left < 2)
+            left = 2;
+        m_left = left;
+        if (MainMenuChange)
+            HideMainBars();
+        const qint64 result = m_id;
+        post(fmShow);
+        if (!f->isVisible()) {
+            const bool onTop = f->windowFlags() & Qt::WindowStaysOnTopHint;
+            if (mode != 1 && !NotTopShow && !onTop)
+                f->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            f->show();
+        }
+        if (TagOf(f) == 10)
+            f->move(-4, -4);
+        else
+            f->move(left, top);
+        return result;
+    } catch (...) {
+        post(fmClose);
+        return 0;
+    }
+}
+
+void TQXChild::FormWndProc(quint32 command)
+{
+    if (m_id == -1)
+        return;
+    if (command == ScMaximize || command == ScRestore) {
+        post(fmShow);
+        if (MainMenuChange)
+            HideMainBars();
+    } else if (command == ScMinimize) {
+        if (MainMenuChange)
+            ShowMainBars();
+        post(fmHide);
+    }
+}
+
+void TQXChild::ShowMainBars()
+{
+    QWidget* m = TQXFormMessages::MainForm();
+    if (!m)
+        return;
+    for (QToolBar* bar : m->findChildren<QToolBar*>())
+        bar->setVisible(true);
+    for (QWidget* w : m->findChildren<QWidget*>(QStringLiteral("MainPanel")))
+        w->setVisible(true);
+}
+
+void TQXChild::ApplyFormSettings(QWidget* form, bool onlyNew)
+{
+    if (!form)
+        return;
+    const QString lang = Language;
+    for (QObject* o : form->findChildren<QObject*>()) {
+        if (onlyNew && o->property(SettingsDone).toBool())
+            continue;
+        o->setProperty(SettingsDone, true);
+        const int tag = TagOf(o);
+        auto* w = qobject_cast<QWidget*>(o);
+        if (auto* q = qobject_cast<TQXQuery*>(o)) {
+            q->SqlType = SqlType;
+            q->ColorOnFocus = Color;
+            continue;
+        }
+        if (o->inherits("TFindFormDialog") || o->inherits("TFindSimpleFormDialog")) {
+            o->setProperty("SqlType", int(SqlType));
+            continue;
+        }
+        if (auto* ds = qobject_cast<TQXDataSource*>(o)) {
+            ds->SetBrowseColor(Color);
+            ds->SetEditColor(EditColor);
+            continue;
+        }
+        if (!w)
+            continue;
+        const bool plainGrid = w->inherits("TQXDBGrid");
+        if (plainGrid || w->inherits("TQXNDBGrid")) {
+            o->setProperty("ColorOnFocus", Color);
+            setBase(w, Color);
+            w->setCursor(Qt::PointingHandCursor);
+            if (plainGrid || tag != 100) {
+                applyFont(w, lang, false);
+                if (auto* view = qobject_cast<QTableView*>(w))
+                    for (QHeaderView* h : view->findChildren<QHeaderView*>())
+                        h->setFont(w->font());
+            }
+            continue;
+        }
+        if (qobject_cast<QTreeView*>(w)) {
+            setBase(w, Color);
+            applyFont(w, lang, false);
+            continue;
+        }
+        if (qobject_cast<QLabel*>(w)) {
+            if (tag == 0)
+                applyFont(w, lang, false);
+            continue;
+        }
+        if (qobject_cast<TQXEdit*>(w) || qobject_cast<TQXDBEdit*>(w)) {
+            colours(o, Color, Color, Color);
+            if (tag == 3)
+                colours(o, LabelColor, LabelColor, LabelColor);
+            if (tag == 100 && qobject_cast<TQXEdit*>(w))
+                colours(o, ColorOnFocus, EditColor, EditColor);
+            applyFont(w, lang, tag == 10);
+            continue;
+        }
+        if (qobject_cast<TQXListBox*>(w) || qobject_cast<TQXComboBox*>(w) || qobject_cast<TQXComboEdit*>(w)) {
+            colours(o, Color, Color, Color);
+            if (tag == 100)
+                colours(o, ColorOnFocus, EditColor, EditColor);
+            applyFont(w, lang, tag == 10 && qobject_cast<TQXComboEdit*>(w));
+            continue;
+        }
+        if (auto* light = qobject_cast<TQXLCustomComboEdit*>(w)) {
+            const bool plain = qobject_cast<TQXLComboEdit*>(w) != nullptr;
+            colours(o, Color, Color, Color);
+            if (plain && tag == 100)
+                colours(o, ColorOnFocus, EditColor, EditColor);
+            const bool keepSize = plain && tag == 10;
+            applyFont(w, lang, keepSize);
+            QFont bf = fontSet(lang, light->ButtonFont());
+            if (keepSize)
+                bf.setPointSizeF(light->ButtonFont().pointSizeF());
+            light->SetButtonFont(bf);
+            continue;
+        }
+        if (qobject_cast<TQXDBComboEdit*>(w) || qobject_cast<TQXDBComboBox*>(w) || w->inherits("TQXDBLookupListBox")
+            || w->inherits("TQXDBLookupComboBox")) {
+            colours(o, Color, Color, Color);
+            applyFont(w, lang, false);
+            continue;
+        }
+    }
+}
