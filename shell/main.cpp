@@ -1,16 +1,20 @@
-#include "FontSetupUnit.h"
-#include "QXFileUnit.h"
 #include "ExceptionUnit.h"
-#include <QMainWindow>
+#include "FontSetupUnit.h"
+#include "FoundationDialogsUnit.h"
+#include "MainFormUnit.h"
+#include "QXFileUnit.h"
+#include "StartUpUnit.h"
 
 int main(int argc, char* argv[])
 {
     ResetRuntimeDefaults();
     TQXApplication app(argc, argv);
     ApplyInterfaceFont();
-    QMainWindow mainWindow;
-    mainWindow.setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
-    mainWindow.resize(1024, 768);
-    mainWindow.show();
+    InstallFoundationDialogs();
+
+    TStartUp startUp;
+    if (startUp.Run() != TStartOutcome::Running)
+        return 0;
+    startUp.MainWindow()->showMaximized();
     return app.exec();
 }

@@ -1,0 +1,154 @@
+#include "LogonFormUnit.h"
+#include "PasswordHashUnit.h"
+#include "QXEditUnit.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "RegistryUnit.h"
+#include "ShellKeysUnit.h"
+#include "SysRoutinesUnit.h"
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+const QString ActiveState = QStringLiteral("有效");
+}
+
+TLogonForm::TLogonForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("LogonForm"));
+    setWindowTitle(QStringLiteral("用户登陆窗口"));
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(32, 32));
+    Image1->setFixedSize(40, 40);
+    Image1->setAlignment(Qt::AlignCenter);
+
+    LongNameLabel = new QLabel(Panel1);
+    LongNameLabel->setObjectName(QStringLiteral("LongNameLabel"));
+    LongPasswordLabel = new QLabel(Panel1);
+    LongPasswordLabel->setObjectName(QStringLiteral("LongPasswordLabel"));
+
+    UserIDBox = new TQXComboBox(Panel1);
+    UserIDBox->setObjectName(QStringLiteral("UserIDBox"));
+    UserIDBox->setEditable(true);
+    UserIDBox->setInsertPolicy(QComboBox::NoInsert);
+    UserIDBox->setMinimumWidth(170);
+
+    PasswordEdit = new TQXEdit(Panel1);
+    PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    PasswordEdit->setMinimumWidth(170);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(LongNameLabel, 0, 0);
+    fields->addWidget(UserIDBox, 0, 1);
+    fields->addWidget(LongPasswordLabel, 1, 0);
+    fields->addWidget(PasswordEdit, 1, 1);
+    fields->setHorizontalSpacing(10);
+    fields->setVerticalSpacing(12);
+    auto* panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->addWidget(Image1, 0, Qt::AlignTop);
+    panelLayout->addLayout(fields, 1);
+    panelLayout->setContentsMargins(14, 16, 18, 16);
+
+    ButtonOK = new QPushButton(QStringLiteral("确定[F3]"), this);
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonCancel = new QPushButton(QStringLiteral("取消[F4]"), this);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addSpacing(16);
+    buttons->addWidget(ButtonCancel);
+    buttons->addStretch();
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(Panel1);
+    main->addLayout(buttons);
+
+    setTabOrder(UserIDBox, PasswordEdit);
+    setTabOrder(PasswordEdit, ButtonOK);
+    setTabOrder(ButtonOK, ButtonCancel);
+    new TDialogKeys(this, {UserIDBox, PasswordEdit}, ButtonOK, ButtonCancel);
+
+    connect(ButtonOK, &QPushButton::clicked, this, &TLogonForm::ButtonOKClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TLogonForm::ButtonCancelClick);
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    FormCreate();
+}
+
+void TLogonForm::FormCreate()
+{
+    for (auto* input : {static_cast<QWidget*>(UserIDBox), static_cast<QWidget*>(PasswordEdit)}) {
+        SetInputColor(input, DefaultEditColor());
+        input->setProperty("FocusSavedColor", DefaultEditColor());
+        input->setProperty("ColorOnFocus", DefaultColorOnFocus());
+    }
+    LongNameLabel->setText(QStringLiteral("用户名称"));
+    LongPasswordLabel->setText(QStringLiteral("用户口令"));
+    QSqlQuery users = OpenSqlOnDatabase(QXDatabaseName,
+                                        QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE STOP_RIGHT = ?"),
+                                        {ActiveState});
+    FillComboFromQuery(UserIDBox, users, QStringLiteral("USE_NAME"));
+    UserIDBox->setCurrentIndex(-1);
+    UserIDBox->setEditText(QString());
+}
+
+void TLogonForm::FormShow() { UserIDBox->setFocus(); }
+
+void TLogonForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TLogonForm::ButtonOKClick()
+{
+    const QString t = UserIDBox->currentText().trimmed();
+    const QString p = PasswordEdit->text().trimmed();
+    // The row is found by id or name; the password is checked here against its stored hash.
+    QSqlQuery rows = OpenSqlOnDatabase(
+        QXDatabaseName,
+        QStringLiteral("SELECT USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, USE_PASSWORD FROM SYS_USER_TABLE "
+                       "WHERE (USE_ID = ? OR USE_NAME = ?) AND STOP_RIGHT = ?"),
+        {t, t, ActiveState});
+    while (rows.next()) {
+        if (!VerifyPassword(p, VariantToText(rows.value(4))))
+            continue;
+        CurrentUserName = VariantToText(rows.value(1));
+        CurrentUserID = VariantToText(rows.value(0));
+        IsSystemAdmin = VariantToText(rows.value(2)) == QStringLiteral("是");
+        rows.finish();
+        SessionImeName = ReadRegistryString(RegImeName);
+        LoadNumberingMode();
+        done(1);
+        return;
+    }
+    rows.finish();
+    if (m_failures < MaxFailures) {
+        ++m_failures;
+        ShowWarning(QStringLiteral("错误的用户编号或错误的口令"));
+        UserIDBox->setFocus();
+        return;
+    }
+    ShowWarning(QStringLiteral("您可能是非法的用户,不能登陆系统"));
+    done(2);
+}
+
+void TLogonForm::ButtonCancelClick() { done(2); }
+
+void TLogonForm::reject() { done(2); }

@@ -1,0 +1,896 @@
+#include "MainFormUnit.h"
+#include "BackupUnit.h"
+#include "DMUnit.h"
+#include "DialectUnit.h"
+#include "ExceptionUnit.h"
+#include "OtherFunUnit.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "QXQueryUnit.h"
+#include "RegistryUnit.h"
+#include "SelectReportFormUnit.h"
+#include "SetAutoIDFormUnit.h"
+#include "SysRoutinesUnit.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+const QString ArchiveGroup = QStringLiteral("档案管理");
+const QString SystemGroup = QStringLiteral("系统管理");
+const QString LendQueryProgram = QStringLiteral("档案借阅记录查询管理");
+const QString ExclusiveRefusal = QStringLiteral("当数据备份与恢复窗口打开时,不能打开其它的窗口");
+const QString CloseOthersFirst = QStringLiteral("请先关闭其它的窗口");
+const QString ExitRefusal = QStringLiteral("请先关闭打开的全部子程序后,才能退出系统");
+const QString MakerLine = QStringLiteral("禾岚软件工作室  卷汇管理系统");
+
+QHash<QString, TWindowFactory>& factories()
+{
+    static QHash<QString, TWindowFactory> f;
+    return f;
+}
+
+QScreen* mainScreen() { return QGuiApplication::primaryScreen(); }
+
+QSize screenSize()
+{
+    QScreen* s = mainScreen();
+    return s ? s->geometry().size() : QSize(1024, 768);
+}
+
+// One step of the workstation transaction; a failure ends it without a message.
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& values = {})
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+// The desktop and tool-bar pictures: a coloured tile with the function's key character.
+QPixmap tilePicture(const QString& glyph, const QColor& colour, int size)
+{
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size);
+    g.setColorAt(0.0, colour.lighter(140));
+    g.setColorAt(1.0, colour);
+    p.setPen(QPen(colour.darker(150), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), size / 6.0, size / 6.0);
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(size * 5 / 8);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(picture.rect(), Qt::AlignCenter, glyph);
+    return picture;
+}
+
+} // namespace
+
+// ---- Routines ----------------------------------------------------------------
+
+QString ChineseDateText(const QDate& date) { return date.toString(QStringLiteral("yyyy年MM月dd日")); }
+
+QString AssignWorkstationNumber(const QString& computerName)
+{
+    const QString name = GbkLeft(computerName, 40);
+    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
+    const TDialect dialect = TDialect::ForConnection(QXDatabaseName);
+    QSqlQuery q(db);
+    QString number;
+
+    // The lock is taken before the table is read, so that a second computer waits
+    // for the first one's row instead of computing the same next number.
+    bool open = false;
+    if (dialect.IsSQLite()) {
+        open = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        open = db.transaction() &&
+               q.exec(QStringLiteral("LOCK TABLE QX_COMPUTER_ID_TABLE IN SHARE ROW EXCLUSIVE MODE"));
+        if (!open)
+            db.rollback();
+    }
+    auto finish = [&](bool commit) {
+        if (!open)
+            return;
+        if (dialect.IsSQLite())
+            q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        else if (!commit || !db.commit())
+            db.rollback();
+    };
+
+    bool ok = run(q, QStringLiteral("SELECT COMPUTER_ID FROM QX_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = ?"), {name});
+    if (ok && q.next()) {
+        number = VariantToText(q.value(0));
+        q.finish();
+        finish(true);
+        return number;
+    }
+    q.finish();
+    double highest = 0;
+    if (run(q, QStringLiteral("SELECT MAX(COMPUTER_ID) FROM QX_COMPUTER_ID_TABLE")) && q.next())
+        highest = MoneyTextToFloat(VariantToText(q.value(0)));
+    q.finish();
+    number = QString::number(std::lround(highest) + 1);
+    ok = true;
+    if (number.size() > 2) {
+        ok = run(q, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
+        number = QStringLiteral("1");
+    }
+    if (ok)
+        ok = run(q, QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (?, ?)"),
+                 {name, number.toInt()});
+    finish(ok);
+    return number;
+}
+
+TSqlFragment OverdueLoanCondition(const QDate& workingDate)
+{
+    return TSqlFragment(QStringLiteral("(A.RETURN_DATE IS NULL) AND (A.RETURN_LIMIT_DATE < ?)"), {workingDate});
+}
+
+int CountOverdueLoans(const QDate& workingDate)
+{
+    const TSqlFragment condition = OverdueLoanCondition(workingDate);
+    return int(QueryNumberValue(QXDatabaseName,
+                                QStringLiteral("SELECT COUNT(A.ARCHIVE_RECORD_ID) FROM QX_ARCHIVE_LEND_TABLE A, "
+                                               "QX_ARCHIVE_MASTER_TABLE B WHERE (A.ARCHIVE_RECORD_ID = "
+                                               "B.ARCHIVE_RECORD_ID) AND ") +
+                                    condition.Sql,
+                                condition.Values));
+}
+
+QString OverdueQuestion(const QDate& workingDate, int count)
+{
+    return QStringLiteral("今天日期：") + ChineseDateText(workingDate) + QStringLiteral("\r\n") + QStringLiteral("有 ") +
+           QString::number(count) + QStringLiteral(" 个借阅档案过借阅期限未归还,是否显示这些借阅档案资料");
+}
+
+QString LoadDetailRecordWord()
+{
+    const QString word = GetProgramName(1, 3, QStringLiteral("查询管理"));
+    return word.isEmpty() ? QStringLiteral("档案明细资料") : word;
+}
+
+void RegisterWindowFactory(const QString& windowName, TWindowFactory factory)
+{
+    if (factory)
+        factories().insert(windowName, std::move(factory));
+    else
+        factories().remove(windowName);
+}
+
+bool HasWindowFactory(const QString& windowName) { return factories().contains(windowName); }
+
+// ---- The window ------------------------------------------------------------------
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    MainForm = this;
+    BuildMenu();
+    BuildToolBar();
+    BuildDesktop();
+    BuildStatusBar();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::BuildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        menu->addAction(a);
+        return a;
+    };
+    ArchiveMenu = bar->addMenu(QStringLiteral("档案管理"));
+    ArchiveMenu->setObjectName(QStringLiteral("ArchiveMenu"));
+    MenuArchiveType = item(ArchiveMenu, "MenuArchiveType", QStringLiteral("档案类别资料录入编辑"));
+    N13 = item(ArchiveMenu, "N13", QStringLiteral("档案资料录入编辑管理"));
+    ArchiveMenu->addSeparator();
+    N1 = item(ArchiveMenu, "N1", QStringLiteral("档案明细资料查询管理"));
+    N24 = item(ArchiveMenu, "N24", LendQueryProgram);
+    ArchiveMenu->addSeparator();
+    EXCEL1 = item(ArchiveMenu, "EXCEL1", QStringLiteral("EXCEL资料导入管理"));
+    ArchiveMenu->addSeparator();
+    N16 = item(ArchiveMenu, "N16", QStringLiteral("单位名称录入编辑"));
+    ArchiveMenu->addSeparator();
+    EXITMENU = item(ArchiveMenu, "EXITMENU", QStringLiteral("退出[T]"));
+    EXITMENU->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+
+    SystemMenu = bar->addMenu(QStringLiteral("系统管理"));
+    SystemMenu->setObjectName(QStringLiteral("SystemMenu"));
+    USERMENU = item(SystemMenu, "USERMENU", QStringLiteral("用户管理"));
+    CHANGEPASSWORDMENU = item(SystemMenu, "CHANGEPASSWORDMENU", QStringLiteral("用户口令修改"));
+    SystemMenu->addSeparator();
+    N5 = item(SystemMenu, "N5", QStringLiteral("数据备份管理"));
+    N22 = item(SystemMenu, "N22", QStringLiteral("数据恢复管理"));
+    SystemMenu->addSeparator();
+    N7 = item(SystemMenu, "N7", QStringLiteral("过时数据删除"));
+    SystemMenu->addSeparator();
+    N10 = item(SystemMenu, "N10", QStringLiteral("设置输入法"));
+    N6 = item(SystemMenu, "N6", QStringLiteral("改变主窗口图像"));
+    N11 = item(SystemMenu, "N11", QStringLiteral("改变主窗口颜色"));
+    N28 = item(SystemMenu, "N28", QStringLiteral("编号方式设置修改"));
+    N26 = item(SystemMenu, "N26", QStringLiteral("数据库连接参数设置"));
+    for (QAction* hidden : {N10, N6, N11})
+        hidden->setVisible(false);
+
+    HelpMenu = bar->addMenu(QStringLiteral("帮助[F1]"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    F11 = item(HelpMenu, "F11", QStringLiteral("帮助"));
+    F11->setShortcut(QKeySequence(Qt::Key_F1));
+    N2 = item(HelpMenu, "N2", QStringLiteral("关于"));
+
+    OpenWindowMenu = bar->addMenu(QStringLiteral(" "));
+    OpenWindowMenu->setObjectName(QStringLiteral("OpenWindowMenu"));
+    OpenWindowMenu->menuAction()->setVisible(false);
+
+    m_entries = {
+        {MenuArchiveType, QStringLiteral("ArchiveTypeForm"), ArchiveGroup, QStringLiteral("档案类别资料录入编辑"),
+         TRightKind::Program},
+        {N13, QStringLiteral("ArchiveForm"), ArchiveGroup, QStringLiteral("档案资料录入编辑管理"), TRightKind::Program},
+        {N1, QStringLiteral("QueryArchiveDetailForm"), ArchiveGroup, QString(), TRightKind::Program},
+        {N24, QStringLiteral("QueryArchiveLendForm"), ArchiveGroup, LendQueryProgram, TRightKind::Program},
+        {EXCEL1, QStringLiteral("IntoArchiveForm"), ArchiveGroup, QStringLiteral("EXCEL资料导入管理"),
+         TRightKind::Program},
+        {N16, QStringLiteral("CompanyForm"), ArchiveGroup, QStringLiteral("单位名称录入编辑"), TRightKind::Program},
+        {USERMENU, QStringLiteral("UserForm"), QString(), QStringLiteral("人员管理"), TRightKind::AdminOnly},
+        {CHANGEPASSWORDMENU, QStringLiteral("PasswordChangeForm"), QString(), QString(), TRightKind::None},
+        {N7, QStringLiteral("DeleteDataForm"), SystemGroup, QStringLiteral("过时数据删除"), TRightKind::Program},
+    };
+
+    connect(MenuArchiveType, &QAction::triggered, this, [this] { MenuArchiveTypeClick(MenuArchiveType); });
+    connect(N13, &QAction::triggered, this, [this] { N13Click(N13); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(N1); });
+    connect(N24, &QAction::triggered, this, [this] { N24Click(N24); });
+    connect(EXCEL1, &QAction::triggered, this, [this] { EXCEL1Click(EXCEL1); });
+    connect(N16, &QAction::triggered, this, [this] { N16Click(N16); });
+    connect(USERMENU, &QAction::triggered, this, [this] { USERMENUClick(USERMENU); });
+    connect(CHANGEPASSWORDMENU, &QAction::triggered, this, [this] { CHANGEPASSWORDMENUClick(CHANGEPASSWORDMENU); });
+    connect(N7, &QAction::triggered, this, [this] { N7Click(N7); });
+    connect(N5, &QAction::triggered, this, &TMainForm::N5Click);
+    connect(N22, &QAction::triggered, this, &TMainForm::N22Click);
+    connect(N6, &QAction::triggered, this, &TMainForm::N6Click);
+    connect(N11, &QAction::triggered, this, &TMainForm::N11Click);
+    connect(N28, &QAction::triggered, this, &TMainForm::N28Click);
+    connect(N26, &QAction::triggered, this, &TMainForm::N26Click);
+    connect(EXITMENU, &QAction::triggered, this, &TMainForm::EXITMENUClick);
+    connect(F11, &QAction::triggered, this, &TMainForm::F11Click);
+    connect(N2, &QAction::triggered, this, &TMainForm::N2Click);
+}
+
+void TMainForm::BuildToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(28, 28));
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->toggleViewAction()->setVisible(false);
+    auto button = [this](const char* name, const QPixmap& picture, const QString& hint, QAction* item) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(QIcon(picture));
+        b->setAutoRaise(true);
+        b->setToolTip(hint);
+        ToolBar1->addWidget(b);
+        // The button runs its menu item's click, and is usable exactly when the item is.
+        connect(b, &QToolButton::clicked, item, &QAction::trigger);
+        connect(item, &QAction::enabledChanged, b, &QWidget::setEnabled);
+        b->setEnabled(item->isEnabled());
+        return b;
+    };
+    ToolButton2 = button("ToolButton2", tilePicture(QStringLiteral("档"), QColor(0x2E, 0x6D, 0xB4), 28),
+                         QStringLiteral("档案管理"), N13);
+    ToolButton5 = button("ToolButton5", tilePicture(QStringLiteral("查"), QColor(0x2E, 0x8B, 0x57), 28), QString(), N1);
+    ToolButton1 = button("ToolButton1", tilePicture(QStringLiteral("借"), QColor(0xB8, 0x86, 0x0B), 28),
+                         LendQueryProgram, N24);
+    ToolBar1->addSeparator();
+    ToolButton3 = button("ToolButton3", tilePicture(QStringLiteral("备"), QColor(0x6A, 0x5A, 0xCD), 28),
+                         QStringLiteral("数据备份"), N5);
+    ToolButton4 = button("ToolButton4", tilePicture(QStringLiteral("退"), QColor(0xB2, 0x22, 0x22), 28),
+                         QStringLiteral("退出系统"), EXITMENU);
+}
+
+void TMainForm::BuildDesktop()
+{
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    setCentralWidget(Panel1);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setScaledContents(true);
+    Image1->setVisible(false);
+
+    PanelMain = new QFrame(Panel1);
+    PanelMain->setObjectName(QStringLiteral("PanelMain"));
+    PanelShow = new QFrame(PanelMain);
+    PanelShow->setObjectName(QStringLiteral("PanelShow"));
+    PanelArchives = new QFrame(PanelShow);
+    PanelArchives->setObjectName(QStringLiteral("PanelArchives"));
+    PanelArchives->resize(800, 580);
+    for (QFrame* white : {PanelShow, PanelArchives}) {
+        QPalette p = white->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        white->setPalette(p);
+        white->setAutoFillBackground(true);
+    }
+
+    QFont captionFont(QStringLiteral("隶书"));
+    captionFont.setPixelSize(16);
+    struct TIcon {
+        QLabel** field;
+        const char* name;
+        const char* glyph;
+        QColor colour;
+        const char* caption;
+        QAction* item;
+    };
+    const TIcon icons[] = {
+        {&Image17, "Image17", "类", QColor(0xC0, 0x5A, 0x1E), "档案类别资料录入编辑", MenuArchiveType},
+        {&Image13, "Image13", "档", QColor(0x2E, 0x6D, 0xB4), "档案资料录入编辑管理", N13},
+        {&Image22, "Image22", "查", QColor(0x2E, 0x8B, 0x57), "档案明细资料查询管理", N1},
+        {&Image20, "Image20", "借", QColor(0xB8, 0x86, 0x0B), "档案借阅记录查询管理", N24},
+        {&Image8, "Image8", "导", QColor(0x6A, 0x5A, 0xCD), "EXCEL资料导入管理", EXCEL1},
+    };
+    // Three icons in the first row, two in the second.
+    const QPoint places[] = {{120, 110}, {400, 110}, {680, 110}, {260, 340}, {540, 340}};
+    for (size_t i = 0; i < std::size(icons); ++i) {
+        const TIcon& icon = icons[i];
+        auto* picture = new QLabel(PanelArchives);
+        picture->setObjectName(QLatin1String(icon.name));
+        picture->setPixmap(tilePicture(QString::fromUtf8(icon.glyph), icon.colour, 64));
+        picture->setFixedSize(72, 72);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setToolTip(QStringLiteral("用鼠标左键双击图标"));
+        picture->move(places[i] - QPoint(36, 0));
+        picture->installEventFilter(this);
+        auto* caption = new QLabel(QString::fromUtf8(icon.caption), PanelArchives);
+        caption->setObjectName(QLatin1String(icon.name) + QStringLiteral("Caption"));
+        caption->setFont(captionFont);
+        caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        caption->setGeometry(places[i].x() - 110, places[i].y() + 80, 220, 24);
+        *icon.field = picture;
+        m_icons.insert(picture, icon.item);
+    }
+}
+
+void TMainForm::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("QXStatusBar"));
+    bar->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(bar);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setAlignment(Qt::AlignCenter);
+    StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusPanel1 = new QLabel(bar);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setAlignment(Qt::AlignCenter);
+    StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addWidget(StatusPanel0);
+    bar->addWidget(StatusPanel1, 1);
+}
+
+void TMainForm::FormCreate()
+{
+    const QSize screen = screenSize();
+    // The window covers the screen's working area; it is shown maximised.
+    if (QScreen* s = mainScreen())
+        setGeometry(s->availableGeometry());
+    else
+        resize(screen);
+    MainClientHeight = height();
+    MainClientWidth = width();
+
+    StatusPanel0->setFixedWidth(int(std::lround(screen.width() / 5.0 * 3)));
+    StatusPanel0->setText(MakerLine);
+    StatusPanel1->setText(ChineseDateText(QDate::currentDate()));
+
+    TempFolder = GetTempDirectory();
+    DateSeparator = QStringLiteral("-");
+
+    CurrentCompanyName = QueryTextValue(QXDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"));
+    setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
+
+    DetailRecordWord = LoadDetailRecordWord();
+    DetailQueryProgramName = DetailRecordWord + QStringLiteral("查询管理");
+    N1->setText(DetailQueryProgramName);
+    ToolButton5->setToolTip(DetailQueryProgramName);
+
+    const QString background = ReadRegistryString(RegBackgroundImage);
+    if (!background.isEmpty() && QFileInfo(background).isFile())
+        LoadBackgroundPicture(background);
+
+    const QString colour = ReadRegistryInteger(RegMainColor);
+    if (!colour.isEmpty()) {
+        QPalette p = Panel1->palette();
+        p.setColor(QPalette::Window, BgrColor(colour.trimmed().toUInt()));
+        Panel1->setPalette(p);
+    }
+
+    WorkstationNumber = AssignWorkstationNumber(GetLocalComputerName());
+    UpdateCommandStates();
+}
+
+void TMainForm::UpdateCommandStates()
+{
+    // An entry stands disabled until the window it opens is part of the program.
+    for (const TWorkspaceEntry& e : m_entries)
+        e.Item->setEnabled(HasWindowFactory(e.WindowName));
+    N2->setEnabled(HasWindowFactory(QStringLiteral("AboutForm")));
+    N10->setEnabled(HasWindowFactory(QStringLiteral("SelectImesForm")));
+    for (auto it = m_icons.cbegin(); it != m_icons.cend(); ++it)
+        it.key()->setEnabled(it.value()->isEnabled());
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TMainForm::FormShow()
+{
+    setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
+    LayoutDesktop();
+    RemindOverdueLoans();
+}
+
+void TMainForm::LayoutDesktop()
+{
+    PanelMain->setGeometry(Panel1->rect());
+    Image1->setGeometry(Panel1->rect());
+    PanelShow->setGeometry(0, 20, PanelMain->width() - 20, PanelMain->height() - 40);
+    PanelArchives->move(int(std::lround((PanelShow->width() - PanelArchives->width()) / 2.0)),
+                        int(std::lround((PanelShow->height() - PanelArchives->height()) / 2.0)));
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TMainForm::FormActivate() { HelpContextNumber = 2; }
+
+void TMainForm::FormDestroy() { TQXQuery::CloseAllQueries(QXDatabaseName); }
+
+void TMainForm::RemindOverdueLoans()
+{
+    if (m_exclusiveOpen || !IsAutoNumberOn(SwitchOverdueReminder))
+        return;
+    if (!CanBrowseProgram(ArchiveGroup, LendQueryProgram, CurrentUserID))
+        return;
+    LoadServerDate();
+    const QDate today = QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"));
+    const int n = CountOverdueLoans(today);
+    if (n <= 0)
+        return;
+    if (!AskYesNo(OverdueQuestion(today, n)) || m_exclusiveOpen)
+        return;
+    const QString name = QStringLiteral("QueryArchiveLendForm");
+    if (!HasWindowFactory(name))
+        return;
+    QWidget* form = factories().value(name)(this, OverdueLoanCondition(today));
+    if (!form)
+        return;
+    ShowWorkspace(form);
+    RegisterChildForm(name, form, N24, LendQueryProgram);
+}
+
+// ---- The workspace pattern -----------------------------------------------------------
+
+TMainForm::TWorkspaceEntry TMainForm::Entry(QAction* item) const
+{
+    for (const TWorkspaceEntry& e : m_entries)
+        if (e.Item == item) {
+            TWorkspaceEntry copy = e;
+            if (item == N1)
+                copy.Program = DetailQueryProgramName;
+            return copy;
+        }
+    return {};
+}
+
+void TMainForm::RefuseProgram(const QString& program)
+{
+    ShowWarningFor(nullptr, QStringLiteral("您没有在程序\"") + program + QStringLiteral("\"中的权限"));
+}
+
+bool TMainForm::CheckRight(const TWorkspaceEntry& entry)
+{
+    bool granted = true;
+    switch (entry.Right) {
+    case TRightKind::Program:
+        granted = CanBrowseProgram(entry.Group, entry.Program, CurrentUserID);
+        break;
+    case TRightKind::AdminOnly:
+        granted = IsSystemAdmin;
+        break;
+    case TRightKind::None:
+        break;
+    }
+    if (!granted)
+        RefuseProgram(entry.Program);
+    return granted;
+}
+
+void TMainForm::ShowWorkspace(QWidget* form)
+{
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
+{
+    if (m_exclusiveOpen) {
+        ShowWarningFor(nullptr, ExclusiveRefusal);
+        return;
+    }
+    if (ActivateOpenForm(entry.WindowName))
+        return;
+    if (!CheckRight(entry))
+        return;
+    const auto factory = factories().value(entry.WindowName);
+    if (!factory)
+        return;
+    QWidget* form = factory(this, TSqlFragment());
+    if (!form)
+        return;
+    ShowWorkspace(form);
+    RegisterChildForm(entry.WindowName, form, sender, sender ? sender->text() : QString());
+}
+
+void TMainForm::MenuArchiveTypeClick(QAction* sender) { OpenWorkspace(Entry(MenuArchiveType), sender); }
+void TMainForm::N13Click(QAction* sender) { OpenWorkspace(Entry(N13), sender); }
+void TMainForm::N1Click(QAction* sender)
+{
+    if (m_exclusiveOpen) {
+        ShowWarningFor(nullptr, ExclusiveRefusal);
+        return;
+    }
+    DetailQueryProgramName = DetailRecordWord + QStringLiteral("查询管理");
+    OpenWorkspace(Entry(N1), sender);
+}
+void TMainForm::N24Click(QAction* sender) { OpenWorkspace(Entry(N24), sender); }
+void TMainForm::EXCEL1Click(QAction* sender) { OpenWorkspace(Entry(EXCEL1), sender); }
+void TMainForm::N16Click(QAction* sender) { OpenWorkspace(Entry(N16), sender); }
+void TMainForm::USERMENUClick(QAction* sender) { OpenWorkspace(Entry(USERMENU), sender); }
+void TMainForm::CHANGEPASSWORDMENUClick(QAction* sender) { OpenWorkspace(Entry(CHANGEPASSWORDMENU), sender); }
+
+void TMainForm::N7Click(QAction* sender)
+{
+    const TWorkspaceEntry entry = Entry(N7);
+    if (!m_exclusiveOpen && OpenFormCount() > 0) {
+        ShowWarningFor(nullptr, CloseOthersFirst);
+        return;
+    }
+    if (ActivateOpenForm(entry.WindowName))
+        return;
+    if (!CheckRight(entry))
+        return;
+    const auto factory = factories().value(entry.WindowName);
+    if (!factory)
+        return;
+    m_exclusiveOpen = true;
+    QWidget* form = factory(this, TSqlFragment());
+    if (!form) {
+        m_exclusiveOpen = false;
+        return;
+    }
+    ShowWorkspace(form);
+    RegisterChildForm(entry.WindowName, form, sender, sender ? sender->text() : QString());
+}
+
+// ---- Commands run in place -------------------------------------------------------------
+
+void TMainForm::N5Click()
+{
+    if (!CanBrowseProgram(SystemGroup, QStringLiteral("数据备份管理"), CurrentUserID)) {
+        RefuseProgram(QStringLiteral("数据备份管理"));
+        return;
+    }
+    BackupDatabase();
+}
+
+void TMainForm::N22Click()
+{
+    if (!IsSystemAdmin) {
+        ShowWarning(QStringLiteral("只有系统管理员才能有恢复数据库的权限"));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("数据恢复必须在装数据库的服务器电脑上作，是否是在装数据库的服务器电脑")))
+        return;
+    if (OpenFormCount() > 0) {
+        ShowWarningFor(nullptr, CloseOthersFirst);
+        return;
+    }
+    RestoreDatabase();
+}
+
+void TMainForm::N28Click()
+{
+    if (!IsSystemAdmin) {
+        ShowWarning(QStringLiteral("只有系统管理员才能有设置修改编号方式的权限"));
+        return;
+    }
+    if (OpenFormCount() > 0) {
+        ShowWarningFor(nullptr, CloseOthersFirst);
+        return;
+    }
+    TSetAutoIDForm form(this);
+    form.exec();
+}
+
+void TMainForm::N26Click()
+{
+    if (!CanBrowseProgram(SystemGroup, QStringLiteral("数据库连接参数设置"), CurrentUserID)) {
+        RefuseProgram(QStringLiteral("数据库连接参数设置"));
+        return;
+    }
+    EditServerLinkSettings();
+}
+
+void TMainForm::N6Click()
+{
+    TSelectReportForm form(this);
+    form.setWindowTitle(QStringLiteral("操作选择窗口"));
+    form.RadioButton1->setText(QStringLiteral("设置新的窗口背景图像"));
+    form.RadioButton2->setText(QStringLiteral("清除窗口背景图像"));
+    if (form.exec() != TSelectReportForm::mrOk)
+        return;
+    if (form.RadioButton2->isChecked()) {
+        DeleteRegistryValue(RegBackgroundImage);
+        Image1->setVisible(false);
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("BMP,JPG,JPEG (*.bmp *.jpg *.jpeg)"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        ShowWarningFor(nullptr, QStringLiteral("图像文件不存在"));
+        return;
+    }
+    WriteRegistryString(RegBackgroundImage, QDir::toNativeSeparators(path));
+    LoadBackgroundPicture(path);
+    hide();
+    show();
+}
+
+void TMainForm::LoadBackgroundPicture(const QString& path)
+{
+    QPixmap picture;
+    if (!picture.load(path))
+        return;
+    Image1->setPixmap(picture);
+    Image1->setVisible(true);
+    Image1->lower();
+}
+
+void TMainForm::N11Click()
+{
+    const QColor chosen = QColorDialog::getColor(Panel1->palette().color(QPalette::Window), this);
+    if (!chosen.isValid())
+        return;
+    ShowWarningFor(nullptr, QStringLiteral("如果有主窗口图像，只有在\"改变主窗口图像\"菜单里清除窗口背景图像，才能看到主窗口颜色"));
+    QPalette p = Panel1->palette();
+    p.setColor(QPalette::Window, chosen);
+    Panel1->setPalette(p);
+    // Stored as the old $00BBGGRR number.
+    const unsigned int bgr = unsigned(chosen.red()) | unsigned(chosen.green()) << 8 | unsigned(chosen.blue()) << 16;
+    SaveRegistryString(RegMainColor, QString::number(bgr));
+}
+
+void TMainForm::EXITMENUClick() { close(); }
+
+void TMainForm::F11Click()
+{
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const char* name : {"QXBArchives.html", "QXBArchives.pdf", "QXBArchives.chm"}) {
+        const QString file = folder.filePath(QLatin1String(name));
+        if (QFileInfo(file).isFile()) {
+            QUrl url = QUrl::fromLocalFile(file);
+            if (file.endsWith(QLatin1String(".html")))
+                url.setFragment(QString::number(HelpContextNumber));
+            QDesktopServices::openUrl(url);
+            return;
+        }
+    }
+}
+
+void TMainForm::N2Click()
+{
+    const auto factory = factories().value(QStringLiteral("AboutForm"));
+    if (!factory)
+        return;
+    QWidget* about = factory(this, TSqlFragment());
+    if (auto* dialog = qobject_cast<QDialog*>(about))
+        dialog->exec();
+    delete about;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    for (const TOpenForm& open : m_open) {
+        if (open.Form) {
+            ShowWarningFor(nullptr, ExitRefusal);
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        auto* icon = qobject_cast<QLabel*>(watched);
+        if (icon && m_icons.contains(icon) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            IconDoubleClicked(icon);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::IconDoubleClicked(QLabel* icon)
+{
+    QAction* item = m_icons.value(icon);
+    if (!icon->isEnabled() || !item)
+        return;
+    if (!item->isEnabled()) {
+        ShowWarning(QStringLiteral("请先关闭打开的其它窗口"));
+        return;
+    }
+    item->trigger();
+}
+
+// ---- Open workspaces and rights --------------------------------------------------------
+
+int TMainForm::OpenFormCount() const
+{
+    int n = 0;
+    for (const TOpenForm& open : m_open)
+        n += open.Form ? 1 : 0;
+    return n;
+}
+
+QWidget* TMainForm::OpenForm(const QString& windowName) const
+{
+    for (const TOpenForm& open : m_open)
+        if (open.WindowName == windowName && open.Form)
+            return open.Form;
+    return nullptr;
+}
+
+bool TMainForm::ActivateOpenForm(const QString& windowName)
+{
+    for (const TOpenForm& open : m_open) {
+        if (open.WindowName != windowName)
+            continue;
+        if (!open.Form) {
+            DropOpenForm(windowName);
+            return false;
+        }
+        QWidget* form = open.Form;
+        if (form->isMinimized())
+            form->showNormal();
+        form->show();
+        form->raise();
+        form->activateWindow();
+        return true;
+    }
+    return false;
+}
+
+void TMainForm::RegisterChildForm(const QString& windowName, QWidget* form, QAction* handler, const QString& caption)
+{
+    TOpenForm open;
+    open.WindowName = windowName;
+    open.Form = form;
+    open.MenuItem = new QAction(caption, OpenWindowMenu);
+    if (handler)
+        connect(open.MenuItem, &QAction::triggered, handler, &QAction::trigger);
+    OpenWindowMenu->addAction(open.MenuItem);
+    OpenWindowMenu->setTitle(QStringLiteral("打开的窗口"));
+    OpenWindowMenu->menuAction()->setVisible(true);
+    m_open.prepend(open);
+    // A closed workspace leaves the list; closing any clears the exclusive flag.
+    connect(form, &QObject::destroyed, this, [this, windowName] {
+        m_exclusiveOpen = false;
+        DropOpenForm(windowName);
+    });
+}
+
+void TMainForm::DropOpenForm(const QString& windowName)
+{
+    for (int i = 0; i < m_open.size(); ++i) {
+        if (m_open[i].WindowName != windowName)
+            continue;
+        delete m_open[i].MenuItem;
+        m_open.removeAt(i);
+        break;
+    }
+    if (OpenWindowMenu->actions().isEmpty()) {
+        OpenWindowMenu->setTitle(QString());
+        OpenWindowMenu->menuAction()->setVisible(false);
+    }
+}
+
+bool TMainForm::CanBrowseProgram(const QString& group, const QString& program, const QString& userId)
+{
+    const QVariant groupId = QueryValues(
+        QXDatabaseName, QStringLiteral("SELECT COMPOSE_ID FROM SYS_COMPOSE_TABLE WHERE COMPOSE_NAME = ?"), {group});
+    if (groupId.isNull()) {
+        ShowWarning(group + QStringLiteral("程序组找不到"));
+        return false;
+    }
+    const QVariant programId = QueryValues(
+        QXDatabaseName,
+        QStringLiteral("SELECT PROGRAM_ID FROM SYS_PROGRAM_TABLE WHERE PROGRAM_NAME = ? AND COMPOSE_ID = ?"),
+        {program, groupId});
+    if (programId.isNull()) {
+        ShowWarning(program + QStringLiteral("程序找不到"));
+        return false;
+    }
+    const QString browse = QueryTextValue(
+        QXDatabaseName,
+        QStringLiteral("SELECT BROWSE_RIGHT FROM SYS_RIGHT_TABLE WHERE COMPOSE_ID = ? AND PROGRAM_ID = ? AND USE_ID = ?"),
+        {groupId, programId, userId});
+    return browse == QStringLiteral("是");
+}

@@ -1,0 +1,190 @@
+#pragma once
+// The main window: the menu that is the table of the system's functions, the
+// tool bar, the desktop of icons and the status bar. Every workspace and
+// dialog of the system is opened from here through one pattern.
+#include "SqlFragmentUnit.h"
+#include <QDate>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TMainForm;
+
+// ---- Routines of the main window -------------------------------------------
+
+// This computer's workstation number, the prefix of the keys it generates: the
+// number of its row in QX_COMPUTER_ID_TABLE, else the highest number + 1 with a
+// new row; when that would have three digits the table is emptied and the
+// number is 1. Read and written in one locked transaction, so two computers
+// starting together cannot take the same number.
+QString AssignWorkstationNumber(const QString& computerName);
+
+// The loans not returned whose due date lies before the working date.
+int CountOverdueLoans(const QDate& workingDate);
+// The condition the lending query is opened with from the reminder.
+TSqlFragment OverdueLoanCondition(const QDate& workingDate);
+QString OverdueQuestion(const QDate& workingDate, int count);
+
+// The display word for detail records: program (1, 3) cut before "查询管理",
+// "档案明细资料" when that is empty.
+QString LoadDetailRecordWord();
+
+// "YYYY年MM月DD日".
+QString ChineseDateText(const QDate& date);
+
+// ---- Windows the menu opens ------------------------------------------------------
+
+// Builds the window of a menu entry, owned by the main window. The preset is the
+// condition the overdue reminder hands to the lending query (empty otherwise).
+using TWindowFactory = std::function<QWidget*(TMainForm* owner, const TSqlFragment& preset)>;
+// Windows join the menu as the parts of the program that hold them are linked
+// in: a menu entry whose window has no factory stays disabled.
+void RegisterWindowFactory(const QString& windowName, TWindowFactory factory);
+bool HasWindowFactory(const QString& windowName);
+
+// ---- The window ------------------------------------------------------------------
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Menu items (their object names are the item names).
+    QMenu* ArchiveMenu;
+    QMenu* SystemMenu;
+    QMenu* HelpMenu;
+    QMenu* OpenWindowMenu; // the fourth item, "打开的窗口" while workspaces are open
+    QAction* MenuArchiveType;
+    QAction* N13;
+    QAction* N1;
+    QAction* N24;
+    QAction* EXCEL1;
+    QAction* N16;
+    QAction* USERMENU;
+    QAction* CHANGEPASSWORDMENU;
+    QAction* N5;
+    QAction* N22;
+    QAction* N7;
+    QAction* N10;
+    QAction* N6;
+    QAction* N11;
+    QAction* N28;
+    QAction* N26;
+    QAction* EXITMENU;
+    QAction* F11;
+    QAction* N2;
+
+    QToolBar* ToolBar1;
+    QToolButton* ToolButton1;
+    QToolButton* ToolButton2;
+    QToolButton* ToolButton3;
+    QToolButton* ToolButton4;
+    QToolButton* ToolButton5;
+
+    QFrame* Panel1;
+    QLabel* Image1;
+    QFrame* PanelMain;
+    QFrame* PanelShow;
+    QFrame* PanelArchives;
+    QLabel* Image17;
+    QLabel* Image13;
+    QLabel* Image22;
+    QLabel* Image20;
+    QLabel* Image8;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormDestroy();
+
+    // The workspace commands.
+    void MenuArchiveTypeClick(QAction* sender);
+    void N13Click(QAction* sender);
+    void N1Click(QAction* sender);
+    void N24Click(QAction* sender);
+    void EXCEL1Click(QAction* sender);
+    void N16Click(QAction* sender);
+    void USERMENUClick(QAction* sender);
+    void CHANGEPASSWORDMENUClick(QAction* sender);
+    void N7Click(QAction* sender);
+    // The commands run in place.
+    void N5Click();
+    void N22Click();
+    void N6Click();
+    void N11Click();
+    void N28Click();
+    void N26Click();
+    void EXITMENUClick();
+    void F11Click();
+    void N2Click();
+
+    // The overdue reminder of the first show.
+    void RemindOverdueLoans();
+
+    // ---- The open workspaces ----------------------------------------------------
+    bool IsExclusiveOpen() const { return m_exclusiveOpen; }
+    void SetExclusiveOpen(bool on) { m_exclusiveOpen = on; }
+    // The workspace of the name is open: brought to the front, and true.
+    bool ActivateOpenForm(const QString& windowName);
+    // Enters an open workspace in the list and the "打开的窗口" menu.
+    void RegisterChildForm(const QString& windowName, QWidget* form, QAction* handler, const QString& caption);
+    int OpenFormCount() const;
+    QWidget* OpenForm(const QString& windowName) const;
+    // Whether the user may open the program: a rights row with "是" in BROWSE_RIGHT.
+    bool CanBrowseProgram(const QString& group, const QString& program, const QString& userId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class TRightKind { Program, AdminOnly, None };
+    struct TWorkspaceEntry {
+        QAction* Item = nullptr;
+        QString WindowName;
+        QString Group;
+        QString Program;
+        TRightKind Right = TRightKind::Program;
+    };
+    struct TOpenForm {
+        QString WindowName;
+        QPointer<QWidget> Form;
+        QAction* MenuItem = nullptr;
+    };
+
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildDesktop();
+    void BuildStatusBar();
+    void UpdateCommandStates();
+    void LayoutDesktop();
+    void LoadBackgroundPicture(const QString& path);
+    // The one workspace pattern of the menu.
+    void OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender);
+    bool CheckRight(const TWorkspaceEntry& entry);
+    void ShowWorkspace(QWidget* form);
+    void RefuseProgram(const QString& program);
+    void IconDoubleClicked(QLabel* icon);
+    TWorkspaceEntry Entry(QAction* item) const;
+    void DropOpenForm(const QString& windowName);
+
+    QList<TWorkspaceEntry> m_entries;
+    QHash<QLabel*, QAction*> m_icons;
+    QList<TOpenForm> m_open;
+    bool m_exclusiveOpen = false;
+    bool m_shown = false;
+};
+
+extern TMainForm* MainForm;

@@ -1,2 +1,0 @@
-// The shell library; its windows arrive with the start-up.
-const char* QXShellVersion() { return "1.0"; }

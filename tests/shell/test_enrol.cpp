@@ -1,0 +1,370 @@
+// The first-run enrolment: its checks in order, and the rows it writes.
+#include "../forms/ModalDriver.h"
+#include "EnrolFormUnit.h"
+#include "MessageRecorder.h"
+#include "QXEditUnit.h"
+#include "RegistryUnit.h"
+#include "SetAutoIDFormUnit.h"
+#include "ShellFixture.h"
+#include "SysRoutinesUnit.h"
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace ShellTest;
+
+namespace {
+
+const QString WelcomeText =
+    QStringLiteral("您的用户名称是：管理员\n\r用户编号是：ADM");
+const QString TemplateErrorText = QStringLiteral("报表建立过程发生错误");
+
+void fill(TEnrolForm& form, const QString& company, const QString& id, const QString& name, const QString& pw,
+          const QString& again)
+{
+    form.QXEdit1->setText(company);
+    form.QXEdit4->setText(id);
+    form.QXEdit5->setText(name);
+    form.QXEdit2->setText(pw);
+    form.QXEdit3->setText(again);
+}
+
+void fillGood(TEnrolForm& form)
+{
+    fill(form, QStringLiteral("某市档案馆"), QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("s3cret"),
+         QStringLiteral("s3cret"));
+}
+
+// Confirms the numbering settings with the archive numbering and the reminder on, mode 1.
+void answerNumbering()
+{
+    WhenModal<TSetAutoIDForm>([](TSetAutoIDForm* f) {
+        QVERIFY(f);
+        f->CheckBox1->setChecked(true);
+        f->CheckBox5->setChecked(true);
+        f->SetItemIndex(1);
+        f->Button_ok->click();
+    });
+}
+
+QString writeTemplate(const QString& folder, const TDefaultTemplate& t, const QByteArray& bytes)
+{
+    QFile f(QDir(folder).filePath(t.FileName));
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(bytes);
+    return f.fileName();
+}
+
+QByteArray templateBytes(int i)
+{
+    // Arbitrary bytes, NULs and high bytes included: they are stored unchanged.
+    QByteArray b("QXREP");
+    b.append(char(0)).append(char(0xFF)).append(char(i)).append(QByteArray(300 + i, char(0x80 + i)));
+    return b;
+}
+
+} // namespace
+
+class TestEnrol : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checksInOrder_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QStringList>("inputs"); // company, id, name, password, again
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "all empty") << b << QStringList{"", "", "", "", ""} << "必须输入单位名称" << "QXEdit1";
+            QTest::newRow(p + "blanks only") << b << QStringList{"  ", "X", "Y", "p", "p"} << "必须输入单位名称"
+                                             << "QXEdit1";
+            QTest::newRow(p + "no id") << b << QStringList{"C", "", "", "", ""} << "必须输入用户编号" << "QXEdit4";
+            QTest::newRow(p + "no name") << b << QStringList{"C", "X", " ", "p", "p"} << "必须输入用户姓名" << "QXEdit5";
+            QTest::newRow(p + "no password") << b << QStringList{"C", "X", "Y", "", "p"} << "必须输入用户口令"
+                                             << "QXEdit2";
+            QTest::newRow(p + "no confirmation") << b << QStringList{"C", "X", "Y", "p", ""} << "必须确认用户口令"
+                                                 << "QXEdit3";
+            QTest::newRow(p + "confirmation differs") << b << QStringList{"C", "X", "Y", "p", "q"} << "口令确认错误"
+                                                      << "QXEdit2";
+        }
+    }
+    void checksInOrder()
+    {
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        fill(form, inputs[0], inputs[1], inputs[2], inputs[3], inputs[4]);
+        form.Button_Ok->click();
+        QCOMPARE(rec.Texts(), QStringList{message});
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QVERIFY(form.isVisible());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 0);
+    }
+
+    void enrolsTheAdministrator_data() { QxTest::AddBackendRows(); }
+    void enrolsTheAdministrator()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        // Another user with rights of his own, which the enrolment leaves alone.
+        AddUser(QStringLiteral("U01"), QStringLiteral("职员"), QStringLiteral("x"));
+        GrantBrowse(QStringLiteral("U01"), 1, 2);
+
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.TemplateFolder = settings.Path(QStringLiteral("no-templates"));
+        form.show();
+        fill(form, QStringLiteral(" 某市档案馆 "), QStringLiteral("ADM"), QStringLiteral("管理员"),
+             QStringLiteral("s3cret"), QStringLiteral(" s3cret "));
+        answerNumbering();
+        form.Button_Ok->click();
+
+        QCOMPARE(rec.Texts(), (QStringList{WelcomeText, TemplateErrorText}));
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(CurrentUserID, QStringLiteral("ADM"));
+        QCOMPARE(CurrentUserName, QStringLiteral("管理员"));
+        QVERIFY(IsSystemAdmin);
+        QCOMPARE(NumberingMode, 1);
+
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_ID FROM SYS_COMPANY_TABLE")), QStringLiteral("000001"));
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+
+        QSqlQuery user = OpenSqlOnDatabase(
+            QXDatabaseName,
+            QStringLiteral("SELECT USE_NAME, USE_PASSWORD, SYS_USER, STOP_RIGHT, CREATE_NAME, CREATE_DATE "
+                           "FROM SYS_USER_TABLE WHERE USE_ID = ?"),
+            {QStringLiteral("ADM")});
+        QVERIFY(user.next());
+        QCOMPARE(VariantToText(user.value(0)), QStringLiteral("管理员"));
+        const QString stored = VariantToText(user.value(1));
+        QVERIFY(stored != QStringLiteral("s3cret"));
+        QVERIFY(IsPasswordHash(stored));
+        QVERIFY(VerifyPassword(QStringLiteral("s3cret"), stored));
+        QCOMPARE(VariantToText(user.value(2)), QStringLiteral("是"));
+        QCOMPARE(VariantToText(user.value(3)), QStringLiteral("有效"));
+        QCOMPARE(VariantToText(user.value(4)), QStringLiteral("管理员"));
+        QCOMPARE(VariantToText(user.value(5)), ServerDateText);
+        user.finish();
+
+        // Ten rows for the administrator, every right granted.
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
+                 10);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = ? AND ADD_RIGHT = ? AND "
+                                      "EDIT_RIGHT = ? AND DElETE_RIGHT = ? AND BROWSE_RIGHT = ? AND PRINT_RIGHT = ? "
+                                      "AND VERIFY_RIGHT = ? AND CURRENCY_RIGHT = ?"),
+                       {QStringLiteral("ADM"), "是", "是", "是", "是", "是", "是", "是"}),
+                 10);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = ? AND "
+                                      "((COMPOSE_ID = 1 AND PROGRAM_ID BETWEEN 1 AND 7) OR "
+                                      "(COMPOSE_ID = 2 AND PROGRAM_ID BETWEEN 1 AND 3))"),
+                       {QStringLiteral("ADM")}),
+                 10);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE WHERE USE_ID = ?"), {QStringLiteral("U01")}),
+                 1);
+
+        QVERIFY(IsAutoNumberOn(SwitchArchiveNumber));
+        QVERIFY(!IsAutoNumberOn(SwitchDetailNumber));
+        QVERIFY(IsAutoNumberOn(SwitchOverdueReminder));
+        QCOMPARE(ReadSwitchValue(SwitchNumberingMode), QStringLiteral("1"));
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_TABLE")), 0);
+    }
+
+    void existingOrganisationKeepsItsKey_data() { QxTest::AddBackendRows(); }
+    void existingOrganisationKeepsItsKey()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
+                     {QStringLiteral("000777"), QStringLiteral("旧名称")}));
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.TemplateFolder = settings.Path(QStringLiteral("none"));
+        fillGood(form);
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 1);
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_ID FROM SYS_COMPANY_TABLE")), QStringLiteral("000777"));
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+    }
+
+    void userWithRightsIsNotReplaced_data() { QxTest::AddBackendRows(); }
+    void userWithRightsIsNotReplaced()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("旧用户"), QStringLiteral("old"));
+        GrantBrowse(QStringLiteral("ADM"), 1, 1);
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.show();
+        fillGood(form);
+        form.Button_Ok->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("用户注册错误")});
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.result(), 0);
+        QVERIFY(!IsSystemAdmin);
+        QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
+                 QStringLiteral("旧用户"));
+        // The organisation was recorded before the user failed.
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+    }
+
+    void userWithoutRightsIsReplaced_data() { QxTest::AddBackendRows(); }
+    void userWithoutRightsIsReplaced()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("旧用户"), QStringLiteral("old"));
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.TemplateFolder = settings.Path(QStringLiteral("none"));
+        fillGood(form);
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
+                 QStringLiteral("管理员"));
+    }
+
+    void storesTheTemplates_data() { QxTest::AddBackendRows(); }
+    void storesTheTemplates()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        const QString folder = settings.Path(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < DefaultTemplates().size(); ++i)
+            QVERIFY(!writeTemplate(folder, DefaultTemplates()[i], templateBytes(i)).isEmpty());
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.TemplateFolder = folder;
+        fillGood(form);
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(rec.Texts(), QStringList{WelcomeText});
+        QCOMPARE(form.result(), 1);
+
+        QSqlQuery rows = OpenSqlOnDatabase(
+            QXDatabaseName, QStringLiteral("SELECT PRINT_ID, PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_TABLE FROM "
+                                           "SYS_PRINT_ARCHIVE_TABLE ORDER BY PRINT_ID"));
+        const QStringList ids{"200700000007", "200700000008", "200700000009", "200700000010", "200700000011"};
+        const QStringList names{"档案资料", "档案明细资料查询报表", "档案明细资料报表", "档案借阅单", "档案借阅资料查询报表"};
+        const QStringList types{"M", "M", "M", "MD", "M"};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(rows.next());
+            QCOMPARE(VariantToText(rows.value(0)), ids[i]);
+            QCOMPARE(VariantToText(rows.value(1)), ids[i]);
+            QCOMPARE(VariantToText(rows.value(2)), names[i]);
+            QCOMPARE(VariantToText(rows.value(3)), types[i]);
+            QCOMPARE(rows.value(4).toByteArray(), templateBytes(i));
+        }
+        QVERIFY(!rows.next());
+    }
+
+    void missingTemplateKeepsTheOnesBefore_data() { QxTest::AddBackendRows(); }
+    void missingTemplateKeepsTheOnesBefore()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        const QString folder = settings.Path(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        // The third file is missing; the fourth and fifth are there but come after it.
+        for (int i : {0, 1, 3, 4})
+            QVERIFY(!writeTemplate(folder, DefaultTemplates()[i], templateBytes(i)).isEmpty());
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.TemplateFolder = folder;
+        fillGood(form);
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(rec.Texts(), (QStringList{WelcomeText, TemplateErrorText}));
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_TABLE")), 2);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_TABLE WHERE PRINT_ID IN (?, ?)"),
+                       {QStringLiteral("200700000007"), QStringLiteral("200700000008")}),
+                 2);
+    }
+
+    void templateAlreadyStored_data() { QxTest::AddBackendRows(); }
+    void templateAlreadyStored()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        const QString folder = settings.Path(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < DefaultTemplates().size(); ++i)
+            QVERIFY(!writeTemplate(folder, DefaultTemplates()[i], templateBytes(i)).isEmpty());
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_PRINT_ARCHIVE_TABLE (PRINT_ID, PRINT_INDEX, PRINT_NAME) "
+                                    "VALUES (?, ?, ?)"),
+                     {QStringLiteral("200700000009"), QStringLiteral("200700000009"), QStringLiteral("旧")}));
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.TemplateFolder = folder;
+        fillGood(form);
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(rec.LastText(), TemplateErrorText);
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_TABLE")), 3);
+        QCOMPARE(Text(QStringLiteral("SELECT PRINT_NAME FROM SYS_PRINT_ARCHIVE_TABLE WHERE PRINT_ID = ?"),
+                      {QStringLiteral("200700000009")}),
+                 QStringLiteral("旧"));
+    }
+
+    void userIdIsUpperCaseAndLimited_data() { QxTest::AddBackendRows(); }
+    void userIdIsUpperCaseAndLimited()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TEnrolForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.QXEdit4->setFocus();
+        QTest::keyClicks(form.QXEdit4, QStringLiteral("adm1x9z"));
+        QCOMPARE(form.QXEdit4->text(), QStringLiteral("ADM1X9"));
+    }
+
+    void closeEndsUnconfirmed_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("key");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": F4")) << b << int(Qt::Key_F4);
+            QTest::newRow(qPrintable(b + ": Esc")) << b << int(Qt::Key_Escape);
+        }
+    }
+    void closeEndsUnconfirmed()
+    {
+        QFETCH(int, key);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.show();
+        fillGood(form);
+        form.QXEdit1->setFocus();
+        QTest::keyClick(form.QXEdit1, Qt::Key(key));
+        QCOMPARE(form.result(), 2);
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 0);
+    }
+};
+
+QTEST_MAIN(TestEnrol)
+#include "test_enrol.moc"
