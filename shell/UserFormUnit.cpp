@@ -255,8 +255,6 @@ void TUserForm::buildUserPage()
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->HundredRows = true;
-    DBGrid1->FormName = objectName();
-    DBGrid1->UserId = CurrentUserID;
     DBGrid1->OnApplyCellAttr = [this](QObject*, const TGridField& f, TGridCanvas& c, TGridDrawState s) {
         DBGrid1ApplyCellAttr(f, c, s);
     };
@@ -368,8 +366,6 @@ void TUserForm::buildTypePage()
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid2->HundredRows = true;
-    DBGrid2->FormName = objectName();
-    DBGrid2->UserId = CurrentUserID;
     right->addWidget(DBGrid2, 1);
     auto* note = new QLabel(QStringLiteral("如果员工没有某个档案类别权限,该档案类别就不显示,有管理权限的有全部档案类别权限。"),
                             SheetCompanyRight);
@@ -476,7 +472,9 @@ void TUserForm::FormShow()
     QyRight->SetTableName(QStringLiteral("SYS_USER_REGION_RIGHT_TABLE"));
     SetupDataSource(DSRight);
     DSRight->RightPrint = false;
+    DSRight->ApplyRights();
     DSRight->ApplyStateColors();
+    button_print->setEnabled(false);
 }
 
 void TUserForm::FormActivate() { HelpContextNumber = 27; }
@@ -729,6 +727,10 @@ void TUserForm::checked_cancel()
         b->setEnabled(true);
         b->setChecked(false);
     }
+    // Boxes that show nothing remember nothing: picking the same program again reloads them.
+    RightUserId.clear();
+    RightGroupId.clear();
+    RightProgramId.clear();
     m_loaded = false;
     m_updating = false;
 }
@@ -824,10 +826,12 @@ void TUserForm::buildTree()
 {
     m_buildingTree = true;
     CurrentTypeId = RootTypeId;
+    // The root alone is marked as having children; opening it sets the level statements.
+    QXTreeView->SetLevelSQL(1, QString(), QString(), QStringLiteral("A"));
     QXTreeView->LoadRoot();
     if (QTreeWidgetItem* root = QXTreeView->RootNode()) {
-        QXTreeView->LoadChildren(root);
         root->setExpanded(true);
+        QXTreeView->LoadChildren(root);
         QXTreeView->setCurrentItem(root);
         CurrentTypeId = QXTreeView->GetNodeId(root);
     }
