@@ -861,7 +861,7 @@ void TUserForm::LoadRegionRights()
     if (QyRight->Active() && !QyRight->IsEmpty() && QyRight->Text(QStringLiteral("ARCHIVE_TYPE_ID")) == id)
         return;
     QyRight->Close();
-    QyRight->SetSql(QStringLiteral("SELECT R.*, U.USE_NAME FROM SYS_USER_REGION_RIGHT_TABLE R "
+    QyRight->SetSql(QStringLiteral("SELECT U.USE_NAME, R.* FROM SYS_USER_REGION_RIGHT_TABLE R "
                                    "LEFT JOIN SYS_USER_TABLE U ON U.USE_ID = R.USE_ID "
                                    "WHERE R.ARCHIVE_TYPE_ID = ? ORDER BY R.USE_ID"),
                     {id});
