@@ -109,15 +109,9 @@ QSqlDatabase connectionFor(const QString& driver, const QString& connectionName)
     return QSqlDatabase::addDatabase(driver, connectionName);
 }
 
-bool openPg(const TDatabaseTarget& target, const QString& database, const QString& connectionName, QString* error)
+// Opens the set-up connection and prepares it; closed again when it cannot be prepared.
+bool openAndPrepare(QSqlDatabase& db, const QString& connectionName, QString* error)
 {
-    QSqlDatabase db = connectionFor(QStringLiteral("QPSQL"), connectionName);
-    db.setHostName(target.hostName);
-    if (target.port > 0)
-        db.setPort(target.port);
-    db.setUserName(target.userName);
-    db.setPassword(target.password);
-    db.setDatabaseName(database);
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -132,22 +126,23 @@ bool openPg(const TDatabaseTarget& target, const QString& database, const QStrin
     return true;
 }
 
+bool openPg(const TDatabaseTarget& target, const QString& database, const QString& connectionName, QString* error)
+{
+    QSqlDatabase db = connectionFor(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(target.hostName);
+    if (target.port > 0)
+        db.setPort(target.port);
+    db.setUserName(target.userName);
+    db.setPassword(target.password);
+    db.setDatabaseName(database);
+    return openAndPrepare(db, connectionName, error);
+}
+
 bool openSqlite(const QString& path, const QString& connectionName, QString* error)
 {
     QSqlDatabase db = connectionFor(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
-    if (!db.open()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    if (!PrepareOpenedConnection(connectionName)) {
-        if (error)
-            *error = QStringLiteral("the new connection could not be prepared");
-        db.close();
-        return false;
-    }
-    return true;
+    return openAndPrepare(db, connectionName, error);
 }
 
 // ---- SQLite --------------------------------------------------------------

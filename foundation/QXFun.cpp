@@ -401,13 +401,25 @@ TDecimal decimalOf(double value)
         d.negative = true;
         i = 1;
     }
-    const QByteArray body = text.mid(i);
+    QByteArray body = text.mid(i);
+    // Very large and very small values come in exponent form: the exponent moves the scale.
+    int exponent = 0;
+    const int e = int(body.indexOf('e'));
+    if (e >= 0) {
+        exponent = body.mid(e + 1).toInt();
+        body.truncate(e);
+    }
     const int dot = body.indexOf('.');
     if (dot < 0) {
         d.digits = body;
     } else {
         d.digits = body.left(dot) + body.mid(dot + 1);
         d.scale = int(body.size() - dot - 1);
+    }
+    d.scale -= exponent;
+    if (d.scale < 0) {
+        d.digits.append(QByteArray(-d.scale, '0'));
+        d.scale = 0;
     }
     if (d.digits.isEmpty())
         d.digits = "0";

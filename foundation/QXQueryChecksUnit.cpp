@@ -465,8 +465,10 @@ bool TQXQuery::CheckRecord()
             failure = def.Caption + QStringLiteral("必须有一个值");
         } else if (def.Kind == QLatin1String("N") && !text.trimmed().isEmpty()) {
             bool ok = false;
-            QLocale::c().toDouble(text.trimmed(), &ok);
-            if (!ok)
+            QLocale plain = QLocale::c();
+            plain.setNumberOptions(QLocale::RejectGroupSeparator);
+            const double value = plain.toDouble(text.trimmed(), &ok);
+            if (!ok || !qIsFinite(value))
                 failure = def.Caption + QStringLiteral("是错误的数据");
         } else if (def.Kind == QLatin1String("D") && !text.trimmed().isEmpty()) {
             QDate d;

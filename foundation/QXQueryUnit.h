@@ -40,8 +40,8 @@ public:
     virtual void ApplyColumnSettings() {}
     virtual bool SumListActive() const { return false; }
     virtual void RecalcSums() {}
-    // Stores the user's current column layout (a form's manager calls it when the form goes).
-    virtual void SaveColumnLayout() {}
+    // Stores the user's changed column layout (a form's manager calls it when the form goes).
+    virtual void StoreColumnLayout() {}
 };
 
 // What the query asks of the window's data source.
@@ -317,8 +317,17 @@ public:
     bool& DirectSql = ApplyBySql;
     bool LastOperationDone() const { return LastSaveOk; }
 
+    // Checks and writes the record being added or edited. A refusal shows its
+    // box and aborts silently; a database failure raises (the record stays in
+    // edit); a record deleted meanwhile gives its warning and stays in edit;
+    // LastSaveOk is true only once the write succeeded. With PostOnly the
+    // change is held back for ApplyUpdates.
     void SaveRecord();
+    // Status locks, the question, the window's BeforeDelete handler, then the
+    // row with its details (DetailTable by KeyValue) in one transaction, or
+    // held back with PostOnly.
     void DeleteRecord();
+    // Sets status, verifier and date of the current record without locks or checks.
     void VerifyRecord(const QString& status);
     // Required fields, numbers and dates, then the check records; true when the record may be saved.
     bool CheckRecord();
@@ -337,7 +346,9 @@ public:
     // Changes held back by PostOnly, written together in one transaction; a
     // failure writes none of them, puts the rows back and raises.
     void ApplyUpdates();
-    // Drops the held-back changes and puts the rows back as they were.
+    // Drops the held-back changes and puts the rows back as they were. CancelRecord
+    // does this too unless ApplyBySql is set on a dialect other than urStandard
+    // (with ApplyBySql and PostOnly it does it again).
     void CancelUpdates();
     int PendingUpdateCount() const { return int(m_pending.size()); }
     bool UpdatesPending() const { return !m_pending.empty(); }

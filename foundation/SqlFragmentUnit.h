@@ -1,5 +1,5 @@
 #pragma once
-// A piece of a WHERE clause: its SQL text with "?" placeholders and the values
+// A fragment of a WHERE clause: its SQL text with "?" placeholders and the values
 // for them, in order. Fragments are joined, never values pasted into text.
 #include <QString>
 #include <QVariant>

@@ -1,4 +1,5 @@
 #include "EnrolFormUnit.h"
+#include "ImeUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
@@ -49,10 +50,6 @@ QPixmap enrolPicture(const QSize& size)
     return picture;
 }
 
-// The input methods this computer offers by name. Where the platform has no
-// switchable layouts there are none.
-QStringList installedInputMethods() { return {}; }
-
 } // namespace
 
 const QList<TDefaultTemplate>& DefaultTemplates()
@@ -71,7 +68,8 @@ const QList<TDefaultTemplate>& DefaultTemplates()
 }
 
 TEnrolForm::TEnrolForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("EnrolForm"));
     setWindowTitle(QStringLiteral("注册窗口"));
@@ -173,7 +171,7 @@ void TEnrolForm::FormCreate()
         input->setProperty("FocusSavedColor", DefaultEditColor());
         input->setProperty("ColorOnFocus", DefaultColorOnFocus());
     }
-    QStringList items = installedInputMethods();
+    QStringList items = InstalledInputMethods();
     items << QString() << QString();
     QXComboBox1->addItems(items);
 }

@@ -11,16 +11,36 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 const QString ActiveState = QStringLiteral("有效");
+
+// A key on a blue tile.
+QPixmap logonPicture(int size)
+{
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x1E, 0x3C, 0x78), 1));
+    p.setBrush(QColor(0x3C, 0x78, 0xC8));
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 5, 5);
+    p.setPen(QPen(QColor(0xFF, 0xD7, 0x00), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(size * 0.18, size * 0.18, size * 0.34, size * 0.34));
+    p.drawLine(QPointF(size * 0.46, size * 0.46), QPointF(size * 0.82, size * 0.82));
+    p.drawLine(QPointF(size * 0.66, size * 0.66), QPointF(size * 0.76, size * 0.56));
+    return picture;
 }
+} // namespace
 
 TLogonForm::TLogonForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("LogonForm"));
     setWindowTitle(QStringLiteral("用户登陆窗口"));
@@ -31,7 +51,7 @@ TLogonForm::TLogonForm(QWidget* parent)
 
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(32, 32));
+    Image1->setPixmap(logonPicture(32));
     Image1->setFixedSize(40, 40);
     Image1->setAlignment(Qt::AlignCenter);
 

@@ -6,6 +6,10 @@
 #include "OtherFunUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "ImeUnit.h"
+#include "ImesFormUnit.h"
+#include "QXChildUnit.h"
+#include "QXMainUnit.h"
 #include "QXQueryUnit.h"
 #include "RegistryUnit.h"
 #include "SelectReportFormUnit.h"
@@ -35,6 +39,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -42,6 +47,7 @@
 #include <cmath>
 
 TMainForm* MainForm = nullptr;
+QString ApplicationTitle = DefaultApplicationTitle;
 
 namespace {
 
@@ -146,11 +152,13 @@ QString AssignWorkstationNumber(const QString& computerName)
         highest = MoneyTextToFloat(VariantToText(q.value(0)));
     q.finish();
     number = QString::number(std::lround(highest) + 1);
-    ok = true;
-    if (number.size() > 2) {
-        ok = run(q, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
+    const bool wrap = number.size() > 2;
+    if (wrap)
         number = QStringLiteral("1");
-    }
+    // Without the lock the number is used for this run but not taken in the table.
+    ok = open;
+    if (ok && wrap)
+        ok = run(q, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
     if (ok)
         ok = run(q, QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (?, ?)"),
                  {name, number.toInt()});
@@ -202,6 +210,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     MainForm = this;
+    QXMain = new TQXMain(this);
+    QXMain->setObjectName(QStringLiteral("QXMain"));
     BuildMenu();
     BuildToolBar();
     BuildDesktop();
@@ -268,6 +278,12 @@ void TMainForm::BuildMenu()
     OpenWindowMenu = bar->addMenu(QStringLiteral(" "));
     OpenWindowMenu->setObjectName(QStringLiteral("OpenWindowMenu"));
     OpenWindowMenu->menuAction()->setVisible(false);
+    // The desktop and the tool bar stay while workspaces are open.
+    QXMain->HideToolBar = false;
+    QXMain->IsHidePanel = false;
+    QXMain->MainMenu = bar;
+    QXMain->MainMenuIndex = 3;
+    QXMain->ImageFile = RegBackgroundImage;
 
     m_entries = {
         {MenuArchiveType, QStringLiteral("ArchiveTypeForm"), ArchiveGroup, QStringLiteral("档案类别资料录入编辑"),
@@ -292,6 +308,7 @@ void TMainForm::BuildMenu()
     connect(USERMENU, &QAction::triggered, this, [this] { USERMENUClick(USERMENU); });
     connect(CHANGEPASSWORDMENU, &QAction::triggered, this, [this] { CHANGEPASSWORDMENUClick(CHANGEPASSWORDMENU); });
     connect(N7, &QAction::triggered, this, [this] { N7Click(N7); });
+    connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
     connect(N5, &QAction::triggered, this, &TMainForm::N5Click);
     connect(N22, &QAction::triggered, this, &TMainForm::N22Click);
     connect(N6, &QAction::triggered, this, &TMainForm::N6Click);
@@ -437,6 +454,9 @@ void TMainForm::FormCreate()
     TempFolder = GetTempDirectory();
     DateSeparator = QStringLiteral("-");
 
+    QXMain->DataBaseName = QXDatabaseName;
+    QXMain->Start(ApplicationTitle);
+
     CurrentCompanyName = QueryTextValue(QXDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"));
     setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
 
@@ -445,8 +465,8 @@ void TMainForm::FormCreate()
     N1->setText(DetailQueryProgramName);
     ToolButton5->setToolTip(DetailQueryProgramName);
 
-    const QString background = ReadRegistryString(RegBackgroundImage);
-    if (!background.isEmpty() && QFileInfo(background).isFile())
+    const QString background = QXMain->LoadBackground();
+    if (!background.isEmpty())
         LoadBackgroundPicture(background);
 
     const QString colour = ReadRegistryInteger(RegMainColor);
@@ -466,7 +486,6 @@ void TMainForm::UpdateCommandStates()
     for (const TWorkspaceEntry& e : m_entries)
         e.Item->setEnabled(HasWindowFactory(e.WindowName));
     N2->setEnabled(HasWindowFactory(QStringLiteral("AboutForm")));
-    N10->setEnabled(HasWindowFactory(QStringLiteral("SelectImesForm")));
     for (auto it = m_icons.cbegin(); it != m_icons.cend(); ++it)
         it.key()->setEnabled(it.value()->isEnabled());
 }
@@ -477,7 +496,8 @@ void TMainForm::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    FormShow();
+    // Runs inside the main loop, after the window is on the screen.
+    QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
 void TMainForm::FormShow()
@@ -509,16 +529,18 @@ void TMainForm::FormDestroy() { TQXQuery::CloseAllQueries(QXDatabaseName); }
 
 void TMainForm::RemindOverdueLoans()
 {
-    if (m_exclusiveOpen || !IsAutoNumberOn(SwitchOverdueReminder))
+    if (QXMain->IsExclusiveOpen || !IsAutoNumberOn(SwitchOverdueReminder))
         return;
-    if (!CanBrowseProgram(ArchiveGroup, LendQueryProgram, CurrentUserID))
+    TProgramRights rights;
+    QXMain->GetProgramRights(ArchiveGroup, LendQueryProgram, rights, CurrentUserID);
+    if (!rights.Browse)
         return;
     LoadServerDate();
     const QDate today = QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"));
     const int n = CountOverdueLoans(today);
     if (n <= 0)
         return;
-    if (!AskYesNo(OverdueQuestion(today, n)) || m_exclusiveOpen)
+    if (!AskYesNo(OverdueQuestion(today, n)) || QXMain->IsExclusiveOpen)
         return;
     const QString name = QStringLiteral("QueryArchiveLendForm");
     if (!HasWindowFactory(name))
@@ -526,8 +548,7 @@ void TMainForm::RemindOverdueLoans()
     QWidget* form = factories().value(name)(this, OverdueLoanCondition(today));
     if (!form)
         return;
-    ShowWorkspace(form);
-    RegisterChildForm(name, form, N24, LendQueryProgram);
+    ShowWorkspace(name, form, N24, LendQueryProgram);
 }
 
 // ---- The workspace pattern -----------------------------------------------------------
@@ -554,7 +575,7 @@ bool TMainForm::CheckRight(const TWorkspaceEntry& entry)
     bool granted = true;
     switch (entry.Right) {
     case TRightKind::Program:
-        granted = CanBrowseProgram(entry.Group, entry.Program, CurrentUserID);
+        granted = QXMain->CanBrowseProgram(entry.Group, entry.Program, CurrentUserID);
         break;
     case TRightKind::AdminOnly:
         granted = IsSystemAdmin;
@@ -567,21 +588,33 @@ bool TMainForm::CheckRight(const TWorkspaceEntry& entry)
     return granted;
 }
 
-void TMainForm::ShowWorkspace(QWidget* form)
+void TMainForm::ShowWorkspace(const QString& windowName, QWidget* form, QAction* handler, const QString& caption)
 {
     form->setAttribute(Qt::WA_DeleteOnClose);
-    form->show();
+    TQXChild* child = TQXChild::Of(form);
+    if (!child) {
+        // Every workspace carries its manager; one that does not is not shown.
+        delete form;
+        return;
+    }
+    child->NotTopShow = true;
+    const qint64 id = child->ShowChildForm(ChildShowMode);
     form->raise();
     form->activateWindow();
+    QPointer<QAction> item = handler;
+    QXMain->RegisterChildForm(windowName, id, [item] {
+        if (item)
+            item->trigger();
+    }, caption);
 }
 
 void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
 {
-    if (m_exclusiveOpen) {
+    if (QXMain->IsExclusiveOpen) {
         ShowWarningFor(nullptr, ExclusiveRefusal);
         return;
     }
-    if (ActivateOpenForm(entry.WindowName))
+    if (QXMain->ActivateOpenForm(entry.WindowName) == 1)
         return;
     if (!CheckRight(entry))
         return;
@@ -591,15 +624,14 @@ void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
     QWidget* form = factory(this, TSqlFragment());
     if (!form)
         return;
-    ShowWorkspace(form);
-    RegisterChildForm(entry.WindowName, form, sender, sender ? sender->text() : QString());
+    ShowWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
 }
 
 void TMainForm::MenuArchiveTypeClick(QAction* sender) { OpenWorkspace(Entry(MenuArchiveType), sender); }
 void TMainForm::N13Click(QAction* sender) { OpenWorkspace(Entry(N13), sender); }
 void TMainForm::N1Click(QAction* sender)
 {
-    if (m_exclusiveOpen) {
+    if (QXMain->IsExclusiveOpen) {
         ShowWarningFor(nullptr, ExclusiveRefusal);
         return;
     }
@@ -615,32 +647,31 @@ void TMainForm::CHANGEPASSWORDMENUClick(QAction* sender) { OpenWorkspace(Entry(C
 void TMainForm::N7Click(QAction* sender)
 {
     const TWorkspaceEntry entry = Entry(N7);
-    if (!m_exclusiveOpen && OpenFormCount() > 0) {
+    if (!QXMain->IsExclusiveOpen && OpenFormCount() > 0) {
         ShowWarningFor(nullptr, CloseOthersFirst);
         return;
     }
-    if (ActivateOpenForm(entry.WindowName))
+    if (QXMain->ActivateOpenForm(entry.WindowName) == 1)
         return;
     if (!CheckRight(entry))
         return;
     const auto factory = factories().value(entry.WindowName);
     if (!factory)
         return;
-    m_exclusiveOpen = true;
+    QXMain->IsExclusiveOpen = true;
     QWidget* form = factory(this, TSqlFragment());
     if (!form) {
-        m_exclusiveOpen = false;
+        QXMain->IsExclusiveOpen = false;
         return;
     }
-    ShowWorkspace(form);
-    RegisterChildForm(entry.WindowName, form, sender, sender ? sender->text() : QString());
+    ShowWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
 }
 
 // ---- Commands run in place -------------------------------------------------------------
 
 void TMainForm::N5Click()
 {
-    if (!CanBrowseProgram(SystemGroup, QStringLiteral("数据备份管理"), CurrentUserID)) {
+    if (!QXMain->CanBrowseProgram(SystemGroup, QStringLiteral("数据备份管理"), CurrentUserID)) {
         RefuseProgram(QStringLiteral("数据备份管理"));
         return;
     }
@@ -678,7 +709,7 @@ void TMainForm::N28Click()
 
 void TMainForm::N26Click()
 {
-    if (!CanBrowseProgram(SystemGroup, QStringLiteral("数据库连接参数设置"), CurrentUserID)) {
+    if (!QXMain->CanBrowseProgram(SystemGroup, QStringLiteral("数据库连接参数设置"), CurrentUserID)) {
         RefuseProgram(QStringLiteral("数据库连接参数设置"));
         return;
     }
@@ -694,19 +725,13 @@ void TMainForm::N6Click()
     if (form.exec() != TSelectReportForm::mrOk)
         return;
     if (form.RadioButton2->isChecked()) {
-        DeleteRegistryValue(RegBackgroundImage);
+        QXMain->ClearBackground();
         Image1->setVisible(false);
         return;
     }
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("BMP,JPG,JPEG (*.bmp *.jpg *.jpeg)"));
+    const QString path = QXMain->ChooseBackground();
     if (path.isEmpty())
         return;
-    if (!QFileInfo(path).isFile()) {
-        ShowWarningFor(nullptr, QStringLiteral("图像文件不存在"));
-        return;
-    }
-    WriteRegistryString(RegBackgroundImage, QDir::toNativeSeparators(path));
     LoadBackgroundPicture(path);
     hide();
     show();
@@ -764,18 +789,6 @@ void TMainForm::N2Click()
     delete about;
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
-{
-    for (const TOpenForm& open : m_open) {
-        if (open.Form) {
-            ShowWarningFor(nullptr, ExitRefusal);
-            event->ignore();
-            return;
-        }
-    }
-    QMainWindow::closeEvent(event);
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
@@ -800,97 +813,17 @@ void TMainForm::IconDoubleClicked(QLabel* icon)
     item->trigger();
 }
 
-// ---- Open workspaces and rights --------------------------------------------------------
+// ---- Open workspaces -------------------------------------------------------------------
 
-int TMainForm::OpenFormCount() const
-{
-    int n = 0;
-    for (const TOpenForm& open : m_open)
-        n += open.Form ? 1 : 0;
-    return n;
-}
+bool TMainForm::IsExclusiveOpen() const { return QXMain->IsExclusiveOpen; }
 
-QWidget* TMainForm::OpenForm(const QString& windowName) const
-{
-    for (const TOpenForm& open : m_open)
-        if (open.WindowName == windowName && open.Form)
-            return open.Form;
-    return nullptr;
-}
+int TMainForm::OpenFormCount() const { return int(QXMain->OpenForms().size()); }
 
-bool TMainForm::ActivateOpenForm(const QString& windowName)
+void TMainForm::N10Click()
 {
-    for (const TOpenForm& open : m_open) {
-        if (open.WindowName != windowName)
-            continue;
-        if (!open.Form) {
-            DropOpenForm(windowName);
-            return false;
-        }
-        QWidget* form = open.Form;
-        if (form->isMinimized())
-            form->showNormal();
-        form->show();
-        form->raise();
-        form->activateWindow();
-        return true;
+    TSelectImesForm form(this);
+    if (form.exec() == TSelectImesForm::mrOk) {
+        SessionImeName = form.ChosenName();
+        WriteRegistryString(RegImeName, SessionImeName);
     }
-    return false;
-}
-
-void TMainForm::RegisterChildForm(const QString& windowName, QWidget* form, QAction* handler, const QString& caption)
-{
-    TOpenForm open;
-    open.WindowName = windowName;
-    open.Form = form;
-    open.MenuItem = new QAction(caption, OpenWindowMenu);
-    if (handler)
-        connect(open.MenuItem, &QAction::triggered, handler, &QAction::trigger);
-    OpenWindowMenu->addAction(open.MenuItem);
-    OpenWindowMenu->setTitle(QStringLiteral("打开的窗口"));
-    OpenWindowMenu->menuAction()->setVisible(true);
-    m_open.prepend(open);
-    // A closed workspace leaves the list; closing any clears the exclusive flag.
-    connect(form, &QObject::destroyed, this, [this, windowName] {
-        m_exclusiveOpen = false;
-        DropOpenForm(windowName);
-    });
-}
-
-void TMainForm::DropOpenForm(const QString& windowName)
-{
-    for (int i = 0; i < m_open.size(); ++i) {
-        if (m_open[i].WindowName != windowName)
-            continue;
-        delete m_open[i].MenuItem;
-        m_open.removeAt(i);
-        break;
-    }
-    if (OpenWindowMenu->actions().isEmpty()) {
-        OpenWindowMenu->setTitle(QString());
-        OpenWindowMenu->menuAction()->setVisible(false);
-    }
-}
-
-bool TMainForm::CanBrowseProgram(const QString& group, const QString& program, const QString& userId)
-{
-    const QVariant groupId = QueryValues(
-        QXDatabaseName, QStringLiteral("SELECT COMPOSE_ID FROM SYS_COMPOSE_TABLE WHERE COMPOSE_NAME = ?"), {group});
-    if (groupId.isNull()) {
-        ShowWarning(group + QStringLiteral("程序组找不到"));
-        return false;
-    }
-    const QVariant programId = QueryValues(
-        QXDatabaseName,
-        QStringLiteral("SELECT PROGRAM_ID FROM SYS_PROGRAM_TABLE WHERE PROGRAM_NAME = ? AND COMPOSE_ID = ?"),
-        {program, groupId});
-    if (programId.isNull()) {
-        ShowWarning(program + QStringLiteral("程序找不到"));
-        return false;
-    }
-    const QString browse = QueryTextValue(
-        QXDatabaseName,
-        QStringLiteral("SELECT BROWSE_RIGHT FROM SYS_RIGHT_TABLE WHERE COMPOSE_ID = ? AND PROGRAM_ID = ? AND USE_ID = ?"),
-        {groupId, programId, userId});
-    return browse == QStringLiteral("是");
 }

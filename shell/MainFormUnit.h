@@ -16,6 +16,11 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TMainForm;
+class TQXMain;
+
+inline const QString DefaultApplicationTitle = QStringLiteral("禾岚卷汇管理系统");
+// The application title; a second running copy of the program is known by it.
+extern QString ApplicationTitle;
 
 // ---- Routines of the main window -------------------------------------------
 
@@ -56,6 +61,9 @@ class TMainForm : public QMainWindow {
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // The window manager: the open workspaces, the exit guard, the single copy.
+    TQXMain* QXMain;
 
     // Menu items (their object names are the item names).
     QMenu* ArchiveMenu;
@@ -118,6 +126,7 @@ public:
     void CHANGEPASSWORDMENUClick(QAction* sender);
     void N7Click(QAction* sender);
     // The commands run in place.
+    void N10Click();
     void N5Click();
     void N22Click();
     void N6Click();
@@ -131,21 +140,12 @@ public:
     // The overdue reminder of the first show.
     void RemindOverdueLoans();
 
-    // ---- The open workspaces ----------------------------------------------------
-    bool IsExclusiveOpen() const { return m_exclusiveOpen; }
-    void SetExclusiveOpen(bool on) { m_exclusiveOpen = on; }
-    // The workspace of the name is open: brought to the front, and true.
-    bool ActivateOpenForm(const QString& windowName);
-    // Enters an open workspace in the list and the "打开的窗口" menu.
-    void RegisterChildForm(const QString& windowName, QWidget* form, QAction* handler, const QString& caption);
+    // The open workspaces, as the window manager keeps them.
+    bool IsExclusiveOpen() const;
     int OpenFormCount() const;
-    QWidget* OpenForm(const QString& windowName) const;
-    // Whether the user may open the program: a rights row with "是" in BROWSE_RIGHT.
-    bool CanBrowseProgram(const QString& group, const QString& program, const QString& userId);
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -158,11 +158,6 @@ private:
         QString Program;
         TRightKind Right = TRightKind::Program;
     };
-    struct TOpenForm {
-        QString WindowName;
-        QPointer<QWidget> Form;
-        QAction* MenuItem = nullptr;
-    };
 
     void BuildMenu();
     void BuildToolBar();
@@ -174,16 +169,14 @@ private:
     // The one workspace pattern of the menu.
     void OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender);
     bool CheckRight(const TWorkspaceEntry& entry);
-    void ShowWorkspace(QWidget* form);
+    // Shows the workspace through its manager and enters it in the open-window list.
+    void ShowWorkspace(const QString& windowName, QWidget* form, QAction* handler, const QString& caption);
     void RefuseProgram(const QString& program);
     void IconDoubleClicked(QLabel* icon);
     TWorkspaceEntry Entry(QAction* item) const;
-    void DropOpenForm(const QString& windowName);
 
     QList<TWorkspaceEntry> m_entries;
     QHash<QLabel*, QAction*> m_icons;
-    QList<TOpenForm> m_open;
-    bool m_exclusiveOpen = false;
     bool m_shown = false;
 };
 

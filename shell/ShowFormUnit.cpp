@@ -56,8 +56,8 @@ TShowForm::TShowForm(QWidget* parent)
         line->setGeometry(10, top, ClientWidth - 20, 20);
         return line;
     };
-    Label1 = redLine("Label1", QStringLiteral("禾岚软件工作室"), 140);
-    Label2 = redLine("Label2", QStringLiteral("版本 1.0"), 165);
+    Label1 = redLine("Label1", QStringLiteral("禾岚软件工作室"), 118);
+    Label2 = redLine("Label2", QStringLiteral("版本 1.0"), 140);
 
     tmMainTimer = new QTimer(this);
     tmMainTimer->setObjectName(QStringLiteral("tmMainTimer"));

@@ -9,7 +9,6 @@ class TDM;
 class TMainForm;
 class TShowForm;
 
-inline const QString ApplicationTitle = QStringLiteral("禾岚卷汇管理系统");
 
 enum class TStartOutcome {
     LinkRefused,   // the link settings could not be read or were cancelled

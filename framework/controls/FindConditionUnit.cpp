@@ -215,7 +215,7 @@ int definitionFor(const TFieldsDataArray& fields, const QString& text)
     return found;
 }
 
-// ---- Pieces ---------------------------------------------------------------
+// ---- Fragments ---------------------------------------------------------------
 
 struct TBuilder {
     const TFindContext& ctx;
@@ -335,9 +335,9 @@ TFindFieldSetup FindFieldSetup(const TFieldsDataArray& fields, const QString& fi
         s.Colour = r.colour;
         s.Pick = r.pick;
         if (code == QLatin1String("B") || code == QLatin1String("BLS")) {
-            for (const QString& piece : d.FindCaption.split(QLatin1Char(';')))
-                if (!piece.isEmpty())
-                    s.Choices << piece;
+            for (const QString& choice : d.FindCaption.split(QLatin1Char(';')))
+                if (!choice.isEmpty())
+                    s.Choices << choice;
         }
         s.AsksOwner = code == QLatin1String("S");
         setup = s;
@@ -371,7 +371,7 @@ TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInp
         out.Ok = false;
         out.Message = message;
         out.Focus = focus;
-        out.Piece = {};
+        out.Fragment = {};
         return out;
     };
 
@@ -487,61 +487,61 @@ TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInp
         return b.compare(expr, op, value);
     };
 
-    TSqlFragment piece;
+    TSqlFragment fragment;
     if (oneOf(code, {"T", "B", "S", "LS", "BLS", "LT"})) {
         const QString v = textCode ? in.Text : in.Choice;
-        piece = plainComparison(c, v, !simple);
+        fragment = plainComparison(c, v, !simple);
         if (code == QLatin1String("LS") || code == QLatin1String("BLS"))
-            piece = piece + (simple ? QStringLiteral(")") : QStringLiteral(") "));
+            fragment = fragment + (simple ? QStringLiteral(")") : QStringLiteral(") "));
         else if (code == QLatin1String("LT"))
-            piece = piece + QStringLiteral(")");
+            fragment = fragment + QStringLiteral(")");
     } else if (oneOf(code, {"DSF", "DT", "LDT"})) {
-        piece = plainComparison(c, in.Picker, false);
+        fragment = plainComparison(c, in.Picker, false);
         if (code == QLatin1String("LDT"))
-            piece = piece + QStringLiteral(")");
+            fragment = fragment + QStringLiteral(")");
     } else if (code == QLatin1String("DS")) {
         TSqlFragment inner;
         if (isLike(op))
             inner = b.like(def.SubKey, kind, QLatin1Char('%') + in.Picker + QLatin1Char('%'));
         else
             inner = b.compare(def.SubKey, op, valueOf(in.Picker));
-        piece = c2 + QStringLiteral(" IN (SELECT ") + def.SubColumn + QStringLiteral(" FROM ") + def.SubTable +
+        fragment = c2 + QStringLiteral(" IN (SELECT ") + def.SubColumn + QStringLiteral(" FROM ") + def.SubTable +
                 QStringLiteral(" WHERE ") + inner + QStringLiteral(") ");
     } else if (code == QLatin1String("D")) {
         // A text column holds the date as its text; other kinds compare as dates.
         const bool textColumn = kind == QLatin1String("C");
         if (b.server())
-            piece = b.compare(c, op, textColumn ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(date));
+            fragment = b.compare(c, op, textColumn ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(date));
         else if (textColumn && !simple)
-            piece = b.compare(c, op, date.toString(QStringLiteral("yyyy-MM-dd")));
+            fragment = b.compare(c, op, date.toString(QStringLiteral("yyyy-MM-dd")));
         else
-            piece = b.compare(b.dayNumber(c), op, dateNumber(date));
+            fragment = b.compare(b.dayNumber(c), op, dateNumber(date));
     } else if (code == QLatin1String("DLS")) {
         if (b.server())
-            piece = b.compare(c, op, kind == QLatin1String("C") ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd")))
+            fragment = b.compare(c, op, kind == QLatin1String("C") ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd")))
                                                                  : QVariant(date)) +
                     QStringLiteral(")");
         else
-            piece = c + QLatin1Char(' ') + b.compare(b.dayNumber(def.FindCaption), op, dateNumber(date)) +
+            fragment = c + QLatin1Char(' ') + b.compare(b.dayNumber(def.FindCaption), op, dateNumber(date)) +
                     QStringLiteral(")");
     } else if (code == QLatin1String("Y")) {
         if (kind == QLatin1String("C"))
-            piece = b.compare(c, op, in.Year.trimmed() + QStringLiteral("年") + in.Month.trimmed() + QStringLiteral("月"));
+            fragment = b.compare(c, op, in.Year.trimmed() + QStringLiteral("年") + in.Month.trimmed() + QStringLiteral("月"));
         else
-            piece = b.compare(b.yearMonthNumber(c), op, year * 100 + month);
+            fragment = b.compare(b.yearMonthNumber(c), op, year * 100 + month);
     } else if (pickedKeyCode) {
         if (isLike(op))
-            piece = b.like(c2, kind, in.PickedId + QLatin1Char('%'));
+            fragment = b.like(c2, kind, in.PickedId + QLatin1Char('%'));
         else
-            piece = b.compare(c2, op, valueOf(in.PickedId));
+            fragment = b.compare(c2, op, valueOf(in.PickedId));
         if (code == QLatin1String("ELS"))
-            piece = piece + QStringLiteral(")");
+            fragment = fragment + QStringLiteral(")");
     } else if (code == QLatin1String("BS")) {
-        piece = TSqlFragment(in.PickedId);
+        fragment = TSqlFragment(in.PickedId);
     } else if (code == QLatin1String("LBS")) {
-        piece = TSqlFragment(def.FieldName + in.PickedId + QStringLiteral(")"));
+        fragment = TSqlFragment(def.FieldName + in.PickedId + QStringLiteral(")"));
     } else if (code == QLatin1String("BT")) {
-        piece = b.like(c, kind, QLatin1Char('%') + in.Picker.trimmed() + QLatin1Char('%'));
+        fragment = b.like(c, kind, QLatin1Char('%') + in.Picker.trimmed() + QLatin1Char('%'));
     } else if (code == QLatin1String("BF")) {
         QString id = in.PickedId;
         const int at = id.indexOf(QLatin1Char('@'));
@@ -561,16 +561,16 @@ TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInp
             if (error != TValueError::None)
                 return valueRefused();
             const TSqlFragment whole = id.left(star) + comparison + GbkLeft(id.mid(star + 1), 255);
-            piece = TSqlFragment(whole.Sql.trimmed(), whole.Values);
+            fragment = TSqlFragment(whole.Sql.trimmed(), whole.Values);
         } else {
-            piece = TSqlFragment(id);
+            fragment = TSqlFragment(id);
         }
     }
     if (error != TValueError::None)
         return valueRefused();
-    if (piece.IsEmpty())
+    if (fragment.IsEmpty())
         return refuse(MsgNoValue, valueFocus);
-    out.Piece = piece;
+    out.Fragment = fragment;
     out.Ok = true;
     return out;
 }
@@ -612,10 +612,10 @@ QString CleanFindText(const QString& text, TFindRules rules)
     }
 }
 
-TSqlFragment JoinFindConditions(const QList<TSqlFragment>& pieces)
+TSqlFragment JoinFindConditions(const QList<TSqlFragment>& fragments)
 {
     TSqlFragment all;
-    for (const TSqlFragment& p : pieces)
+    for (const TSqlFragment& p : fragments)
         all = all + p;
     if (all.IsEmpty())
         return {};

@@ -95,7 +95,7 @@ struct TFindCondition {
     bool Ok = false;
     QString Message;                   // the refusal, when not Ok
     TFindFocus Focus = TFindFocus::None;
-    TSqlFragment Piece;
+    TSqlFragment Fragment;
     // The readable line's parts.
     QString Caption;
     QString RelationCaption;
@@ -109,7 +109,7 @@ struct TFindCondition {
     QString ConnectedLine(const QString& connectorWord) const;
 };
 
-// Runs the checks and builds the piece and the readable line.
+// Runs the checks and builds the fragment and the readable line.
 TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInputs& inputs,
                                   const TFindContext& context);
 
@@ -117,9 +117,9 @@ TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInp
 QString CleanFindTextOnce(const QString& text, TFindRules rules);
 QString CleanFindText(const QString& text, TFindRules rules);
 
-// The pieces of the multi-condition dialog as one condition for a WHERE
-// clause: "(" + the pieces in order + ")"; empty when there is no piece.
-TSqlFragment JoinFindConditions(const QList<TSqlFragment>& pieces);
+// The fragments of the multi-condition dialog as one condition for a WHERE
+// clause: "(" + the fragments in order + ")"; empty when there is no fragment.
+TSqlFragment JoinFindConditions(const QList<TSqlFragment>& fragments);
 
 // A column expression is acceptable when it names a column of the catalogue
 // (after an optional alias), or, for the codes that close a parenthesis, is a

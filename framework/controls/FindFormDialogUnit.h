@@ -1,7 +1,7 @@
 #pragma once
 // The multi-condition find dialog that list windows and workspaces keep: the
 // user lists conditions joined by "并且" or "或者"; on OK the window reads the
-// condition pieces (fragments with bound values) and the readable text.
+// condition fragments (fragments with bound values) and the readable text.
 #include "QXFindFormUnit.h"
 #include <QObject>
 #include <memory>
@@ -33,7 +33,7 @@ public:
     void SetFieldsData(const TFieldsDataArray& fields);
     // Modal; true when the user ended it with OK or "全部数据".
     bool Execute();
-    // After OK the first piece has no connector; each further one begins " and " or " or ".
+    // After OK the first fragment has no connector; each further one begins " and " or " or ".
     QList<TSqlFragment> GetConditions() const;
     void GetConditionText(QString& text) const;
     bool IsAllData() const;

@@ -1,5 +1,5 @@
 #pragma once
-// The single-condition find dialog: one condition piece (a fragment with bound values).
+// The single-condition find dialog: one condition, a fragment with bound values.
 #include "QXFindSimpleFormUnit.h"
 #include <QObject>
 #include <memory>

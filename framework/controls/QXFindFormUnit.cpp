@@ -424,13 +424,13 @@ void TQXFindForm::AddCondition()
     if (!c)
         return;
     if (ListBox1->count() == 0) {
-        Conditions << c->Piece;
+        Conditions << c->Fragment;
         ListBox1->addItem(c->Line());
     } else if (AndButton->isChecked()) {
-        Conditions << QStringLiteral(" and ") + c->Piece;
+        Conditions << QStringLiteral(" and ") + c->Fragment;
         ListBox1->addItem(c->ConnectedLine(QStringLiteral("并且")));
     } else if (OrButton->isChecked()) {
-        Conditions << QStringLiteral(" or ") + c->Piece;
+        Conditions << QStringLiteral(" or ") + c->Fragment;
         ListBox1->addItem(c->ConnectedLine(QStringLiteral("或着")));
     } else {
         ShowWarningFor(this, QStringLiteral("必须有一个查找逻辑"));

@@ -104,7 +104,7 @@ public:
 
     void AddCondition();
     void RemoveCondition();
-    // Empties boxes, inputs, lines and pieces and marks the boxes for refilling.
+    // Empties boxes, inputs, lines and fragments and marks the boxes for refilling.
     void ClearAll();
 
 protected:

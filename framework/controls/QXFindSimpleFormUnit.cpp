@@ -17,7 +17,7 @@ void TQXFindSimpleForm::SureClick()
     const std::optional<TFindCondition> c = BuildCondition();
     if (!c)
         return;
-    Condition = c->Piece;
+    Condition = c->Fragment;
     accept();
 }
 

@@ -5,6 +5,7 @@
 #include "OpenDirDialogUnit.h"
 #include "RegistryUnit.h"
 #include "QXFileUnit.h"
+#include "QXNDBGridUnit.h"
 #include "SelectFormUnit.h"
 #include "ShowPictureFormUnit.h"
 #include "SysRoutinesUnit.h"

@@ -1,5 +1,9 @@
 #include "ImeUnit.h"
+#include "FindFormDialogUnit.h"
+#include "FindSimpleDialogUnit.h"
+#include "QXDBGridUnit.h"
 #include "QXEditUnit.h"
+#include "QXNDBGridUnit.h"
 #include "QxComponentFileUnit.h"
 #include "QxComponentFunUnit.h"
 #include <QWidget>
@@ -21,18 +25,24 @@ void walk(QWidget* form, const QString& name, TWalk kind)
         const bool windowed = o->isWidgetType();
         if (kind != TWalk::FindDialog && windowed && TagOf(o) == 100)
             continue;
-        if (o->inherits("TFindFormDialog") || o->inherits("TFindSimpleFormDialog")) {
+        if (auto* find = qobject_cast<TFindFormDialog*>(o)) {
             if (kind != TWalk::FindDialog)
-                o->setProperty("ImeName", name);
+                find->ImeName = name;
             continue;
         }
-        if (o->inherits("TQXNDBGrid")) {
+        if (auto* find = qobject_cast<TFindSimpleFormDialog*>(o)) {
             if (kind != TWalk::FindDialog)
-                o->setProperty("ImeName", QString());
+                find->ImeName = name;
             continue;
         }
-        if (o->inherits("TQXDBGrid")) {
-            o->setProperty("ImeName", kind == TWalk::FindDialog ? name : QString());
+        if (auto* grid = qobject_cast<TQXNDBGrid*>(o)) {
+            if (kind != TWalk::FindDialog)
+                grid->ImeName.clear();
+            continue;
+        }
+        if (auto* grid = qobject_cast<TQXDBGrid*>(o)) {
+            // The plain grid keeps its input-method name as a property of the widget.
+            grid->setProperty("ImeName", kind == TWalk::FindDialog ? name : QString());
             continue;
         }
         if (qobject_cast<TQXEdit*>(o) || qobject_cast<TQXComboBox*>(o) || qobject_cast<TQXDBComboEdit*>(o)

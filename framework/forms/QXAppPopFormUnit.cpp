@@ -1,6 +1,7 @@
 #include "QXAppPopFormUnit.h"
 #include "QXDataSourceUnit.h"
 #include "QXFun.h"
+#include "QXNDBGridUnit.h"
 #include "QXPanelUnit.h"
 #include "QXQueryUnit.h"
 #include <QCloseEvent>
@@ -31,11 +32,10 @@ TQXAppPopForm::TQXAppPopForm(QWidget* owner) : QDialog(owner)
     client->addWidget(Panel1000, 1);
     auto* gridLayout = new QVBoxLayout(Panel1000);
     gridLayout->setContentsMargins(0, 0, 0, 0);
-    DBGrid = new QTableView(Panel1000);
+    DBGrid = new TQXNDBGrid(Panel1000);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
     DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridLayout->addWidget(DBGrid);
     layout->addWidget(Panel1, 1);
 
@@ -69,7 +69,7 @@ TQXAppPopForm::TQXAppPopForm(QWidget* owner) : QDialog(owner)
 
     Query = new TQXQuery(this);
     Query->setObjectName(QStringLiteral("Query"));
-    DBGrid->setModel(Query);
+    DBGrid->SetQuery(Query);
     Query->SetDBNGride(DBGrid);
     DS = new TQXDataSource(this);
     DS->setObjectName(QStringLiteral("DS"));
@@ -99,6 +99,12 @@ TQXAppPopForm::TQXAppPopForm(QWidget* owner) : QDialog(owner)
     FormCreate();
 }
 
+TQXAppPopForm::~TQXAppPopForm()
+{
+    QXChild->OnDestroy = nullptr;
+    QXChild->FormDestroy();
+}
+
 void TQXAppPopForm::FormCreate()
 {
     FormRights.Add = true;
@@ -113,6 +119,7 @@ void TQXAppPopForm::FormCreate()
     QXChild->OnShow = [this] { FormShow(); };
     QXChild->OnKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
     QXChild->OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+    QXChild->BeforeFirstShow = [this] { ApplyImeName(this, SessionImeName); };
     QXChild->Setup();
     ApplyImeName(this, SessionImeName);
 }

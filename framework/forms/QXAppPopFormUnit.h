@@ -5,7 +5,7 @@
 #include "QXBaseFormUnit.h"
 #include <QDialog>
 
-class QTableView;
+class TQXNDBGrid;
 class TQXPanel;
 class TQXQuery;
 class TQXDataSource;
@@ -14,6 +14,7 @@ class TQXAppPopForm : public QDialog {
     Q_OBJECT
 public:
     explicit TQXAppPopForm(QWidget* owner = nullptr);
+    ~TQXAppPopForm() override;
 
     TQXPanel* Panel1;
     TQXPanel* Panel3;
@@ -21,7 +22,7 @@ public:
     TQXPanel* Panel400;
     TQXPanel* Panel2;
     // The list grid; the query is its model.
-    QTableView* DBGrid;
+    TQXNDBGrid* DBGrid;
     TQXQuery* Query;
     TQXDataSource* DS;
     TQXChild* QXChild;

@@ -80,6 +80,8 @@ void TQXBaseForm::FormCreate()
     QXChild->OnKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
     QXChild->OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     QXChild->OnDestroy = [this] { FormDestroy(); };
+    // Inputs a derived form makes after this creation are named at the first show.
+    QXChild->BeforeFirstShow = [this] { QXSetForm->SetImeName(SessionImeName); };
     QXChild->Setup();
     QXSetForm->SetImeName(SessionImeName);
     m_forwarding = true;

@@ -48,7 +48,9 @@ inline constexpr int mrCancel = 2;
 class TQXBaseForm : public QWidget {
     Q_OBJECT
 public:
-    // A form with an owner is a top-level window of its own above it.
+    // A form with an owner is a top-level window of its own above it. Creation
+    // refreshes the working date from the server (tests without a connection
+    // set a server clock first).
     explicit TQXBaseForm(QWidget* owner = nullptr);
     ~TQXBaseForm() override;
 

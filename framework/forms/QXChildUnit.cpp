@@ -1,5 +1,9 @@
 #include "QXChildUnit.h"
+#include "FindFormDialogUnit.h"
+#include "FindSimpleDialogUnit.h"
+#include "QXDBGridUnit.h"
 #include "QXDataSourceUnit.h"
+#include "QXNDBGridUnit.h"
 #include "QXEditUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
@@ -49,7 +53,7 @@ QString rightColumn(int index)
 
 bool isGridOrMemo(const QWidget* w)
 {
-    return w && (w->inherits("TQXNDBGrid") || w->inherits("TQXDBGrid") || qobject_cast<const QTableView*>(w)
+    return w && (qobject_cast<const TQXNDBGrid*>(w) || qobject_cast<const TQXDBGrid*>(w)
                  || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w));
 }
 
@@ -205,19 +209,12 @@ TQXChild::TQXChild(QWidget* form) : QObject(form), m_form(form)
     }
 }
 
+// The forms run FormDestroy from their own destructors while their components
+// still stand; by the time the manager itself goes, some of them may be gone.
 TQXChild::~TQXChild()
 {
-    // A form deleted without going through the event loop: its data sets are
-    // still there (the manager is among its first components).
-    if (!m_destroyed && m_form) {
-        m_destroyed = true;
-        for (QObject* o : m_form->findChildren<QObject*>()) {
-            if (auto* q = qobject_cast<TQXQuery*>(o))
-                q->Close();
-            else if (auto* g = dynamic_cast<TQXGridLink*>(o))
-                g->SaveColumnLayout();
-        }
-    }
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 TQXChild* TQXChild::Of(const QWidget* form)
@@ -237,8 +234,8 @@ void TQXChild::Setup()
     m_setUp = true;
     m_id = TQXFormMessages::NewFormId();
     // The form sees every key before its controls do.
+    // The application's filter also sees the form's own events (show, close, deletion).
     qApp->installEventFilter(this);
-    m_form->installEventFilter(this);
     ApplyFormSettings(m_form);
 }
 
@@ -344,6 +341,8 @@ void TQXChild::formShow()
     m_shownOnce = true;
     // Controls the derived form made after its creation get their settings now.
     ApplyFormSettings(m_form, true);
+    if (BeforeFirstShow)
+        BeforeFirstShow();
     if (OnShow)
         OnShow();
 }
@@ -385,7 +384,7 @@ void TQXChild::FormDestroy()
         if (auto* q = qobject_cast<TQXQuery*>(o))
             q->Close();
         else if (auto* g = dynamic_cast<TQXGridLink*>(o))
-            g->SaveColumnLayout();
+            g->StoreColumnLayout();
     }
     if (OnDestroy)
         OnDestroy();
@@ -394,7 +393,6 @@ void TQXChild::FormDestroy()
 void TQXChild::GetProgramRights(const QString& groupName, const QString& programName, TProgramRights& rights,
                                 const QString& userId)
 {
-    rights = TProgramRights{};
     rights = ReadProgramRights(DataBaseName.isEmpty() ? QXDatabaseName : DataBaseName, groupName, programName, userId);
 }
 
@@ -492,8 +490,12 @@ void TQXChild::ApplyFormSettings(QWidget* form, bool onlyNew)
             q->ColorOnFocus = Color;
             continue;
         }
-        if (o->inherits("TFindFormDialog") || o->inherits("TFindSimpleFormDialog")) {
-            o->setProperty("SqlType", int(SqlType));
+        if (auto* find = qobject_cast<TFindFormDialog*>(o)) {
+            find->SqlType = SqlType;
+            continue;
+        }
+        if (auto* find = qobject_cast<TFindSimpleFormDialog*>(o)) {
+            find->SqlType = SqlType;
             continue;
         }
         if (auto* ds = qobject_cast<TQXDataSource*>(o)) {
@@ -503,16 +505,33 @@ void TQXChild::ApplyFormSettings(QWidget* form, bool onlyNew)
         }
         if (!w)
             continue;
-        const bool plainGrid = w->inherits("TQXDBGrid");
-        if (plainGrid || w->inherits("TQXNDBGrid")) {
-            o->setProperty("ColorOnFocus", Color);
+        if (auto* grid = qobject_cast<TQXDBGrid*>(w)) {
+            grid->ColorOnFocus = Color;
             setBase(w, Color);
             w->setCursor(Qt::PointingHandCursor);
-            if (plainGrid || tag != 100) {
+            if (tag == 100) {
+                grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+                grid->horizontalHeader()->hide();
+                grid->verticalHeader()->hide();
+                grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            } else {
+                grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+                grid->horizontalHeader()->show();
+                grid->verticalHeader()->show();
+                grid->setShowGrid(true);
+            }
+            applyFont(w, lang, false);
+            grid->horizontalHeader()->setFont(w->font());
+            continue;
+        }
+        if (auto* grid = qobject_cast<TQXNDBGrid*>(w)) {
+            grid->ColorOnFocus = Color;
+            setBase(w, Color);
+            w->setCursor(Qt::PointingHandCursor);
+            if (tag != 100) {
                 applyFont(w, lang, false);
-                if (auto* view = qobject_cast<QTableView*>(w))
-                    for (QHeaderView* h : view->findChildren<QHeaderView*>())
-                        h->setFont(w->font());
+                grid->horizontalHeader()->setFont(w->font());
             }
             continue;
         }
@@ -555,8 +574,8 @@ void TQXChild::ApplyFormSettings(QWidget* form, bool onlyNew)
             light->SetButtonFont(bf);
             continue;
         }
-        if (qobject_cast<TQXDBComboEdit*>(w) || qobject_cast<TQXDBComboBox*>(w) || w->inherits("TQXDBLookupListBox")
-            || w->inherits("TQXDBLookupComboBox")) {
+        if (qobject_cast<TQXDBComboEdit*>(w) || qobject_cast<TQXDBComboBox*>(w) || qobject_cast<TQXDBLookupListBox*>(w)
+            || qobject_cast<TQXDBLookupComboBox*>(w)) {
             colours(o, Color, Color, Color);
             applyFont(w, lang, false);
             continue;

@@ -101,6 +101,8 @@ public:
     std::function<void(bool& canClose)> OnCloseQuery;
     std::function<void()> OnDestroy;
     std::function<void()> OnShow;
+    // Runs at the first show before the form's own handler (the form's late set-up steps).
+    std::function<void()> BeforeFirstShow;
 
     // Once, from the form's creation, after the properties are set.
     void Setup();

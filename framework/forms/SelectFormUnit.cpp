@@ -1,13 +1,12 @@
 #include "SelectFormUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
+#include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSqlField>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -26,13 +25,13 @@ TSelectForm::TSelectForm(QWidget* parent)
     DataBaseName = QXDatabaseName;
 
     auto* outer = new QVBoxLayout(this);
-    DBGrid = new QTableView(this);
+    DBGrid = new TQXNDBGrid(this);
     DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
+    DBGrid->HundredRows = true;
     Query_Select = new TQXQuery(this);
-    DBGrid->setModel(Query_Select);
+    DBGrid->SetQuery(Query_Select);
     // The grid's row is the record set's current row.
     connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -160,7 +159,7 @@ void TSelectForm::showEvent(QShowEvent* event)
     const QList<int> widths = BalanceColumnWidths(FieldDisplayWidths());
     const int charWidth = DBGrid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int f = 0; f < widths.size(); ++f)
-        DBGrid->setColumnWidth(f, qMax(1, widths[f]) * charWidth + 4);
+        DBGrid->SetColumnWidth(f, qMax(1, widths[f]) * charWidth + 4);
     TPickDialog::showEvent(event);
     DBGrid->setFocus();
 }

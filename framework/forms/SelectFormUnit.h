@@ -8,7 +8,7 @@
 
 class QPushButton;
 class TQXQuery;
-class QTableView;
+class TQXNDBGrid;
 
 class TSelectForm : public TPickDialog {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     explicit TSelectForm(QWidget* parent = nullptr);
     ~TSelectForm() override;
 
-    QTableView* DBGrid;
+    TQXNDBGrid* DBGrid; // row select, a hundred rows, no stored layout
     TQXQuery* Query_Select; // a plain record set: opened without the window's rules
     QPushButton* Button_OK;
     QPushButton* Button_Cancel;

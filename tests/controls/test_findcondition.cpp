@@ -291,21 +291,21 @@ private slots:
         ctx.Rules = c.rules;
         const TFindCondition cond = BuildFindCondition(fields, inputsFor(fields, c), ctx);
         QVERIFY2(cond.Ok, qPrintable(cond.Message));
-        QVERIFY(!cond.Piece.IsEmpty());
-        QCOMPARE(cond.Piece.Sql.count(QLatin1Char('?')), cond.Piece.Values.size());
-        const QStringList found = runCondition(JoinFindConditions({cond.Piece}), &error);
+        QVERIFY(!cond.Fragment.IsEmpty());
+        QCOMPARE(cond.Fragment.Sql.count(QLatin1Char('?')), cond.Fragment.Values.size());
+        const QStringList found = runCondition(JoinFindConditions({cond.Fragment}), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(found, sorted(QString::fromUtf8(c.found).split(QLatin1Char(','), Qt::SkipEmptyParts)));
         if (*c.line)
             QCOMPARE(cond.Line(), QString::fromUtf8(c.line));
     }
 
-    // Pieces joined by the connectors, inside the parentheses of the join, under a further AND.
-    void combinesPieces_data()
+    // Fragments joined by the connectors, inside the parentheses of the join, under a further AND.
+    void combinesFragments_data()
     {
         QxTest::AddBackendColumn();
-        QTest::addColumn<QStringList>("connectors"); // before the second and further pieces
-        QTest::addColumn<QStringList>("values");     // ARCHIVE_TYPE_ID = v for each piece
+        QTest::addColumn<QStringList>("connectors"); // before the second and further fragments
+        QTest::addColumn<QStringList>("values");     // ARCHIVE_TYPE_ID = v for each fragment
         QTest::addColumn<QStringList>("found");
         for (const QString& b : QxTest::Backends()) {
             // Under "AND NUMBER_FIELD1 IS NOT NULL": A1 A2 A4 A5 A6.
@@ -313,7 +313,7 @@ private slots:
                                                     << QStringList{};
             QTest::addRow("%s: or", qPrintable(b)) << b << QStringList{" or "} << QStringList{"001", "002"}
                                                    << QStringList{"A1", "A2", "A4", "A5", "A6"};
-            // The outer AND must bind to the whole group, not only to the last piece.
+            // The outer AND must bind to the whole group, not only to the last fragment.
             QTest::addRow("%s: or kept inside", qPrintable(b))
                 << b << QStringList{" or "} << QStringList{"002", "009"} << QStringList{"A2", "A4"};
             QTest::addRow("%s: and then or", qPrintable(b))
@@ -321,7 +321,7 @@ private slots:
                 << QStringList{"A2", "A4"};
         }
     }
-    void combinesPieces()
+    void combinesFragments()
     {
         QFETCH(QString, backend);
         QFETCH(QStringList, connectors);
@@ -336,7 +336,7 @@ private slots:
         fields[0].Caption = QStringLiteral("类别");
         fields[0].Kind = QStringLiteral("C");
         fields[0].FindType = QStringLiteral("T");
-        QList<TSqlFragment> pieces;
+        QList<TSqlFragment> fragments;
         for (int i = 0; i < values.size(); ++i) {
             TFindInputs in;
             in.FieldText = QStringLiteral("类别");
@@ -344,9 +344,9 @@ private slots:
             in.Text = values[i];
             const TFindCondition c = BuildFindCondition(fields, in, context());
             QVERIFY2(c.Ok, qPrintable(c.Message));
-            pieces << (i == 0 ? c.Piece : connectors[i - 1] + c.Piece);
+            fragments << (i == 0 ? c.Fragment : connectors[i - 1] + c.Fragment);
         }
-        const TSqlFragment where = JoinFindConditions(pieces).And(TSqlFragment(QStringLiteral("NUMBER_FIELD1 IS NOT NULL")));
+        const TSqlFragment where = JoinFindConditions(fragments).And(TSqlFragment(QStringLiteral("NUMBER_FIELD1 IS NOT NULL")));
         QCOMPARE(runCondition(where, &error), found);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -447,7 +447,7 @@ private slots:
         QVERIFY(!c.Ok);
         QCOMPARE(c.Message, message);
         QCOMPARE(int(c.Focus), focus);
-        QVERIFY(c.Piece.IsEmpty());
+        QVERIFY(c.Fragment.IsEmpty());
     }
 
     // Names from the definitions must be columns of the catalogue.
@@ -572,8 +572,8 @@ private slots:
         ctx.Rules = TFindRules(rules);
         const TFindCondition c = BuildFindCondition(fields, in, ctx);
         QVERIFY2(c.Ok, qPrintable(c.Message));
-        QCOMPARE(c.Piece.Sql, sql);
-        QCOMPARE(c.Piece.Values, values);
+        QCOMPARE(c.Fragment.Sql, sql);
+        QCOMPARE(c.Fragment.Values, values);
     }
 
     void fieldSetup_data()
@@ -716,8 +716,8 @@ private slots:
         in.PickedId = " (RETURN_DATE IS NULL)@";
         TFindCondition c = BuildFindCondition(fields, in, TFindContext());
         QVERIFY(c.Ok);
-        QCOMPARE(c.Piece.Sql, QStringLiteral(" (RETURN_DATE IS NULL)"));
-        QVERIFY(c.Piece.Values.isEmpty());
+        QCOMPARE(c.Fragment.Sql, QStringLiteral(" (RETURN_DATE IS NULL)"));
+        QVERIFY(c.Fragment.Values.isEmpty());
         QCOMPARE(int(c.RelationChange), int(TFindRelationChange::DisableEqual));
         QCOMPARE(c.Line(), QStringLiteral(" 状态 等于 未归还"));
         in.PickedId = "(RETURN_DATE IS NULL)";

@@ -264,10 +264,10 @@ private slots:
         QString text;
         d.GetConditionText(text);
         QCOMPARE(text, QStringLiteral(" 密级 等于 机密 或着 档案编号 等于 A5"));
-        const QList<TSqlFragment> pieces = d.GetConditions();
-        QCOMPARE(pieces.size(), 2);
-        QVERIFY(!pieces[0].Sql.startsWith(" and "));
-        QVERIFY(pieces[1].Sql.startsWith(" or "));
+        const QList<TSqlFragment> fragments = d.GetConditions();
+        QCOMPARE(fragments.size(), 2);
+        QVERIFY(!fragments[0].Sql.startsWith(" and "));
+        QVERIFY(fragments[1].Sql.startsWith(" or "));
 
         auto found = [&](const QList<TSqlFragment>& p) {
             const TSqlFragment where = JoinFindConditions(p).And(TSqlFragment("ARCHIVE_TYPE_ID = ?", {"001"}));
@@ -283,9 +283,9 @@ private slots:
             out.sort();
             return out;
         };
-        QCOMPARE(found(pieces), (QStringList{"A2", "A3", "A5"}));
+        QCOMPARE(found(fragments), (QStringList{"A2", "A3", "A5"}));
 
-        // Opening again shows the same lines; OK without changes gives the same pieces.
+        // Opening again shows the same lines; OK without changes gives the same fragments.
         QStringList reopened;
         whenShown(d.Form(), [&] {
             reopened = lines(d.Form());
@@ -293,11 +293,11 @@ private slots:
         });
         QVERIFY(d.Execute());
         QCOMPARE(reopened, afterRemoval);
-        QCOMPARE(d.GetConditions(), pieces);
+        QCOMPARE(d.GetConditions(), fragments);
     }
 
-    // A first piece whose value holds " or " still loses its leading " and " on OK.
-    void firstPieceLosesConnector()
+    // A first fragment whose value holds " or " still loses its leading " and " on OK.
+    void firstConditionLosesConnector()
     {
         TFindFormDialog d;
         d.SetFieldsData(archiveFields());

@@ -6,6 +6,7 @@
 #include "ModalDriver.h"
 #include "QXFun.h"
 #include "RegistryUnit.h"
+#include "QXNDBGridUnit.h"
 #include "SelectFormUnit.h"
 #include "ShowPictureFormUnit.h"
 #include "SysRoutinesUnit.h"

@@ -6,6 +6,7 @@
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "OpenDirDialogUnit.h"
+#include "QXNDBGridUnit.h"
 #include "SelectFormUnit.h"
 #include "SelectItemFormUnit.h"
 #include "SelectReportFormUnit.h"

@@ -368,6 +368,8 @@ private slots:
             {"required, lookup shows text", "ARCHIVE_TYPE_ID", "", "文书", "", ""},
             {"number", "AMOUNT", " 12.5 ", "", "", "12.5"},
             {"not a number", "AMOUNT", "12a", "", "金额是错误的数据", ""},
+            {"thousands comma", "AMOUNT", "1,200", "", "金额是错误的数据", ""},
+            {"infinite", "AMOUNT", "inf", "", "金额是错误的数据", ""},
             {"date rewritten", "CREATE_DATE", "2024-2-3", "", "", "2024-02-03"},
             {"two-digit year", "CREATE_DATE", "24-12-1", "", "", "2024-12-01"},
             {"no such date", "CREATE_DATE", "2024-02-30", "", "日期是错误的数据", ""},

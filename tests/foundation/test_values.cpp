@@ -116,6 +116,10 @@ private slots:
         QTest::newRow("nine decimals") << 9 << "" << 0.1234567895 << "0.123456790";
         QTest::newRow("large amount keeps cents") << 2 << "" << 123456789012.345 << "123456789012.35";
         QTest::newRow("huge whole number") << 0 << "" << 1e20 << "100000000000000000000";
+        // Beyond what a plain decimal text holds: the value still comes out in digits.
+        QTest::newRow("beyond fixed text") << 0 << "" << 1e70 << "1" + QString(70, '0');
+        QTest::newRow("tiny negative") << 2 << "" << -1e-70 << "0.00";
+        QTest::newRow("tiny with a rule") << 2 << r3 << 1.5e-70 << "0.00";
     }
     void formatRounded()
     {
@@ -171,6 +175,11 @@ private slots:
         QVERIFY(rec.IsEmpty());
         QCOMPARE(MoneyToCapitalText("1000000000000"), QString());
         QCOMPARE(rec.Texts(), QStringList{"所处理数据超出范围!"});
+        // An amount in exponent form far beyond the range is refused the same way.
+        rec.Clear();
+        QCOMPARE(MoneyToCapitalText("1e300"), QString());
+        QCOMPARE(MoneyToCapitalText("-2.5E+70"), QString());
+        QCOMPARE(rec.Texts(), (QStringList{"所处理数据超出范围!", "所处理数据超出范围!"}));
         QCOMPARE(rec.Messages[0].caption, QString("提示信息"));
     }
 

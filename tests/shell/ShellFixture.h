@@ -1,10 +1,12 @@
 #pragma once
 // A database with the whole schema as the program's connection, and the
 // workstation settings kept inside a temporary folder.
+#include "MainFormUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "TestDatabase.h"
+#include <QCoreApplication>
 #include <QDate>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -22,6 +24,9 @@ public:
         qputenv("QX_SETTINGS_FILE", m_dir.filePath(QStringLiteral("QXSOFTWARE.ini")).toLocal8Bit());
         qputenv("PGPASSFILE", m_dir.filePath(QStringLiteral("pgpass")).toLocal8Bit());
         ResetRuntimeDefaults();
+        // A title of this test run's own, so that test programs running side by side
+        // are not taken for a second copy of the program.
+        ApplicationTitle = QStringLiteral("QXTest-%1").arg(QCoreApplication::applicationPid());
         ServerDateText = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     }
     ~TSettingsFixture()

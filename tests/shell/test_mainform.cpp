@@ -1,0 +1,535 @@
+// The main window: workstation numbers, the detail word, the overdue reminder
+// and the refusals of the menu.
+#include "DialectUnit.h"
+#include "MainFormUnit.h"
+#include "MessageRecorder.h"
+#include "QXChildUnit.h"
+#include "QXMainUnit.h"
+#include "ShellFixture.h"
+#include "SysRoutinesUnit.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace ShellTest;
+
+namespace {
+
+const QString ExclusiveText = QStringLiteral("当数据备份与恢复窗口打开时,不能打开其它的窗口");
+const QString CloseOthersText = QStringLiteral("请先关闭其它的窗口");
+const QString ExitText = QStringLiteral("请先关闭打开的全部子程序后,才能退出系统");
+
+QString refusal(const QString& program)
+{
+    return QStringLiteral("您没有在程序\"") + program + QStringLiteral("\"中的权限");
+}
+
+void logOn(const QString& id, bool admin)
+{
+    CurrentUserID = id;
+    CurrentUserName = id;
+    IsSystemAdmin = admin;
+}
+
+void addComputer(const QString& name, int number)
+{
+    QVERIFY(Exec(QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (?, ?)"),
+                 {name, number}));
+}
+
+void addLoan(const QString& id, const QString& volume, const QDate& due, const QVariant& returned)
+{
+    QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
+                                "RETURN_LIMIT_DATE, RETURN_DATE) VALUES (?, ?, ?, ?, ?)"),
+                 {id, volume, QStringLiteral("借阅人"), due, returned}));
+}
+
+void addVolume(const QString& id)
+{
+    QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                                "ARCHIVE_NAME) VALUES (?, ?, ?, ?)"),
+                 {id, QStringLiteral("001"), id, QStringLiteral("案卷")}));
+}
+
+// Workspaces that tests open through the menu: plain windows that count their making.
+struct TTestWindows {
+    int made = 0;
+    QList<QPointer<QWidget>> windows;
+    TSqlFragment lastPreset;
+    void Register(const QString& name)
+    {
+        RegisterWindowFactory(name, [this, name](TMainForm*, const TSqlFragment& preset) {
+            ++made;
+            lastPreset = preset;
+            // A workspace as the program's own are: a window with its manager.
+            auto* w = new QWidget(nullptr, Qt::Window);
+            w->setObjectName(name);
+            auto* child = new TQXChild(w);
+            child->DataBaseName = QXDatabaseName;
+            child->Setup();
+            windows << w;
+            return w;
+        });
+    }
+    ~TTestWindows()
+    {
+        for (const char* n : {"ArchiveTypeForm", "ArchiveForm", "QueryArchiveDetailForm", "QueryArchiveLendForm",
+                              "IntoArchiveForm", "CompanyForm", "UserForm", "PasswordChangeForm", "DeleteDataForm"})
+            RegisterWindowFactory(QString::fromLatin1(n), {});
+        for (auto& w : windows)
+            delete w.data();
+    }
+};
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SetServerClock({}); }
+
+    void workstationNumbers_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QList<int>>("others"); // numbers held by other computers
+        QTest::addColumn<int>("mine");         // this computer's own row, 0 when none
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("rowsAfter");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "first computer") << b << QList<int>{} << 0 << "1" << 1;
+            QTest::newRow(p + "known computer keeps its number") << b << QList<int>{1, 9} << 5 << "5" << 3;
+            QTest::newRow(p + "new computer takes highest + 1") << b << QList<int>{3, 7, 2} << 0 << "8" << 4;
+            QTest::newRow(p + "99 is still two digits") << b << QList<int>{98} << 0 << "99" << 2;
+            QTest::newRow(p + "100 empties the table") << b << QList<int>{99, 4} << 0 << "1" << 1;
+        }
+    }
+    void workstationNumbers()
+    {
+        QFETCH(QList<int>, others);
+        QFETCH(int, mine);
+        QFETCH(QString, expected);
+        QFETCH(int, rowsAfter);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        for (int i = 0; i < others.size(); ++i)
+            addComputer(QStringLiteral("PC-%1").arg(i), others[i]);
+        if (mine)
+            addComputer(QStringLiteral("本机"), mine);
+        TMessageRecorder rec;
+        QCOMPARE(AssignWorkstationNumber(QStringLiteral("本机")), expected);
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM QX_COMPUTER_ID_TABLE")), rowsAfter);
+        QCOMPARE(Text(QStringLiteral("SELECT COMPUTER_ID FROM QX_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = ?"),
+                      {QStringLiteral("本机")}),
+                 expected);
+        // The next start finds the same number, and the transaction left nothing open.
+        QCOMPARE(AssignWorkstationNumber(QStringLiteral("本机")), expected);
+        QVERIFY(Exec(QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = ?"), {QStringLiteral("x")}));
+    }
+
+    void workstationNameLongerThanItsColumn_data() { QxTest::AddBackendRows(); }
+    void workstationNameLongerThanItsColumn()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        const QString name = QString(30, QChar(u'机')); // 60 GBK bytes
+        QCOMPARE(AssignWorkstationNumber(name), QStringLiteral("1"));
+        QCOMPARE(AssignWorkstationNumber(name), QStringLiteral("1"));
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM QX_COMPUTER_ID_TABLE")), 1);
+    }
+
+    void secondWorkstationWaitsForTheFirst_data() { QxTest::AddBackendRows(); }
+    void secondWorkstationWaitsForTheFirst()
+    {
+        // While another workstation holds the table inside its transaction, a start
+        // cannot read a number it might also take.
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        addComputer(QStringLiteral("PC-A"), 4);
+        QVERIFY(db.OpenSecondConnection(QStringLiteral("other")));
+        QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other"));
+        QSqlQuery q(other);
+        if (db.IsPostgres()) {
+            // Only its row written, not yet committed: a plain read would not see it.
+            QVERIFY(other.transaction());
+        } else {
+            QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+            QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES ('PC-B', 5)")));
+        // Our start gives up waiting (a short lock wait) and takes no number of its own.
+        QSqlQuery mine(QSqlDatabase::database(QXDatabaseName));
+        if (db.IsPostgres())
+            QVERIFY(mine.exec(QStringLiteral("SET lock_timeout = '200ms'")));
+        else
+            QVERIFY(mine.exec(QStringLiteral("PRAGMA busy_timeout = 200")));
+        AssignWorkstationNumber(QStringLiteral("PC-C"));
+        if (db.IsPostgres())
+            QVERIFY(other.commit());
+        else
+            QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        q.finish();
+        QCOMPARE(Text(QStringLiteral("SELECT COMPUTER_ID FROM QX_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = ?"),
+                      {QStringLiteral("PC-C")}),
+                 QString());
+        // Once the other one is done, the next number follows its row.
+        QCOMPARE(AssignWorkstationNumber(QStringLiteral("PC-C")), QStringLiteral("6"));
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    void captionWordAndStatus_data() { QxTest::AddBackendRows(); }
+    void captionWordAndStatus()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
+                     {QStringLiteral("000001"), QStringLiteral("某县档案局")}));
+        QVERIFY(Exec(QStringLiteral("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = ? WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3"),
+                     {QStringLiteral("卷内文件查询管理")}));
+        TMainForm form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("某县档案局卷汇管理系统"));
+        QCOMPARE(CurrentCompanyName, QStringLiteral("某县档案局"));
+        QCOMPARE(DetailRecordWord, QStringLiteral("卷内文件"));
+        QCOMPARE(DetailQueryProgramName, QStringLiteral("卷内文件查询管理"));
+        QCOMPARE(form.N1->text(), QStringLiteral("卷内文件查询管理"));
+        QCOMPARE(form.ToolButton5->toolTip(), QStringLiteral("卷内文件查询管理"));
+        QCOMPARE(form.StatusPanel1->text(), ChineseDateText(QDate::currentDate()));
+        QCOMPARE(ChineseDateText(QDate(2013, 5, 17)), QStringLiteral("2013年05月17日"));
+        QVERIFY(!WorkstationNumber.isEmpty());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM QX_COMPUTER_ID_TABLE")), 1);
+    }
+
+    void detailWordFallsBack_data() { QxTest::AddBackendRows(); }
+    void detailWordFallsBack()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        QVERIFY(Exec(QStringLiteral("DELETE FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3")));
+        TMainForm form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("卷汇管理系统"));
+        QCOMPARE(DetailRecordWord, QStringLiteral("档案明细资料"));
+        QCOMPARE(form.N1->text(), QStringLiteral("档案明细资料查询管理"));
+    }
+
+    void entriesWithoutTheirWindowStandDisabled_data() { QxTest::AddBackendRows(); }
+    void entriesWithoutTheirWindowStandDisabled()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TMainForm form;
+        for (QAction* a : {form.MenuArchiveType, form.N13, form.N1, form.N24, form.EXCEL1, form.N7})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY(!form.ToolButton2->isEnabled());
+        QVERIFY(!form.Image13->isEnabled());
+        for (QAction* a : {form.N5, form.N22, form.N28, form.N26, form.EXITMENU})
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY(form.ToolButton3->isEnabled());
+        QVERIFY(!form.OpenWindowMenu->menuAction()->isVisible());
+    }
+
+    void workspaceRefusals_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("message");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm"
+                                               << refusal(QStringLiteral("档案类别资料录入编辑"));
+            QTest::newRow(p + "archives") << b << "N13" << "ArchiveForm" << refusal(QStringLiteral("档案资料录入编辑管理"));
+            QTest::newRow(p + "detail query") << b << "N1" << "QueryArchiveDetailForm"
+                                              << refusal(QStringLiteral("档案明细资料查询管理"));
+            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm"
+                                               << refusal(QStringLiteral("档案借阅记录查询管理"));
+            QTest::newRow(p + "intake") << b << "EXCEL1" << "IntoArchiveForm" << refusal(QStringLiteral("EXCEL资料导入管理"));
+            QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm" << refusal(QStringLiteral("单位名称录入编辑"));
+            QTest::newRow(p + "users: administrators only") << b << "USERMENU" << "UserForm"
+                                                            << refusal(QStringLiteral("人员管理"));
+            QTest::newRow(p + "obsolete data") << b << "N7" << "DeleteDataForm" << refusal(QStringLiteral("过时数据删除"));
+        }
+    }
+    void workspaceRefusals()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        QFETCH(QString, message);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        logOn(QStringLiteral("U1"), false);
+        TTestWindows windows;
+        windows.Register(window);
+        TMainForm form;
+        auto* action = form.findChild<QAction*>(item);
+        QVERIFY(action && action->isEnabled());
+        TMessageRecorder rec;
+        action->trigger();
+        QCOMPARE(rec.Texts(), QStringList{message});
+        QCOMPARE(windows.made, 0);
+        QCOMPARE(form.OpenFormCount(), 0);
+    }
+
+    void grantedWorkspaceOpensOnce_data() { QxTest::AddBackendRows(); }
+    void grantedWorkspaceOpensOnce()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        GrantBrowse(QStringLiteral("U1"), 1, 2);
+        logOn(QStringLiteral("U1"), false);
+        TTestWindows windows;
+        windows.Register(QStringLiteral("ArchiveForm"));
+        TMainForm form;
+        TMessageRecorder rec;
+        form.N13->trigger();
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(windows.made, 1);
+        QCOMPARE(form.OpenFormCount(), 1);
+        QVERIFY(form.OpenWindowMenu->menuAction()->isVisible());
+        QCOMPARE(form.OpenWindowMenu->title(), QStringLiteral("打开的窗口"));
+        QCOMPARE(form.OpenWindowMenu->actions().size(), 1);
+        QCOMPARE(form.OpenWindowMenu->actions().first()->text(), QStringLiteral("档案资料录入编辑管理"));
+        // The tool button and the desktop icon run the same command: the open window comes back.
+        form.ToolButton2->click();
+        QTest::mouseDClick(form.Image13, Qt::LeftButton);
+        form.OpenWindowMenu->actions().first()->trigger();
+        QCOMPARE(windows.made, 1);
+        QVERIFY(rec.IsEmpty());
+        // Closed, it leaves the list and its menu.
+        windows.windows.first()->close();
+        QTRY_COMPARE(form.OpenFormCount(), 0);
+        QVERIFY(!form.OpenWindowMenu->menuAction()->isVisible());
+        QCOMPARE(form.OpenWindowMenu->title(), QString());
+        form.N13->trigger();
+        QCOMPARE(windows.made, 2);
+    }
+
+    void administratorAndUnguardedEntries_data() { QxTest::AddBackendRows(); }
+    void administratorAndUnguardedEntries()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        logOn(QStringLiteral("U1"), false);
+        TTestWindows windows;
+        windows.Register(QStringLiteral("UserForm"));
+        windows.Register(QStringLiteral("PasswordChangeForm"));
+        TMainForm form;
+        TMessageRecorder rec;
+        form.CHANGEPASSWORDMENU->trigger(); // for everybody
+        QCOMPARE(windows.made, 1);
+        IsSystemAdmin = true;
+        form.USERMENU->trigger(); // no rights row needed
+        QCOMPARE(windows.made, 2);
+        QVERIFY(rec.IsEmpty());
+    }
+
+    void administratorOnlyCommands_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("message");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": restore")) << b << "N22" << "只有系统管理员才能有恢复数据库的权限";
+            QTest::newRow(qPrintable(b + ": numbering")) << b << "N28" << "只有系统管理员才能有设置修改编号方式的权限";
+            QTest::newRow(qPrintable(b + ": backup")) << b << "N5" << refusal(QStringLiteral("数据备份管理"));
+            QTest::newRow(qPrintable(b + ": link settings")) << b << "N26" << refusal(QStringLiteral("数据库连接参数设置"));
+        }
+    }
+    void administratorOnlyCommands()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, message);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        logOn(QStringLiteral("U1"), false);
+        TMainForm form;
+        TMessageRecorder rec;
+        form.findChild<QAction*>(item)->trigger();
+        QCOMPARE(rec.Texts(), QStringList{message});
+    }
+
+    void openWorkspaceBlocksAdministration_data() { QxTest::AddBackendRows(); }
+    void openWorkspaceBlocksAdministration()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("x"), true);
+        GrantBrowse(QStringLiteral("ADM"), 1, 2);
+        GrantBrowse(QStringLiteral("ADM"), 2, 2);
+        logOn(QStringLiteral("ADM"), true);
+        TTestWindows windows;
+        windows.Register(QStringLiteral("ArchiveForm"));
+        windows.Register(QStringLiteral("DeleteDataForm"));
+        TMainForm form;
+        form.N13->trigger();
+        QCOMPARE(form.OpenFormCount(), 1);
+        TMessageRecorder rec;
+        rec.Answer(true); // the restore's question
+        form.N7->trigger();
+        form.N28->trigger();
+        form.N22->trigger();
+        QCOMPARE(rec.Texts(), (QStringList{CloseOthersText, CloseOthersText,
+                                           QStringLiteral("数据恢复必须在装数据库的服务器电脑上作，是否是在装数据库的服务器电脑 ?"),
+                                           CloseOthersText}));
+        QCOMPARE(windows.made, 1);
+        QVERIFY(!form.IsExclusiveOpen());
+    }
+
+    void exclusiveWindowRefusesOthers_data() { QxTest::AddBackendRows(); }
+    void exclusiveWindowRefusesOthers()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("x"), true);
+        GrantBrowse(QStringLiteral("ADM"), 1, 2);
+        GrantBrowse(QStringLiteral("ADM"), 1, 3);
+        GrantBrowse(QStringLiteral("ADM"), 2, 2);
+        logOn(QStringLiteral("ADM"), true);
+        TTestWindows windows;
+        windows.Register(QStringLiteral("ArchiveForm"));
+        windows.Register(QStringLiteral("QueryArchiveDetailForm"));
+        windows.Register(QStringLiteral("DeleteDataForm"));
+        TMainForm form;
+        TMessageRecorder rec;
+        form.N7->trigger();
+        QVERIFY(rec.IsEmpty());
+        QVERIFY(form.IsExclusiveOpen());
+        QCOMPARE(windows.made, 1);
+        form.N13->trigger();
+        form.N1->trigger();
+        QCOMPARE(rec.Texts(), (QStringList{ExclusiveText, ExclusiveText}));
+        // The exclusive window itself comes back to the front.
+        form.N7->trigger();
+        QCOMPARE(windows.made, 1);
+        QCOMPARE(rec.Messages.size(), 2);
+        // Closing it lifts the refusal.
+        windows.windows.first()->close();
+        QTRY_VERIFY(!form.IsExclusiveOpen());
+        form.N13->trigger();
+        QCOMPARE(windows.made, 2);
+        QCOMPARE(rec.Messages.size(), 2);
+    }
+
+    void exitRefusedWhileWorkspaceOpen_data() { QxTest::AddBackendRows(); }
+    void exitRefusedWhileWorkspaceOpen()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        GrantBrowse(QStringLiteral("U1"), 1, 2);
+        GrantBrowse(QStringLiteral("U1"), 1, 4);
+        logOn(QStringLiteral("U1"), false);
+        TTestWindows windows;
+        windows.Register(QStringLiteral("ArchiveForm"));
+        windows.Register(QStringLiteral("QueryArchiveLendForm"));
+        TMainForm form;
+        form.show();
+        form.N13->trigger();
+        form.N24->trigger();
+        TMessageRecorder rec;
+        form.EXITMENU->trigger();
+        QCOMPARE(rec.Texts(), QStringList{ExitText});
+        QVERIFY(form.isVisible());
+        // Every open workspace counts, not only the newest.
+        windows.windows.last()->close();
+        QTRY_COMPARE(form.OpenFormCount(), 1);
+        form.ToolButton4->click();
+        QCOMPARE(rec.Messages.size(), 2);
+        QVERIFY(form.isVisible());
+        windows.windows.first()->close();
+        QTRY_COMPARE(form.OpenFormCount(), 0);
+        form.EXITMENU->trigger();
+        QCOMPARE(rec.Messages.size(), 2);
+        QVERIFY(!form.isVisible());
+    }
+
+    void overdueReminder_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<bool>("browse");
+        QTest::addColumn<int>("expected"); // loans named by the question, -1 for no question
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": reminded")) << b << true << true << 2;
+            QTest::newRow(qPrintable(b + ": switch off")) << b << false << true << -1;
+            QTest::newRow(qPrintable(b + ": no browse right")) << b << true << false << -1;
+        }
+    }
+    void overdueReminder()
+    {
+        QFETCH(bool, switchOn);
+        QFETCH(bool, browse);
+        QFETCH(int, expected);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        if (browse)
+            GrantBrowse(QStringLiteral("U1"), 1, 4);
+        logOn(QStringLiteral("U1"), false);
+        SetAutoNumberSwitch(SwitchOverdueReminder, switchOn ? QStringLiteral("是") : QStringLiteral("否"));
+        const QDate today(2021, 3, 10);
+        SetServerClock([today] { return QDateTime(today, QTime(9, 30)); });
+        for (const char* v : {"V1", "V2", "V3", "V4"})
+            addVolume(QString::fromLatin1(v));
+        addLoan(QStringLiteral("L1"), QStringLiteral("V1"), today.addDays(-1), QVariant());  // overdue
+        addLoan(QStringLiteral("L2"), QStringLiteral("V2"), today.addYears(-2), QVariant()); // overdue
+        addLoan(QStringLiteral("L3"), QStringLiteral("V3"), today, QVariant());              // due today
+        addLoan(QStringLiteral("L4"), QStringLiteral("V4"), today.addDays(-5), QDate(2021, 3, 1)); // returned
+        addLoan(QStringLiteral("L5"), QStringLiteral("GONE"), today.addDays(-5), QVariant()); // volume deleted
+        TTestWindows windows;
+        windows.Register(QStringLiteral("QueryArchiveLendForm"));
+        TMessageRecorder rec;
+        rec.Answer(true);
+        TMainForm form;
+        form.FormShow();
+        if (expected < 0) {
+            QVERIFY(rec.IsEmpty());
+            QCOMPARE(windows.made, 0);
+            return;
+        }
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("今天日期：2021年03月10日\r\n有 2 "
+                                                         "个借阅档案过借阅期限未归还,是否显示这些借阅档案资料 ?")});
+        QCOMPARE(rec.Messages.first().kind, TMessageKind::Question);
+        QCOMPARE(ServerDateText, QStringLiteral("2021-03-10"));
+        // Yes opens the lending query on the loans the question counted.
+        QCOMPARE(windows.made, 1);
+        QCOMPARE(windows.lastPreset, OverdueLoanCondition(today));
+        QCOMPARE(form.OpenFormCount(), 1);
+        QCOMPARE(form.OpenWindowMenu->actions().first()->text(), QStringLiteral("档案借阅记录查询管理"));
+    }
+
+    void overdueQuestionAnsweredNo_data() { QxTest::AddBackendRows(); }
+    void overdueQuestionAnsweredNo()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        GrantBrowse(QStringLiteral("U1"), 1, 4);
+        logOn(QStringLiteral("U1"), false);
+        SetAutoNumberSwitch(SwitchOverdueReminder, QStringLiteral("是"));
+        const QDate today(2022, 1, 1);
+        SetServerClock([today] { return QDateTime(today, QTime(8, 0)); });
+        addVolume(QStringLiteral("V1"));
+        addLoan(QStringLiteral("L1"), QStringLiteral("V1"), QDate(2021, 12, 31), QVariant());
+        TTestWindows windows;
+        windows.Register(QStringLiteral("QueryArchiveLendForm"));
+        TMessageRecorder rec;
+        rec.Answer(false);
+        TMainForm form;
+        form.FormShow();
+        QCOMPARE(rec.Texts(), QStringList{OverdueQuestion(today, 1) + QStringLiteral(" ?")});
+        QVERIFY(rec.LastText().contains(QStringLiteral("有 1 个")));
+        QCOMPARE(windows.made, 0);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"

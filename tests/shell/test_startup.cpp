@@ -1,0 +1,218 @@
+// The start-up sequence: where it stops, and which dialog it ends in.
+#include "../forms/ModalDriver.h"
+#include "DMUnit.h"
+#include "EnrolFormUnit.h"
+#include "LogonFormUnit.h"
+#include "MainFormUnit.h"
+#include "MessageRecorder.h"
+#include "QXMainUnit.h"
+#include "QXEditUnit.h"
+#include "RegistryUnit.h"
+#include "SetServerLinkFormUnit.h"
+#include "ShellFixture.h"
+#include "ShowFormUnit.h"
+#include "StartUpUnit.h"
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPushButton>
+#include <QTest>
+
+using namespace ShellTest;
+
+namespace {
+
+const QString NoLinkText = QStringLiteral("必须设置数据库联结参数");
+const QString CannotOpenText = QStringLiteral("不能打开数据库，程序不能运行");
+const QString ConnectFailText = QStringLiteral("不能连接数据库，程序不能运行，请检查数据库连接参数设置是否正确");
+
+// Stores the link to the test database in the settings, as the link dialog would.
+void storeLink(const QxTest::TestDatabase& db)
+{
+    if (db.IsPostgres()) {
+        const QString port = QxTest::PgParameter(QStringLiteral("port"));
+        WriteRegistryString(RegServerKind, ServerKindText);
+        WriteRegistryString(RegServerName, QxTest::PgParameter(QStringLiteral("host")) +
+                                               (port.isEmpty() ? QString() : QStringLiteral(":") + port));
+        WriteScrambledSetting(QxTest::PgParameter(QStringLiteral("user")), RegUserNameKey, RegUserNameData);
+        LinkDatabaseName = db.DatabaseName();
+    } else {
+        WriteRegistryString(RegServerKind, EmbeddedKindText);
+        WriteRegistryString(RegServerName, db.Folder());
+        LinkDatabaseName = QXServerDatabaseName;
+    }
+}
+
+// A screen narrower than 1024 pixels gets its notice first; the start goes on.
+QStringList screenNotice()
+{
+    if (QGuiApplication::primaryScreen()->geometry().width() >= 1024)
+        return {};
+    return {QStringLiteral("系统需要1024 × 768的屏幕分辨率才能正常显示,系统要调整分辨率到1024 × 768，您以后在运行本软件前请将屏幕"
+                           "分辨率设定为：1024 × 768,此时屏幕会闪一下出现黑屏")};
+}
+
+struct TLinkReset {
+    ~TLinkReset()
+    {
+        LinkDatabaseName = QXServerDatabaseName;
+        LinkKind = TLinkKind::Embedded;
+        TerminationRequested = false;
+    }
+};
+
+} // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cancelledLinkEndsBeforeTheDataModule()
+    {
+        TSettingsFixture settings;
+        TLinkReset reset;
+        TMessageRecorder rec;
+        bool dialogSeen = false;
+        WhenModal<TSetServerLinkForm>([&](TSetServerLinkForm* f) {
+            dialogSeen = f != nullptr;
+            if (f)
+                f->reject();
+        });
+        TStartUp startUp;
+        startUp.SplashInterval = 50;
+        QCOMPARE(startUp.Run(), TStartOutcome::LinkRefused);
+        QVERIFY(dialogSeen);
+        QCOMPARE(rec.Texts(), (screenNotice() + QStringList{NoLinkText, CannotOpenText}));
+        QVERIFY(!startUp.DataModule());
+        QVERIFY(!startUp.MainWindow());
+        QVERIFY(TerminationRequested);
+        QVERIFY(startUp.LastDialog().isEmpty());
+    }
+
+    void failedConnectionEndsBeforeTheMainWindow()
+    {
+        TSettingsFixture settings;
+        TLinkReset reset;
+        // The embedded database's folder is a plain file: nothing can be opened there.
+        const QString notAFolder = settings.Path(QStringLiteral("file"));
+        QFile f(notAFolder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        WriteRegistryString(RegServerKind, EmbeddedKindText);
+        WriteRegistryString(RegServerName, notAFolder);
+        TMessageRecorder rec;
+        bool linkDialogSeen = false;
+        WhenModal<TSetServerLinkForm>([&](TSetServerLinkForm* f) {
+            linkDialogSeen = f != nullptr;
+            if (f)
+                f->reject();
+        });
+        TStartUp startUp;
+        startUp.SplashInterval = 50;
+        QCOMPARE(startUp.Run(), TStartOutcome::ConnectFailed);
+        QVERIFY(linkDialogSeen);
+        QCOMPARE(rec.Texts(), (screenNotice() + QStringList{ConnectFailText}));
+        QVERIFY(!startUp.MainWindow());
+        QVERIFY(startUp.LastDialog().isEmpty());
+    }
+
+    void noAdministratorLeadsToEnrolment_data() { QxTest::AddBackendRows(); }
+    void noAdministratorLeadsToEnrolment()
+    {
+        TSettingsFixture settings;
+        TLinkReset reset;
+        SHELL_OPEN_DB(db);
+        // Users, but none of them a system administrator.
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        storeLink(db);
+        TStartUp startUp;
+        startUp.SplashInterval = 150;
+        bool splashGone = false;
+        WhenModal<TEnrolForm>([&](TEnrolForm* f) {
+            splashGone = startUp.Splash() == nullptr;
+            QVERIFY(f);
+            f->Button_Close->click();
+        });
+        TMessageRecorder rec;
+        QCOMPARE(startUp.Run(), TStartOutcome::Refused);
+        QCOMPARE(startUp.LastDialog(), QStringLiteral("EnrolForm"));
+        QVERIFY(splashGone);
+        QCOMPARE(rec.Texts(), screenNotice());
+        QVERIFY(TerminationRequested);
+        // The main window was made (hidden) before the dialog.
+        QVERIFY(startUp.MainWindow());
+        QVERIFY(!startUp.MainWindow()->isVisible());
+    }
+
+    void administratorLeadsToLogon_data() { QxTest::AddBackendRows(); }
+    void administratorLeadsToLogon()
+    {
+        TSettingsFixture settings;
+        TLinkReset reset;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
+                     {QStringLiteral("000001"), QStringLiteral("某市档案馆")}));
+        storeLink(db);
+        TStartUp startUp;
+        startUp.SplashInterval = 150;
+        bool splashGone = false;
+        WhenModal<TLogonForm>([&](TLogonForm* f) {
+            splashGone = startUp.Splash() == nullptr;
+            QVERIFY(f);
+            f->UserIDBox->setEditText(QStringLiteral("ADM"));
+            f->PasswordEdit->setText(QStringLiteral("pw"));
+            f->ButtonOK->click();
+        });
+        TMessageRecorder rec;
+        QCOMPARE(startUp.Run(), TStartOutcome::Running);
+        QCOMPARE(startUp.LastDialog(), QStringLiteral("LogonForm"));
+        QVERIFY(splashGone);
+        QVERIFY(!TerminationRequested);
+        QCOMPARE(CurrentUserID, QStringLiteral("ADM"));
+        QVERIFY(startUp.MainWindow());
+        QCOMPARE(startUp.MainWindow()->windowTitle(), QStringLiteral("某市档案馆卷汇管理系统"));
+        QVERIFY(!WorkstationNumber.isEmpty());
+    }
+
+    void secondCopyEndsWithoutLogon_data() { QxTest::AddBackendRows(); }
+    void secondCopyEndsWithoutLogon()
+    {
+        TSettingsFixture settings;
+        TLinkReset reset;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
+        storeLink(db);
+        // The copy that runs already.
+        QWidget running;
+        TQXMain first(&running);
+        QVERIFY(first.CheckSingleInstance(ApplicationTitle));
+        TMessageRecorder rec;
+        TStartUp startUp;
+        startUp.SplashInterval = 50;
+        QCOMPARE(startUp.Run(), TStartOutcome::Refused);
+        QVERIFY(rec.Texts().contains(QStringLiteral("程序已经运行")));
+        QVERIFY(startUp.LastDialog().isEmpty()); // no logon dialog was made
+        QVERIFY(TerminationRequested);
+    }
+
+    void splashHoldsItsTimeFromTheShow()
+    {
+        TSettingsFixture settings;
+        TShowForm splash;
+        QVERIFY(!splash.TimerEnabled());
+        QCOMPARE(splash.tmMainTimer->interval(), 3000);
+        QCOMPARE(ServerDateText, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(splash.size(), QSize(370, 229));
+        splash.tmMainTimer->setInterval(30);
+        splash.show();
+        QVERIFY(splash.TimerEnabled());
+        QTRY_VERIFY(!splash.TimerEnabled());
+        // It fires once.
+        QTest::qWait(80);
+        QVERIFY(!splash.TimerEnabled());
+    }
+};
+
+QTEST_MAIN(TestStartUp)
+#include "test_startup.moc"
