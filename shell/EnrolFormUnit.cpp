@@ -221,6 +221,8 @@ void TEnrolForm::Button_OkClick()
         ShowWarning(QStringLiteral("单位名称注册错误"));
         return;
     }
+    // The main window read the name before there was one; its caption and the reports use this.
+    CurrentCompanyName = company;
     if (!RecordUser(id, name, password)) {
         ShowWarning(QStringLiteral("用户注册错误"));
         return;

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 TShowForm::TShowForm(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("ShowForm"));
     setFixedSize(ClientWidth, ClientHeight);

@@ -142,6 +142,7 @@ private slots:
 
         QCOMPARE(Text(QStringLiteral("SELECT COMPANY_ID FROM SYS_COMPANY_TABLE")), QStringLiteral("000001"));
         QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+        QCOMPARE(CurrentCompanyName, QStringLiteral("某市档案馆"));
 
         QSqlQuery user = OpenSqlOnDatabase(
             QXDatabaseName,

@@ -8,6 +8,7 @@
 #include "QXMainUnit.h"
 #include "QXEditUnit.h"
 #include "RegistryUnit.h"
+#include "SetAutoIDFormUnit.h"
 #include "SetServerLinkFormUnit.h"
 #include "ShellFixture.h"
 #include "ShowFormUnit.h"
@@ -142,6 +143,38 @@ private slots:
         // The main window was made (hidden) before the dialog.
         QVERIFY(startUp.MainWindow());
         QVERIFY(!startUp.MainWindow()->isVisible());
+    }
+
+    void enrolmentEntersTheMainLoop_data() { QxTest::AddBackendRows(); }
+    void enrolmentEntersTheMainLoop()
+    {
+        TSettingsFixture settings;
+        TLinkReset reset;
+        SHELL_OPEN_DB(db);
+        storeLink(db);
+        TStartUp startUp;
+        startUp.SplashInterval = 50;
+        WhenModal<TEnrolForm>([](TEnrolForm* f) {
+            QVERIFY(f);
+            f->QXEdit1->setText(QStringLiteral("某市档案馆"));
+            f->QXEdit4->setText(QStringLiteral("ADM"));
+            f->QXEdit5->setText(QStringLiteral("管理员"));
+            f->QXEdit2->setText(QStringLiteral("pw"));
+            f->QXEdit3->setText(QStringLiteral("pw"));
+            WhenModal<TSetAutoIDForm>([](TSetAutoIDForm* n) {
+                QVERIFY(n);
+                n->Button_ok->click();
+            });
+            f->Button_Ok->click();
+        });
+        TMessageRecorder rec;
+        QCOMPARE(startUp.Run(), TStartOutcome::Running);
+        QCOMPARE(startUp.LastDialog(), QStringLiteral("EnrolForm"));
+        QCOMPARE(CurrentUserID, QStringLiteral("ADM"));
+        // The caption names the organisation just recorded, although the window was made before it.
+        startUp.MainWindow()->FormShow();
+        QCOMPARE(startUp.MainWindow()->windowTitle(), QStringLiteral("某市档案馆卷汇管理系统"));
+        QCOMPARE(TStartUp::CountSystemAdministrators(), 1);
     }
 
     void administratorLeadsToLogon_data() { QxTest::AddBackendRows(); }
