@@ -4,7 +4,9 @@
 #include "LogonFormUnit.h"
 #include "MessageRecorder.h"
 #include "PasswordChangeUnit.h"
+#include "MainFormUnit.h"
 #include "QXChildUnit.h"
+#include "ShellWindowsUnit.h"
 #include "QXEditUnit.h"
 #include "QXQueryUnit.h"
 #include "ShellFixture.h"
@@ -305,6 +307,19 @@ private slots:
         QVERIFY(!form->button_add->isEnabled());
         QVERIFY(!form->button_edit->isEnabled());
         QVERIFY(rec.IsEmpty());
+    }
+
+    void shellWindowsJoinTheMenu()
+    {
+        const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
+                                QStringLiteral("CompanyForm"), QStringLiteral("AboutForm")};
+        for (const QString& name : names)
+            QVERIFY(!HasWindowFactory(name));
+        RegisterShellWindows();
+        for (const QString& name : names)
+            QVERIFY2(HasWindowFactory(name), qPrintable(name));
+        for (const QString& name : names)
+            RegisterWindowFactory(name, {});
     }
 
     void aboutBox()
