@@ -230,6 +230,12 @@ private slots:
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(form.ToolButton3->isEnabled());
         QVERIFY(!form.OpenWindowMenu->menuAction()->isVisible());
+        // A window registered later enables its entry, tool button and icon.
+        TTestWindows windows;
+        windows.Register(QStringLiteral("ArchiveForm"));
+        QVERIFY(form.N13->isEnabled());
+        QVERIFY(form.ToolButton2->isEnabled());
+        QVERIFY(form.Image13->isEnabled());
     }
 
     void workspaceRefusals_data()
