@@ -76,6 +76,73 @@ private slots:
         ShowWarning("确定按钮");
     }
 
+    // Each real box: its caption, icon, buttons and text, how it is answered.
+    void realBoxes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("answer"); // a button text, or "close" for the window's own close
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("result");
+        const int w = int(TMessageKind::Warning), e = int(TMessageKind::Error), q = int(TMessageKind::Question);
+        QTest::newRow("warning") << w << "确定" << "提示信息" << int(QMessageBox::Warning) << QStringList{"确定"} << true;
+        QTest::newRow("warning closed") << w << "close" << "提示信息" << int(QMessageBox::Warning) << QStringList{"确定"}
+                                        << true;
+        QTest::newRow("error") << e << "确定" << "错误信息" << int(QMessageBox::Critical) << QStringList{"确定"} << true;
+        QTest::newRow("question yes") << q << "是" << "提示信息" << int(QMessageBox::Question)
+                                      << QStringList{"是", "否"} << true;
+        QTest::newRow("question no") << q << "否" << "提示信息" << int(QMessageBox::Question)
+                                     << QStringList{"是", "否"} << false;
+        QTest::newRow("question closed") << q << "close" << "提示信息" << int(QMessageBox::Question)
+                                         << QStringList{"是", "否"} << false;
+    }
+    void realBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, answer);
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, result);
+        QString title, text;
+        int shownIcon = -1;
+        bool topMost = false;
+        QStringList shownButtons;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            shownIcon = int(box->icon());
+            topMost = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                shownButtons << b->text();
+                if (b->text() == answer)
+                    chosen = b;
+            }
+            if (answer == "close")
+                box->close();
+            else if (chosen)
+                chosen->click();
+            else
+                box->done(0);
+        });
+        bool answered = true;
+        switch (TMessageKind(kind)) {
+        case TMessageKind::Warning: ShowWarning("文本"); break;
+        case TMessageKind::Error: ShowError("文本"); break;
+        case TMessageKind::Question: answered = AskYesNo("文本"); break;
+        }
+        QCOMPARE(title, caption);
+        QCOMPARE(text, TMessageKind(kind) == TMessageKind::Question ? QString("文本 ?") : QString("文本"));
+        QCOMPARE(shownIcon, icon);
+        QVERIFY(topMost);
+        QCOMPARE(shownButtons, buttons);
+        QCOMPARE(answered, result);
+    }
+
     void textValue_data() { QxTest::AddBackendRows(); }
     void textValue()
     {
