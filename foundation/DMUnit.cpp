@@ -131,21 +131,43 @@ QString EmbeddedDatabaseFile(const QString& folder)
     return QDir(QDir::fromNativeSeparators(folder.trimmed())).filePath(LinkDatabaseName + QStringLiteral(".db"));
 }
 
+namespace {
+
+// ":5433" for a text of digits after the colon, else empty.
+QString portPartOf(const QString& afterColon)
+{
+    const QString digits = afterColon.trimmed();
+    bool ok = false;
+    digits.toUInt(&ok);
+    return ok && !digits.isEmpty() ? QLatin1Char(':') + digits : QString();
+}
+
+} // namespace
+
 void SplitServerName(const QString& server, QString& host, QString& portPart)
 {
     const QString s = server.trimmed();
-    const int colon = s.lastIndexOf(QLatin1Char(':'));
     host = s;
     portPart.clear();
+    // An IPv6 address has colons of its own: a port can follow it only after brackets.
+    if (s.startsWith(QLatin1Char('['))) {
+        const int close = int(s.indexOf(QLatin1Char(']')));
+        if (close < 0)
+            return;
+        host = s.mid(1, close - 1).trimmed();
+        const QString rest = s.mid(close + 1).trimmed();
+        if (rest.startsWith(QLatin1Char(':')))
+            portPart = portPartOf(rest.mid(1));
+        return;
+    }
+    if (s.count(QLatin1Char(':')) > 1)
+        return;
+    const int colon = int(s.lastIndexOf(QLatin1Char(':')));
     if (colon < 0)
         return;
-    const QString digits = s.mid(colon + 1).trimmed();
-    bool ok = false;
-    digits.toUInt(&ok);
-    if (!ok || digits.isEmpty())
-        return;
-    host = s.left(colon).trimmed();
-    portPart = QLatin1Char(':') + digits;
+    portPart = portPartOf(s.mid(colon + 1));
+    if (!portPart.isEmpty())
+        host = s.left(colon).trimmed();
 }
 
 THostResolver SetHostResolver(THostResolver resolver)

@@ -27,7 +27,7 @@ QString DefaultDataFolder();
 // The embedded database file in a folder.
 QString EmbeddedDatabaseFile(const QString& folder);
 
-// "host[:port]": the host, and the port part with its ":" (empty when none).
+// "host[:port]" or "[IPv6 address][:port]": the host, and the port part with its ":" (empty when none).
 void SplitServerName(const QString& server, QString& host, QString& portPart);
 
 // The fixed text shown in place of a stored empty password.

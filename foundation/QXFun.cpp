@@ -246,6 +246,21 @@ QSqlQuery prepared(const QString& databaseName, const QString& sql, const QVaria
     return q;
 }
 
+// The statement of a pattern: only names may be pasted into its text (values are
+// bound), so a text argument that is not a plain name is refused.
+QString statementOf(const QString& pattern, const QVariantList& args)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    for (const QVariant& a : args) {
+        const int t = a.typeId();
+        if ((t == QMetaType::QString || t == QMetaType::QByteArray || t == QMetaType::QChar)
+            && !name.match(a.toString()).hasMatch())
+            throw EDatabaseError(QStringLiteral("'%1' is not a name and cannot be part of a statement").arg(a.toString()));
+    }
+    return Format(pattern, args);
+}
+
 } // namespace
 
 bool ExecSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values)
@@ -261,7 +276,13 @@ bool ExecSqlOnDatabase(const QString& databaseName, const QString& sql, const QV
 bool ExecSqlFmtOnDatabase(const QString& databaseName, const QString& pattern, const QVariantList& args,
                           const QVariantList& values)
 {
-    return ExecSqlOnDatabase(databaseName, Format(pattern, args), values);
+    QString sql;
+    try {
+        sql = statementOf(pattern, args);
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    return ExecSqlOnDatabase(databaseName, sql, values);
 }
 
 QSqlQuery OpenSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values)
@@ -280,7 +301,7 @@ QString QueryTextValue(const QString& databaseName, const QString& sql, const QV
 QString QueryTextValueFmt(const QString& databaseName, const QString& pattern, const QVariantList& args,
                           const QVariantList& values)
 {
-    const QString sql = Format(pattern, args);
+    const QString sql = statementOf(pattern, args);
     return QueryTextValue(databaseName, sql, values);
 }
 
@@ -310,7 +331,7 @@ QVariant QueryValues(const QString& databaseName, const QString& sql, const QVar
 QVariant QueryValuesFmt(const QString& databaseName, const QString& pattern, const QVariantList& args,
                         const QVariantList& values)
 {
-    const QString sql = Format(pattern, args);
+    const QString sql = statementOf(pattern, args);
     return QueryValues(databaseName, sql, values);
 }
 

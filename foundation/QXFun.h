@@ -58,7 +58,9 @@ QString Format(const QString& pattern, const QVariantList& args);
 
 // ---- SQL routines by database name ---------------------------------------
 
-// Runs a statement. Answers false on any failure, silently.
+// Runs a statement. Answers false on any failure, silently. The ...Fmt forms paste
+// their arguments into the pattern: numbers, and texts only when they are plain
+// names (NAME or TABLE.NAME); any other text is refused as a database error.
 bool ExecSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values = {});
 bool ExecSqlFmtOnDatabase(const QString& databaseName, const QString& pattern, const QVariantList& args,
                           const QVariantList& values = {});

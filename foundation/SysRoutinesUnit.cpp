@@ -212,9 +212,12 @@ TSqlFragment ValueListStatement(bool detail, int fieldNumber, const QString& typ
     const QString column = (detail ? QStringLiteral("DETAIL_TEXT_FIELD") : QStringLiteral("TEXT_FIELD"))
                            + QString::number(fieldNumber);
     const QString table = QStringLiteral("QX_") + column + QStringLiteral("_TABLE");
+    // PostgreSQL would take a backslash in the typed text as an escape character.
+    const QString escape =
+        TDialect::ForConnection(QXDatabaseName).IsPostgres() ? QStringLiteral(" ESCAPE ''") : QString();
     return TSqlFragment(QStringLiteral("SELECT %1 FROM %2 WHERE ARCHIVE_TYPE_ID = ? "
-                                       "AND UPPER(%1) LIKE UPPER(?) ORDER BY %1")
-                            .arg(column, table),
+                                       "AND UPPER(%1) LIKE UPPER(?)%3 ORDER BY %1")
+                            .arg(column, table, escape),
                         {typeId, QLatin1Char('%') + typed + QLatin1Char('%')});
 }
 

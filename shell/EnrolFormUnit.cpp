@@ -174,6 +174,8 @@ void TEnrolForm::FormCreate()
     QStringList items = InstalledInputMethods();
     items << QString() << QString();
     QXComboBox1->addItems(items);
+    // Nothing chosen: the list is not shown, so the session gets no input method.
+    QXComboBox1->setCurrentIndex(-1);
 }
 
 void TEnrolForm::FormShow() { QXEdit1->setFocus(); }

@@ -200,6 +200,8 @@ void RegisterWindowFactory(const QString& windowName, TWindowFactory factory)
         factories().insert(windowName, std::move(factory));
     else
         factories().remove(windowName);
+    if (MainForm)
+        MainForm->UpdateCommandStates();
 }
 
 bool HasWindowFactory(const QString& windowName) { return factories().contains(windowName); }

@@ -48,9 +48,15 @@ QString ChineseDateText(const QDate& date);
 
 // Builds the window of a menu entry, owned by the main window. The preset is the
 // condition the overdue reminder hands to the lending query (empty otherwise).
+// A workspace is a top-level window named by its window name ("ArchiveForm" ...)
+// that carries its set-up TQXChild; the main window shows it, frees it on close
+// and enters it in "打开的窗口". "AboutForm" gives a dialog, shown modally and freed.
 using TWindowFactory = std::function<QWidget*(TMainForm* owner, const TSqlFragment& preset)>;
 // Windows join the menu as the parts of the program that hold them are linked
-// in: a menu entry whose window has no factory stays disabled.
+// in (their library registers them at start-up): a menu entry whose window has
+// no factory stays disabled. Names: "ArchiveTypeForm", "ArchiveForm",
+// "QueryArchiveDetailForm", "QueryArchiveLendForm", "IntoArchiveForm",
+// "CompanyForm", "UserForm", "PasswordChangeForm", "DeleteDataForm", "AboutForm".
 void RegisterWindowFactory(const QString& windowName, TWindowFactory factory);
 bool HasWindowFactory(const QString& windowName);
 
@@ -137,6 +143,9 @@ public:
     void F11Click();
     void N2Click();
 
+    // Enables the entries whose windows are registered.
+    void UpdateCommandStates();
+
     // The overdue reminder of the first show.
     void RemindOverdueLoans();
 
@@ -163,7 +172,6 @@ private:
     void BuildToolBar();
     void BuildDesktop();
     void BuildStatusBar();
-    void UpdateCommandStates();
     void LayoutDesktop();
     void LoadBackgroundPicture(const QString& path);
     // The one workspace pattern of the menu.

@@ -126,6 +126,32 @@ void LinkCurrentRow(QTableView* grid, TQXQuery* query)
     });
 }
 
+void PaintRowsBelowRecords(QTableView* grid, QPainter& painter, int y, int rows, int rh, const QColor& gridColor,
+                           const std::function<void(const QRect& cell, int column)>& paintCell)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    int lastRight = -1;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        const int x = header->sectionViewportPosition(column);
+        const int w = header->sectionSize(column);
+        lastRight = qMax(lastRight, x + w - 1);
+        for (int r = 0; r < rows; ++r)
+            paintCell(QRect(x, y + r * rh, w - 1, rh - 1), column);
+        if (grid->showGrid()) {
+            painter.setPen(gridColor);
+            painter.drawLine(x + w - 1, y, x + w - 1, y + rows * rh - 1);
+        }
+    }
+    if (grid->showGrid() && lastRight >= 0) {
+        painter.setPen(gridColor);
+        for (int r = 0; r < rows; ++r)
+            painter.drawLine(0, y + (r + 1) * rh - 1, lastRight, y + (r + 1) * rh - 1);
+    }
+}
+
 // ---- Widths ----------------------------------------------------------------------------
 
 int CharsFromPixels(int pixels)
@@ -486,36 +512,15 @@ void TCustomDBGridEh::paintEvent(QPaintEvent* event)
     const QColor gridColor = QColor::fromRgb(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     QPainter p(viewport());
     p.setFont(font());
-    QHeaderView* header = horizontalHeader();
-    int lastRight = -1;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (header->isSectionHidden(column))
-            continue;
-        const int x = header->sectionViewportPosition(column);
-        const int w = header->sectionSize(column);
-        lastRight = qMax(lastRight, x + w - 1);
-        const QList<TFieldsData*> defs = DefinitionsOf(FieldNameOfColumn(column));
-        for (int r = 0; r < rows; ++r) {
-            const QRect cell(x, y + r * rh, w - 1, rh - 1);
-            for (const TFieldsData* def : defs) {
-                if (!def->IsMoney)
-                    continue;
-                const TLedgerCell ledger =
-                    LayoutLedger(cell, p.fontMetrics(), QString(), false, LedgerBoxCount(0, def->MoneyBoxes, w));
-                PaintLedger(&p, cell, ledger, palette().color(QPalette::Text), palette().color(QPalette::Base));
-            }
+    PaintRowsBelowRecords(this, p, y, rows, rh, gridColor, [&](const QRect& cell, int column) {
+        for (const TFieldsData* def : DefinitionsOf(FieldNameOfColumn(column))) {
+            if (!def->IsMoney)
+                continue;
+            const TLedgerCell ledger = LayoutLedger(cell, p.fontMetrics(), QString(), false,
+                                                    LedgerBoxCount(0, def->MoneyBoxes, cell.width() + 1));
+            PaintLedger(&p, cell, ledger, palette().color(QPalette::Text), palette().color(QPalette::Base));
         }
-        if (showGrid()) {
-            p.setPen(gridColor);
-            p.drawLine(x + w - 1, y, x + w - 1, y + rows * rh - 1);
-        }
-    }
-    if (showGrid() && lastRight >= 0) {
-        p.setPen(gridColor);
-        for (int r = 0; r < rows; ++r)
-            p.drawLine(0, y + (r + 1) * rh - 1, lastRight, y + (r + 1) * rh - 1);
-    }
+    });
 }
 
 // ---- Footer strip -------------------------------------------------------------------------------

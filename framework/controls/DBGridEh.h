@@ -61,6 +61,11 @@ void PaintLedger(QPainter* painter, const QRect& cell, const TLedgerCell& ledger
 // on a row moves the record, a move of the record moves the grid's row.
 void LinkCurrentRow(QTableView* grid, TQXQuery* query);
 
+// Paints `rows` empty rows of height rh from y down in the grid's viewport: each shown
+// column in its visual order through paintCell, then the grid lines when the grid shows them.
+void PaintRowsBelowRecords(QTableView* grid, QPainter& painter, int y, int rows, int rh, const QColor& gridColor,
+                           const std::function<void(const QRect& cell, int column)>& paintCell);
+
 // ---- Column widths --------------------------------------------------------------
 
 // Column definitions count widths in characters, the grid and the layout

@@ -180,25 +180,6 @@ void TDBGrid::paintEvent(QPaintEvent* event)
     const QColor gridColor = QColor::fromRgb(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     QPainter p(viewport());
     p.setFont(font());
-    QHeaderView* header = horizontalHeader();
-    int lastRight = -1;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (header->isSectionHidden(column))
-            continue;
-        const int x = header->sectionViewportPosition(column);
-        const int w = header->sectionSize(column);
-        lastRight = qMax(lastRight, x + w - 1);
-        for (int r = 0; r < rows; ++r)
-            PaintEmptyRow(&p, QRect(x, y + r * rh, w - 1, rh - 1), column);
-        if (showGrid()) {
-            p.setPen(gridColor);
-            p.drawLine(x + w - 1, y, x + w - 1, y + rows * rh - 1);
-        }
-    }
-    if (showGrid() && lastRight >= 0) {
-        p.setPen(gridColor);
-        for (int r = 0; r < rows; ++r)
-            p.drawLine(0, y + (r + 1) * rh - 1, lastRight, y + (r + 1) * rh - 1);
-    }
+    PaintRowsBelowRecords(this, p, y, rows, rh, gridColor,
+                          [&](const QRect& cell, int column) { PaintEmptyRow(&p, cell, column); });
 }

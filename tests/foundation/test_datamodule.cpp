@@ -594,6 +594,10 @@ private slots:
         QTest::newRow("blanks") << " 10.0.0.5 : 5433 " << "10.0.0.5" << ":5433";
         QTest::newRow("socket folder") << "/run/pg:5499" << "/run/pg" << ":5499";
         QTest::newRow("not a port") << "host:abc" << "host:abc" << "";
+        QTest::newRow("ipv6 address") << "::1" << "::1" << "";
+        QTest::newRow("ipv6 ending in digits") << "fe80::5433" << "fe80::5433" << "";
+        QTest::newRow("ipv6 in brackets with port") << "[fe80::1]:5433" << "fe80::1" << ":5433";
+        QTest::newRow("ipv6 in brackets") << " [::1] " << "::1" << "";
     }
     void splitServerName()
     {

@@ -189,6 +189,31 @@ private slots:
         QCOMPARE(QueryValuesFmt(QXDatabaseName, "SELECT NAME FROM T1 WHERE ID = '%d'", {5}).toString(), QString("名5"));
     }
 
+    // Pattern arguments are pasted into the statement, so a text must be a plain name.
+    void formattedStatement_refusesTextThatIsNoName_data()
+    {
+        QxTest::AddBackendRows();
+    }
+    void formattedStatement_refusesTextThatIsNoName()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTable();
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T1 (ID, NAME) VALUES (?, ?)", {"1", "one"}));
+        const QStringList unsafe{"T1 WHERE 1=1", "T1; DELETE FROM T1", "T1 --", "'one'", "", "T1.NAME.X"};
+        for (const QString& arg : unsafe) {
+            QVERIFY2(!ExecSqlFmtOnDatabase(QXDatabaseName, "DELETE FROM %s", {arg}), qPrintable(arg));
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                     QueryTextValueFmt(QXDatabaseName, "SELECT COUNT(*) FROM %s", {arg}));
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, QueryValuesFmt(QXDatabaseName, "SELECT NAME FROM %s", {arg}));
+        }
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT COUNT(*) FROM T1"), QString("1"));
+        // Names, dotted names and numbers still go in.
+        QCOMPARE(QueryTextValueFmt(QXDatabaseName, "SELECT %s FROM %s WHERE ID = '%d'", {"T1.NAME", "T1", 1}),
+                 QString("one"));
+        QVERIFY(ExecSqlFmtOnDatabase(QXDatabaseName, "UPDATE %s SET NAME = ? WHERE ID = '%d'", {"T1", 1}, {"uno"}));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT NAME FROM T1"), QString("uno"));
+    }
+
     void execFailure_data() { QxTest::AddBackendRows(); }
     void execFailure()
     {

@@ -409,6 +409,8 @@ private slots:
             *row("percent is a wildcard") << b << "%" << all;
             *row("letters ignore case") << b << "a区" << QStringList{"A区1号柜", "A区2号柜"};
             *row("quote") << b << "'" << QStringList{};
+            *row("backslash is plain") << b << "\\" << QStringList{};
+            *row("backslash escapes nothing") << b << "\\_" << QStringList{};
             *row("no match") << b << "不存在" << QStringList{};
         }
     }

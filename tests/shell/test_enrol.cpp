@@ -1,6 +1,7 @@
 // The first-run enrolment: its checks in order, and the rows it writes.
 #include "../forms/ModalDriver.h"
 #include "EnrolFormUnit.h"
+#include "ImeUnit.h"
 #include "MessageRecorder.h"
 #include "QXEditUnit.h"
 #include "RegistryUnit.h"
@@ -124,8 +125,14 @@ private slots:
         AddUser(QStringLiteral("U01"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U01"), 1, 2);
 
+        SetInstalledInputMethods([] { return QStringList{QStringLiteral("拼音")}; });
+        WriteRegistryString(RegImeName, QStringLiteral("旧输入法"));
         TMessageRecorder rec;
         TEnrolForm form;
+        SetInstalledInputMethods({});
+        QCOMPARE(form.QXComboBox1->count(), 3); // the installed ones and two empty entries
+        QCOMPARE(form.QXComboBox1->itemText(0), QStringLiteral("拼音"));
+        QVERIFY(!form.QXComboBox1->isVisibleTo(&form));
         form.TemplateFolder = settings.Path(QStringLiteral("no-templates"));
         form.show();
         fill(form, QStringLiteral(" 某市档案馆 "), QStringLiteral("ADM"), QStringLiteral("管理员"),
@@ -139,6 +146,9 @@ private slots:
         QCOMPARE(CurrentUserName, QStringLiteral("管理员"));
         QVERIFY(IsSystemAdmin);
         QCOMPARE(NumberingMode, 1);
+        // The hidden choice is empty, and so is the stored input method.
+        QCOMPARE(SessionImeName, QString());
+        QCOMPARE(ReadRegistryString(RegImeName), QString());
 
         QCOMPARE(Text(QStringLiteral("SELECT COMPANY_ID FROM SYS_COMPANY_TABLE")), QStringLiteral("000001"));
         QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));

@@ -1,6 +1,12 @@
 // The main window: workstation numbers, the detail word, the overdue reminder
 // and the refusals of the menu.
+#include "../forms/ModalDriver.h"
 #include "DialectUnit.h"
+#include "ImeUnit.h"
+#include "ImesFormUnit.h"
+#include "QXEditUnit.h"
+#include "RegistryUnit.h"
+#include "SelectReportFormUnit.h"
 #include "MainFormUnit.h"
 #include "MessageRecorder.h"
 #include "QXChildUnit.h"
@@ -9,6 +15,10 @@
 #include "SysRoutinesUnit.h"
 #include <QAction>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -230,6 +240,12 @@ private slots:
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(form.ToolButton3->isEnabled());
         QVERIFY(!form.OpenWindowMenu->menuAction()->isVisible());
+        // A window registered later enables its entry, tool button and icon.
+        TTestWindows windows;
+        windows.Register(QStringLiteral("ArchiveForm"));
+        QVERIFY(form.N13->isEnabled());
+        QVERIFY(form.ToolButton2->isEnabled());
+        QVERIFY(form.Image13->isEnabled());
     }
 
     void workspaceRefusals_data()
@@ -449,6 +465,101 @@ private slots:
         form.EXITMENU->trigger();
         QCOMPARE(rec.Messages.size(), 2);
         QVERIFY(!form.isVisible());
+    }
+
+    void inputMethodChoice_data() { QxTest::AddBackendRows(); }
+    void inputMethodChoice()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        SetInstalledInputMethods([] { return QStringList{QStringLiteral("微软拼音"), QStringLiteral("五笔")}; });
+        TMainForm form;
+        QVERIFY(!form.N10->isVisible()); // a hidden entry, still a command
+        WhenModal<TSelectImesForm>([](TSelectImesForm* f) {
+            QVERIFY(f);
+            f->QXComboBox1->setCurrentIndex(1);
+            f->Button_ok->click();
+        });
+        form.N10->trigger();
+        QCOMPARE(SessionImeName, QStringLiteral("五笔"));
+        QCOMPARE(ReadRegistryString(RegImeName), QStringLiteral("五笔"));
+        // Closing the chooser changes nothing.
+        WhenModal<TSelectImesForm>([](TSelectImesForm* f) {
+            QVERIFY(f);
+            f->QXComboBox1->setCurrentIndex(0);
+            f->Button_Close->click();
+        });
+        form.N10->trigger();
+        QCOMPARE(SessionImeName, QStringLiteral("五笔"));
+        SetInstalledInputMethods({});
+    }
+
+    void desktopColourIsKept_data() { QxTest::AddBackendRows(); }
+    void desktopColourIsKept()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        const QColor chosen(0x12, 0x34, 0x56);
+        {
+            TMainForm form;
+            WhenModal<QColorDialog>([chosen](QColorDialog* d) {
+                QVERIFY(d);
+                d->setCurrentColor(chosen);
+                d->accept();
+            });
+            TMessageRecorder rec;
+            form.N11->trigger();
+            QCOMPARE(rec.Texts(), QStringList{QStringLiteral("如果有主窗口图像，只有在\"改变主窗口图像\"菜单里清除窗口背景图像，才能看到主窗口颜色")});
+            QCOMPARE(form.Panel1->palette().color(QPalette::Window), chosen);
+        }
+        // Stored the old way, blue in the high byte, and read back so at the next start.
+        QCOMPARE(ReadRegistryString(RegMainColor), QString::number(0x563412));
+        TMainForm next;
+        QCOMPARE(next.Panel1->palette().color(QPalette::Window), chosen);
+    }
+
+    void backgroundPicture_data() { QxTest::AddBackendRows(); }
+    void backgroundPicture()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        const QString file = settings.Path(QStringLiteral("desk.bmp"));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(file, "BMP"));
+        SetPictureChooser([file](QString& path, const QString&) {
+            path = file;
+            return true;
+        });
+        {
+            TMainForm form;
+            WhenModal<TSelectReportForm>([](TSelectReportForm* f) {
+                QVERIFY(f);
+                QCOMPARE(f->windowTitle(), QStringLiteral("操作选择窗口"));
+                QCOMPARE(f->RadioButton1->text(), QStringLiteral("设置新的窗口背景图像"));
+                QCOMPARE(f->RadioButton2->text(), QStringLiteral("清除窗口背景图像"));
+                f->RadioButton1->setChecked(true);
+                f->Button_ok->click();
+            });
+            form.N6->trigger();
+            QVERIFY(form.Image1->isVisibleTo(&form));
+            QVERIFY(!form.Image1->pixmap().isNull());
+        }
+        {
+            // The next start shows it again; clearing forgets it.
+            TMainForm form;
+            QVERIFY(form.Image1->isVisibleTo(&form));
+            WhenModal<TSelectReportForm>([](TSelectReportForm* f) {
+                QVERIFY(f);
+                f->RadioButton2->setChecked(true);
+                f->Button_ok->click();
+            });
+            form.N6->trigger();
+            QVERIFY(!form.Image1->isVisibleTo(&form));
+        }
+        TMainForm last;
+        QVERIFY(!last.Image1->isVisibleTo(&last));
+        SetPictureChooser({});
     }
 
     void overdueReminder_data()

@@ -1,0 +1,18 @@
+#include "ShellWindowsUnit.h"
+#include "AboutFormUnit.h"
+#include "CompanyFormUnit.h"
+#include "MainFormUnit.h"
+#include "PasswordChangeUnit.h"
+#include "UserFormUnit.h"
+
+void RegisterShellWindows()
+{
+    RegisterWindowFactory(QStringLiteral("UserForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateUserForm(owner); });
+    RegisterWindowFactory(QStringLiteral("PasswordChangeForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreatePasswordChangeForm(owner); });
+    RegisterWindowFactory(QStringLiteral("CompanyForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateCompanyForm(owner); });
+    RegisterWindowFactory(QStringLiteral("AboutForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
+}

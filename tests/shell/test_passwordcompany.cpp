@@ -1,0 +1,338 @@
+// The password change of the logged-on user, the organisation window and the about box.
+#include "AboutFormUnit.h"
+#include "CompanyFormUnit.h"
+#include "LogonFormUnit.h"
+#include "MessageRecorder.h"
+#include "PasswordChangeUnit.h"
+#include "MainFormUnit.h"
+#include "QXChildUnit.h"
+#include "ShellWindowsUnit.h"
+#include "QXEditUnit.h"
+#include "QXQueryUnit.h"
+#include "ShellFixture.h"
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace ShellTest;
+
+namespace {
+
+bool logsOn(const QString& user, const QString& password)
+{
+    TMessageRecorder rec;
+    TLogonForm logon;
+    logon.UserIDBox->setEditText(user);
+    logon.PasswordEdit->setText(password);
+    logon.ButtonOKClick();
+    return logon.result() == 1;
+}
+
+struct TOpenPasswordForm {
+    QPointer<TPasswordChangeForm> form;
+    TOpenPasswordForm()
+    {
+        CurrentUserID = QStringLiteral("B02");
+        CurrentUserName = QStringLiteral("李四");
+        form = new TPasswordChangeForm(nullptr);
+        form->show();
+    }
+    ~TOpenPasswordForm() { delete form.data(); }
+    TPasswordChangeForm* operator->() const { return form; }
+    void type(const QString& oldPassword, const QString& newPassword, const QString& confirmation) const
+    {
+        form->QXEdit3->setText(oldPassword);
+        form->QXEdit1->setText(newPassword);
+        form->QXEdit2->setText(confirmation);
+    }
+};
+
+bool press(TQXToolButton* button)
+{
+    try {
+        if (button->isEnabled() && button->isVisible() && button->OnClick)
+            button->OnClick(button);
+    } catch (const EAbort&) {
+        return false;
+    }
+    return true;
+}
+
+void addCompany(const QString& name)
+{
+    QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
+                 {QStringLiteral("000001"), name}));
+}
+
+// The organisation program's editing right for the user (group 1, program 7).
+void grantCompanyRight(const QString& userId)
+{
+    QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, BROWSE_RIGHT) "
+                                "VALUES (?, 1, 7, ?, ?)"),
+                 {userId, QStringLiteral("是"), QStringLiteral("是")}));
+}
+
+struct TOpenCompanyForm {
+    QWidget main;
+    QPointer<TCompanyForm> form;
+    TOpenCompanyForm()
+    {
+        CurrentUserID = QStringLiteral("A01");
+        CurrentUserName = QStringLiteral("张三");
+        main.setWindowTitle(QStringLiteral("旧单位卷汇管理系统"));
+        TQXFormMessages::SetMainForm(&main);
+        form = new TCompanyForm(&main);
+        form->show();
+    }
+    ~TOpenCompanyForm()
+    {
+        if (form && form->Query->InEditOrInsert())
+            form->Query->CancelRecord();
+        delete form.data();
+        TQXFormMessages::SetMainForm(nullptr);
+    }
+    TCompanyForm* operator->() const { return form; }
+};
+
+} // namespace
+
+class TestPasswordCompany : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passwordRefusals_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("oldPassword");
+        QTest::addColumn<QString>("newPassword");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString need = QStringLiteral("必须输入新口令");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "wrong old") << b << "pw-x" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
+            QTest::newRow(p + "another user's password") << b << "pw-a" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
+            QTest::newRow(p + "old left empty") << b << "" << "neu1" << "neu1" << need << "QXEdit1";
+            QTest::newRow(p + "new empty") << b << "pw-b" << "" << "neu1" << need << "QXEdit1";
+            QTest::newRow(p + "new only blanks") << b << "pw-b" << "   " << "   " << need << "QXEdit1";
+            QTest::newRow(p + "confirmation empty") << b << "pw-b" << "neu1" << "" << need << "QXEdit2";
+            QTest::newRow(p + "confirmation differs")
+                << b << "pw-b" << "neu1" << "neu2" << "新口令与确认的新口令不一致" << "QXEdit1";
+        }
+    }
+    void passwordRefusals()
+    {
+        QFETCH(QString, oldPassword);
+        QFETCH(QString, newPassword);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+        AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
+        const QString before =
+            Text(QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("B02")});
+        TMessageRecorder rec;
+        TOpenPasswordForm form;
+        form.type(oldPassword, newPassword, confirmation);
+        form->Button_ok->click();
+        QCOMPARE(rec.Texts(), QStringList{message});
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->focusWidget() ? form->focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(Text(QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("B02")}),
+                 before);
+        QVERIFY(logsOn(QStringLiteral("B02"), QStringLiteral("pw-b")));
+    }
+
+    void passwordChanged_data() { QxTest::AddBackendRows(); }
+    void passwordChanged()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+        AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
+        TMessageRecorder rec;
+        TOpenPasswordForm form;
+        // Blanks around the texts are not part of the password.
+        form.type(QStringLiteral(" pw-b "), QStringLiteral("  neu9 "), QStringLiteral("neu9"));
+        form->Button_ok->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("口令改变成功")});
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->QXEdit1->text().isEmpty());
+        QVERIFY(form->QXEdit2->text().isEmpty());
+        const QString stored =
+            Text(QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("B02")});
+        QVERIFY(IsPasswordHash(stored));
+        QVERIFY(logsOn(QStringLiteral("李四"), QStringLiteral("neu9")));
+        QVERIFY(!logsOn(QStringLiteral("李四"), QStringLiteral("pw-b")));
+        // The logged-on user stays who it was; the other user is untouched.
+        QCOMPARE(CurrentUserID, QStringLiteral("B02"));
+        QVERIFY(logsOn(QStringLiteral("A01"), QStringLiteral("pw-a")));
+    }
+
+    // The user's row went away meanwhile: nothing is written and the user is told.
+    void passwordChangeOfVanishedUser_data() { QxTest::AddBackendRows(); }
+    void passwordChangeOfVanishedUser()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
+        TMessageRecorder rec;
+        TOpenPasswordForm form;
+        form.type(QStringLiteral("pw-b"), QStringLiteral("neu9"), QStringLiteral("neu9"));
+        QVERIFY(Exec(QStringLiteral("DELETE FROM SYS_USER_TABLE")));
+        form->Button_ok->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("错误的老口令")});
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 0);
+    }
+
+    void passwordKeys_data() { QxTest::AddBackendRows(); }
+    void passwordKeys()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
+        TMessageRecorder rec;
+        TOpenPasswordForm form;
+        QCOMPARE(form->windowTitle(), QStringLiteral("用户口令修改窗口"));
+        QCOMPARE(form->focusWidget(), form->QXEdit3);
+        // Enter moves on from the inputs.
+        QTest::keyClick(form->QXEdit3, Qt::Key_Return);
+        QCOMPARE(form->focusWidget(), form->QXEdit1);
+        QTest::keyClick(form->QXEdit1, Qt::Key_Return);
+        QCOMPARE(form->focusWidget(), form->QXEdit2);
+        // F3 confirms.
+        form.type(QStringLiteral("pw-x"), QStringLiteral("n"), QStringLiteral("n"));
+        QTest::keyClick(form->QXEdit2, Qt::Key_F3);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("错误的老口令")});
+        // Enter on the confirm button confirms too.
+        rec.Clear();
+        form.type(QStringLiteral("pw-b"), QStringLiteral("n2"), QStringLiteral("n2"));
+        form->Button_ok->setFocus();
+        QTest::keyClick(form->Button_ok, Qt::Key_Return);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("口令改变成功")});
+        QVERIFY(logsOn(QStringLiteral("B02"), QStringLiteral("n2")));
+    }
+
+    void passwordCloseEmptiesNewPassword_data() { QxTest::AddBackendRows(); }
+    void passwordCloseEmptiesNewPassword()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
+        TMessageRecorder rec;
+        TOpenPasswordForm form;
+        form.type(QStringLiteral("pw-b"), QStringLiteral("neu9"), QStringLiteral("neu9"));
+        form->QXEdit2->setFocus();
+        QTest::keyClick(form->QXEdit2, Qt::Key_F4);
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->QXEdit1->text().isEmpty());
+        QVERIFY(form->QXEdit2->text().isEmpty());
+        QVERIFY(rec.IsEmpty());
+        QVERIFY(logsOn(QStringLiteral("B02"), QStringLiteral("pw-b")));
+    }
+
+    void companyIsSingle_data() { QxTest::AddBackendRows(); }
+    void companyIsSingle()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+        grantCompanyRight(QStringLiteral("A01"));
+        addCompany(QStringLiteral("旧单位"));
+        CurrentCompanyName = QStringLiteral("旧单位");
+        TMessageRecorder rec;
+        TOpenCompanyForm form;
+        QCOMPARE(form->windowTitle(), QStringLiteral("单位资料编辑窗口"));
+        QVERIFY(!form->button_delete->isVisible());
+        QVERIFY(!form->button_find->isVisible());
+        QVERIFY(!form->button_print->isVisible());
+        press(form->button_add);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("单位名称只能有一个")});
+        QVERIFY(!form->Query->InEditOrInsert());
+
+        rec.Clear();
+        press(form->button_edit);
+        QVERIFY(form->Query->Editing());
+        form->Query->SetText(QStringLiteral("COMPANY_NAME"), QStringLiteral("新单位"));
+        press(form->button_save);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(CurrentCompanyName, QStringLiteral("新单位"));
+        QCOMPARE(form.main.windowTitle(), QStringLiteral("新单位卷汇管理系统"));
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("新单位"));
+        QCOMPARE(Text(QStringLiteral("SELECT EDIT_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("张三"));
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 1);
+    }
+
+    void firstCompanyRecord_data() { QxTest::AddBackendRows(); }
+    void firstCompanyRecord()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+        grantCompanyRight(QStringLiteral("A01"));
+        CurrentCompanyName.clear();
+        TMessageRecorder rec;
+        TOpenCompanyForm form;
+        press(form->button_add);
+        QVERIFY(form->Query->Inserting());
+        QCOMPARE(form->Query->Text(QStringLiteral("COMPANY_ID")), QStringLiteral("000001"));
+        // A record without a name is refused by the checks: nothing changes.
+        press(form->button_save);
+        QVERIFY(!rec.IsEmpty());
+        QVERIFY(form->Query->Inserting());
+        QVERIFY(CurrentCompanyName.isEmpty());
+        QCOMPARE(form.main.windowTitle(), QStringLiteral("旧单位卷汇管理系统"));
+        rec.Clear();
+        form->Query->SetText(QStringLiteral("COMPANY_NAME"), QStringLiteral("档案馆"));
+        press(form->button_save);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(form.main.windowTitle(), QStringLiteral("档案馆卷汇管理系统"));
+        QCOMPARE(Text(QStringLiteral("SELECT CREATE_NAME FROM SYS_COMPANY_TABLE WHERE COMPANY_ID = ?"),
+                      {QStringLiteral("000001")}),
+                 QStringLiteral("张三"));
+    }
+
+    void companyWithoutRight_data() { QxTest::AddBackendRows(); }
+    void companyWithoutRight()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+        addCompany(QStringLiteral("旧单位"));
+        TMessageRecorder rec;
+        TOpenCompanyForm form;
+        QVERIFY(!form->button_add->isEnabled());
+        QVERIFY(!form->button_edit->isEnabled());
+        QVERIFY(rec.IsEmpty());
+    }
+
+    void shellWindowsJoinTheMenu()
+    {
+        const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
+                                QStringLiteral("CompanyForm"), QStringLiteral("AboutForm")};
+        for (const QString& name : names)
+            QVERIFY(!HasWindowFactory(name));
+        RegisterShellWindows();
+        for (const QString& name : names)
+            QVERIFY2(HasWindowFactory(name), qPrintable(name));
+        for (const QString& name : names)
+            RegisterWindowFactory(name, {});
+    }
+
+    void aboutBox()
+    {
+        TAboutForm about;
+        QCOMPARE(about.windowTitle(), QStringLiteral("关于"));
+        about.show();
+        QVERIFY(about.isVisible());
+        about.OKButton->click();
+        QVERIFY(!about.isVisible());
+        QCOMPARE(about.result(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(TestPasswordCompany)
+#include "test_passwordcompany.moc"

@@ -1,0 +1,681 @@
+// The users and rights window: users through the tool bar, rights written as
+// boxes are ticked, archive types per user, and the clean-up on close.
+#include "../forms/ModalDriver.h"
+#include "MessageRecorder.h"
+#include "QXChildUnit.h"
+#include "QXEditUnit.h"
+#include "QXNDBGridUnit.h"
+#include "QXPageControlUnit.h"
+#include "QXQueryUnit.h"
+#include "QXTreeViewUnit.h"
+#include "RegistryUnit.h"
+#include "SelectFormUnit.h"
+#include "ShellFixture.h"
+#include "UserFormUnit.h"
+#include <QCheckBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace ShellTest;
+
+namespace {
+
+const QString Yes = QStringLiteral("是");
+
+// The window as the menu opens it, for the logged-on administrator.
+struct TOpenUserForm {
+    QPointer<TUserForm> form;
+    explicit TOpenUserForm()
+    {
+        CurrentUserID = QStringLiteral("A01");
+        CurrentUserName = QStringLiteral("张三");
+        form = new TUserForm(nullptr);
+        form->show();
+    }
+    ~TOpenUserForm()
+    {
+        if (form) {
+            if (form->Query->InEditOrInsert())
+                form->Query->CancelRecord();
+            if (form->QyRight->InEditOrInsert())
+                form->QyRight->CancelRecord();
+            delete form.data();
+        }
+    }
+    TUserForm* operator->() const { return form; }
+    bool locate(const QString& id) const
+    {
+        return form->Query->Locate(QStringLiteral("USE_ID"), {id});
+    }
+};
+
+void users()
+{
+    AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+    AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
+    AddUser(QStringLiteral("C03"), QStringLiteral("李小五"), QStringLiteral("pw-c"));
+}
+
+int rowsOf(const QString& table, const QString& userId)
+{
+    return Count(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE USE_ID = ?"), {userId});
+}
+
+// The rights page with one user, one program group and one program picked by their names.
+void pickRight(TUserForm* form, const QString& user, const QString& group, const QString& program)
+{
+    form->PageControl1->setCurrentIndex(TUserForm::RightPage);
+    const auto users = form->QXDBListBoxUser->findItems(user, Qt::MatchExactly);
+    QVERIFY(!users.isEmpty());
+    form->QXDBListBoxUser->setCurrentItem(users.first());
+    form->QXDBListBoxUserClick(form->QXDBListBoxUser->row(users.first()));
+    const int g = form->QXDBComboBoxCompose->findText(group);
+    QVERIFY(g >= 0);
+    form->QXDBComboBoxCompose->setCurrentIndex(g);
+    form->QXDBComboBoxComposeClick();
+    const auto programs = form->QXDBListBoxProgram->findItems(program, Qt::MatchExactly);
+    QVERIFY(!programs.isEmpty());
+    form->QXDBListBoxProgram->setCurrentItem(programs.first());
+    form->QXDBListBoxProgramClick(form->QXDBListBoxProgram->row(programs.first()));
+}
+
+QString storedRight(const QString& user, int group, int program, const QString& column)
+{
+    return Text(QStringLiteral("SELECT ") + column
+                    + QStringLiteral(" FROM SYS_RIGHT_TABLE WHERE USE_ID = ? AND COMPOSE_ID = ? AND PROGRAM_ID = ?"),
+                {user, group, program});
+}
+
+QStringList tickedBoxes(TUserForm* form)
+{
+    QStringList out;
+    for (QCheckBox* b : {form->CB1, form->CB2, form->CB3, form->CB4, form->CB5, form->CB6})
+        if (b->isChecked())
+            out << b->objectName();
+    return out;
+}
+
+void addTypes()
+{
+    QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {QStringLiteral("T01"), QStringLiteral("文书档案"), QStringLiteral("G001"), 2}));
+    QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {QStringLiteral("T02"), QStringLiteral("会计档案"), QStringLiteral("G001"), 1}));
+    // A sub-type, never shown: the page lists the top level only.
+    QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID, ORDER_ID) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {QStringLiteral("T0101"), QStringLiteral("收文"), QStringLiteral("T01"), 1}));
+}
+
+void addRegionRight(const QString& user, const QString& type)
+{
+    QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_USER_REGION_RIGHT_TABLE (USE_ID, ARCHIVE_TYPE_ID) VALUES (?, ?)"),
+                 {user, type}));
+}
+
+// A tool button pressed as the application runs it: a refusal ends in the silent abort.
+bool press(TQXToolButton* button)
+{
+    try {
+        if (button->isEnabled() && button->OnClick)
+            button->OnClick(button);
+    } catch (const EAbort&) {
+        return false;
+    }
+    return true;
+}
+
+QTreeWidgetItem* typeNode(TUserForm* form, const QString& id) { return form->QXTreeView->FindNodeById(id); }
+
+} // namespace
+
+class TestUserForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newUserGetsInitialPassword_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("password");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "unset") << b << QString() << "579";
+            QTest::newRow(p + "set") << b << "8642" << "8642";
+        }
+    }
+    void newUserGetsInitialPassword()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, password);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        if (!setting.isEmpty())
+            WriteRegistryString(RegInitialPassword, setting);
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        press(form->button_add);
+        QVERIFY(form->Query->Inserting());
+        form->Query->SetText(QStringLiteral("USE_ID"), QStringLiteral("D04"));
+        form->Query->SetText(QStringLiteral("USE_NAME"), QStringLiteral("赵六"));
+        press(form->button_save);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("新用户的口令是: ") + password + QLatin1Char(' ')});
+        QSqlQuery row = OpenSqlOnDatabase(
+            QXDatabaseName,
+            QStringLiteral("SELECT USE_PASSWORD, STOP_RIGHT, SYS_USER, CREATE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"),
+            {QStringLiteral("D04")});
+        QVERIFY(row.next());
+        const QString stored = row.value(0).toString();
+        QVERIFY(stored != password);
+        QVERIFY(VerifyPassword(password, stored));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("有效"));
+        QCOMPARE(row.value(2).toString(), QStringLiteral("否"));
+        QCOMPARE(row.value(3).toString(), QStringLiteral("张三"));
+        row.finish();
+
+        // A second new user gets a salt of its own.
+        press(form->button_add);
+        form->Query->SetText(QStringLiteral("USE_ID"), QStringLiteral("E05"));
+        form->Query->SetText(QStringLiteral("USE_NAME"), QStringLiteral("钱七"));
+        press(form->button_save);
+        const QString second =
+            Text(QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("E05")});
+        QVERIFY(VerifyPassword(password, second));
+        QVERIFY(second != stored);
+    }
+
+    void duplicateUserRefused_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "id taken") << b << "B02" << "新名字" << "用户编号重复";
+            QTest::newRow(p + "name taken") << b << "F06" << "李四" << "用户名称重复";
+        }
+    }
+    void duplicateUserRefused()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        press(form->button_add);
+        form->Query->SetText(QStringLiteral("USE_ID"), id);
+        form->Query->SetText(QStringLiteral("USE_NAME"), name);
+        press(form->button_save);
+        QVERIFY2(rec.Texts().contains(message), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QVERIFY(form->Query->Inserting());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 3);
+    }
+
+    void editedUserKeepsPasswordAndGetsNoMessage_data() { QxTest::AddBackendRows(); }
+    void editedUserKeepsPasswordAndGetsNoMessage()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        QVERIFY(form.locate(QStringLiteral("B02")));
+        press(form->button_edit);
+        QVERIFY(form->Query->Editing());
+        // The id cannot be changed while editing.
+        QVERIFY(form->QXDBEdit1->ReadOnly());
+        form->Query->SetText(QStringLiteral("NOTE"), QStringLiteral("财务"));
+        press(form->button_save);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QSqlQuery row = OpenSqlOnDatabase(QXDatabaseName,
+                                          QStringLiteral("SELECT NOTE, EDIT_NAME, USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"),
+                                          {QStringLiteral("B02")});
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("财务"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("张三"));
+        QVERIFY(VerifyPassword(QStringLiteral("pw-b"), row.value(2).toString()));
+        row.finish();
+        // The next insert may type an id again.
+        press(form->button_add);
+        QVERIFY(!form->QXDBEdit1->ReadOnly());
+    }
+
+    void administratorCannotBeStopped_data() { QxTest::AddBackendRows(); }
+    void administratorCannotBeStopped()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        QVERIFY(form.locate(QStringLiteral("A01")));
+        press(form->button_edit);
+        form->QXDBComboBox1->setCurrentText(QStringLiteral("停用"));
+        QCOMPARE(form->Query->Text(QStringLiteral("STOP_RIGHT")), QStringLiteral("停用"));
+        form->Query->SetText(QStringLiteral("NOTE"), QStringLiteral("管理员"));
+        press(form->button_save);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("该用户是系统管理员,不能被停用")});
+        QCOMPARE(form->QXDBComboBox1->currentText(), QStringLiteral("有效"));
+        // The save went on, with the state put back.
+        QVERIFY(!form->Query->InEditOrInsert());
+        QCOMPARE(Text(QStringLiteral("SELECT STOP_RIGHT FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("A01")}),
+                 QStringLiteral("有效"));
+        QCOMPARE(Text(QStringLiteral("SELECT NOTE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("A01")}),
+                 QStringLiteral("管理员"));
+
+        // An ordinary user can be stopped.
+        rec.Clear();
+        QVERIFY(form.locate(QStringLiteral("B02")));
+        press(form->button_edit);
+        form->QXDBComboBox1->setCurrentText(QStringLiteral("停用"));
+        press(form->button_save);
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(Text(QStringLiteral("SELECT STOP_RIGHT FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("B02")}),
+                 QStringLiteral("停用"));
+    }
+
+    void deleteUser_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("gone");
+        const QString ask = QStringLiteral("请确认是否删除 ?");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "yes") << b << "B02" << true << QStringList{ask} << true;
+            QTest::newRow(p + "no") << b << "B02" << false << QStringList{ask} << false;
+            QTest::newRow(p + "administrator")
+                << b << "A01" << true << QStringList{QStringLiteral("该用户是系统管理员，不能被删除")} << false;
+        }
+    }
+    void deleteUser()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, gone);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        GrantBrowse(user, 1, 2);
+        GrantBrowse(user, 2, 1);
+        GrantBrowse(QStringLiteral("C03"), 1, 2);
+        addRegionRight(user, QStringLiteral("T01"));
+        addRegionRight(QStringLiteral("C03"), QStringLiteral("T01"));
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        rec.Answer(answer);
+        QVERIFY(form.locate(user));
+        press(form->button_delete);
+        QCOMPARE(rec.Texts(), messages);
+        QCOMPARE(rowsOf(QStringLiteral("SYS_USER_TABLE"), user), gone ? 0 : 1);
+        QCOMPARE(rowsOf(QStringLiteral("SYS_RIGHT_TABLE"), user), gone ? 0 : 2);
+        QCOMPARE(rowsOf(QStringLiteral("SYS_USER_REGION_RIGHT_TABLE"), user), gone ? 0 : 1);
+        QCOMPARE(form->Query->Locate(QStringLiteral("USE_ID"), {user}), !gone);
+        // Another user's rows are never touched.
+        QCOMPARE(rowsOf(QStringLiteral("SYS_RIGHT_TABLE"), QStringLiteral("C03")), 1);
+        QCOMPARE(rowsOf(QStringLiteral("SYS_USER_REGION_RIGHT_TABLE"), QStringLiteral("C03")), 1);
+    }
+
+    // When the user row cannot be deleted, the rights deleted before it come back.
+    void deleteFailureKeepsRights_data() { QxTest::AddBackendRows(); }
+    void deleteFailureKeepsRights()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        addRegionRight(QStringLiteral("C03"), QStringLiteral("T01"));
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        QVERIFY(form.locate(QStringLiteral("C03")));
+        // Another workstation removed the user in between.
+        QVERIFY(Exec(QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("C03")}));
+        rec.Answer(true);
+        bool raised = false;
+        try {
+            form->button_deleteClick(form.form);
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(rowsOf(QStringLiteral("SYS_USER_REGION_RIGHT_TABLE"), QStringLiteral("C03")), 1);
+        // The connection is usable afterwards: no transaction is left open.
+        QVERIFY(Exec(QStringLiteral("UPDATE SYS_USER_TABLE SET NOTE = ? WHERE USE_ID = ?"),
+                     {QStringLiteral("x"), QStringLiteral("B02")}));
+        QVERIFY(QSqlDatabase::database(QXDatabaseName).transaction());
+        QVERIFY(QSqlDatabase::database(QXDatabaseName).commit());
+    }
+
+    void tickedRightIsStoredAtOnce_data() { QxTest::AddBackendRows(); }
+    void tickedRightIsStoredAtOnce()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        // 档案资料录入编辑管理 (1, 2) allows every right but deleting.
+        pickRight(form.form, QStringLiteral("李四"), QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"));
+        QVERIFY(form->Panel6->isEnabled());
+        QVERIFY(form->RightsLoaded());
+        QVERIFY(tickedBoxes(form.form).isEmpty());
+        // Loading the boxes wrote nothing.
+        QCOMPARE(rowsOf(QStringLiteral("SYS_RIGHT_TABLE"), QStringLiteral("B02")), 0);
+
+        form->CB3->click(); // " 打印"
+        QCOMPARE(storedRight(QStringLiteral("B02"), 1, 2, QStringLiteral("PRINT_RIGHT")), Yes);
+        QCOMPARE(storedRight(QStringLiteral("B02"), 1, 2, QStringLiteral("BROWSE_RIGHT")), Yes);
+        QCOMPARE(storedRight(QStringLiteral("B02"), 1, 2, QStringLiteral("ADD_RIGHT")), QStringLiteral("否"));
+        QCOMPARE(tickedBoxes(form.form), (QStringList{QStringLiteral("CB2"), QStringLiteral("CB3")}));
+
+        // Browsing cannot be taken while printing is granted.
+        form->CB2->click();
+        QVERIFY(form->CB2->isChecked());
+        QCOMPARE(storedRight(QStringLiteral("B02"), 1, 2, QStringLiteral("BROWSE_RIGHT")), Yes);
+
+        form->CB6->click(); // " 管理" writes EDIT_RIGHT alone
+        form->CB5->click(); // " 资料"
+        QCOMPARE(storedRight(QStringLiteral("B02"), 1, 2, QStringLiteral("EDIT_RIGHT")), Yes);
+        QCOMPARE(storedRight(QStringLiteral("B02"), 1, 2, QStringLiteral("CURRENCY_RIGHT")), Yes);
+        form->CB3->click();
+        QCOMPARE(storedRight(QStringLiteral("B02"), 1, 2, QStringLiteral("PRINT_RIGHT")), QStringLiteral("否"));
+
+        // The rights routines read back what the boxes wrote.
+        const TProgramRights r = ReadProgramRights(QXDatabaseName, QStringLiteral("档案管理"),
+                                                   QStringLiteral("档案资料录入编辑管理"), QStringLiteral("B02"));
+        QVERIFY(r.Found);
+        QVERIFY(r.Browse && r.Edit && r.Currency);
+        QVERIFY(!r.Print && !r.Add && !r.Verify && !r.Delete);
+
+        // Another user shows that user's own rights; coming back shows the stored ones.
+        pickRight(form.form, QStringLiteral("李小五"), QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"));
+        QVERIFY(tickedBoxes(form.form).isEmpty());
+        pickRight(form.form, QStringLiteral("李四"), QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"));
+        QCOMPARE(tickedBoxes(form.form),
+                 (QStringList{QStringLiteral("CB2"), QStringLiteral("CB5"), QStringLiteral("CB6")}));
+        QVERIFY(rec.IsEmpty());
+        QCOMPARE(rowsOf(QStringLiteral("SYS_RIGHT_TABLE"), QStringLiteral("C03")), 0);
+    }
+
+    void boxesFollowTheProgramRow_data() { QxTest::AddBackendRows(); }
+    void boxesFollowTheProgramRow()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_PROGRAM_TABLE (COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, EDIT_RIGHT, "
+                                    "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
+                                    "VALUES (2, 9, ?, '否', '否', '否', '是', '是', '否', '否')"),
+                     {QStringLiteral("报表浏览")}));
+        // A right the program no longer offers, stored earlier.
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, VERIFY_RIGHT) VALUES (?, 2, 9, ?)"),
+                     {QStringLiteral("B02"), Yes}));
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        pickRight(form.form, QStringLiteral("李四"), QStringLiteral("系统管理"), QStringLiteral("报表浏览"));
+        QStringList enabled;
+        for (QCheckBox* b : {form->CB1, form->CB2, form->CB3, form->CB4, form->CB5, form->CB6})
+            if (b->isEnabled())
+                enabled << b->objectName();
+        QCOMPARE(enabled, (QStringList{QStringLiteral("CB2"), QStringLiteral("CB3")}));
+        // A disabled box never shows a stored right.
+        QVERIFY(tickedBoxes(form.form).isEmpty());
+
+        form->SpeedButton3->click(); // "全选"
+        QCOMPARE(tickedBoxes(form.form), (QStringList{QStringLiteral("CB2"), QStringLiteral("CB3")}));
+        QCOMPARE(storedRight(QStringLiteral("B02"), 2, 9, QStringLiteral("BROWSE_RIGHT")), Yes);
+        QCOMPARE(storedRight(QStringLiteral("B02"), 2, 9, QStringLiteral("PRINT_RIGHT")), Yes);
+        QCOMPARE(storedRight(QStringLiteral("B02"), 2, 9, QStringLiteral("ADD_RIGHT")), QStringLiteral("否"));
+
+        form->SpeedButton4->click(); // "反选": print goes first, so browsing can go too
+        QVERIFY(tickedBoxes(form.form).isEmpty());
+        QCOMPARE(storedRight(QStringLiteral("B02"), 2, 9, QStringLiteral("BROWSE_RIGHT")), QStringLiteral("否"));
+        QCOMPARE(storedRight(QStringLiteral("B02"), 2, 9, QStringLiteral("PRINT_RIGHT")), QStringLiteral("否"));
+        QVERIFY(rec.IsEmpty());
+    }
+
+    void groupChangeClearsTheBoxes_data() { QxTest::AddBackendRows(); }
+    void groupChangeClearsTheBoxes()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        GrantBrowse(QStringLiteral("B02"), 1, 2);
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        pickRight(form.form, QStringLiteral("李四"), QStringLiteral("档案管理"), QStringLiteral("档案资料录入编辑管理"));
+        QCOMPARE(tickedBoxes(form.form), QStringList{QStringLiteral("CB2")});
+        form->QXDBComboBoxCompose->setCurrentIndex(form->QXDBComboBoxCompose->findText(QStringLiteral("系统管理")));
+        form->QXDBComboBoxComposeClick();
+        QCOMPARE(form->QXDBListBoxProgram->count(), 3);
+        // No program of the new group is chosen yet: nothing shows and a click writes nothing.
+        QVERIFY(!form->Panel6->isEnabled());
+        QVERIFY(tickedBoxes(form.form).isEmpty());
+        QVERIFY(!form->RightsLoaded());
+        form->CB1->setChecked(true);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE")), 1);
+    }
+
+    void rightsPageDisablesTheToolBar_data() { QxTest::AddBackendRows(); }
+    void rightsPageDisablesTheToolBar()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QVERIFY(form->button_add->isEnabled());
+        QVERIFY(form->button_find->isEnabled());
+        // The list printout is not there yet.
+        QVERIFY(!form->button_print->isEnabled());
+        form->PageControl1->setCurrentIndex(TUserForm::RightPage);
+        for (TQXToolButton* b : {form->button_add, form->button_edit, form->button_delete, form->button_save,
+                                 form->button_cancel, form->button_find, form->button_print})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        form->PageControl1->setCurrentIndex(TUserForm::TypePage);
+        QVERIFY(form->button_add->isEnabled());
+        QVERIFY(!form->button_print->isEnabled());
+        form->PageControl1->setCurrentIndex(TUserForm::UserPage);
+        QVERIFY(form->button_add->isEnabled());
+        QVERIFY(form->button_find->isEnabled());
+        // An unsaved user keeps the page.
+        press(form->button_add);
+        QVERIFY(!form->PageControl1->PageMayChange());
+    }
+
+    void archiveTypeTree_data() { QxTest::AddBackendRows(); }
+    void archiveTypeTree()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        addTypes();
+        addRegionRight(QStringLiteral("B02"), QStringLiteral("T01"));
+        addRegionRight(QStringLiteral("C03"), QStringLiteral("T01"));
+        addRegionRight(QStringLiteral("C03"), QStringLiteral("T02"));
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        form->PageControl1->setCurrentIndex(TUserForm::TypePage);
+        QTreeWidgetItem* root = form->QXTreeView->RootNode();
+        QVERIFY(root);
+        QCOMPARE(root->text(0), QStringLiteral("档案类别"));
+        QCOMPARE(form->CurrentTypeId, QStringLiteral("G001"));
+        QCOMPARE(root->childCount(), 2);
+        QCOMPARE(root->child(0)->text(0), QStringLiteral("会计档案"));
+        QCOMPARE(root->child(1)->text(0), QStringLiteral("文书档案"));
+        // Top-level types are leaves: sub-types never appear.
+        form->QXTreeView->expandItem(root->child(1));
+        QCOMPARE(root->child(1)->childCount(), 0);
+        QVERIFY(!typeNode(form.form, QStringLiteral("T0101")));
+
+        // The root shows no rights; a type shows its users.
+        QCOMPARE(form->QyRight->RecordCount(), 0);
+        QVERIFY(form->QXEdit61->text().isEmpty());
+        form->QXTreeView->setCurrentItem(typeNode(form.form, QStringLiteral("T01")));
+        QCOMPARE(form->CurrentTypeId, QStringLiteral("T01"));
+        QCOMPARE(form->QXEdit61->text(), QStringLiteral("文书档案"));
+        QCOMPARE(form->QyRight->RecordCount(), 2);
+        QCOMPARE(form->QyRight->Text(QStringLiteral("USE_NAME")), QStringLiteral("李四"));
+        form->QXTreeView->setCurrentItem(typeNode(form.form, QStringLiteral("T02")));
+        QCOMPARE(form->QyRight->RecordCount(), 1);
+        QCOMPARE(form->QyRight->Text(QStringLiteral("USE_ID")), QStringLiteral("C03"));
+        QVERIFY(rec.IsEmpty());
+
+        // Adding on the root is refused.
+        form->QXTreeView->setCurrentItem(root);
+        bool aborted = false;
+        try {
+            form->button_addClick(form.form);
+        } catch (const EAbort&) {
+            aborted = true;
+        }
+        QVERIFY(aborted);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("必须选择一个档案类别节点")});
+        QVERIFY(!form->QyRight->InEditOrInsert());
+    }
+
+    void regionRightAddedWithPicker_data() { QxTest::AddBackendRows(); }
+    void regionRightAddedWithPicker()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        addTypes();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        form->PageControl1->setCurrentIndex(TUserForm::TypePage);
+        form->QXTreeView->setCurrentItem(typeNode(form.form, QStringLiteral("T02")));
+        // Outside an insert or edit the picker does nothing.
+        QCOMPARE(form->PickRegionUser(true), 0);
+        press(form->button_add);
+        QVERIFY(form->QyRight->Inserting());
+        QVERIFY(!form->QXTreeView->isEnabled());
+        QCOMPARE(form->QyRight->Text(QStringLiteral("ARCHIVE_TYPE_ID")), QStringLiteral("T02"));
+
+        // One match is taken without a dialog.
+        form->QXComboEdit2->SetText(QStringLiteral("四"));
+        QCOMPARE(form->PickRegionUser(false), 1);
+        QCOMPARE(form->QyRight->Text(QStringLiteral("USE_ID")), QStringLiteral("B02"));
+        QCOMPARE(form->QXComboEdit2->text(), QStringLiteral("李四"));
+
+        // Two matches open the list; the confirmed row is taken.
+        form->QXComboEdit2->SetText(QStringLiteral("李"));
+        bool shown = false;
+        WhenModal<TSelectForm>([&shown](TSelectForm* pick) {
+            shown = pick != nullptr;
+            if (!pick)
+                return;
+            QCOMPARE(pick->RecordCount(), 2);
+            pick->DBGrid->selectRow(1);
+            pick->Button_OK->click();
+        });
+        QCOMPARE(form->PickRegionUser(false), 1);
+        QVERIFY(shown);
+        QCOMPARE(form->QyRight->Text(QStringLiteral("USE_ID")), QStringLiteral("C03"));
+
+        // No match: the warning, nothing taken.
+        form->QXComboEdit2->SetText(QStringLiteral("无此人"));
+        QCOMPARE(form->PickRegionUser(false), 1);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("用户资料数据库不能找不到符合条件的用户记录")});
+        QCOMPARE(form->QyRight->Text(QStringLiteral("USE_ID")), QStringLiteral("C03"));
+
+        press(form->button_save);
+        QVERIFY(!form->QyRight->InEditOrInsert());
+        QVERIFY(form->QXTreeView->isEnabled());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_REGION_RIGHT_TABLE WHERE USE_ID = ? AND ARCHIVE_TYPE_ID = ?"),
+                       {QStringLiteral("C03"), QStringLiteral("T02")}),
+                 1);
+        QCOMPARE(Text(QStringLiteral("SELECT CREATE_NAME FROM SYS_USER_REGION_RIGHT_TABLE WHERE USE_ID = ?"),
+                      {QStringLiteral("C03")}),
+                 QStringLiteral("张三"));
+
+        // The same user again for the same type is refused.
+        rec.Clear();
+        press(form->button_add);
+        form->QXComboEdit2->SetText(QStringLiteral("小五"));
+        form->PickRegionUser(false);
+        press(form->button_save);
+        QVERIFY2(rec.Texts().contains(QStringLiteral("该档案类别已有该用户权限记录,记录重复")),
+                 qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QVERIFY(form->QyRight->Inserting());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_REGION_RIGHT_TABLE")), 1);
+    }
+
+    void closeRemovesLayoutsOfVanishedUsers_data() { QxTest::AddBackendRows(); }
+    void closeRemovesLayoutsOfVanishedUsers()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        const QStringList tables{QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"), QStringLiteral("SYS_QUERY_ARCHIVE_DETAIL_TABLE")};
+        for (const QString& table : tables)
+            for (const QString& user : {QStringLiteral("B02"), QStringLiteral("C03")})
+                QVERIFY(Exec(QStringLiteral("INSERT INTO ") + table
+                                 + QStringLiteral(" (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH) VALUES (?, ?, ?, ?, ?)"),
+                             {user, QStringLiteral("ArchiveForm"), QStringLiteral("DBGrid1"), QStringLiteral("ARCHIVE_ID"), 80}));
+        addRegionRight(QStringLiteral("C03"), QStringLiteral("T01"));
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        rec.Answer(true);
+        QVERIFY(form.locate(QStringLiteral("C03")));
+        press(form->button_delete);
+        // Layouts stay while the window is open.
+        QCOMPARE(rowsOf(tables.first(), QStringLiteral("C03")), 1);
+        form->close();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form.form);
+        for (const QString& table : tables) {
+            QCOMPARE(rowsOf(table, QStringLiteral("C03")), 0);
+            QCOMPARE(rowsOf(table, QStringLiteral("B02")), 1);
+        }
+    }
+
+    void administratorRowsPainted_data() { QxTest::AddBackendRows(); }
+    void administratorRowsPainted()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        QVERIFY(form.locate(QStringLiteral("A01")));
+        const int admin = form->Query->RecNo() - 1;
+        QVERIFY(form.locate(QStringLiteral("B02")));
+        const int plain = form->Query->RecNo() - 1;
+        const struct {
+            int row;
+            TGridDrawState state;
+            QColor brush;
+            QColor font;
+        } cases[] = {
+            {admin, 0, BgrColor(0xD6FFC8), Qt::black},
+            {admin, gdSelected, Qt::blue, BgrColor(0xE6FFE6)},
+            {plain, 0, Qt::white, Qt::darkGray},
+            {plain, gdSelected, Qt::blue, Qt::darkGray},
+        };
+        for (const auto& c : cases) {
+            TGridCanvas canvas{QFont(), Qt::darkGray, c.state & gdSelected ? QColor(Qt::blue) : QColor(Qt::white)};
+            TGridField field;
+            field.FieldName = QStringLiteral("USE_NAME");
+            field.Row = c.row;
+            form->DBGrid1ApplyCellAttr(field, canvas, c.state);
+            QCOMPARE(canvas.BrushColor, c.brush);
+            QCOMPARE(canvas.FontColor, c.font);
+        }
+    }
+};
+
+QTEST_MAIN(TestUserForm)
+#include "test_userform.moc"
