@@ -27,5 +27,11 @@ build_project() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  if ! cmake --build "$BUILD" --parallel "$(nproc)"; then
+    # New headers can leave the moc output of an older build behind; regenerate it once.
+    echo "Build failed; regenerating the moc output and building again"
+    find "$BUILD" -maxdepth 3 -type d -name '*_autogen' -prune -exec rm -rf {} +
+    cmake -S "$ROOT" -B "$BUILD" >/dev/null
+    cmake --build "$BUILD" --parallel "$(nproc)"
+  fi
 }

@@ -363,6 +363,7 @@ void TMainForm::BuildDesktop()
     Panel1->setAutoFillBackground(true);
     setCentralWidget(Panel1);
 
+    Panel1->installEventFilter(this);
     Image1 = new QLabel(Panel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
@@ -610,13 +611,28 @@ void TMainForm::ShowWorkspace(const QString& windowName, QWidget* form, QAction*
     }, caption);
 }
 
+bool TMainForm::ReactivateWorkspace(const QString& windowName)
+{
+    if (QXMain->ActivateOpenForm(windowName) != 1)
+        return false;
+    // The open workspace is shown again through its manager, as when it was opened.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->objectName() == windowName && w->isVisible()) {
+            if (TQXChild* child = TQXChild::Of(w))
+                child->ShowChildForm(ChildShowMode);
+            break;
+        }
+    }
+    return true;
+}
+
 void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
 {
     if (QXMain->IsExclusiveOpen) {
         ShowWarningFor(nullptr, ExclusiveRefusal);
         return;
     }
-    if (QXMain->ActivateOpenForm(entry.WindowName) == 1)
+    if (ReactivateWorkspace(entry.WindowName))
         return;
     if (!CheckRight(entry))
         return;
@@ -653,7 +669,7 @@ void TMainForm::N7Click(QAction* sender)
         ShowWarningFor(nullptr, CloseOthersFirst);
         return;
     }
-    if (QXMain->ActivateOpenForm(entry.WindowName) == 1)
+    if (ReactivateWorkspace(entry.WindowName))
         return;
     if (!CheckRight(entry))
         return;
@@ -793,6 +809,8 @@ void TMainForm::N2Click()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Panel1 && event->type() == QEvent::Resize && m_shown)
+        LayoutDesktop();
     if (event->type() == QEvent::MouseButtonDblClick) {
         auto* icon = qobject_cast<QLabel*>(watched);
         if (icon && m_icons.contains(icon) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

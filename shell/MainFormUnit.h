@@ -176,6 +176,8 @@ private:
     void LoadBackgroundPicture(const QString& path);
     // The one workspace pattern of the menu.
     void OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender);
+    // True when the workspace was open and is in front again.
+    bool ReactivateWorkspace(const QString& windowName);
     bool CheckRight(const TWorkspaceEntry& entry);
     // Shows the workspace through its manager and enters it in the open-window list.
     void ShowWorkspace(const QString& windowName, QWidget* form, QAction* handler, const QString& caption);

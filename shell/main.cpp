@@ -3,6 +3,7 @@
 #include "FoundationDialogsUnit.h"
 #include "MainFormUnit.h"
 #include "QXFileUnit.h"
+#include "ShellWindowsUnit.h"
 #include "StartUpUnit.h"
 
 int main(int argc, char* argv[])
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
     TQXApplication app(argc, argv);
     ApplyInterfaceFont();
     InstallFoundationDialogs();
+    // The windows the menu opens, before the main window reads which exist.
+    RegisterShellWindows();
 
     TStartUp startUp;
     if (startUp.Run() != TStartOutcome::Running)

@@ -407,6 +407,7 @@ private slots:
         AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("x"), true);
         GrantBrowse(QStringLiteral("ADM"), 1, 2);
         GrantBrowse(QStringLiteral("ADM"), 1, 3);
+        GrantBrowse(QStringLiteral("ADM"), 2, 1);
         GrantBrowse(QStringLiteral("ADM"), 2, 2);
         logOn(QStringLiteral("ADM"), true);
         TTestWindows windows;
@@ -422,6 +423,12 @@ private slots:
         form.N13->trigger();
         form.N1->trigger();
         QCOMPARE(rec.Texts(), (QStringList{ExclusiveText, ExclusiveText}));
+        // The backup runs in place all the same: its own question comes (answered No).
+        form.N5->trigger();
+        QCOMPARE(rec.Messages.size(), 3);
+        QCOMPARE(rec.Messages.last().kind, TMessageKind::Question);
+        QVERIFY(rec.LastText().endsWith(QStringLiteral("才能进行数据库备份，是否继续 ?")));
+        rec.Messages.removeLast();
         // The exclusive window itself comes back to the front.
         form.N7->trigger();
         QCOMPARE(windows.made, 1);
