@@ -2,7 +2,9 @@
 // boxes are ticked, archive types per user, and the clean-up on close.
 #include "../forms/ModalDriver.h"
 #include "MessageRecorder.h"
+#include "FindSimpleDialogUnit.h"
 #include "QXChildUnit.h"
+#include "QXFindSimpleFormUnit.h"
 #include "QXEditUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXPageControlUnit.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace ShellTest;
 
@@ -126,6 +129,31 @@ bool press(TQXToolButton* button)
         return false;
     }
     return true;
+}
+
+// Runs the steps on the find form once it shows; a form still open afterwards is cancelled.
+void whenFindShown(QDialog* form, std::function<void()> steps)
+{
+    auto* timer = new QTimer(form);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, form, [form, timer, steps] {
+        if (!form->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        steps();
+        if (form->isVisible())
+            form->reject();
+    });
+    timer->start();
+}
+
+QStringList userIds(TQXQuery* query)
+{
+    QStringList out;
+    for (int r = 0; r < query->RecordCount(); ++r)
+        out << VariantToText(query->RowValue(r, query->FieldIndex(QStringLiteral("USE_ID"))));
+    return out;
 }
 
 QTreeWidgetItem* typeNode(TUserForm* form, const QString& id) { return form->QXTreeView->FindNodeById(id); }
@@ -494,6 +522,53 @@ private slots:
         QVERIFY(!form->PageControl1->PageMayChange());
     }
 
+    void findUsers_data() { QxTest::AddBackendRows(); }
+    void findUsers()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        TQXFindSimpleForm* find = form->FindDialog->Form();
+        whenFindShown(find, [find] {
+            QComboBox* field = find->ComboBox1;
+            field->setCurrentIndex(field->findText(QStringLiteral("用户编号")));
+            find->ComboBox2->setCurrentIndex(find->ComboBox2->findText(QStringLiteral("等于")));
+            find->TextEdit->setText(QStringLiteral("C03"));
+            QTest::mouseClick(find->SureButton, Qt::LeftButton);
+        });
+        press(form->button_find);
+        QCOMPARE(userIds(form->Query), QStringList{QStringLiteral("C03")});
+        // The list of the rights page follows the found users.
+        QCOMPARE(form->QXDBListBoxUser->count(), 1);
+
+        whenFindShown(find, [find] { QTest::mouseClick(find->AllDataButton, Qt::LeftButton); });
+        press(form->button_find);
+        QCOMPARE(userIds(form->Query), (QStringList{QStringLiteral("A01"), QStringLiteral("B02"), QStringLiteral("C03")}));
+        QCOMPARE(rec.Texts().size(), 2);
+
+        // A cancelled find leaves the list as it is.
+        whenFindShown(find, [] {});
+        press(form->button_find);
+        QCOMPARE(form->Query->RecordCount(), 3);
+    }
+
+    void enterOnlyWhileEditing_data() { QxTest::AddBackendRows(); }
+    void enterOnlyWhileEditing()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        QCOMPARE(form->QXChild->Options, int(moEnter | moUpDn));
+        press(form->button_edit);
+        QCOMPARE(form->QXChild->Options, int(moEnter));
+        press(form->button_cancel);
+        QCOMPARE(form->QXChild->Options, int(moEnter | moUpDn));
+    }
+
     void archiveTypeTree_data() { QxTest::AddBackendRows(); }
     void archiveTypeTree()
     {
@@ -563,11 +638,13 @@ private slots:
         QVERIFY(!form->QXTreeView->isEnabled());
         QCOMPARE(form->QyRight->Text(QStringLiteral("ARCHIVE_TYPE_ID")), QStringLiteral("T02"));
 
-        // One match is taken without a dialog.
+        // One match is taken without a dialog, on Enter in the picker.
         form->QXComboEdit2->SetText(QStringLiteral("四"));
-        QCOMPARE(form->PickRegionUser(false), 1);
+        form->QXComboEdit2->setFocus();
+        QTest::keyClick(form->QXComboEdit2, Qt::Key_Return);
         QCOMPARE(form->QyRight->Text(QStringLiteral("USE_ID")), QStringLiteral("B02"));
         QCOMPARE(form->QXComboEdit2->text(), QStringLiteral("李四"));
+        QCOMPARE(form->focusWidget(), form->QXDBEdit9);
 
         // Two matches open the list; the confirmed row is taken.
         form->QXComboEdit2->SetText(QStringLiteral("李"));
@@ -610,6 +687,15 @@ private slots:
                  qPrintable(rec.Texts().join(QLatin1Char('|'))));
         QVERIFY(form->QyRight->Inserting());
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_REGION_RIGHT_TABLE")), 1);
+
+        // On this page the delete button removes the region right, not the user.
+        press(form->button_cancel);
+        rec.Clear();
+        rec.Answer(true);
+        press(form->button_delete);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("请确认是否删除 ?")});
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_REGION_RIGHT_TABLE")), 0);
+        QCOMPARE(rowsOf(QStringLiteral("SYS_USER_TABLE"), QStringLiteral("C03")), 1);
     }
 
     void closeRemovesLayoutsOfVanishedUsers_data() { QxTest::AddBackendRows(); }
