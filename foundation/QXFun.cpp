@@ -340,6 +340,8 @@ void FillComboFromQuery(QComboBox* combo, QSqlQuery& query, const QString& field
     QStringList items;
     if (query.isActive()) {
         const int index = query.record().indexOf(fieldName);
+        if (index < 0)
+            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName));
         if (query.isForwardOnly()) {
             while (query.next())
                 items << VariantToText(query.value(index));

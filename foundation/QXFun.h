@@ -82,7 +82,8 @@ QVariant QueryValues(const QString& databaseName, const QString& sql, const QVar
 QVariant QueryValuesFmt(const QString& databaseName, const QString& pattern, const QVariantList& args,
                         const QVariantList& values = {});
 
-// Replaces the combo box's items with one field's text from every row of the query.
+// Replaces the combo box's items with one field's text from every row of the query;
+// a field the query does not have raises EDatabaseError and leaves the items.
 void FillComboFromQuery(QComboBox* combo, QSqlQuery& query, const QString& fieldName);
 
 // ---- Money, rounding and GBK widths -------------------------------------

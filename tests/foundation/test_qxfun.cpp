@@ -335,6 +335,11 @@ private slots:
         FillComboFromQuery(&combo, q, "NAME");
         QCOMPARE(combo.count(), 2);
         QCOMPARE(combo.itemText(1), QString("乙"));
+        // A field the result does not have is an error, not a list of blanks; the items stay.
+        QSqlQuery other = OpenSqlOnDatabase(QXDatabaseName, "SELECT ID FROM T1 ORDER BY ID");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, FillComboFromQuery(&combo, other, "NAME"));
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.itemText(0), QString("甲"));
     }
 
     void format_data()
