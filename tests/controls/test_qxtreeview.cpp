@@ -277,6 +277,12 @@ private slots:
         QCOMPARE(tree.GetNodeName(second), QString("丁"));
         QCOMPARE(second->text(0), QString("丙"));
         QCOMPARE(tree.GetNodeId(nullptr), QString());
+
+        // Of two nodes with one id the later in item order is found, not the later added.
+        QTreeWidgetItem* lowerSibling = tree.AddNode(root, "戊", "Y");
+        QTreeWidgetItem* addedLast = tree.AddNode(first, "己", "Y");
+        QCOMPARE(tree.FindNodeById("Y"), lowerSibling);
+        QVERIFY(addedLast);
     }
 
     void setColorSwallowsOneChange()

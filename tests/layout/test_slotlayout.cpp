@@ -47,6 +47,19 @@ QString geometryText(const QWidget* w)
     return QStringLiteral("%1,%2,%3").arg(w->x()).arg(w->y()).arg(w->width());
 }
 
+// Where every label and data control stands and whether it shows.
+QStringList layoutSnapshot(const TSlotLayout& layout)
+{
+    QStringList out;
+    for (int slot = 1; slot <= 21; ++slot) {
+        const TSlotLabel* l = layout.Label(slot);
+        out << QStringLiteral("L%1 %2 %3 %4").arg(slot).arg(geometryText(l)).arg(l->isHidden()).arg(l->Caption());
+    }
+    for (const QWidget* c : layout.DataControls())
+        out << c->objectName() + " " + geometryText(c) + " " + QString::number(c->isHidden());
+    return out;
+}
+
 // Checks "|"-separated expectations:
 //   C:name=left,top,width   a data control's place and width
 //   L:n=caption             label n shows the caption and is not hidden;  L:n=-  label n hidden
@@ -303,6 +316,35 @@ private slots:
         TArea a{TSlotRecord(record)};
         a.layout->LayoutFields(parseRows(rows));
         checkExpectations(*a.layout, expected);
+    }
+
+    // The editors that place their fields themselves call the hider once more; a second
+    // pass over a finished layout must leave every place, width and visibility as it was.
+    void compactingAgainChangesNothing_data()
+    {
+        QTest::addColumn<TSlotLayout::TRules>("rules");
+        QTest::addColumn<QString>("rows");
+        const QString sets[] = {
+            "",
+            "ARCHIVE_ID:T:1:编号;ARCHIVE_NAME:T:2:名称;TEXT_NOTE:T:21:备注",
+            "ARCHIVE_ID:T:1:编号;TEXT_FIELD3:T:5:单位;DATE_FIELD2:D:9:日期;TEXT_NOTE:T:21:备注",
+            "ARCHIVE_ID:T:1:编号;NUMBER_FIELD1:T:6:数;NUMBER_FIELD2:T:10:数;NUMBER_FIELD3:T:18:数;TEXT_NOTE:T:21:备注",
+            "ARCHIVE_ID:T:1:编号;TEXT_FIELD1:T:5:甲;TEXT_FIELD2:T:6:未定义;TEXT_FIELD3:DT:14:丙;TEXT_NOTE:T:21:备注",
+        };
+        for (const auto& [rules, name] : {std::pair{TSlotLayout::TRules::Editor, "editor"},
+                                          std::pair{TSlotLayout::TRules::ReadOnlyView, "view"}})
+            for (int i = 0; i < int(std::size(sets)); ++i)
+                QTest::addRow("%s, set %d", name, i) << rules << sets[i];
+    }
+    void compactingAgainChangesNothing()
+    {
+        QFETCH(TSlotLayout::TRules, rules);
+        QFETCH(QString, rows);
+        TArea a(TSlotRecord::Master, rules);
+        a.layout->LayoutFields(parseRows(rows));
+        const QStringList once = layoutSnapshot(*a.layout);
+        a.layout->HideUndefinedSlots();
+        QCOMPARE(layoutSnapshot(*a.layout), once);
     }
 
     void placingResults()
