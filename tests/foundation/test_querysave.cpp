@@ -822,6 +822,74 @@ private slots:
         QCOMPARE(vol->Text("ARCHIVE_NAME"), QString("重复主键"));
     }
 
+    // The window's handlers run inside the component's steps: BeforeEdit after the
+    // snapshot of the checked values, BeforePost once per save. A refusal in
+    // either leaves nothing half done.
+    void windowHandlersAroundEditAndSave_data() { QxTest::AddBackendRows(); }
+    void windowHandlersAroundEditAndSave()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTables();
+        TCheckDataArray checks;
+        checks.Append(archiveIdCheck());
+        auto vol = openVolumes();
+        vol->SetCheckData(checks);
+        QStringList seen;
+        bool refuseEdit = true;
+        bool refusePost = true;
+        vol->BeforeEdit = [&](TQXQuery* q) {
+            seen << "edit " + checks[0].Fields[0].OldValue + " " + QString::number(int(q->State()));
+            if (refuseEdit) {
+                ShowWarning("不能修改");
+                Abort();
+            }
+        };
+        vol->BeforePost = [&](TQXQuery* q) {
+            seen << "post " + q->Text("ARCHIVE_NAME");
+            if (refusePost) {
+                ShowWarning("不能保存");
+                Abort();
+            }
+        };
+        TMessageRecorder rec;
+        QVERIFY_THROWS_EXCEPTION(EAbort, vol->EditRecord());
+        QCOMPARE(vol->State(), dsBrowse);
+        refuseEdit = false;
+        vol->EditRecord();
+        QCOMPARE(vol->State(), dsEdit);
+        vol->SetText("ARCHIVE_NAME", "改名");
+        QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+        QCOMPARE(vol->State(), dsEdit);
+        QVERIFY(!vol->LastSaveOk);
+        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("案卷一"));
+        refusePost = false;
+        vol->SaveRecord();
+        QVERIFY(vol->LastSaveOk);
+        QCOMPARE(vol->State(), dsBrowse);
+        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
+        const QString browse = QString::number(int(dsBrowse));
+        QCOMPARE(seen, (QStringList{"edit 0001 " + browse, "edit 0001 " + browse, "post 改名", "post 改名"}));
+        QCOMPARE(rec.Texts(), (QStringList{"不能修改", "不能保存"}));
+
+        // A held-back save calls it once too, and a refusal holds nothing back.
+        seen.clear();
+        rec.Clear();
+        refusePost = true;
+        vol->EditRecord();
+        vol->SetText("ARCHIVE_NAME", "暂存");
+        vol->PostOnly = true;
+        QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+        QCOMPARE(vol->State(), dsEdit);
+        QCOMPARE(vol->PendingUpdateCount(), 0);
+        refusePost = false;
+        vol->PostOnly = true;
+        vol->SaveRecord();
+        QVERIFY(vol->LastSaveOk);
+        QCOMPARE(vol->PendingUpdateCount(), 1);
+        QCOMPARE(seen, (QStringList{"edit 0001 " + browse, "post 暂存", "post 暂存"}));
+        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
+    }
+
     void editOfStoredNumbersAndDates_data() { QxTest::AddBackendRows(); }
     void editOfStoredNumbersAndDates()
     {

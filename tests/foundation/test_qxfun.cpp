@@ -1,4 +1,5 @@
 // Message boxes and the SQL routines, on every back end.
+#include "DialectUnit.h"
 #include "MessageRecorder.h"
 #include "QXFun.h"
 #include "TestDatabase.h"
@@ -73,6 +74,73 @@ private slots:
             box->buttons().first()->click();
         });
         ShowWarning("确定按钮");
+    }
+
+    // Each real box: its caption, icon, buttons and text, how it is answered.
+    void realBoxes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("answer"); // a button text, or "close" for the window's own close
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("result");
+        const int w = int(TMessageKind::Warning), e = int(TMessageKind::Error), q = int(TMessageKind::Question);
+        QTest::newRow("warning") << w << "确定" << "提示信息" << int(QMessageBox::Warning) << QStringList{"确定"} << true;
+        QTest::newRow("warning closed") << w << "close" << "提示信息" << int(QMessageBox::Warning) << QStringList{"确定"}
+                                        << true;
+        QTest::newRow("error") << e << "确定" << "错误信息" << int(QMessageBox::Critical) << QStringList{"确定"} << true;
+        QTest::newRow("question yes") << q << "是" << "提示信息" << int(QMessageBox::Question)
+                                      << QStringList{"是", "否"} << true;
+        QTest::newRow("question no") << q << "否" << "提示信息" << int(QMessageBox::Question)
+                                     << QStringList{"是", "否"} << false;
+        QTest::newRow("question closed") << q << "close" << "提示信息" << int(QMessageBox::Question)
+                                         << QStringList{"是", "否"} << false;
+    }
+    void realBoxes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, answer);
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, result);
+        QString title, text;
+        int shownIcon = -1;
+        bool topMost = false;
+        QStringList shownButtons;
+        QTimer::singleShot(50, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            shownIcon = int(box->icon());
+            topMost = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                shownButtons << b->text();
+                if (b->text() == answer)
+                    chosen = b;
+            }
+            if (answer == "close")
+                box->close();
+            else if (chosen)
+                chosen->click();
+            else
+                box->done(0);
+        });
+        bool answered = true;
+        switch (TMessageKind(kind)) {
+        case TMessageKind::Warning: ShowWarning("文本"); break;
+        case TMessageKind::Error: ShowError("文本"); break;
+        case TMessageKind::Question: answered = AskYesNo("文本"); break;
+        }
+        QCOMPARE(title, caption);
+        QCOMPARE(text, TMessageKind(kind) == TMessageKind::Question ? QString("文本 ?") : QString("文本"));
+        QCOMPARE(shownIcon, icon);
+        QVERIFY(topMost);
+        QCOMPARE(shownButtons, buttons);
+        QCOMPARE(answered, result);
     }
 
     void textValue_data() { QxTest::AddBackendRows(); }
@@ -170,6 +238,86 @@ private slots:
         QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T1"), 1.0);
         // A colon inside a literal is no parameter for the open operations.
         QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ':name' FROM T1"), QString(":name"));
+    }
+
+    // The pattern twin formats only the program's identifiers and integers; the values stay bound.
+    void execFmt_data() { QxTest::AddBackendRows(); }
+    void execFmt()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTable();
+        TMessageRecorder rec;
+        const QString quoted = "甲'; DELETE FROM T1; --";
+        QVERIFY(ExecSqlFmtOnDatabase(QXDatabaseName, "INSERT INTO %s (ID, NAME, AMOUNT) VALUES (?, ?, %d)",
+                                     {"T1", 42}, {"1", quoted}));
+        QVERIFY(ExecSqlFmtOnDatabase(QXDatabaseName, "INSERT INTO %s (ID, NAME) VALUES (?, ?)", {"T1"}, {"2", "乙"}));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT NAME FROM T1 WHERE AMOUNT = ?", {42}), quoted);
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T1"), 2.0);
+        // A failing statement answers false and shows nothing, as the plain form does.
+        QVERIFY(!ExecSqlFmtOnDatabase(QXDatabaseName, "INSERT INTO %s (ID) VALUES (?)", {"T1"}, {"1"}));
+        QVERIFY(!ExecSqlFmtOnDatabase(QXDatabaseName, "DELETE FROM %s", {"NO_SUCH_TABLE"}));
+        QVERIFY(rec.IsEmpty());
+        // A pattern that does not fit its arguments runs nothing.
+        QVERIFY_THROWS_EXCEPTION(EConvertError,
+                                 ExecSqlFmtOnDatabase(QXDatabaseName, "DELETE FROM T1 WHERE AMOUNT = %d", {"T1"}));
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T1"), 2.0);
+    }
+
+    // The dialect's pieces of SQL give the same answers on every back end.
+    void dialectExpressions_data() { QxTest::AddBackendRows(); }
+    void dialectExpressions()
+    {
+        QX_OPEN_TEST_DB(db);
+        const TDialect d = TDialect::ForConnection(QXDatabaseName);
+        QCOMPARE(d.IsPostgres(), db.IsPostgres());
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE TABLE T2 (ID VARCHAR(16) NOT NULL PRIMARY KEY, "
+                                                  "NAME VARCHAR(50), D DATE, AMOUNT NUMERIC(20,4))"));
+        const QString insert = "INSERT INTO T2 (ID, NAME, D, AMOUNT) VALUES (?, ?, ?, ?)";
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, insert, {"1", "档案Ab资料", QDate(2024, 2, 29), 12.5}));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, insert, {"2", "a\\b_c%d", QDate(2023, 12, 1), 3}));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, insert, {"3", "ABC", QVariant(), QVariant()}));
+
+        // Positions and lengths count characters, not bytes.
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT " + d.Substring("NAME", 3, 2) + " FROM T2 WHERE ID = ?", {"1"}),
+                 QString("Ab"));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT " + d.Substring("NAME", 1, 3) + " FROM T2 WHERE ID = ?", {"1"}),
+                 QString("档案A"));
+        const QVariantList parts =
+            QueryValues(QXDatabaseName, "SELECT " + d.YearOf("D") + ", " + d.MonthOf("D") + " FROM T2 WHERE ID = ?",
+                        {"1"})
+                .toList();
+        QCOMPARE(VariantToText(parts.value(0)), QString("2024"));
+        QCOMPARE(VariantToText(parts.value(1)), QString("2"));
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T2 WHERE " + d.YearOf("D") + " = ?", {2023}),
+                 1.0);
+
+        struct Like { const char* pattern; const char* ids; };
+        const Like likes[] = {
+            {"%ab%", "1,3"},   // case does not count
+            {"_BC", "3"},      // "_" stands for one character
+            {"a\\b%", "2"},  // a backslash is a plain character
+            {"%\\_c%", ""},  // and escapes nothing
+            {"档案%", "1"},
+        };
+        for (const Like& l : likes) {
+            QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName, "SELECT ID FROM T2 WHERE " + d.LikeSql("NAME") + " ORDER BY ID",
+                                            {QString(l.pattern)});
+            QStringList ids;
+            while (q.next())
+                ids << q.value(0).toString();
+            QCOMPARE(ids.join(','), QString(l.ids));
+        }
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ID FROM T2 WHERE " + d.LikeSql(d.AsText("AMOUNT")), {"12.5%"}),
+                 QString("1"));
+
+        // The server's clock, unless a test clock is set.
+        QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT " + d.CurrentDateExpr())),
+                 QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(qAbs(d.ServerNow(QXDatabaseName).secsTo(QDateTime::currentDateTime())) < 120);
+        const QDateTime fixed(QDate(2001, 2, 3), QTime(4, 5, 6));
+        SetServerClock([fixed] { return fixed; });
+        QCOMPARE(d.ServerNow(QXDatabaseName), fixed);
+        SetServerClock({});
     }
 
     void fillCombo_data() { QxTest::AddBackendRows(); }

@@ -423,6 +423,63 @@ private slots:
         QCOMPARE(ValueListMatches(false, 3, "001", typed), values);
     }
 
+    // Each of the twenty-four members reads its own column's list, in the program's schema.
+    void valueList_everyMemberReadsItsOwnTable_data() { QxTest::AddBackendRows(); }
+    void valueList_everyMemberReadsItsOwnTable()
+    {
+        QX_OPEN_TEST_DB(db);
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
+        using TPick = void (*)(QString&, QString&, const QString&, const QString&);
+        struct Member { TPick pick; bool detail; int number; };
+        const Member members[] = {
+            {PickTextField1Value, false, 1},
+            {PickTextField2Value, false, 2},
+            {PickTextField3Value, false, 3},
+            {PickTextField4Value, false, 4},
+            {PickTextField5Value, false, 5},
+            {PickTextField6Value, false, 6},
+            {PickTextField7Value, false, 7},
+            {PickTextField8Value, false, 8},
+            {PickTextField9Value, false, 9},
+            {PickTextField10Value, false, 10},
+            {PickTextField11Value, false, 11},
+            {PickTextField12Value, false, 12},
+            {PickDetailTextField1Value, true, 1},
+            {PickDetailTextField2Value, true, 2},
+            {PickDetailTextField3Value, true, 3},
+            {PickDetailTextField4Value, true, 4},
+            {PickDetailTextField5Value, true, 5},
+            {PickDetailTextField6Value, true, 6},
+            {PickDetailTextField7Value, true, 7},
+            {PickDetailTextField8Value, true, 8},
+            {PickDetailTextField9Value, true, 9},
+            {PickDetailTextField10Value, true, 10},
+            {PickDetailTextField11Value, true, 11},
+            {PickDetailTextField12Value, true, 12},
+        };
+        auto column = [](bool detail, int n) { return QString(detail ? "DETAIL_TEXT_FIELD%1" : "TEXT_FIELD%1").arg(n); };
+        for (const Member& m : members) {
+            const QString col = column(m.detail, m.number);
+            const QString insert = "INSERT INTO QX_" + col + "_TABLE (ARCHIVE_TYPE_ID, " + col + ") VALUES (?, ?)";
+            QVERIFY2(exec(insert, {"001", col + "值"}), qPrintable(col));
+            QVERIFY2(exec(insert, {"002", col + "别类"}), qPrintable(col));
+        }
+        PickDialogScope dialog;
+        dialog.Answer = 0;
+        TMessageRecorder rec;
+        for (const Member& m : members) {
+            const QString col = column(m.detail, m.number);
+            QString value, picked;
+            m.pick(value, picked, "栏目", "001");
+            QCOMPARE(value, col + "值");
+            QCOMPARE(picked, QString("0"));
+            QCOMPARE(dialog.Requests.last().Values, QStringList{col + "值"});
+        }
+        QCOMPARE(dialog.Requests.size(), 24);
+        QVERIFY(rec.IsEmpty());
+    }
+
     void valueList_pickCancelAndNoMatch_data() { QxTest::AddBackendRows(); }
     void valueList_pickCancelAndNoMatch()
     {
