@@ -722,6 +722,37 @@ private slots:
         QCOMPARE(query.RecordCount(), 1);
     }
 
+    // A given value's kind counts in either case: "a" gives its value, and an empty one cancels.
+    void givenValueKindInLowerCase_data() { QxTest::AddBackendRows(); }
+    void givenValueKindInLowerCase()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeVolumes(1);
+        TInsertDataArray rules;
+        rules.SetLength(1);
+        rules[0].FieldName = "STATUS";
+        rules[0].Caption = "状态";
+        rules[0].Kind = "a";
+        rules[0].Value = "未审核";
+        TMessageRecorder rec;
+        TQXQuery query;
+        query.SetTableName("VOL");
+        query.SetInsertData(rules);
+        query.OpenQuery();
+        query.AddRecord();
+        QVERIFY(rec.IsEmpty());
+        QVERIFY(query.Inserting());
+        QCOMPARE(query.Text("STATUS"), QString("未审核"));
+        QVERIFY(!query.RegenerateField("STATUS"));
+        query.CancelRecord();
+
+        rules[0].Value.clear();
+        query.AddRecord();
+        QCOMPARE(rec.Texts(), (QStringList{"状态字段需插入的值是空的", "数据插入错误"}));
+        QCOMPARE(query.State(), dsBrowse);
+        QCOMPARE(query.RecordCount(), 1);
+    }
+
     // A server time or counter that cannot be read ends the add with a message.
     void unreadableServerValuesAreReported_data() { QxTest::AddBackendRows(); }
     void unreadableServerValuesAreReported()
