@@ -49,9 +49,16 @@ bool PressButton(TQXBitButton* button, QObject* sender)
 
 // ---- TQXBaseForm ------------------------------------------------------------------
 
+Qt::WindowType OwnedWindowType(QWidget* owner)
+{
+    // A plain window is not marked as its owner's on X11, so clicking the owner
+    // would bury it; the dialog kind is, and stays non-modal and minimisable.
+    return owner ? Qt::Dialog : Qt::Window;
+}
+
 TQXBaseForm::TQXBaseForm(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                         | Qt::WindowCloseButtonHint)
+    : QWidget(owner, OwnedWindowType(owner) | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     QXChild = new TQXChild(this);
     QXSetForm = new TQXSetForm(this);

@@ -45,6 +45,9 @@ inline constexpr int mrNone = 0;
 inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 
+// The window kind of a form: one with an owner is kept above it by the window system.
+Qt::WindowType OwnedWindowType(QWidget* owner);
+
 class TQXBaseForm : public QWidget {
     Q_OBJECT
 public:

@@ -12,6 +12,7 @@
 #include "QXChildUnit.h"
 #include "QXMainUnit.h"
 #include "ShellFixture.h"
+#include "ShellWindowsUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace ShellTest;
 
@@ -324,6 +326,58 @@ private slots:
         QCOMPARE(form.OpenWindowMenu->title(), QString());
         form.N13->trigger();
         QCOMPARE(windows.made, 2);
+    }
+
+    // Workspaces are non-modal windows above the main window: each is owned by it
+    // as a kind of window the window system keeps above its owner (a plain
+    // window is not, on X11, and falls behind when the main window is clicked).
+    void workspacesStayAboveTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "users") << b << "USERMENU" << "UserForm";
+            QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm";
+            QTest::newRow(p + "password") << b << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
+        }
+    }
+    void workspacesStayAboveTheMainWindow()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
+        GrantBrowse(QStringLiteral("A01"), 1, 7); // the organisation window
+        logOn(QStringLiteral("A01"), true);
+        RegisterShellWindows();
+        struct TUnregister {
+            ~TUnregister()
+            {
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm"})
+                    RegisterWindowFactory(QString::fromLatin1(n), {});
+            }
+        } unregister;
+        TMessageRecorder rec;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.findChild<QAction*>(item)->trigger();
+        QPointer<QWidget> opened = form.findChild<QWidget*>(window, Qt::FindDirectChildrenOnly);
+        QVERIFY2(opened, qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QVERIFY(opened->isVisible());
+        QVERIFY(opened->isWindow());
+        QCOMPARE(opened->windowType(), Qt::Dialog);
+        QCOMPARE(opened->windowModality(), Qt::NonModal);
+        QVERIFY(opened->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(opened->windowHandle());
+        QCOMPARE(opened->windowHandle()->transientParent(), form.windowHandle());
+        QCOMPARE(form.OpenFormCount(), 1);
+        opened->close();
+        QTRY_VERIFY(!opened);
+        QCOMPARE(form.OpenFormCount(), 0);
     }
 
     void administratorAndUnguardedEntries_data() { QxTest::AddBackendRows(); }
