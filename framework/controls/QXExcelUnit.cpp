@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
@@ -116,7 +117,12 @@ public:
     {
         if (value.isEmpty())
             return;
-        const QByteArray utf8 = value.toUtf8();
+        // The writer escapes control characters as "_xHHHH_" but leaves the user's own
+        // "_xHHHH_" alone, which Excel would then read as one character: escape its underscore.
+        static const QRegularExpression lookAlike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+        QString stored = value;
+        stored.replace(lookAlike, QStringLiteral("_x005F_"));
+        const QByteArray utf8 = stored.toUtf8();
         check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), utf8.constData(),
                                      wantsTextFormat(value) ? m_textFormat : nullptr));
     }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
 #include <QXmlStreamReader>
 #include <minizip/unzip.h>
@@ -64,6 +65,21 @@ inline TXlsxSheet ReadXlsx(const QString& path)
     const QByteArray bookXml = ReadZipEntry(zip, "xl/workbook.xml", &found);
     unzClose(zip);
 
+    // Cell texts carry characters XML cannot hold as "_xHHHH_"; Excel reads them back
+    // left to right, "_x005F_" being the underscore itself.
+    const auto decode = [](const QString& text) {
+        static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+        QString out;
+        qsizetype from = 0;
+        for (auto it = escape.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out += text.mid(from, m.capturedStart() - from);
+            out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+            from = m.capturedEnd();
+        }
+        return out + text.mid(from);
+    };
+
     QStringList strings;
     {
         QXmlStreamReader x(stringsXml);
@@ -75,7 +91,7 @@ inline TXlsxSheet ReadXlsx(const QString& path)
                 inSi = true;
                 current.clear();
             } else if (x.isStartElement() && x.name() == u"t" && inSi) {
-                current += x.readElementText();
+                current += decode(x.readElementText());
             } else if (x.isEndElement() && x.name() == u"si") {
                 inSi = false;
                 strings << current;
@@ -127,7 +143,8 @@ inline TXlsxSheet ReadXlsx(const QString& path)
         } else if (x.isStartElement() && x.name() == u"f") {
             cell.Type = "formula";
         } else if (x.isStartElement() && (x.name() == u"v" || x.name() == u"t")) {
-            const QString text = x.readElementText();
+            const bool inlineText = x.name() == u"t";
+            const QString text = inlineText ? decode(x.readElementText()) : x.readElementText();
             if (cell.Type == u"s")
                 cell.Value = strings.value(text.toInt());
             else

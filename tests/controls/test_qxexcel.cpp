@@ -319,6 +319,43 @@ private slots:
         QCOMPARE(sheet.At("A2").Format, format);
     }
 
+    // Texts that XML treats specially arrive as they were stored: line breaks and tabs
+    // of multi-line notes, markup characters, and a control character from old data.
+    void awkwardTexts_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("value");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": line break")) << b << QString("第一行\n第二行");
+            QTest::newRow(qPrintable(b + ": tab")) << b << QString("甲\t乙");
+            QTest::newRow(qPrintable(b + ": markup")) << b << QString("<a href=\"x\">&amp;</a>");
+            QTest::newRow(qPrintable(b + ": control character")) << b << QString("旧") + QChar(0x01) + QString("数据");
+            QTest::newRow(qPrintable(b + ": escape look-alike")) << b << QString("_x0041_");
+            QTest::newRow(qPrintable(b + ": escaped underscore look-alike")) << b << QString("a_x005F_x0041_b_");
+        }
+    }
+    void awkwardTexts()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, value);
+        QVERIFY(QxTest::CreateSchema());
+        insertVolumes({{"R1", "A", "一", value, {}, {}}});
+        TQXQuery query;
+        openVolumes(query);
+        QCOMPARE(query.Text("TEXT_FIELD1"), value);
+        TMessageRecorder rec;
+        QTemporaryDir dir;
+        TQXExcel excel;
+        excel.SetDataSet(&query);
+        excel.ReportName = "目录";
+        QVERIFY(excel.WriteWorkbook(dir.filePath("w.xlsx"), items({{"TEXT_FIELD1", "说明"}}), {}, {}));
+        const TXlsxSheet sheet = ReadXlsx(dir.filePath("w.xlsx"));
+        QVERIFY2(sheet.Ok, qPrintable(sheet.Error));
+        QCOMPARE(sheet.At("A2").Type, QString("s"));
+        QCOMPARE(sheet.At("A2").Value, value);
+        QVERIFY(rec.IsEmpty());
+    }
+
     // Choosing the file: the report name is the default file name; a cancel
     // ends quietly; a name without its extension gets it; yes opens the file.
     void savingAndOpening_data() { QxTest::AddBackendRows(); }

@@ -471,6 +471,10 @@ private slots:
         QTest::newRow("Down in a memo stays") << "memo" << int(Qt::Key_Down) << "memo";
         QTest::newRow("Up in a memo stays") << "memo" << int(Qt::Key_Up) << "memo";
         QTest::newRow("Up in an edit goes back") << "last" << int(Qt::Key_Up) << "memo";
+        // A grid is spared by Down and Up only: Enter moves on from it like from a memo.
+        QTest::newRow("Enter in a grid moves on") << "grid" << int(Qt::Key_Return) << "first";
+        QTest::newRow("Down in a grid stays") << "grid" << int(Qt::Key_Down) << "grid";
+        QTest::newRow("Up in a grid stays") << "grid" << int(Qt::Key_Up) << "grid";
     }
     void focusMoves()
     {
@@ -478,6 +482,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, to);
         TWorkspace w;
+        auto* grid = new TQXNDBGrid(w.Panel1);
+        grid->setObjectName(QStringLiteral("grid"));
         auto* first = new TQXEdit(w.Panel1);
         first->setObjectName(QStringLiteral("first"));
         auto* stayer = new TQXEdit(w.Panel1);
@@ -488,7 +494,7 @@ private slots:
         auto* last = new TQXEdit(w.Panel1);
         last->setObjectName(QStringLiteral("last"));
         int y = 0;
-        for (QWidget* c : QList<QWidget*>{first, stayer, memo, last}) {
+        for (QWidget* c : QList<QWidget*>{grid, first, stayer, memo, last}) {
             c->setGeometry(10, y += 30, 100, 24);
         }
         w.resize(300, 300);
