@@ -277,6 +277,10 @@ private slots:
         QTest::newRow("no decimals: untouched") << "" << "" << "N" << "3.14159" << "3.14159";
         QTest::newRow("not numeric: untouched") << "2" << "" << "C" << "3.14159" << "3.14159";
         QTest::newRow("empty footer stays empty") << "2" << "" << "N" << "" << "";
+        QTest::newRow("a small negative rounds to zero, not minus zero") << "2" << "" << "N" << "-0.004" << "0";
+        QTest::newRow("no places: half away from zero") << "0" << "" << "N" << "-2.5" << "-3";
+        QTest::newRow("beyond a double's digits") << "2" << "" << "N" << "12345678901234.125" << "12345678901234.13";
+        QTest::newRow("a carry through the nines") << "2" << "" << "N" << "99.995" << "100";
     }
     void footerRounding()
     {

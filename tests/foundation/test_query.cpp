@@ -4,6 +4,7 @@
 #include "MessageRecorder.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include "SchemaUnit.h"
 #include "TestDatabase.h"
 #include <QApplication>
 #include <QLineEdit>
@@ -299,6 +300,47 @@ private slots:
         QCOMPARE(query.Text("SEVEN"), QString("7"));
         QCOMPARE(query.data(query.index(0, 1)).toString(), QString("2345.5"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, query.Text("archive_record_id")); // names are exact
+    }
+
+    // The program's own number and date columns show the same text on every back end.
+    void schemaColumnTexts_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        for (const QString& b : QxTest::Backends()) {
+            auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(b + ": " + name)) << b; };
+            row("whole number") << "NUMBER_FIELD1" << QVariant(100) << "100";
+            row("zero") << "NUMBER_FIELD1" << QVariant(0) << "0";
+            row("negative tenth") << "NUMBER_FIELD1" << QVariant(-0.1) << "-0.1";
+            row("money") << "NUMBER_FIELD1" << QVariant("2345.50") << "2345.5";
+            row("four decimals") << "NUMBER_FIELD1" << QVariant("0.0001") << "0.0001";
+            row("large with decimals") << "NUMBER_FIELD1" << QVariant("123456789012.3456") << "123456789012.3456";
+            row("large whole") << "NUMBER_FIELD1" << QVariant("100000000000000") << "100000000000000";
+            row("no number") << "NUMBER_FIELD1" << QVariant() << "";
+            row("date") << "DATE_FIELD1" << QVariant(QDate(2024, 2, 29)) << "2024-02-29";
+            row("date as text") << "DATE_FIELD1" << QVariant("2024-03-01") << "2024-03-01";
+            row("no date") << "DATE_FIELD1" << QVariant() << "";
+        }
+    }
+    void schemaColumnTexts()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        const TSchemaTable* volumes = FindSchemaTable("QX_ARCHIVE_MASTER_TABLE");
+        QVERIFY(volumes);
+        exec(SchemaCreateTableSql(*volumes, TDialect::ForConnection(QXDatabaseName)));
+        exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, " + column +
+                 ") VALUES (?, ?, ?, ?)",
+             {"R1", "001", "0001", stored});
+        TQXQuery query;
+        query.SetSql("SELECT " + column + " FROM QX_ARCHIVE_MASTER_TABLE");
+        query.OpenQuery();
+        QCOMPARE(query.Text(column), text);
+        QCOMPARE(query.data(query.index(0, 0)).toString(), text);
     }
 
     // PostgreSQL's NUMERIC keeps every digit, which a double would not.
