@@ -114,7 +114,7 @@ QString TrimDecimalText(const QString& text)
         if (t.endsWith(QLatin1Char('.')))
             t.chop(1);
     }
-    if (t == QLatin1String("-0") || t.isEmpty() && !text.trimmed().isEmpty())
+    if (t == QLatin1String("-0") || (t.isEmpty() && !text.trimmed().isEmpty()))
         t = QStringLiteral("0");
     return t;
 }

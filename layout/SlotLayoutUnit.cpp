@@ -159,6 +159,7 @@ QWidget* TSlotLayout::makeEdit(const QString& name, const QString& column, int e
     if (withButton) {
         auto* combo = new TQXDBComboEdit(m_area);
         combo->SetButtonWidth(19);
+        combo->SetGlyphKind(gkEllipsis); // a blank button gives the user no hint that it picks a value
         edit = combo;
     } else {
         edit = new TQXDBEdit(m_area);

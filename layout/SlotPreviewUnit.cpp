@@ -78,6 +78,7 @@ QWidget* TSlotPreview::makeControl(const QString& base, int editKind, bool combo
         c->setObjectName("QXDBComboEdit_" + base);
         c->SetReadOnly(true);
         c->SetButtonEnabled(false);
+        c->SetGlyphKind(gkEllipsis);
         c->setEnabled(false);
         edit = c;
     } else {

@@ -361,7 +361,7 @@ private slots:
         for (int cycle = 0; cycle < 5; ++cycle) {
             TWindow w("U1", volumeDefinitions());
             QMap<QString, int> widths;
-            for (const QString& f : {"ARCHIVE_ID", "ARCHIVE_NAME", "AMOUNT", "PAGES", "NOTE"})
+            for (QString f : {"ARCHIVE_ID", "ARCHIVE_NAME", "AMOUNT", "PAGES", "NOTE"})
                 widths[f] = w.Grid.ColumnWidth(w.Col(f));
             if (cycle % 2 == 1)
                 w.Drag("ARCHIVE_ID", widths["ARCHIVE_ID"] + 1); // touches every column's entry

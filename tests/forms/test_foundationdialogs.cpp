@@ -34,7 +34,7 @@ private slots:
         QX_OPEN_TEST_DB(db);
         QString error;
         QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
-        for (const QString& v : {"A区1号柜", "A区2号柜", "B区档案室"})
+        for (QString v : {"A区1号柜", "A区2号柜", "B区档案室"})
             QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
                                       "INSERT INTO QX_TEXT_FIELD5_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD5) VALUES ('001', ?)",
                                       {v}));

@@ -193,7 +193,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
-        for (const QString& name : {"张三", "李'四", "王五"})
+        for (QString name : {"张三", "李'四", "王五"})
             exec("INSERT INTO QX_LEND_NAME_TABLE (LEND_NAME) VALUES (?)", {name});
         TMessageRecorder rec;
         TSelectEditForm form;
@@ -323,7 +323,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
-        for (const QString& name : {"张三", "李'四", "王五"})
+        for (QString name : {"张三", "李'四", "王五"})
             exec("INSERT INTO QX_LEND_NAME_TABLE (LEND_NAME) VALUES (?)", {name});
         TMessageRecorder rec;
         TSelectEditForm form;

@@ -78,8 +78,8 @@ void createValueListFixture()
 {
     QVERIFY(exec("CREATE TABLE QX_TEXT_FIELD3_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
                  "TEXT_FIELD3 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, TEXT_FIELD3))"));
-    for (const QString& v : {"A区2号柜", "A区1号柜", "B区档案室", "50%档案", "x_y"})
-        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('001', ?)", {v}));
+    for (const char* v : {"A区2号柜", "A区1号柜", "B区档案室", "50%档案", "x_y"})
+        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('001', ?)", {QString::fromUtf8(v)}));
     QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('002', ?)", {"A区9号柜"}));
     QVERIFY(exec("CREATE TABLE QX_DETAIL_TEXT_FIELD12_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
                  "DETAIL_TEXT_FIELD12 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD12))"));
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(shown[0].picture, bytes);
         QVERIFY(rec.IsEmpty());
 
-        for (const QString& id : {"P2", "P3", "P9"}) {
+        for (const char* id : {"P2", "P3", "P9"}) {
             rec.Clear();
             ShowStoredPicture("图片显示窗口", "a.bmp", statement(id));
             QCOMPARE(rec.Texts(), QStringList{"没有图片"});
