@@ -211,7 +211,6 @@ bool HasWindowFactory(const QString& windowName) { return factories().contains(w
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    MainForm = this;
     QXMain = new TQXMain(this);
     QXMain->setObjectName(QStringLiteral("QXMain"));
     BuildMenu();
@@ -219,6 +218,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BuildDesktop();
     BuildStatusBar();
     FormCreate();
+    // Known only once made: a creation that failed leaves no dangling main window behind.
+    MainForm = this;
 }
 
 TMainForm::~TMainForm()

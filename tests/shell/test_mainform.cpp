@@ -1,6 +1,7 @@
 // The main window: workstation numbers, the detail word, the overdue reminder
 // and the refusals of the menu.
 #include "../forms/ModalDriver.h"
+#include "AboutFormUnit.h"
 #include "DialectUnit.h"
 #include "ImeUnit.h"
 #include "ImesFormUnit.h"
@@ -378,6 +379,57 @@ private slots:
         opened->close();
         QTRY_VERIFY(!opened);
         QCOMPARE(form.OpenFormCount(), 0);
+    }
+
+    // "关于" shows the about box modally over the main window and frees it after.
+    // Without its database the main window cannot be made; the program reports
+    // that and ends, and registering a window afterwards must not reach the
+    // half-made window.
+    void failedMainWindowLeavesNothingBehind()
+    {
+        TSettingsFixture settings;
+        bool raised = false;
+        try {
+            TMainForm form;
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QVERIFY(!MainForm);
+        RegisterWindowFactory(QStringLiteral("AboutForm"), [](TMainForm*, const TSqlFragment&) { return nullptr; });
+        RegisterWindowFactory(QStringLiteral("AboutForm"), {});
+    }
+
+    void aboutBoxFromTheHelpMenu_data() { QxTest::AddBackendRows(); }
+    void aboutBoxFromTheHelpMenu()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        RegisterShellWindows();
+        struct TUnregister {
+            ~TUnregister()
+            {
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm"})
+                    RegisterWindowFactory(QString::fromLatin1(n), {});
+            }
+        } unregister;
+        TMainForm form;
+        QCOMPARE(form.N2->text(), QStringLiteral("关于"));
+        bool seen = false;
+        WhenModal<TAboutForm>([&](TAboutForm* about) {
+            QVERIFY(about);
+            seen = true;
+            QVERIFY(about->isModal());
+            QCOMPARE(about->windowTitle(), QStringLiteral("关于"));
+            QCOMPARE(about->parentWidget(), &form);
+            QCOMPARE(about->minimumSize(), about->maximumSize());
+            about->OKButton->click();
+        });
+        TMessageRecorder rec;
+        form.N2->trigger();
+        QVERIFY(seen);
+        QVERIFY(!form.findChild<TAboutForm*>());
+        QVERIFY(rec.IsEmpty());
     }
 
     void administratorAndUnguardedEntries_data() { QxTest::AddBackendRows(); }
