@@ -1,6 +1,7 @@
 // The start-up sequence: where it stops, and which dialog it ends in.
 #include "../forms/ModalDriver.h"
 #include "DMUnit.h"
+#include "DatabaseCreateUnit.h"
 #include "EnrolFormUnit.h"
 #include "LogonFormUnit.h"
 #include "MainFormUnit.h"
@@ -13,10 +14,12 @@
 #include "ShellFixture.h"
 #include "ShowFormUnit.h"
 #include "StartUpUnit.h"
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace ShellTest;
@@ -115,6 +118,73 @@ private slots:
         QCOMPARE(rec.Texts(), (screenNotice() + QStringList{ConnectFailText}));
         QVERIFY(!startUp.MainWindow());
         QVERIFY(startUp.LastDialog().isEmpty());
+    }
+
+    // A fresh machine: the link dialog offers the embedded database, the missing
+    // database is offered for creation, and "是" leads on to enrolment.
+    void firstRunOffersTheDatabase_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("created") << true;
+        QTest::newRow("declined") << false;
+    }
+    void firstRunOffersTheDatabase()
+    {
+        QFETCH(bool, create);
+        TSettingsFixture settings;
+        TLinkReset reset;
+        const QString folder = settings.Path(QStringLiteral("fresh"));
+        bool embeddedOffered = false;
+        int linkDialogs = 0;
+        WhenModal<TSetServerLinkForm>([&](TSetServerLinkForm* f) {
+            QVERIFY(f);
+            ++linkDialogs;
+            embeddedOffered = f->RadioButton_Embedded->isChecked() && !f->IsServerKind();
+            f->QXEdit1->setText(folder);
+            f->Button_ok->click();
+            // Declined, the failed connection offers the link settings once more.
+            if (!create)
+                WhenModal<TSetServerLinkForm>([&](TSetServerLinkForm* again) {
+                    linkDialogs += again != nullptr;
+                    if (again)
+                        again->reject();
+                });
+        });
+        bool enrolmentSeen = false;
+        if (create)
+            WhenModal<TEnrolForm>([&](TEnrolForm* f) {
+                enrolmentSeen = f != nullptr;
+                if (f)
+                    f->Button_Close->click();
+            });
+        TMessageRecorder rec;
+        rec.Answer(create);
+        TStartUp startUp;
+        startUp.SplashInterval = 50;
+        const TStartOutcome outcome = startUp.Run();
+        QVERIFY(embeddedOffered);
+        const QStringList texts = rec.Texts();
+        // A question is shown with " ?" after it.
+        const QString question = CreateDatabaseQuestion + QStringLiteral(" ?");
+        const QStringList expected =
+            create ? QStringList{NoLinkText, question} : QStringList{NoLinkText, question, ConnectFailText};
+        QVERIFY2(texts.mid(screenNotice().size()) == expected, qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(linkDialogs, create ? 1 : 2);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        if (create) {
+            QCOMPARE(outcome, TStartOutcome::Refused);
+            QVERIFY(enrolmentSeen);
+            QCOMPARE(startUp.LastDialog(), QStringLiteral("EnrolForm"));
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(TStartUp::CountSystemAdministrators(), 0);
+        } else {
+            QCOMPARE(outcome, TStartOutcome::ConnectFailed);
+            QVERIFY(!startUp.MainWindow());
+            QVERIFY(startUp.LastDialog().isEmpty());
+            // Nothing was left behind in the folder.
+            QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1Char('|'))));
+        }
+        QVERIFY(TerminationRequested);
     }
 
     void noAdministratorLeadsToEnrolment_data() { QxTest::AddBackendRows(); }
