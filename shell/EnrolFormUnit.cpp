@@ -21,6 +21,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -270,13 +271,21 @@ bool TEnrolForm::RecordCompany(const QString& name)
 bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QString& password)
 {
     // A user that other rows still refer to stays; the insert below then fails.
+    // The old row comes back when the new one cannot be written.
+    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
+    if (!db.transaction())
+        return false;
     ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {id});
-    return ExecSqlOnDatabase(
+    const bool ok = ExecSqlOnDatabase(
         QXDatabaseName,
         QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, "
                        "CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {HashPassword(password), id, name, Yes, QStringLiteral("有效"), name,
          QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"))});
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 void TEnrolForm::GrantAllRights(const QString& id)

@@ -351,6 +351,35 @@ private slots:
         QCOMPARE(form.QXEdit4->text(), QStringLiteral("ADM1X9"));
     }
 
+    // The id of an ordinary user is taken over; when the new row cannot be written the old one stays.
+    void failedUserWriteKeepsTheOldUser_data() { QxTest::AddBackendRows(); }
+    void failedUserWriteKeepsTheOldUser()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("ADM"), QStringLiteral("职员"), QStringLiteral("x"));
+        if (db.IsPostgres()) {
+            QVERIFY(Exec(QStringLiteral("CREATE FUNCTION REFUSE_USERS() RETURNS trigger LANGUAGE plpgsql AS "
+                                        "$$ BEGIN RAISE EXCEPTION 'refused'; END $$")));
+            QVERIFY(Exec(QStringLiteral("CREATE TRIGGER REFUSE_USERS BEFORE INSERT ON SYS_USER_TABLE "
+                                        "FOR EACH ROW EXECUTE FUNCTION REFUSE_USERS()")));
+        } else {
+            QVERIFY(Exec(QStringLiteral("CREATE TRIGGER REFUSE_USERS BEFORE INSERT ON SYS_USER_TABLE "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.show();
+        fillGood(form);
+        form.Button_Ok->click();
+
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("用户注册错误")});
+        QCOMPARE(form.result(), 0);
+        QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
+                 QStringLiteral("职员"));
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE")), 0);
+    }
+
     void closeEndsUnconfirmed_data()
     {
         QTest::addColumn<QString>("backend");
