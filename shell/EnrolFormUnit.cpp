@@ -237,8 +237,6 @@ void TEnrolForm::Button_OkClick()
     SessionImeName = QXComboBox1->currentText();
     WriteRegistryString(RegImeName, SessionImeName);
 
-    GrantAllRights(id);
-
     {
         auto numbering = std::make_unique<TSetAutoIDForm>();
         hide();
@@ -271,7 +269,7 @@ bool TEnrolForm::RecordCompany(const QString& name)
 bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QString& password)
 {
     // A user that other rows still refer to stays; the insert below then fails.
-    // The old row comes back when the new one cannot be written.
+    // The user row and the rights rows are stored together or not at all.
     QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
     if (!db.transaction())
         return false;
@@ -282,24 +280,26 @@ bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QStrin
                        "CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {HashPassword(password), id, name, Yes, QStringLiteral("有效"), name,
          QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"))});
-    if (ok && db.commit())
+    if (ok && GrantAllRights(id) && db.commit())
         return true;
     db.rollback();
     return false;
 }
 
-void TEnrolForm::GrantAllRights(const QString& id)
+bool TEnrolForm::GrantAllRights(const QString& id)
 {
     // Only the new administrator's rows are replaced; other users keep theirs.
     if (!ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = ?"), {id}))
-        return;
+        return false;
     static const int programs[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 1}, {2, 2}, {2, 3}};
     for (const auto& p : programs)
-        ExecSqlOnDatabase(QXDatabaseName,
+        if (!ExecSqlOnDatabase(QXDatabaseName,
                           QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
                                          "EDIT_RIGHT, DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, "
                                          "CURRENCY_RIGHT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {id, p[0], p[1], Yes, Yes, Yes, Yes, Yes, Yes, Yes});
+                          {id, p[0], p[1], Yes, Yes, Yes, Yes, Yes, Yes, Yes}))
+            return false;
+    return true;
 }
 
 void TEnrolForm::StoreTemplates()

@@ -57,6 +57,6 @@ protected:
 private:
     bool RecordCompany(const QString& name);
     bool RecordUser(const QString& id, const QString& name, const QString& password);
-    void GrantAllRights(const QString& id);
+    bool GrantAllRights(const QString& id);
     void StoreTemplates();
 };

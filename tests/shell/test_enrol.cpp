@@ -352,20 +352,30 @@ private slots:
     }
 
     // The id of an ordinary user is taken over; when the new row cannot be written the old one stays.
-    void failedUserWriteKeepsTheOldUser_data() { QxTest::AddBackendRows(); }
+    // Whichever write of the new administrator fails, nothing of it is stored and the old user stays.
+    void failedUserWriteKeepsTheOldUser_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("refusedTable");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": user row")) << b << QStringLiteral("SYS_USER_TABLE");
+            QTest::newRow(qPrintable(b + ": rights rows")) << b << QStringLiteral("SYS_RIGHT_TABLE");
+        }
+    }
     void failedUserWriteKeepsTheOldUser()
     {
+        QFETCH(QString, refusedTable);
         TSettingsFixture settings;
         SHELL_OPEN_DB(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("职员"), QStringLiteral("x"));
         if (db.IsPostgres()) {
-            QVERIFY(Exec(QStringLiteral("CREATE FUNCTION REFUSE_USERS() RETURNS trigger LANGUAGE plpgsql AS "
+            QVERIFY(Exec(QStringLiteral("CREATE FUNCTION REFUSE_ROWS() RETURNS trigger LANGUAGE plpgsql AS "
                                         "$$ BEGIN RAISE EXCEPTION 'refused'; END $$")));
-            QVERIFY(Exec(QStringLiteral("CREATE TRIGGER REFUSE_USERS BEFORE INSERT ON SYS_USER_TABLE "
-                                        "FOR EACH ROW EXECUTE FUNCTION REFUSE_USERS()")));
+            QVERIFY(Exec(QStringLiteral("CREATE TRIGGER REFUSE_ROWS BEFORE INSERT ON %1 "
+                                        "FOR EACH ROW EXECUTE FUNCTION REFUSE_ROWS()").arg(refusedTable)));
         } else {
-            QVERIFY(Exec(QStringLiteral("CREATE TRIGGER REFUSE_USERS BEFORE INSERT ON SYS_USER_TABLE "
-                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            QVERIFY(Exec(QStringLiteral("CREATE TRIGGER REFUSE_ROWS BEFORE INSERT ON %1 "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refusedTable)));
         }
         TMessageRecorder rec;
         TEnrolForm form;
@@ -375,6 +385,7 @@ private slots:
 
         QCOMPARE(rec.Texts(), QStringList{QStringLiteral("用户注册错误")});
         QCOMPARE(form.result(), 0);
+        QVERIFY(!IsSystemAdmin);
         QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
                  QStringLiteral("职员"));
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE")), 0);
