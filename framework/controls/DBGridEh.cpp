@@ -126,6 +126,18 @@ void LinkCurrentRow(QTableView* grid, TQXQuery* query)
     });
 }
 
+void SetupGridView(QTableView* grid)
+{
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->horizontalHeader()->setMinimumSectionSize(0);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->setWordWrap(false);
+}
+
 void PaintRowsBelowRecords(QTableView* grid, QPainter& painter, int y, int rows, int rh, const QColor& gridColor,
                            const std::function<void(const QRect& cell, int column)>& paintCell)
 {
@@ -237,15 +249,8 @@ void TDBGridEhDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 TCustomDBGridEh::TCustomDBGridEh(QWidget* parent) : QTableView(parent)
 {
     setItemDelegate(new TDBGridEhDelegate(this));
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    SetupGridView(this);
     horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setMinimumSectionSize(0);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setWordWrap(false);
     m_strip = new TFooterStrip(this);
     m_strip->hide();
     auto repaintStrip = [this] { m_strip->update(); };

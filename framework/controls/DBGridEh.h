@@ -61,6 +61,10 @@ void PaintLedger(QPainter* painter, const QRect& cell, const TLedgerCell& ledger
 // on a row moves the record, a move of the record moves the grid's row.
 void LinkCurrentRow(QTableView* grid, TQXQuery* query);
 
+// The view settings both grids share: no row header, fixed row height from the font,
+// left-aligned titles, columns that may shrink to nothing, pixel scrolling, no wrapping.
+void SetupGridView(QTableView* grid);
+
 // Paints `rows` empty rows of height rh from y down in the grid's viewport: each shown
 // column in its visual order through paintCell, then the grid lines when the grid shows them.
 void PaintRowsBelowRecords(QTableView* grid, QPainter& painter, int y, int rows, int rh, const QColor& gridColor,

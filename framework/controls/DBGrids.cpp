@@ -13,14 +13,7 @@ void TDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
 {
     setItemDelegate(new TDBGridDelegate(this));
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setMinimumSectionSize(0);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setWordWrap(false);
+    SetupGridView(this);
 }
 
 void TDBGrid::SetDataSource(TQXQuery* query)

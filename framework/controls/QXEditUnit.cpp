@@ -121,6 +121,31 @@ bool LeavesControl(Qt::FocusReason reason)
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
+// The focus colour of the list and lookup controls: answers whether the focus really
+// entered (or left) the control, so the caller raises its event only then.
+bool EnterWithColour(QWidget* control, QFocusEvent* event, bool& entered, bool colourChange, QColor& saved,
+                     const QColor& onFocus)
+{
+    if (entered || event->reason() == Qt::PopupFocusReason)
+        return false;
+    entered = true;
+    if (colourChange) {
+        saved = InputColor(control);
+        SetInputColor(control, onFocus);
+    }
+    return true;
+}
+
+bool LeaveWithColour(QWidget* control, QFocusEvent* event, bool& entered, bool colourChange, const QColor& saved)
+{
+    if (!entered || !LeavesControl(event->reason()))
+        return false;
+    entered = false;
+    if (colourChange)
+        SetInputColor(control, saved);
+    return true;
+}
+
 // A key event that types characters (Ctrl, Alt and Meta combinations are shortcuts).
 bool TypesCharacters(const QKeyEvent* event)
 {
@@ -366,12 +391,7 @@ TQXListBox::TQXListBox(QWidget* parent) : QListWidget(parent), m_colorOnFocus(Bg
 
 void TQXListBox::focusInEvent(QFocusEvent* event)
 {
-    if (!m_entered && event->reason() != Qt::PopupFocusReason) {
-        m_entered = true;
-        if (m_focusColorChange) {
-            m_focusSavedColor = Color();
-            SetColor(m_colorOnFocus);
-        }
+    if (EnterWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor, m_colorOnFocus)) {
         if (OnEnter)
             OnEnter(this);
         m_imeName.clear();
@@ -381,10 +401,7 @@ void TQXListBox::focusInEvent(QFocusEvent* event)
 
 void TQXListBox::focusOutEvent(QFocusEvent* event)
 {
-    if (m_entered && LeavesControl(event->reason())) {
-        m_entered = false;
-        if (m_focusColorChange)
-            SetColor(m_focusSavedColor);
+    if (LeaveWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor)) {
         if (OnExit)
             OnExit(this);
     }
@@ -1335,12 +1352,7 @@ void TQXDBLookupComboBox::showPopup()
 
 void TQXDBLookupComboBox::focusInEvent(QFocusEvent* event)
 {
-    if (!m_entered && event->reason() != Qt::PopupFocusReason) {
-        m_entered = true;
-        if (m_focusColorChange) {
-            m_focusSavedColor = Color();
-            SetColor(m_colorOnFocus);
-        }
+    if (EnterWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor, m_colorOnFocus)) {
         if (OnEnter)
             OnEnter(this);
         m_imeName = ComponentImeName;
@@ -1350,10 +1362,7 @@ void TQXDBLookupComboBox::focusInEvent(QFocusEvent* event)
 
 void TQXDBLookupComboBox::focusOutEvent(QFocusEvent* event)
 {
-    if (m_entered && LeavesControl(event->reason())) {
-        m_entered = false;
-        if (m_focusColorChange)
-            SetColor(m_focusSavedColor);
+    if (LeaveWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor)) {
         if (OnExit)
             OnExit(this);
     }
@@ -1400,12 +1409,7 @@ void TQXDBLookupListBox::Picked(int row)
 
 void TQXDBLookupListBox::focusInEvent(QFocusEvent* event)
 {
-    if (!m_entered && event->reason() != Qt::PopupFocusReason) {
-        m_entered = true;
-        if (m_focusColorChange) {
-            m_focusSavedColor = Color();
-            SetColor(m_colorOnFocus);
-        }
+    if (EnterWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor, m_colorOnFocus)) {
         if (OnEnter)
             OnEnter(this);
         m_imeName = ComponentImeName;
@@ -1415,10 +1419,7 @@ void TQXDBLookupListBox::focusInEvent(QFocusEvent* event)
 
 void TQXDBLookupListBox::focusOutEvent(QFocusEvent* event)
 {
-    if (m_entered && LeavesControl(event->reason())) {
-        m_entered = false;
-        if (m_focusColorChange)
-            SetColor(m_focusSavedColor);
+    if (LeaveWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor)) {
         if (OnExit)
             OnExit(this);
     }
