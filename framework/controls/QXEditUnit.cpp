@@ -1021,6 +1021,43 @@ void TDataEditBinding::Revert()
     m_link->Reset();
 }
 
+void TDataEditBinding::ComboKeyPress(char16_t& key, bool directInput)
+{
+    if (key >= 32 && !m_link->IsValidChar(key)) {
+        QApplication::beep();
+        key = 0;
+        return;
+    }
+    if (key == 8 || key == 22 || key == 24 || key >= 32) {
+        m_link->Edit();
+    } else if (key == 27) {
+        Revert();
+        if (directInput)
+            m_edit->selectAll();
+        key = 0;
+    }
+}
+
+void TDataEditBinding::ResetOnEntry(const QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_link->Reset();
+}
+
+bool TDataEditBinding::RefuseExit(const QFocusEvent* event, bool directInput)
+{
+    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (!leaving || ExitProblem().isEmpty())
+        return false;
+    TQXEditCore* edit = m_edit;
+    QTimer::singleShot(0, edit, [edit, directInput] {
+        edit->setFocus(Qt::OtherFocusReason);
+        if (directInput)
+            edit->selectAll();
+    });
+    return true;
+}
+
 QString TDataEditBinding::ExitProblem() const
 {
     if (!m_link->CanModify())
@@ -1136,19 +1173,7 @@ void TQXDBComboEdit::ApplyEditReadOnly() { setReadOnly(m_readOnly || !m_directIn
 void TQXDBComboEdit::KeyPress(char16_t& key)
 {
     TQXCustomComboEdit::KeyPress(key);
-    if (key >= 32 && !m_link->IsValidChar(key)) {
-        QApplication::beep();
-        key = 0;
-        return;
-    }
-    if (key == 8 || key == 22 || key == 24 || key >= 32) {
-        m_link->Edit();
-    } else if (key == 27) {
-        m_binding.Revert();
-        if (m_directInput)
-            selectAll();
-        key = 0;
-    }
+    m_binding.ComboKeyPress(key, m_directInput);
 }
 
 bool TQXDBComboEdit::KeyDown(QKeyEvent* event)
@@ -1162,25 +1187,17 @@ bool TQXDBComboEdit::KeyDown(QKeyEvent* event)
 
 void TQXDBComboEdit::focusInEvent(QFocusEvent* event)
 {
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        m_link->Reset();
+    m_binding.ResetOnEntry(event);
     TQXCustomComboEdit::focusInEvent(event);
 }
 
 void TQXDBComboEdit::focusOutEvent(QFocusEvent* event)
 {
-    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-    if (!leaving || m_binding.ExitProblem().isEmpty()) {
-        TQXCustomComboEdit::focusOutEvent(event);
+    if (m_binding.RefuseExit(event, m_directInput)) {
+        QLineEdit::focusOutEvent(event);
         return;
     }
-    // A value the field cannot take: no message, the focus is asked back and the exit does not happen.
-    QLineEdit::focusOutEvent(event);
-    QTimer::singleShot(0, this, [this] {
-        setFocus(Qt::OtherFocusReason);
-        if (m_directInput)
-            selectAll();
-    });
+    TQXCustomComboEdit::focusOutEvent(event);
 }
 
 // ---- TQXDBComboBox ----------------------------------------------------------------

@@ -436,6 +436,15 @@ public:
     // edit on a text column (dates kept as text) takes only dates too.
     QString ExitProblem() const;
 
+    // The combo edits' share of a typed key after their own handling: a character the
+    // field cannot take is refused, a change starts editing, Esc reverts.
+    void ComboKeyPress(char16_t& key, bool directInput);
+    // Entering the edit again starts from the record's own state.
+    void ResetOnEntry(const QFocusEvent* event);
+    // Leaving with a text the field cannot take: no message; true when the focus is
+    // asked back (the caller then skips its own exit).
+    bool RefuseExit(const QFocusEvent* event, bool directInput);
+
 private:
     TQXEditCore* m_edit;
     TFieldDataLink* m_link;

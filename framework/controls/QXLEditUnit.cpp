@@ -129,19 +129,7 @@ void TQXLDBComboEdit::ApplyEditReadOnly() { setReadOnly(m_readOnly || !m_directI
 void TQXLDBComboEdit::KeyPress(char16_t& key)
 {
     TQXLCustomComboEdit::KeyPress(key);
-    if (key >= 32 && !m_link->IsValidChar(key)) {
-        QApplication::beep();
-        key = 0;
-        return;
-    }
-    if (key == 8 || key == 22 || key == 24 || key >= 32) {
-        m_link->Edit();
-    } else if (key == 27) {
-        m_binding.Revert();
-        if (m_directInput)
-            selectAll();
-        key = 0;
-    }
+    m_binding.ComboKeyPress(key, m_directInput);
 }
 
 bool TQXLDBComboEdit::KeyDown(QKeyEvent* event)
@@ -153,22 +141,15 @@ bool TQXLDBComboEdit::KeyDown(QKeyEvent* event)
 
 void TQXLDBComboEdit::focusInEvent(QFocusEvent* event)
 {
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        m_link->Reset();
+    m_binding.ResetOnEntry(event);
     TQXLCustomComboEdit::focusInEvent(event);
 }
 
 void TQXLDBComboEdit::focusOutEvent(QFocusEvent* event)
 {
-    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-    if (!leaving || m_binding.ExitProblem().isEmpty()) {
-        TQXLCustomComboEdit::focusOutEvent(event);
+    if (m_binding.RefuseExit(event, m_directInput)) {
+        QLineEdit::focusOutEvent(event);
         return;
     }
-    QLineEdit::focusOutEvent(event);
-    QTimer::singleShot(0, this, [this] {
-        setFocus(Qt::OtherFocusReason);
-        if (m_directInput)
-            selectAll();
-    });
+    TQXLCustomComboEdit::focusOutEvent(event);
 }
