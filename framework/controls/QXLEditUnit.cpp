@@ -1,7 +1,5 @@
 #include "QXLEditUnit.h"
-#include <QApplication>
 #include <QFocusEvent>
-#include <QTimer>
 #include <QKeyEvent>
 #include <algorithm>
 
