@@ -1,0 +1,108 @@
+#include "TransactionScopeUnit.h"
+
+#include "DialectUnit.h"
+#include "QXExceptions.h"
+#include "QXFileUnit.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+// Open scopes per connection. A connection is used by one thread at a time,
+// and a test may drive two connections from two threads.
+QHash<QString, int>& levels()
+{
+    thread_local QHash<QString, int> map;
+    return map;
+}
+
+} // namespace
+
+TTransactionScope::TTransactionScope() : TTransactionScope(QXDatabaseName) {}
+
+TTransactionScope::TTransactionScope(const QString& connection) : m_connection(connection)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    if (!db.isOpen())
+        throw EDBEngineError(db.lastError());
+    const int level = levels().value(connection) + 1;
+    if (level == 1) {
+        const bool sqlite = TDialect::ForConnection(connection).IsSQLite();
+        exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    } else {
+        m_savepoint = QStringLiteral("QX_SCOPE_%1").arg(level);
+        exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    m_level = level;
+    levels()[connection] = level;
+    m_open = true;
+}
+
+TTransactionScope::~TTransactionScope()
+{
+    if (m_open) {
+        try {
+            Rollback();
+        } catch (...) {
+            // A lost connection has already ended the transaction.
+        }
+    }
+}
+
+bool TTransactionScope::Active(const QString& connection)
+{
+    return levels().value(connection) > 0;
+}
+
+void TTransactionScope::exec(const QString& sql)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(sql))
+        throw EDBEngineError(query.lastError(), sql);
+}
+
+void TTransactionScope::Commit()
+{
+    if (!m_open)
+        return;
+    try {
+        exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                   : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    m_open = false;
+    levels()[m_connection] = m_level - 1;
+}
+
+void TTransactionScope::Rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    levels()[m_connection] = m_level - 1;
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen())
+        return;
+    QSqlQuery query(db);
+    if (m_savepoint.isEmpty()) {
+        query.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    }
+}
+
+void TTransactionScope::LockTable(const QString& table)
+{
+    if (!m_open || TDialect::ForConnection(m_connection).IsSQLite())
+        return;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
+    query.addBindValue(table.toUpper());
+    if (!query.exec())
+        throw EDBEngineError(query.lastError(), query.lastQuery());
+}

@@ -1,0 +1,139 @@
+// The transaction scope: all or nothing, nesting through savepoints, and the
+// write lock that keeps two workstations' read-then-write apart.
+#include "QXExceptions.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "TestDatabase.h"
+#include "TransactionScopeUnit.h"
+#include <QTest>
+
+namespace {
+
+void createTable()
+{
+    QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE TABLE T_SCOPE (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))"));
+}
+
+void insert(int id, const QString& connection = QXDatabaseName)
+{
+    ExecSqlOnDatabase(connection, "INSERT INTO T_SCOPE (ID, NAME) VALUES (?, ?)", {id, QStringLiteral("n")});
+}
+
+int rows(const QString& connection = QXDatabaseName)
+{
+    return int(QueryNumberValue(connection, "SELECT COUNT(*) FROM T_SCOPE"));
+}
+
+// Three writes; the one numbered failAt is a duplicate key and fails.
+void threeWrites(int failAt)
+{
+    TTransactionScope scope;
+    for (int i = 1; i <= 3; ++i) {
+        if (i == failAt) {
+            if (!ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_SCOPE (ID, NAME) VALUES (1, 'dup')"))
+                throw EDatabaseError(QStringLiteral("write failed"));
+        } else {
+            insert(i);
+        }
+    }
+    scope.Commit();
+}
+
+} // namespace
+
+class TestTransactionScope : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedWriteStoresNothing_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<int>("failAt");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::addRow("second write (%s)", qPrintable(backend)) << backend << 2;
+            QTest::addRow("last write (%s)", qPrintable(backend)) << backend << 3;
+        }
+    }
+    void failedWriteStoresNothing()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(int, failAt);
+        createTable();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, threeWrites(failAt));
+        QCOMPARE(rows(), 0);
+        QVERIFY(!TTransactionScope::Active(QXDatabaseName));
+        // The connection is usable again afterwards.
+        threeWrites(0);
+        QCOMPARE(rows(), 3);
+    }
+
+    void innerRollbackKeepsOuterWrites_data() { QxTest::AddBackendRows(); }
+    void innerRollbackKeepsOuterWrites()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable();
+        {
+            TTransactionScope outer;
+            insert(1);
+            {
+                TTransactionScope inner;
+                QVERIFY(!inner.IsOutermost());
+                insert(2);
+                // A failed statement inside the savepoint must not poison the outer transaction.
+                QVERIFY(!ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_SCOPE (ID, NAME) VALUES (2, 'dup')"));
+            } // rolled back
+            insert(3);
+            outer.Commit();
+        }
+        QCOMPARE(rows(), 2);
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT SUM(ID) FROM T_SCOPE"), 4.0);
+    }
+
+    void innerCommitIsUndoneByOuterRollback_data() { QxTest::AddBackendRows(); }
+    void innerCommitIsUndoneByOuterRollback()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable();
+        {
+            TTransactionScope outer;
+            insert(1);
+            TTransactionScope inner;
+            insert(2);
+            inner.Commit();
+        }
+        QCOMPARE(rows(), 0);
+    }
+
+    // While one connection's scope is open, another's writes are held back
+    // until it ends (SQLite: the write lock; PostgreSQL: the table lock).
+    void secondWriterWaitsForFirst_data() { QxTest::AddBackendRows(); }
+    void secondWriterWaitsForFirst()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable();
+        QVERIFY(db.OpenSecondConnection(QStringLiteral("second")));
+        {
+            TTransactionScope first;
+            first.LockTable(QStringLiteral("T_SCOPE"));
+            insert(1);
+            if (db.IsPostgres()) {
+                // A second session cannot take the same table lock meanwhile.
+                QCOMPARE(QueryTextValue(QStringLiteral("second"),
+                                        "SELECT CASE WHEN pg_try_advisory_xact_lock(hashtext(?)) THEN 'free' "
+                                        "ELSE 'held' END",
+                                        {QStringLiteral("T_SCOPE")}),
+                         QStringLiteral("held"));
+            } else {
+                QSqlDatabase second = QSqlDatabase::database(QStringLiteral("second"));
+                QSqlQuery q(second);
+                QVERIFY(q.exec("PRAGMA busy_timeout = 0"));
+                QVERIFY(!q.exec("BEGIN IMMEDIATE"));
+            }
+            first.Commit();
+        }
+        QCOMPARE(rows(QStringLiteral("second")), 1);
+    }
+};
+
+QTEST_MAIN(TestTransactionScope)
+#include "test_transactionscope.moc"
