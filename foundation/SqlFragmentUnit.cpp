@@ -43,6 +43,10 @@ bool IsSingleStatement(const QString& sql)
 {
     const int n = int(sql.size());
     bool ended = false;
+    // SQLite's CREATE TRIGGER holds its statements, each with its ";", between BEGIN and END.
+    int words = 0;
+    bool trigger = false;
+    int body = 0; // BEGIN and CASE open, END closes
     int i = 0;
     while (i < n) {
         const QChar c = sql[i];
@@ -73,8 +77,21 @@ bool IsSingleStatement(const QString& sql)
         } else if (ended) {
             return false;
         } else if (c == QLatin1Char(';')) {
-            ended = true;
+            ended = body == 0;
             ++i;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < n && isWordChar(sql[j]))
+                ++j;
+            const QString word = sql.mid(i, j - i).toUpper();
+            ++words;
+            if (words <= 3 && word == QLatin1String("TRIGGER") && sql.left(i).trimmed().toUpper().startsWith(QLatin1String("CREATE")))
+                trigger = true;
+            else if (trigger && (word == QLatin1String("BEGIN") || (body > 0 && word == QLatin1String("CASE"))))
+                ++body;
+            else if (body > 0 && word == QLatin1String("END"))
+                --body;
+            i = j;
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             const bool escapes = c == QLatin1Char('\'') && i > 0 && sql[i - 1].toUpper() == QLatin1Char('E') &&
                                  (i < 2 || !isWordChar(sql[i - 2]));

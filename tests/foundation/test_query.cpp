@@ -297,6 +297,11 @@ private slots:
         QTest::newRow("semicolon in a line comment") << "SELECT 1 -- a; b\nFROM T" << true;
         QTest::newRow("semicolon in a block comment") << "SELECT /* a; /* b; */ c; */ 1" << true;
         QTest::newRow("semicolon in a dollar quote") << "SELECT $x$;$x$, $1" << true;
+        QTest::newRow("trigger body") << "CREATE TRIGGER R BEFORE INSERT ON T BEGIN SELECT CASE WHEN 1 THEN "
+                                         "RAISE(ABORT, 'no') END; DELETE FROM U; END;" << true;
+        QTest::newRow("after a trigger") << "CREATE TEMP TRIGGER R AFTER DELETE ON T BEGIN DELETE FROM U; END; "
+                                            "DROP TABLE T" << false;
+        QTest::newRow("begin outside a trigger") << "SELECT 1 AS BEGIN; DROP TABLE T" << false;
         QTest::newRow("two statements") << "SELECT 1; DROP TABLE T" << false;
         QTest::newRow("two without blank") << "SELECT 1;SELECT 2" << false;
         QTest::newRow("after a closed text") << "SELECT 'a'; DELETE FROM T" << false;
