@@ -1,0 +1,503 @@
+// The archive deletion service: a volume, a document or an attachment goes
+// with everything that hangs on it or not at all, whatever step fails, and a
+// batch stops at the first volume that cannot go.
+#include "ArchiveDeletionUnit.h"
+#include "QXFun.h"
+#include "QXQueryUnit.h"
+#include "TestDatabase.h"
+#include "TransactionScopeUnit.h"
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString Second = QStringLiteral("qx_second_workstation");
+
+void exec(const QString& sql, const QVariantList& values = {})
+{
+    if (!ExecSqlOnDatabase(QXDatabaseName, sql, values))
+        QFAIL(qPrintable("statement failed: " + sql));
+}
+
+int count(const QString& sql, const QVariantList& values = {})
+{
+    return int(QueryNumberValue(QXDatabaseName, sql, values));
+}
+
+// Every table a volume's rows live in, with the column that carries the
+// fixture's ids (all of a volume's ids begin with the volume's key).
+struct TTableKey {
+    const char* table;
+    const char* key;
+};
+const TTableKey VolumeTables[] = {
+    {"QX_ARCHIVE_MASTER_TABLE", "ARCHIVE_RECORD_ID"},
+    {"QX_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID"},
+    {"QX_ARCHIVE_LEND_TABLE", "LEND_ID"},
+    {"QX_MARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID"},
+    {"QX_MARCHIVE_DETAIL_FILE_TABLE", "FILE_RECORD_ID"},
+    {"QX_MARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID"},
+    {"QX_MARCHIVE_DETAIL_PICTURE_TABLE", "PICTURE_RECORD_ID"},
+    {"QX_DARCHIVE_MASTER_FILE_TABLE", "FILE_RECORD_ID"},
+    {"QX_DARCHIVE_DETAIL_FILE_TABLE", "FILE_RECORD_ID"},
+    {"QX_DARCHIVE_MASTER_PICTURE_TABLE", "PICTURE_RECORD_ID"},
+    {"QX_DARCHIVE_DETAIL_PICTURE_TABLE", "PICTURE_RECORD_ID"},
+};
+
+// The rows of one owner (ids beginning with prefix) in each table, "table=n" joined.
+QString rowsOf(const QString& prefix)
+{
+    QStringList out;
+    for (const TTableKey& t : VolumeTables)
+        out << QStringLiteral("%1=%2").arg(QLatin1String(t.table)).arg(count(
+                   QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE ?").arg(QLatin1String(t.table), QLatin1String(t.key)),
+                   {prefix + "%"}));
+    return out.join(' ');
+}
+
+QString eachTable(int n)
+{
+    QStringList out;
+    for (const TTableKey& t : VolumeTables)
+        out << QStringLiteral("%1=%2").arg(QLatin1String(t.table)).arg(n);
+    return out.join(' ');
+}
+
+void attach(const QString& header, const QString& content, const QString& owner, const QString& ownerId,
+            const QString& kind, const QString& id)
+{
+    exec(QStringLiteral("INSERT INTO %1 (%2, %3_RECORD_ID, %3_TITLE_NAME, %3_ORDER) VALUES (?, ?, ?, 1)")
+             .arg(header, owner, kind),
+         {ownerId, id, id + ".jpg"});
+    exec(QStringLiteral("INSERT INTO %1 (%2_RECORD_ID, %2_SAVE_NAME) VALUES (?, ?)").arg(content, kind),
+         {id, QByteArray("\xff\xd8 bytes", 8)});
+}
+
+// Volume K with one document K-D, one loan, and one picture and one
+// electronic document on the volume and on the document: one row in each table.
+void plantVolume(const QString& k, const QString& status = QStringLiteral("未审核"))
+{
+    exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, STATUS, "
+         "DATE_FIELD1, NUMBER_FIELD1, TEXT_FIELD1) VALUES (?, 'G00101', ?, ?, ?, ?, ?, ?)",
+         {k, k + "-0001", "案卷" + k, status, QDate(2024, 3, 5), 1234.5, QString()});
+    exec("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
+         "DETAIL_ARCHIVE_NAME) VALUES (?, ?, '0001', '文件')",
+         {k, k + "-D"});
+    exec("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME) VALUES (?, ?, '张三')", {k + "-L", k});
+    attach("QX_MARCHIVE_MASTER_FILE_TABLE", "QX_MARCHIVE_DETAIL_FILE_TABLE", "ARCHIVE_RECORD_ID", k, "FILE", k + "-MF");
+    attach("QX_MARCHIVE_MASTER_PICTURE_TABLE", "QX_MARCHIVE_DETAIL_PICTURE_TABLE", "ARCHIVE_RECORD_ID", k, "PICTURE",
+           k + "-MP");
+    attach("QX_DARCHIVE_MASTER_FILE_TABLE", "QX_DARCHIVE_DETAIL_FILE_TABLE", "DETAIL_RECORD_ID", k + "-D", "FILE",
+           k + "-DF");
+    attach("QX_DARCHIVE_MASTER_PICTURE_TABLE", "QX_DARCHIVE_DETAIL_PICTURE_TABLE", "DETAIL_RECORD_ID", k + "-D",
+           "PICTURE", k + "-DP");
+}
+
+// Contents whose headers are gone (left by some earlier failure).
+void plantOrphans()
+{
+    exec("INSERT INTO QX_MARCHIVE_DETAIL_FILE_TABLE (FILE_RECORD_ID) VALUES ('ORPH-MF')");
+    exec("INSERT INTO QX_DARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID) VALUES ('ORPH-DP')");
+}
+
+int orphans()
+{
+    return count("SELECT COUNT(*) FROM QX_MARCHIVE_DETAIL_FILE_TABLE WHERE FILE_RECORD_ID = 'ORPH-MF'")
+        + count("SELECT COUNT(*) FROM QX_DARCHIVE_DETAIL_PICTURE_TABLE WHERE PICTURE_RECORD_ID = 'ORPH-DP'");
+}
+
+// Makes every delete from the table fail, as a broken disk or a lock would.
+void plantFailingDelete(const QString& table, bool postgres)
+{
+    QSqlQuery q(QSqlDatabase::database(QXDatabaseName));
+    if (postgres) {
+        QVERIFY2(q.exec("CREATE OR REPLACE FUNCTION qx_planted_failure() RETURNS trigger AS $$ BEGIN "
+                        "RAISE EXCEPTION 'planted failure'; END $$ LANGUAGE plpgsql"),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER qx_planted BEFORE DELETE ON %1 FOR EACH ROW "
+                                       "EXECUTE FUNCTION qx_planted_failure()")
+                            .arg(table)),
+                 qPrintable(q.lastError().text()));
+    } else {
+        QVERIFY2(q.exec(QStringLiteral("CREATE TRIGGER QX_PLANTED BEFORE DELETE ON %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'planted failure'); END")
+                            .arg(table)),
+                 qPrintable(q.lastError().text()));
+    }
+}
+
+// The volume as the workspace lists it.
+TSeenRow seenVolume(const QString& key)
+{
+    TQXQuery q;
+    q.SetDatabaseName(QXDatabaseName);
+    q.SetSql("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {key});
+    q.Open();
+    return TArchiveDeletion::SeenRowOf(q, "QX_ARCHIVE_MASTER_TABLE");
+}
+
+struct TSecondWorkstation {
+    bool ok;
+    explicit TSecondWorkstation(const QxTest::TestDatabase& db) : ok(db.OpenSecondConnection(Second)) {}
+    ~TSecondWorkstation()
+    {
+        {
+            QSqlDatabase d = QSqlDatabase::database(Second, false);
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(Second);
+    }
+    bool exec(const QString& sql, const QVariantList& values = {}) const { return ExecSqlOnDatabase(Second, sql, values); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TDeleteOutcome)
+Q_DECLARE_METATYPE(TAttachmentKind)
+
+class TestArchiveDeletion : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { DetailRecordWord = QStringLiteral("档案明细"); }
+
+    // One volume: what happens in the database meanwhile or what fails, and what is left of it.
+    void deleteVolume_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("elsewhere");   // what a second workstation does after the volume was listed
+        QTest::addColumn<QString>("failingTable"); // a table whose deletes fail
+        QTest::addColumn<TDeleteOutcome>("outcome");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("whole"); // false: nothing of the volume is left
+        const QString changed = "数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据";
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray name = b.toLatin1();
+            const char* be = name.constData();
+            QTest::addRow("full cascade leaves nothing (%s)", be)
+                << b << "未审核" << "" << "" << TDeleteOutcome::Deleted << 0 << "" << false;
+            QTest::addRow("a status other than verified does not lock (%s)", be)
+                << b << "" << "" << "" << TDeleteOutcome::Deleted << 0 << "" << false;
+            QTest::addRow("stored verified refuses before any row (%s)", be)
+                << b << "已审核" << "" << "" << TDeleteOutcome::LockedByStatus << 1
+                << "该档案的状态已经被其他用户修改成 已审核，不能删除档案" << true;
+            QTest::addRow("verified by another user after listing (%s)", be)
+                << b << "未审核" << "verify" << "" << TDeleteOutcome::LockedByStatus << 1
+                << "该档案的状态已经被其他用户修改成 已审核，不能删除档案" << true;
+            QTest::addRow("volume files fail at step 2 (%s)", be)
+                << b << "未审核" << "" << "QX_MARCHIVE_MASTER_FILE_TABLE" << TDeleteOutcome::Failed << 2
+                << "该档案的电子文档记录删除过程发生错误" << true;
+            QTest::addRow("documents fail at step 6 (%s)", be)
+                << b << "未审核" << "" << "QX_ARCHIVE_DETAIL_TABLE" << TDeleteOutcome::Failed << 6
+                << "该档案的档案明细删除过程发生错误" << true;
+            QTest::addRow("document picture contents fail at step 10 (%s)", be)
+                << b << "未审核" << "" << "QX_DARCHIVE_DETAIL_PICTURE_TABLE" << TDeleteOutcome::Failed << 10
+                << "该档案的档案明细的图片资料删除过程发生错误" << true;
+            QTest::addRow("loans fail at step 11 (%s)", be)
+                << b << "未审核" << "" << "QX_ARCHIVE_LEND_TABLE" << TDeleteOutcome::Failed << 11
+                << "该档案借阅记录删除过程发生错误" << true;
+            QTest::addRow("the volume row itself fails (%s)", be)
+                << b << "未审核" << "" << "QX_ARCHIVE_MASTER_TABLE" << TDeleteOutcome::Failed << 12
+                << "数据删除过程发生错误" << true;
+            QTest::addRow("changed by another user after listing (%s)", be)
+                << b << "未审核" << "rename" << "" << TDeleteOutcome::ChangedElsewhere << 12 << changed << true;
+        }
+    }
+    void deleteVolume()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, status);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, failingTable);
+        QFETCH(TDeleteOutcome, outcome);
+        QFETCH(int, step);
+        QFETCH(QString, message);
+        QFETCH(bool, whole);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1", status);
+        plantVolume("V2");
+        plantOrphans();
+        const TSeenRow seen = seenVolume("V1");
+        QVERIFY(seen.contains("ARCHIVE_NAME") && seen.contains("NUMBER_FIELD1") && seen.contains("DATE_FIELD1"));
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        if (elsewhere == "verify")
+            QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'V1'"));
+        if (elsewhere == "rename")
+            QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET ARCHIVE_NAME = '改名' WHERE ARCHIVE_RECORD_ID = 'V1'"));
+        if (!failingTable.isEmpty())
+            plantFailingDelete(failingTable, db.IsPostgres());
+
+        const TDeleteResult r = TArchiveDeletion().DeleteVolume("V1", seen);
+
+        QCOMPARE(r.Outcome, outcome);
+        QCOMPARE(r.Step, step);
+        QCOMPARE(r.Message, message);
+        QCOMPARE(r.Ok(), outcome == TDeleteOutcome::Deleted);
+        QCOMPARE(rowsOf("V1"), eachTable(whole ? 1 : 0));
+        QCOMPARE(orphans(), whole ? 2 : 0);
+        QCOMPARE(rowsOf("V2"), eachTable(1));
+        if (outcome == TDeleteOutcome::Failed)
+            QVERIFY(r.DatabaseText.contains("planted failure"));
+        // The connection is left usable, outside any transaction.
+        QVERIFY(!TTransactionScope::Active(QXDatabaseName));
+        exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET TEXT_NOTE = 'x' WHERE ARCHIVE_RECORD_ID = 'V2'");
+    }
+
+    void deleteVolumeGoneElsewhere_data() { QxTest::AddBackendRows(); }
+    void deleteVolumeGoneElsewhere()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1");
+        plantOrphans();
+        const TSeenRow seen = seenVolume("V1");
+        exec("DELETE FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'");
+        const TDeleteResult r = TArchiveDeletion().DeleteVolume("V1", seen);
+        QCOMPARE(r.Outcome, TDeleteOutcome::RowGone);
+        QCOMPARE(r.Message, QString("数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据"));
+        // Nothing is touched for a volume that is no longer there.
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 1);
+        QCOMPARE(orphans(), 2);
+    }
+
+    // Volume by volume: those before the one that cannot go stay deleted, it and those after stay whole.
+    void batchStopsAtFirstFailure_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("failingTable");
+        QTest::addColumn<TDeleteOutcome>("outcome");
+        QTest::addColumn<QString>("message");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray name = b.toLatin1();
+            const char* be = name.constData();
+            QTest::addRow("verified volume (%s)", be)
+                << b << "" << TDeleteOutcome::LockedByStatus << "该档案的状态已经被其他用户修改成 已审核，不能删除档案";
+            QTest::addRow("failing loans of the second (%s)", be)
+                << b << "loans" << TDeleteOutcome::Failed << "该档案借阅记录删除过程发生错误";
+        }
+    }
+    void batchStopsAtFirstFailure()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, failingTable);
+        QFETCH(TDeleteOutcome, outcome);
+        QFETCH(QString, message);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1");
+        plantVolume("V2", failingTable.isEmpty() ? "已审核" : "未审核");
+        plantVolume("V3");
+        if (!failingTable.isEmpty()) {
+            // Only the second volume's loan cannot be deleted.
+            QSqlQuery q(QSqlDatabase::database(QXDatabaseName));
+            if (db.IsPostgres()) {
+                QVERIFY(q.exec("CREATE FUNCTION qx_planted_failure() RETURNS trigger AS $$ BEGIN IF OLD.LEND_ID = 'V2-L' "
+                               "THEN RAISE EXCEPTION 'planted failure'; END IF; RETURN OLD; END $$ LANGUAGE plpgsql"));
+                QVERIFY(q.exec("CREATE TRIGGER qx_planted BEFORE DELETE ON QX_ARCHIVE_LEND_TABLE FOR EACH ROW "
+                               "EXECUTE FUNCTION qx_planted_failure()"));
+            } else {
+                QVERIFY(q.exec("CREATE TRIGGER QX_PLANTED BEFORE DELETE ON QX_ARCHIVE_LEND_TABLE WHEN OLD.LEND_ID = 'V2-L' "
+                               "BEGIN SELECT RAISE(ABORT, 'planted failure'); END"));
+            }
+        }
+        QList<TVolumeToDelete> volumes;
+        for (const char* k : {"V1", "V2", "V3"})
+            volumes.append({k, seenVolume(k)});
+        QList<int> positions;
+        const TBatchDeleteResult r = TArchiveDeletion().DeleteVolumes(volumes, [&](int i) { positions << i; });
+        QCOMPARE(r.Deleted, 1);
+        QCOMPARE(r.Stopped.Outcome, outcome);
+        QCOMPARE(r.Stopped.Message, message);
+        QCOMPARE(positions, QList<int>({1, 2}));
+        QCOMPARE(rowsOf("V1"), eachTable(0));
+        QCOMPARE(rowsOf("V2"), eachTable(1));
+        QCOMPARE(rowsOf("V3"), eachTable(1));
+    }
+
+    void batchOfAll_data() { QxTest::AddBackendRows(); }
+    void batchOfAll()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1");
+        plantVolume("V2");
+        const TBatchDeleteResult r = TArchiveDeletion().DeleteVolumes({{"V1", {}}, {"V2", {}}});
+        QCOMPARE(r.Deleted, 2);
+        QVERIFY(r.Stopped.Ok());
+        QCOMPARE(rowsOf("V"), eachTable(0));
+    }
+
+    // A document with its attachments; its volume and sibling stay.
+    void deleteDocument_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("failingTable");
+        QTest::addColumn<TDeleteOutcome>("outcome");
+        QTest::addColumn<QString>("message");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray name = b.toLatin1();
+            const char* be = name.constData();
+            QTest::addRow("with its attachments (%s)", be) << b << "未审核" << "" << TDeleteOutcome::Deleted << "";
+            QTest::addRow("volume verified (%s)", be)
+                << b << "已审核" << "" << TDeleteOutcome::LockedByStatus
+                << "该档案的状态已经被其他用户修改成 已审核，不能删除档案";
+            QTest::addRow("picture headers fail (%s)", be)
+                << b << "未审核" << "QX_DARCHIVE_MASTER_PICTURE_TABLE" << TDeleteOutcome::Failed
+                << "该档案明细的图片资料删除过程发生错误";
+            QTest::addRow("file contents fail (%s)", be)
+                << b << "未审核" << "QX_DARCHIVE_DETAIL_FILE_TABLE" << TDeleteOutcome::Failed
+                << "该档案明细的电子文档记录删除过程发生错误";
+        }
+    }
+    void deleteDocument()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, status);
+        QFETCH(QString, failingTable);
+        QFETCH(TDeleteOutcome, outcome);
+        QFETCH(QString, message);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1", status);
+        plantVolume("V2");
+        if (!failingTable.isEmpty())
+            plantFailingDelete(failingTable, db.IsPostgres());
+        const TDeleteResult r = TArchiveDeletion().DeleteDocument("V1", "V1-D");
+        QCOMPARE(r.Outcome, outcome);
+        QCOMPARE(r.Message, message);
+        const int left = r.Ok() ? 0 : 1;
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'V1-D'"), left);
+        for (const char* t : {"QX_DARCHIVE_MASTER_FILE_TABLE", "QX_DARCHIVE_DETAIL_FILE_TABLE"})
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FILE_RECORD_ID = 'V1-DF'").arg(t)), left);
+        for (const char* t : {"QX_DARCHIVE_MASTER_PICTURE_TABLE", "QX_DARCHIVE_DETAIL_PICTURE_TABLE"})
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PICTURE_RECORD_ID = 'V1-DP'").arg(t)), left);
+        // The volume keeps its own rows.
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_FILE_TABLE WHERE FILE_RECORD_ID = 'V1-MF'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE LEND_ID = 'V1-L'"), 1);
+        QCOMPARE(rowsOf("V2"), eachTable(1));
+    }
+
+    // An attachment header with its content, of each of the four kinds.
+    void deleteAttachment_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<TAttachmentKind>("kind");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("keyColumn");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray name = b.toLatin1();
+            const char* be = name.constData();
+            QTest::addRow("volume file (%s)", be) << b << TAttachmentKind::VolumeFile << "V1-MF" << "FILE_RECORD_ID";
+            QTest::addRow("volume picture (%s)", be) << b << TAttachmentKind::VolumePicture << "V1-MP" << "PICTURE_RECORD_ID";
+            QTest::addRow("document file (%s)", be) << b << TAttachmentKind::DocumentFile << "V1-DF" << "FILE_RECORD_ID";
+            QTest::addRow("document picture (%s)", be)
+                << b << TAttachmentKind::DocumentPicture << "V1-DP" << "PICTURE_RECORD_ID";
+        }
+    }
+    void deleteAttachment()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(TAttachmentKind, kind);
+        QFETCH(QString, id);
+        QFETCH(QString, keyColumn);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1");
+        const QString header = TArchiveDeletion::HeaderTable(kind);
+        const QString content = TArchiveDeletion::ContentTable(kind);
+        auto rows = [&](const QString& table) {
+            return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, keyColumn), {id});
+        };
+        // Listed, then renamed by another user: kept whole.
+        TSeenRow seen{{keyColumn, id}, {kind == TAttachmentKind::VolumeFile || kind == TAttachmentKind::DocumentFile
+                                            ? "FILE_TITLE_NAME" : "PICTURE_TITLE_NAME", id + ".jpg"}};
+        exec(QStringLiteral("UPDATE %1 SET NOTE = 'n' WHERE %2 = ?").arg(header, keyColumn), {id});
+        seen.insert("NOTE", QVariant());
+        TDeleteResult r = TArchiveDeletion().DeleteAttachment(kind, id, seen);
+        QCOMPARE(r.Outcome, TDeleteOutcome::ChangedElsewhere);
+        QCOMPARE(rows(header), 1);
+        QCOMPARE(rows(content), 1);
+        seen.insert("NOTE", "n");
+        r = TArchiveDeletion().DeleteAttachment(kind, id, seen);
+        QVERIFY(r.Ok());
+        QCOMPARE(rows(header), 0);
+        QCOMPARE(rows(content), 0);
+        // The other attachments of the fixture stay.
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_FILE_TABLE") + count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_PICTURE_TABLE")
+                     + count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_FILE_TABLE")
+                     + count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_PICTURE_TABLE"),
+                 3);
+        r = TArchiveDeletion().DeleteAttachment(kind, id);
+        QCOMPARE(r.Outcome, TDeleteOutcome::RowGone);
+    }
+
+    // A deletion by condition: the listed volumes go together, whatever their status, or none does.
+    void deleteTogether_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("fail");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray name = b.toLatin1();
+            const char* be = name.constData();
+            QTest::addRow("all listed go (%s)", be) << b << false;
+            QTest::addRow("a failure keeps every one (%s)", be) << b << true;
+        }
+    }
+    void deleteTogether()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, fail);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1");
+        plantVolume("V2", "已审核");
+        plantVolume("V3");
+        plantOrphans();
+        if (fail)
+            plantFailingDelete("QX_DARCHIVE_DETAIL_PICTURE_TABLE", db.IsPostgres());
+        const TDeleteResult r = TArchiveDeletion().DeleteVolumesTogether({"V1", "V2"});
+        QCOMPARE(r.Ok(), !fail);
+        QCOMPARE(rowsOf("V1"), eachTable(fail ? 1 : 0));
+        QCOMPARE(rowsOf("V2"), eachTable(fail ? 1 : 0));
+        QCOMPARE(rowsOf("V3"), eachTable(1));
+        QCOMPARE(orphans(), fail ? 2 : 0);
+        if (fail)
+            QCOMPARE(r.Message, QString("数据删除过程发生错误"));
+    }
+
+    void deleteAll_data() { QxTest::AddBackendRows(); }
+    void deleteAll()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) VALUES ('G00101', '文书', 'G001')");
+        plantVolume("V1");
+        plantVolume("V2", "已审核");
+        plantOrphans();
+        QVERIFY(TArchiveDeletion().DeleteAllArchiveData().Ok());
+        QCOMPARE(rowsOf(""), eachTable(0));
+        QCOMPARE(orphans(), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'G00101'"), 1);
+    }
+
+    void deleteIntake_data() { QxTest::AddBackendRows(); }
+    void deleteIntake()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        for (const char* k : {"T1", "T2", "T3"})
+            exec("INSERT INTO QX_TARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME) "
+                 "VALUES (?, 'G00101', ?, '案卷')",
+                 {k, k});
+        // A key holding SQL stays a value.
+        QVERIFY(TArchiveDeletion().DeleteIntakeRecords({"T1", "T3", "T2' OR '1'='1"}).Ok());
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'T2'"), 1);
+    }
+};
+
+QTEST_MAIN(TestArchiveDeletion)
+#include "test_archivedeletion.moc"
