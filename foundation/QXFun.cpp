@@ -230,6 +230,7 @@ QSqlQuery prepared(const QString& databaseName, const QString& sql, const QVaria
     if (!db.isOpen())
         throw EDBEngineError(QSqlError(QStringLiteral("Database not open"), databaseName, QSqlError::ConnectionError),
                              sql);
+    RequireSingleStatement(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (values.isEmpty()) {

@@ -308,6 +308,7 @@ void TQXQuery::openRecordSet()
     if (!main.isOpen())
         throw EDBEngineError(QSqlError(QStringLiteral("Database not open"), m_databaseName, QSqlError::ConnectionError),
                              m_sql);
+    RequireSingleStatement(m_sql);
     QString connection = m_databaseName;
     bool inBlocks = true;
     if (TDialect::ForDriver(main.driverName()).IsPostgres()) {

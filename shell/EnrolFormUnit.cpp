@@ -9,6 +9,8 @@
 #include "SetAutoIDFormUnit.h"
 #include "ShellKeysUnit.h"
 #include "SysRoutinesUnit.h"
+#include "QXExceptions.h"
+#include "TransactionScopeUnit.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -220,16 +222,25 @@ void TEnrolForm::Button_OkClick()
         }
     }
 
-    if (!RecordCompany(company)) {
-        ShowWarning(QStringLiteral("单位名称注册错误"));
+    // The organisation, the administrator and the rights are stored together or not at all.
+    QString failure = QStringLiteral("单位名称注册错误");
+    try {
+        TTransactionScope scope;
+        if (RecordCompany(company)) {
+            failure = QStringLiteral("用户注册错误");
+            if (RecordUser(id, name, password)) {
+                scope.Commit();
+                failure.clear();
+            }
+        }
+    } catch (const EDBEngineError&) {
+    }
+    if (!failure.isEmpty()) {
+        ShowWarning(failure);
         return;
     }
     // The main window read the name before there was one; its caption and the reports use this.
     CurrentCompanyName = company;
-    if (!RecordUser(id, name, password)) {
-        ShowWarning(QStringLiteral("用户注册错误"));
-        return;
-    }
 
     IsSystemAdmin = true;
     CurrentUserName = name;
@@ -268,22 +279,28 @@ bool TEnrolForm::RecordCompany(const QString& name)
 
 bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QString& password)
 {
-    // A user that other rows still refer to stays; the insert below then fails.
     // The user row and the rights rows are stored together or not at all.
-    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
-    if (!db.transaction())
-        return false;
-    ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {id});
-    const bool ok = ExecSqlOnDatabase(
-        QXDatabaseName,
-        QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, "
-                       "CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {HashPassword(password), id, name, Yes, QStringLiteral("有效"), name,
-         QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"))});
-    if (ok && GrantAllRights(id) && db.commit())
+    try {
+        TTransactionScope scope;
+        {
+            // A user that other rows still refer to stays; the insert below then fails.
+            TTransactionScope replace;
+            if (ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {id}))
+                replace.Commit();
+        }
+        const bool ok = ExecSqlOnDatabase(
+            QXDatabaseName,
+            QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, "
+                           "CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {HashPassword(password), id, name, Yes, QStringLiteral("有效"), name,
+             QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"))});
+        if (!ok || !GrantAllRights(id))
+            return false;
+        scope.Commit();
         return true;
-    db.rollback();
-    return false;
+    } catch (const EDBEngineError&) {
+        return false;
+    }
 }
 
 bool TEnrolForm::GrantAllRights(const QString& id)

@@ -14,6 +14,7 @@
 #include "RegistryUnit.h"
 #include "SearchRunnerUnit.h"
 #include "SelectFormUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -585,12 +586,10 @@ void TUserForm::deleteUser()
     if (!AskYesNo(QStringLiteral("请确认是否删除")))
         Abort();
     const QString id = Query->Text(QStringLiteral("USE_ID"));
-    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
-    if (!db.transaction())
-        throw EDBEngineError(db.lastError());
+    TTransactionScope scope;
     try {
         for (const char* table : {"SYS_RIGHT_TABLE", "SYS_USER_REGION_RIGHT_TABLE"}) {
-            QSqlQuery q(db);
+            QSqlQuery q(QSqlDatabase::database(QXDatabaseName, false));
             const QString sql = QStringLiteral("DELETE FROM ") + QString::fromLatin1(table) + QStringLiteral(" WHERE USE_ID = ?");
             if (!q.prepare(sql))
                 throw EDBEngineError(q.lastError(), sql);
@@ -600,11 +599,9 @@ void TUserForm::deleteUser()
         }
         Query->SkipDeleteConfirm = true;
         Query->DeleteRecord();
-        if (!db.commit())
-            throw EDBEngineError(db.lastError());
+        scope.Commit();
     } catch (...) {
         Query->SkipDeleteConfirm = false;
-        db.rollback();
         throw;
     }
 }

@@ -231,8 +231,9 @@ private slots:
         QVERIFY(!IsSystemAdmin);
         QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
                  QStringLiteral("旧用户"));
-        // The organisation was recorded before the user failed.
-        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+        // The organisation goes with the user: not recorded either.
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 0);
+        QVERIFY(CurrentCompanyName != QStringLiteral("某市档案馆"));
     }
 
     void userWithoutRightsIsReplaced_data() { QxTest::AddBackendRows(); }
@@ -352,19 +353,24 @@ private slots:
     }
 
     // The id of an ordinary user is taken over; when the new row cannot be written the old one stays.
-    // Whichever write of the new administrator fails, nothing of it is stored and the old user stays.
+    // Whichever write of the enrolment fails, nothing of it is stored and the old user stays.
     void failedUserWriteKeepsTheOldUser_data()
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("refusedTable");
+        QTest::addColumn<QString>("message");
+        const QString userFailed = QStringLiteral("用户注册错误");
         for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": user row")) << b << QStringLiteral("SYS_USER_TABLE");
-            QTest::newRow(qPrintable(b + ": rights rows")) << b << QStringLiteral("SYS_RIGHT_TABLE");
+            QTest::newRow(qPrintable(b + ": organisation row"))
+                << b << QStringLiteral("SYS_COMPANY_TABLE") << QStringLiteral("单位名称注册错误");
+            QTest::newRow(qPrintable(b + ": user row")) << b << QStringLiteral("SYS_USER_TABLE") << userFailed;
+            QTest::newRow(qPrintable(b + ": rights rows")) << b << QStringLiteral("SYS_RIGHT_TABLE") << userFailed;
         }
     }
     void failedUserWriteKeepsTheOldUser()
     {
         QFETCH(QString, refusedTable);
+        QFETCH(QString, message);
         TSettingsFixture settings;
         SHELL_OPEN_DB(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("职员"), QStringLiteral("x"));
@@ -383,12 +389,24 @@ private slots:
         fillGood(form);
         form.Button_Ok->click();
 
-        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("用户注册错误")});
+        QCOMPARE(rec.Texts(), QStringList{message});
         QCOMPARE(form.result(), 0);
         QVERIFY(!IsSystemAdmin);
         QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
                  QStringLiteral("职员"));
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 0);
+        // The connection is left outside any transaction: a later enrolment stores everything.
+        QVERIFY(Exec(QStringLiteral("DROP TRIGGER REFUSE_ROWS") + (db.IsPostgres() ? QStringLiteral(" ON ") + refusedTable
+                                                                                 : QString())));
+        rec.Clear();
+        form.TemplateFolder = settings.Path(QStringLiteral("none"));
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+        QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
+                 QStringLiteral("管理员"));
     }
 
     void closeEndsUnconfirmed_data()
