@@ -1,5 +1,6 @@
 #include "SchemaUnit.h"
 #include "QXExceptions.h"
+#include "QXFun.h"
 #include "TransactionScopeUnit.h"
 #include <QHash>
 #include <algorithm>
@@ -457,6 +458,12 @@ int SchemaColumnWidth(const QString& tableName, const QString& columnName)
     if (!c)
         return -1;
     return c->type == TColumnType::VarChar ? c->width : 0;
+}
+
+bool FitsSchemaColumn(const QString& tableName, const QString& columnName, const QString& text)
+{
+    const int width = SchemaColumnWidth(tableName, columnName);
+    return width <= 0 || GbkByteLength(text) <= width;
 }
 
 QString SchemaTableName(const QString& tableName)

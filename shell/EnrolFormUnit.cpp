@@ -6,6 +6,7 @@
 #include "QXFun.h"
 #include "QXThreadUnit.h"
 #include "RegistryUnit.h"
+#include "SchemaUnit.h"
 #include "SetAutoIDFormUnit.h"
 #include "ShellKeysUnit.h"
 #include "SysRoutinesUnit.h"
@@ -218,6 +219,25 @@ void TEnrolForm::Button_OkClick()
         if (c.failed) {
             ShowWarning(QString::fromUtf8(c.message));
             c.focus->setFocus();
+            return;
+        }
+    }
+    // These rows are written by plain statements, not by a record set that checks the widths.
+    const struct {
+        const char* table;
+        const char* column;
+        const QString& text;
+        TQXEdit* focus;
+    } widths[] = {
+        {"SYS_COMPANY_TABLE", "COMPANY_NAME", company, QXEdit1},
+        {"SYS_USER_TABLE", "USE_ID", id, QXEdit4},
+        {"SYS_USER_TABLE", "USE_NAME", name, QXEdit5},
+        {"SYS_USER_TABLE", "CREATE_NAME", name, QXEdit5},
+    };
+    for (const auto& w : widths) {
+        if (!FitsSchemaColumn(QLatin1String(w.table), QLatin1String(w.column), w.text)) {
+            ShowWarning(QStringLiteral("数据太大,不能保存数据"));
+            w.focus->setFocus();
             return;
         }
     }
