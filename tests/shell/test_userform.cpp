@@ -3,6 +3,7 @@
 #include "../forms/ModalDriver.h"
 #include "MessageRecorder.h"
 #include "FindSimpleDialogUnit.h"
+#include "FontSetupUnit.h"
 #include "QXChildUnit.h"
 #include "QXFindSimpleFormUnit.h"
 #include "QXEditUnit.h"
@@ -284,6 +285,36 @@ private slots:
         QCOMPARE(rec.Texts(), QStringList{QStringLiteral("数据太大,不能保存数据")});
         QVERIFY(form->Query->Inserting());
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 3);
+    }
+
+    // Both grids show a whole date in their date columns, in the program's font.
+    void dateColumnsHoldAWholeDate_data() { QxTest::AddBackendRows(); }
+    void dateColumnsHoldAWholeDate()
+    {
+        const QFont before = QApplication::font();
+        ApplyInterfaceFont();
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        QVERIFY(Exec(QStringLiteral("UPDATE SYS_USER_TABLE SET CREATE_DATE = ?, EDIT_DATE = ?"),
+                     {QDate(2026, 12, 28), QDate(2026, 12, 28)}));
+        TOpenUserForm form;
+        form->PageControl1->setCurrentIndex(TUserForm::TypePage);
+        for (TQXNDBGrid* grid : {form->DBGrid1, form->DBGrid2}) {
+            const int whole = grid->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-28"));
+            int checked = 0;
+            for (int c = 0; c < grid->ColumnCount(); ++c) {
+                const QString name = grid->FieldNameOfColumn(c);
+                if (name != QLatin1String("CREATE_DATE") && name != QLatin1String("EDIT_DATE"))
+                    continue;
+                ++checked;
+                // The cell paints its text 2 pixels from the left and 3 from the right.
+                QVERIFY2(grid->ColumnWidth(c) - 5 >= whole,
+                         qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(grid->ColumnWidth(c) - 5).arg(whole)));
+            }
+            QCOMPARE(checked, 2);
+        }
+        QApplication::setFont(before);
     }
 
     void duplicateUserRefused_data()
