@@ -188,15 +188,18 @@ QString Format(const QString& pattern, const QVariantList& args)
             leftAlign = true;
             ++j;
         }
-        int width = 0;
-        while (j < pattern.size() && pattern.at(j).isDigit())
-            width = width * 10 + pattern.at(j++).digitValue();
+        // A long number is cut at the limit rather than overflowing.
+        auto readNumber = [&]() {
+            int n = 0;
+            while (j < pattern.size() && pattern.at(j).isDigit())
+                n = qMin(n * 10 + pattern.at(j++).digitValue(), MaxFormatWidth);
+            return n;
+        };
+        const int width = readNumber();
         int precision = -1;
         if (j < pattern.size() && pattern.at(j) == QLatin1Char('.')) {
             ++j;
-            precision = 0;
-            while (j < pattern.size() && pattern.at(j).isDigit())
-                precision = precision * 10 + pattern.at(j++).digitValue();
+            precision = readNumber();
         }
         if (j >= pattern.size())
             fail(QLatin1Char(' '));

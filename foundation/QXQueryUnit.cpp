@@ -302,6 +302,19 @@ void TQXQuery::Open()
     doAfterScroll();
 }
 
+void TQXQuery::ClearHandlers()
+{
+    BeforeInsert = nullptr;
+    AfterInsert = nullptr;
+    OnNewRecord = nullptr;
+    BeforeEdit = nullptr;
+    BeforePost = nullptr;
+    BeforeDelete = nullptr;
+    AfterOpen = nullptr;
+    AfterScroll = nullptr;
+    OnUpdateError = nullptr;
+}
+
 void TQXQuery::openRecordSet()
 {
     QSqlDatabase main = QSqlDatabase::database(m_databaseName, false);

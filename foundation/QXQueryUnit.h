@@ -162,6 +162,8 @@ public:
     std::function<void(TQXQuery*)> AfterOpen;
     std::function<void(TQXQuery*)> AfterScroll;
     std::function<void(TQXQuery*, const Exception&, TUpdateKind, TUpdateAction&)> OnUpdateError;
+    // Drops every handler above (a window that is being destroyed).
+    void ClearHandlers();
 
     // ---- Opening and closing ---------------------------------------------
     // The component's open: layout, definitions, grids, messages (see the .cpp).
