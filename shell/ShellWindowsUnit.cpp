@@ -1,5 +1,6 @@
 #include "ShellWindowsUnit.h"
 #include "AboutFormUnit.h"
+#include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
@@ -13,6 +14,8 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreatePasswordChangeForm(owner); });
     RegisterWindowFactory(QStringLiteral("CompanyForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateCompanyForm(owner); });
+    RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

@@ -353,7 +353,8 @@ private slots:
     void shellWindowsJoinTheMenu()
     {
         const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
-                                QStringLiteral("CompanyForm"), QStringLiteral("AboutForm")};
+                                QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
+                                QStringLiteral("AboutForm")};
         for (const QString& name : names)
             QVERIFY(!HasWindowFactory(name));
         RegisterShellWindows();
