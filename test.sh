@@ -43,6 +43,16 @@ set -e
 LOG="$BUILD/Testing/Temporary/LastTest.log"
 if [ -f "$LOG" ]; then
   echo "Database test cases passed: $(grep -c '^PASS.*(sqlite)' "$LOG") on SQLite, $(grep -c '^PASS.*(postgres)' "$LOG") on PostgreSQL"
+  # Every case runs here, PostgreSQL included: a skipped case fails the run.
+  if grep -q '^SKIP   : ' "$LOG"; then
+    echo "Skipped test cases:"
+    grep '^SKIP   : ' "$LOG"
+    status=1
+  fi
+fi
+if grep -qE '\*\*\*(Not Run|Skipped)' "$PGTMP/ctest.out"; then
+  echo "ctest left test programs unrun"
+  status=1
 fi
 grep -E 'tests passed|tests failed out of' "$PGTMP/ctest.out" | tail -1 || true
 exit $status

@@ -1,4 +1,5 @@
 #include "SlotLayoutUnit.h"
+#include "QXDataSourceUnit.h"
 #include "QXEditUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
@@ -31,7 +32,94 @@ QString numbered(const QString& base, int i)
     return base + QString::number(i);
 }
 
+constexpr unsigned rows(std::initializer_list<int> list)
+{
+    unsigned mask = 0;
+    for (int r : list)
+        mask |= TSlotRules::RowMask(r);
+    return mask;
+}
+
+std::array<int, SlotGrid::SlotCount + 1> regularLabelLefts()
+{
+    std::array<int, SlotGrid::SlotCount + 1> lefts{};
+    for (int slot = 1; slot <= SlotGrid::SlotCount; ++slot)
+        lefts[slot] = SlotGrid::ControlLeft(slot) - SlotGrid::LabelGap - SlotGrid::LabelWidth;
+    return lefts;
+}
+
+// The intake editor's design (and the windows copied from it) has a few labels one pixel to the left.
+std::array<int, SlotGrid::SlotCount + 1> shiftedLabelLefts()
+{
+    auto lefts = regularLabelLefts();
+    for (int slot : {13, 15, 16, 17, 19, 20})
+        --lefts[slot];
+    return lefts;
+}
+
+// The editors: the first step whose rows match decides, moving the note only upwards, except
+// that with rows 2 and 3 both empty it goes to row 2 outright.
+const QList<TSlotRules::TNoteStep> EditorNoteSteps = {
+    {rows({5}), rows({4}), 94, true},
+    {rows({4}), rows({3}), 74, true},
+    {rows({3}), rows({2}), 54, true},
+    {rows({2, 3}), 0, 34, false},
+};
+
+// The view: every step runs, so the note ends in the highest empty row of 2 (with 3), 3, 4, 5.
+const QList<TSlotRules::TNoteStep> ViewNoteSteps = {
+    {rows({2, 3}), 0, 34, false},
+    {rows({3}), 0, 54, true},
+    {rows({4}), 0, 74, true},
+    {rows({5}), 0, 94, true},
+};
+
+TSlotRules editorRules(TSlotRecord record, QSize area, const std::array<int, SlotGrid::SlotCount + 1>& labels)
+{
+    TSlotRules r;
+    r.Record = record;
+    r.AreaSize = area;
+    r.LabelLefts = labels;
+    r.NoteSteps = EditorNoteSteps;
+    r.FirstMatchingStepEnds = true;
+    return r;
+}
+
 } // namespace
+
+// ---- Rule sets ------------------------------------------------------------------------
+
+const TSlotRules& SlotRules::VolumeEditor()
+{
+    static const TSlotRules r = editorRules(TSlotRecord::Master, {807, 173}, regularLabelLefts());
+    return r;
+}
+
+const TSlotRules& SlotRules::DocumentEditor()
+{
+    static const TSlotRules r = editorRules(TSlotRecord::Detail, {807, 171}, shiftedLabelLefts());
+    return r;
+}
+
+const TSlotRules& SlotRules::IntakeEditor()
+{
+    static const TSlotRules r = editorRules(TSlotRecord::Master, {807, 150}, shiftedLabelLefts());
+    return r;
+}
+
+const TSlotRules& SlotRules::ReadOnlyView()
+{
+    static const TSlotRules r = [] {
+        TSlotRules v = editorRules(TSlotRecord::Master, {807, 139}, shiftedLabelLefts());
+        v.PickButtons = false;
+        v.NoteTabOrder = 22;
+        v.WidenSlot2OnlyWhenDefined = true;
+        v.NoteSteps = ViewNoteSteps;
+        v.FirstMatchingStepEnds = false;
+        return v;
+    }();
+    return r;
+}
 
 // ---- Definition rows ------------------------------------------------------------
 
@@ -119,18 +207,18 @@ void TSlotLabel::Fit()
 
 // ---- The layout -------------------------------------------------------------------
 
-TSlotLayout::TSlotLayout(QWidget* fieldArea, TSlotRecord record, QObject* dataSource, TRules rules)
-    : QObject(fieldArea), m_area(fieldArea), m_record(record), m_prefix(SlotColumnPrefix(record)), m_rules(rules),
+TSlotLayout::TSlotLayout(QWidget* fieldArea, const TSlotRules& rules, QObject* dataSource)
+    : QObject(fieldArea), m_area(fieldArea), m_rules(rules), m_prefix(SlotColumnPrefix(rules.Record)),
       m_dataSource(dataSource)
 {
     using namespace SlotGrid;
     for (int slot = 1; slot <= SlotCount; ++slot) {
-        auto* label = new TSlotLabel(m_area, ControlLeft(slot) - LabelGap, ControlTop(slot) + LabelDrop);
+        auto* label = new TSlotLabel(m_area, m_rules.LabelLefts[slot] + LabelWidth, ControlTop(slot) + LabelDrop);
         label->setObjectName(numbered(QStringLiteral("Label"), slot));
         m_labels[slot] = label;
     }
 
-    const bool buttons = rules == TRules::Editor;
+    const bool buttons = m_rules.PickButtons;
     m_keyEdit = makeEdit(QStringLiteral("QXDBEdit41"), column("ARCHIVE_ID"), etString, false);
     m_keyEdit->move(ControlLeft(1), ControlTop(1));
     SetDataSource(m_keyEdit, m_dataSource);
@@ -272,7 +360,7 @@ void TSlotLayout::placeNote(const QString& caption)
 {
     m_labels[SlotGrid::NoteSlot]->SetCaption(caption);
     SetDataField(m_noteEdit, column("TEXT_NOTE"));
-    bindAndStop(m_noteEdit, m_rules == TRules::ReadOnlyView ? 22 : 21);
+    bindAndStop(m_noteEdit, m_rules.NoteTabOrder);
     m_noteEdit->move(SlotGrid::ControlLeft(1), SlotGrid::NoteTop);
 }
 
@@ -303,6 +391,22 @@ void TSlotLayout::LayoutFields(const TFieldDefinitionRows& rows)
     }
     CompactLayout();
     applyTabSequence();
+}
+
+void TSlotLayout::LayoutVolumeView(TQXQuery* record, TQXQuery* fieldQuery, const QString& archiveRecordId,
+                                   const QString& rootTypeId)
+{
+    if (auto* ds = qobject_cast<TQXDataSource*>(m_dataSource.data()))
+        ds->SetDataSet(record);
+    record->SetSql(QStringLiteral("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                   {archiveRecordId});
+    record->OpenQuery();
+    fieldQuery->CloseQuery();
+    fieldQuery->SetSql(
+        QStringLiteral("SELECT * FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER"),
+        {rootTypeId});
+    fieldQuery->OpenQuery();
+    LayoutFields(fieldQuery);
 }
 
 // ---- Placing ------------------------------------------------------------------------
@@ -416,7 +520,7 @@ void TSlotLayout::CompactLayout()
         QWidget* control = m_slotControls[slot];
         if (!control || Column(slot) == 3)
             continue;
-        if (slot == 2 && m_rules == TRules::ReadOnlyView && !SlotDefined(2))
+        if (slot == 2 && m_rules.WidenSlot2OnlyWhenDefined && !SlotDefined(2))
             continue;
         int k = 0;
         while (Column(slot + k) < 3 && !SlotDefined(slot + k + 1))
@@ -427,30 +531,26 @@ void TSlotLayout::CompactLayout()
 
     if (!SlotDefined(NoteSlot))
         return;
-    const int noteTop = m_labels[NoteSlot]->y();
-    if (m_rules == TRules::Editor) {
-        if (rowEmpty(5) && !rowEmpty(4)) {
-            if (noteTop > 94)
-                moveNote(94);
-        } else if (rowEmpty(4) && !rowEmpty(3)) {
-            if (noteTop > 74)
-                moveNote(74);
-        } else if (rowEmpty(3) && !rowEmpty(2)) {
-            if (noteTop > 54)
-                moveNote(54);
-        } else if (rowEmpty(2) && rowEmpty(3)) {
-            moveNote(34);
-        }
-    } else {
-        if (rowEmpty(2) && rowEmpty(3))
-            moveNote(34);
-        if (rowEmpty(3) && m_labels[NoteSlot]->y() > 54)
-            moveNote(54);
-        if (rowEmpty(4) && m_labels[NoteSlot]->y() > 74)
-            moveNote(74);
-        if (rowEmpty(5) && m_labels[NoteSlot]->y() > 94)
-            moveNote(94);
+    for (const TSlotRules::TNoteStep& step : m_rules.NoteSteps) {
+        if (!rowsMatch(step))
+            continue;
+        if (!step.OnlyUpwards || m_labels[NoteSlot]->y() > step.LabelTop)
+            moveNote(step.LabelTop);
+        if (m_rules.FirstMatchingStepEnds)
+            break;
     }
+}
+
+bool TSlotLayout::rowsMatch(const TSlotRules::TNoteStep& step) const
+{
+    for (int row = 2; row <= 5; ++row) {
+        const unsigned bit = TSlotRules::RowMask(row);
+        if ((step.EmptyRows & bit) && !rowEmpty(row))
+            return false;
+        if ((step.UsedRows & bit) && rowEmpty(row))
+            return false;
+    }
+    return true;
 }
 
 // Tab walks the tab stops that can be seen, in slot order; a bound control out of sight

@@ -4,12 +4,14 @@
 // definitions of the record's top-level archive type.
 //
 // Every window that shows a record in slots owns one TSlotLayout on its field
-// area. The layout creates all labels and data controls up front and later
-// only binds, moves, captions, hides and widens them; LayoutFields runs once,
-// from the window's show handler.
+// area, made with that window's rule set (TSlotRules: the few points in which
+// the editors and the view differ, as data). The layout creates all labels and
+// data controls up front and later only binds, moves, captions, hides and
+// widens them; LayoutFields runs once, from the window's show handler.
 #include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <array>
 
@@ -49,6 +51,7 @@ inline constexpr int NoteWidth = 738;
 inline constexpr int NoteTop = 110;
 inline constexpr int LabelDrop = 4;    // a label stands 4 pixels lower than its control
 inline constexpr int LabelGap = 2;     // and ends 2 pixels before it
+inline constexpr int LabelWidth = 36;  // a label's design width: three characters
 inline constexpr int ParkedTop = 1000; // below every field area
 // Slot n of 1..20 (the note row for 21).
 int Row(int slot);
@@ -58,6 +61,48 @@ int ControlTop(int slot);
 // The width of a control that covers k further cells to its right.
 inline constexpr int WidthOverCells(int k) { return ControlWidth + CellPitch * k; }
 } // namespace SlotGrid
+
+// What tells the windows that lay out the slot grid apart. Each window picks one of the rule
+// sets below (or a copy it adjusts); the placing code is the same for all of them.
+struct TSlotRules {
+    // One step of the note row's move: when every row named in EmptyRows is empty and every row
+    // named in UsedRows holds a field, the note label goes to LabelTop (its edit 4 pixels higher);
+    // with OnlyUpwards only while the label stands lower than that.
+    struct TNoteStep {
+        unsigned EmptyRows = 0; // RowMask(2..5)
+        unsigned UsedRows = 0;
+        int LabelTop = 0;
+        bool OnlyUpwards = true;
+    };
+    static constexpr unsigned RowMask(int row) { return 1u << row; }
+
+    TSlotRecord Record = TSlotRecord::Master;
+    // The field area the window gives the layout (Panel1).
+    QSize AreaSize{807, 173};
+    // Choice and date edits carry their 19-pixel pick button; without, every control is a plain edit.
+    bool PickButtons = true;
+    // The note's tab position when a definition row places it (the default layout gives 21).
+    int NoteTabOrder = 21;
+    // Slot 2's control widens over empty neighbours only when slot 2 itself is defined.
+    bool WidenSlot2OnlyWhenDefined = false;
+    // The design Left of Label1 .. Label21 (index 0 unused); a label keeps Left + LabelWidth as its right edge.
+    std::array<int, SlotGrid::SlotCount + 1> LabelLefts{};
+    // The note row's steps in the order they are tried, and whether the first whose rows match ends the move.
+    QList<TNoteStep> NoteSteps;
+    bool FirstMatchingStepEnds = true;
+};
+
+namespace SlotRules {
+// The volume editor (TEditArchivesForm): labels on the regular grid, 807 x 173.
+const TSlotRules& VolumeEditor();
+// The document editor (TEditArchivesDetailForm): the DETAIL_ columns, 807 x 171.
+const TSlotRules& DocumentEditor();
+// The intake record editor (TEditIntoArchivesForm): 807 x 150.
+const TSlotRules& IntakeEditor();
+// The read-only volume view (TShowArchivesForm): plain edits only, note at tab position 22,
+// slot 2 widens only when defined, every note step runs; 807 x 139.
+const TSlotRules& ReadOnlyView();
+} // namespace SlotRules
 
 // A right-aligned, self-sizing caption: its right edge stays where it is when the text changes.
 class TSlotLabel : public QLabel {
@@ -80,21 +125,21 @@ private:
 class TSlotLayout : public QObject {
     Q_OBJECT
 public:
-    // Editor: plain edits, choice and date edits with a button; the note has tab order 21, and
-    //   the note row moves by the first of the row rules that holds.
-    // ReadOnlyView: every control a plain edit; the note has tab order 22; slot 2 widens only
-    //   when its own slot is defined; the note row steps run one after the other.
-    enum class TRules { Editor, ReadOnlyView };
-
-    // Creates the 21 labels and 37 data controls on the field area. The key edit starts
-    // in slot 1, bound to the key column on dataSource; every other control starts out of sight.
-    TSlotLayout(QWidget* fieldArea, TSlotRecord record, QObject* dataSource, TRules rules = TRules::Editor);
+    // Creates the 21 labels and 37 data controls on the field area by the window's rule set. The key
+    // edit starts in slot 1, bound to the key column on dataSource; every other control starts out of sight.
+    TSlotLayout(QWidget* fieldArea, const TSlotRules& rules, QObject* dataSource);
 
     // ---- The operations of the layout ----
     // Lays the area out from an open definition query (rows in ascending FIELD_ORDER).
     // The query is neither repositioned afterwards nor closed: it belongs to the opener.
     void LayoutFields(TQXQuery* fieldQuery);
     void LayoutFields(const TFieldDefinitionRows& rows);
+    // The read-only view fetches what it shows itself: the volume with ARCHIVE_RECORD_ID
+    // archiveRecordId into record, which becomes the data source's data set, and the definitions
+    // of the top-level type rootTypeId into fieldQuery, both ids bound; then lays out from them.
+    // A query that fails to open has told the user and ends the layout with the silent abort.
+    void LayoutVolumeView(TQXQuery* record, TQXQuery* fieldQuery, const QString& archiveRecordId,
+                          const QString& rootTypeId);
     // Places one definition; the control that took it, or nullptr.
     QWidget* PlaceFieldInSlot(const QString& fieldName, const QString& findType, double order,
                               const QString& caption);
@@ -111,8 +156,8 @@ public:
 
     // ---- The controls ----
     QWidget* FieldArea() const { return m_area; }
-    TSlotRecord Record() const { return m_record; }
-    TRules Rules() const { return m_rules; }
+    TSlotRecord Record() const { return m_rules.Record; }
+    const TSlotRules& Rules() const { return m_rules; }
     QObject* DataSource() const { return m_dataSource; }
     TSlotLabel* Label(int slot) const; // Label1 .. Label21
     QWidget* KeyEdit() const { return m_keyEdit; }   // QXDBEdit41
@@ -129,8 +174,8 @@ public:
     // The tab position the layout gave a control (0 when none).
     static int TabOrderOf(const QWidget* control);
 
-    // The display names of the key and title fields as the layout found them, for the windows
-    // that the read-only view opens.
+    // The display names of the key and title fields as the layout found them ("资料编号" and
+    // "资料名称" in the default layout), for the windows that the read-only view opens.
     QString KeyFieldCaption;
     QString NameFieldCaption;
 
@@ -149,13 +194,13 @@ private:
     void placeNote(const QString& caption);
     void applyTabSequence();
     bool rowEmpty(int row) const; // rows 1..5
+    bool rowsMatch(const TSlotRules::TNoteStep& step) const;
     void moveNote(int labelTop);
     QString column(const QString& base) const { return m_prefix + base; }
 
     QWidget* m_area;
-    TSlotRecord m_record;
+    TSlotRules m_rules;
     QString m_prefix;
-    TRules m_rules;
     QPointer<QObject> m_dataSource;
     std::array<TSlotLabel*, SlotGrid::SlotCount + 1> m_labels{};
     std::array<QPointer<QWidget>, SlotGrid::SlotCount + 1> m_slotControls{};

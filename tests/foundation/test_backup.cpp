@@ -7,6 +7,7 @@
 #include "QXFun.h"
 #include "RegistryUnit.h"
 #include "TestDatabase.h"
+#include "TestMain.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,7 @@ QString restoreQuestionFor(const QString& file)
 
 class TestBackup : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("PostgresCases", "restore_refusedWhileOthersConnected")
 
     std::unique_ptr<TLinkFixture> fx;
     QString chosenFolder; // what the directory chooser answers; empty: cancelled
@@ -428,8 +430,7 @@ private slots:
 
     void restore_refusedWhileOthersConnected()
     {
-        if (!QxTest::PostgresAvailable())
-            QSKIP("needs QX_TEST_PG");
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
         QxTest::TestDatabase db(QStringLiteral("postgres"));
         QVERIFY2(db.IsOpen(), qPrintable(db.ErrorText()));
         TLinkFixture::UseDatabase(db);
@@ -492,5 +493,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackup)
+QX_TEST_MAIN(TestBackup)
 #include "test_backup.moc"

@@ -11,6 +11,7 @@
 #include "RegistryUnit.h"
 #include "SetServerLinkFormUnit.h"
 #include "TestDatabase.h"
+#include "TestMain.h"
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -32,6 +33,7 @@ const QString DriverMissingText =
 
 class TestDataModule : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("PostgresCases", "connect_retriesWithResolvedAddress,connect_unresolvedHostFails")
 
     std::unique_ptr<TLinkFixture> fx;
     QList<QTimer*> timers;
@@ -480,8 +482,7 @@ private slots:
 
     void connect_retriesWithResolvedAddress()
     {
-        if (!QxTest::PostgresAvailable())
-            QSKIP("needs QX_TEST_PG");
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
         QxTest::TestDatabase db(QStringLiteral("postgres"));
         QVERIFY2(db.IsOpen(), qPrintable(db.ErrorText()));
         TLinkFixture::UseDatabase(db);
@@ -506,8 +507,7 @@ private slots:
 
     void connect_unresolvedHostFails()
     {
-        if (!QxTest::PostgresAvailable())
-            QSKIP("needs QX_TEST_PG");
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
         LinkKind = TLinkKind::Server;
         LinkServerName = QStringLiteral("qx-unreachable.invalid:1");
         LinkUserName = QStringLiteral("qx");
@@ -611,5 +611,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDataModule)
+QX_TEST_MAIN(TestDataModule)
 #include "test_datamodule.moc"

@@ -6,6 +6,7 @@
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
 #include "TestDatabase.h"
+#include "TestMain.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -88,6 +89,7 @@ private:
 
 class TestQuery : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("PostgresCases", "exactDecimalsOnPostgres")
 
 private slots:
     void cleanup()
@@ -346,8 +348,7 @@ private slots:
     // PostgreSQL's NUMERIC keeps every digit, which a double would not.
     void exactDecimalsOnPostgres()
     {
-        if (!QxTest::PostgresAvailable())
-            QSKIP("PostgreSQL not configured");
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
         QxTest::TestDatabase db("postgres");
         QVERIFY(db.IsOpen());
         exec("CREATE TABLE BIG (V NUMERIC(30,4))");
@@ -984,5 +985,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQuery)
+QX_TEST_MAIN(TestQuery)
 #include "test_query.moc"

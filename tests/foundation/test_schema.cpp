@@ -5,6 +5,7 @@
 #include "QXFun.h"
 #include "SchemaUnit.h"
 #include "TestDatabase.h"
+#include "TestMain.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,7 @@ int createdTableCount()
 
 class TestSchema : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("PostgresCases", "createSchema_constraintNames,probe_postgresRoles,probe_postgresNotAsked")
 
 private slots:
     void cleanup()
@@ -275,8 +277,7 @@ private slots:
     // PostgreSQL keeps the constraint names, so the named keys can be seen.
     void createSchema_constraintNames()
     {
-        if (!QxTest::PostgresAvailable())
-            QSKIP("no PostgreSQL server");
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
         QxTest::TestDatabase db("postgres");
         QVERIFY2(db.IsOpen(), qPrintable(db.ErrorText()));
         QVERIFY(QxTest::CreateSchema());
@@ -707,8 +708,7 @@ private slots:
     }
     void probe_postgresRoles()
     {
-        if (!QxTest::PostgresAvailable())
-            QSKIP("no PostgreSQL server");
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
         QFETCH(QString, roleOptions);
         QFETCH(bool, databaseThere);
         QFETCH(bool, created);
@@ -752,8 +752,7 @@ private slots:
     }
     void probe_postgresNotAsked()
     {
-        if (!QxTest::PostgresAvailable())
-            QSKIP("no PostgreSQL server");
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
         QFETCH(QString, why);
         PgCleanup cleanup;
         TDatabaseTarget target = pgTarget(newPgName());
@@ -780,5 +779,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSchema)
+QX_TEST_MAIN(TestSchema)
 #include "test_schema.moc"

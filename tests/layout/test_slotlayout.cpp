@@ -8,6 +8,7 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "SlotLayoutUnit.h"
+#include "SlotTestSupport.h"
 #include "TestDatabase.h"
 #include <QApplication>
 #include <QDir>
@@ -15,37 +16,34 @@
 #include <QTest>
 #include <memory>
 
-Q_DECLARE_METATYPE(TSlotLayout::TRules)
-
 namespace {
 
-// "FIELD:KIND:ORDER:CAPTION;..." -> rows (a field of "-" stands for an empty row list).
-TFieldDefinitionRows parseRows(const QString& text)
+using QxTest::CheckSlotExpectations;
+using QxTest::GeometryText;
+using QxTest::ParseRows;
+
+// The rule sets by the names the data tables use.
+const TSlotRules& rulesNamed(const QString& name)
 {
-    TFieldDefinitionRows rows;
-    for (const QString& item : text.split(';', Qt::SkipEmptyParts)) {
-        const QStringList p = item.split(':');
-        rows << TFieldDefinitionRow{p.value(0), p.value(3), p.value(2), p.value(1)};
-    }
-    return rows;
+    if (name == "view")
+        return SlotRules::ReadOnlyView();
+    if (name == "intake")
+        return SlotRules::IntakeEditor();
+    if (name == "document")
+        return SlotRules::DocumentEditor();
+    return SlotRules::VolumeEditor();
 }
 
-// A field area of the volume editor's size with its layout; nothing bound to data.
+// A field area of the window's size with its layout; nothing bound to data.
 struct TArea {
     std::unique_ptr<QWidget> area{new QWidget};
     TSlotLayout* layout;
-    explicit TArea(TSlotRecord record = TSlotRecord::Master, TSlotLayout::TRules rules = TSlotLayout::TRules::Editor,
-                   QObject* ds = nullptr)
+    explicit TArea(const TSlotRules& rules = SlotRules::VolumeEditor(), QObject* ds = nullptr)
     {
-        area->setFixedSize(807, 173);
-        layout = new TSlotLayout(area.get(), record, ds, rules);
+        area->setFixedSize(rules.AreaSize);
+        layout = new TSlotLayout(area.get(), rules, ds);
     }
 };
-
-QString geometryText(const QWidget* w)
-{
-    return QStringLiteral("%1,%2,%3").arg(w->x()).arg(w->y()).arg(w->width());
-}
 
 // Where every label and data control stands and whether it shows.
 QStringList layoutSnapshot(const TSlotLayout& layout)
@@ -53,53 +51,11 @@ QStringList layoutSnapshot(const TSlotLayout& layout)
     QStringList out;
     for (int slot = 1; slot <= 21; ++slot) {
         const TSlotLabel* l = layout.Label(slot);
-        out << QStringLiteral("L%1 %2 %3 %4").arg(slot).arg(geometryText(l)).arg(l->isHidden()).arg(l->Caption());
+        out << QStringLiteral("L%1 %2 %3 %4").arg(slot).arg(GeometryText(l)).arg(l->isHidden()).arg(l->Caption());
     }
     for (const QWidget* c : layout.DataControls())
-        out << c->objectName() + " " + geometryText(c) + " " + QString::number(c->isHidden());
+        out << c->objectName() + " " + GeometryText(c) + " " + QString::number(c->isHidden());
     return out;
-}
-
-// Checks "|"-separated expectations:
-//   C:name=left,top,width   a data control's place and width
-//   L:n=caption             label n shows the caption and is not hidden;  L:n=-  label n hidden
-//   T:n=top                 label n's top
-//   S:n=name                the text control recorded for slot n (empty: none)
-//   F:name=field            a data control's bound column
-//   K:name=order            a data control's tab position
-void checkExpectations(const TSlotLayout& layout, const QString& expected)
-{
-    for (const QString& item : expected.split('|', Qt::SkipEmptyParts)) {
-        const QString kind = item.section(':', 0, 0);
-        const QString key = item.section(':', 1).section('=', 0, 0);
-        const QString want = item.section('=', 1);
-        const QString where = item + " ";
-        if (kind == "C" || kind == "F" || kind == "K") {
-            QWidget* c = layout.Control(key);
-            QVERIFY2(c, qPrintable(where + "no such control"));
-            const QString got = kind == "C"   ? geometryText(c)
-                                : kind == "F" ? TSlotLayout::DataField(c)
-                                              : QString::number(TSlotLayout::TabOrderOf(c));
-            QVERIFY2(got == want, qPrintable(where + "got " + got));
-        } else if (kind == "L") {
-            TSlotLabel* l = layout.Label(key.toInt());
-            if (want == "-") {
-                QVERIFY2(l->isHidden(), qPrintable(where + "shown with " + l->Caption()));
-            } else {
-                QVERIFY2(!l->isHidden(), qPrintable(where + "hidden"));
-                QVERIFY2(l->Caption() == want, qPrintable(where + "got " + l->Caption()));
-            }
-        } else if (kind == "T") {
-            const int got = layout.Label(key.toInt())->y();
-            QVERIFY2(got == want.toInt(), qPrintable(where + "got " + QString::number(got)));
-        } else if (kind == "S") {
-            QWidget* c = layout.SlotControl(key.toInt());
-            const QString got = c ? c->objectName() : QString();
-            QVERIFY2(got == want, qPrintable(where + "got " + got));
-        } else {
-            QFAIL(qPrintable("bad expectation " + item));
-        }
-    }
 }
 
 // The controls that Tab reaches from the key edit, in order, until it comes back round.
@@ -166,7 +122,7 @@ private slots:
             QCOMPARE(c->focusPolicy(), Qt::ClickFocus);
             QCOMPARE(c == a.layout->KeyEdit(), TSlotLayout::InSight(c));
         }
-        QCOMPARE(geometryText(a.layout->KeyEdit()), QString("63,10,135"));
+        QCOMPARE(GeometryText(a.layout->KeyEdit()), QString("63,10,135"));
         QCOMPARE(a.layout->NoteEdit()->width(), 738);
         // Kinds of control by column.
         auto* date = qobject_cast<TQXDBComboEdit*>(a.layout->Control("QXDBComboEdit_DATE_FIELD4"));
@@ -185,11 +141,11 @@ private slots:
         QCOMPARE(TSlotLayout::DataField(a.layout->Control("QXDBEdit_TEXT_FIELD7")), QString("TEXT_FIELD7"));
 
         // The view has no buttons: every control is a plain edit under the same names.
-        TArea view(TSlotRecord::Master, TSlotLayout::TRules::ReadOnlyView);
+        TArea view(SlotRules::ReadOnlyView());
         QVERIFY(qobject_cast<TQXDBEdit*>(view.layout->Control("QXDBComboEdit_DATE_FIELD1")));
         QVERIFY(qobject_cast<TQXDBEdit*>(view.layout->Control("QXDBComboEdit_TEXT_FIELD1")));
 
-        TArea detail(TSlotRecord::Detail);
+        TArea detail(SlotRules::DocumentEditor());
         QVERIFY(detail.layout->Control("QXDBComboEdit_DETAIL_TEXT_FIELD3"));
         QVERIFY(!detail.layout->Control("QXDBComboEdit_TEXT_FIELD3"));
         QCOMPARE(TSlotLayout::DataField(detail.layout->KeyEdit()), QString("DETAIL_ARCHIVE_ID"));
@@ -313,16 +269,16 @@ private slots:
         QFETCH(int, record);
         QFETCH(QString, rows);
         QFETCH(QString, expected);
-        TArea a{TSlotRecord(record)};
-        a.layout->LayoutFields(parseRows(rows));
-        checkExpectations(*a.layout, expected);
+        TArea a{TSlotRecord(record) == TSlotRecord::Detail ? SlotRules::DocumentEditor() : SlotRules::VolumeEditor()};
+        a.layout->LayoutFields(ParseRows(rows));
+        CheckSlotExpectations(*a.layout, expected);
     }
 
     // The editors that place their fields themselves call the hider once more; a second
     // pass over a finished layout must leave every place, width and visibility as it was.
     void compactingAgainChangesNothing_data()
     {
-        QTest::addColumn<TSlotLayout::TRules>("rules");
+        QTest::addColumn<QString>("rules");
         QTest::addColumn<QString>("rows");
         const QString sets[] = {
             "",
@@ -331,17 +287,16 @@ private slots:
             "ARCHIVE_ID:T:1:编号;NUMBER_FIELD1:T:6:数;NUMBER_FIELD2:T:10:数;NUMBER_FIELD3:T:18:数;TEXT_NOTE:T:21:备注",
             "ARCHIVE_ID:T:1:编号;TEXT_FIELD1:T:5:甲;TEXT_FIELD2:T:6:未定义;TEXT_FIELD3:DT:14:丙;TEXT_NOTE:T:21:备注",
         };
-        for (const auto& [rules, name] : {std::pair{TSlotLayout::TRules::Editor, "editor"},
-                                          std::pair{TSlotLayout::TRules::ReadOnlyView, "view"}})
+        for (const char* name : {"volume", "view"})
             for (int i = 0; i < int(std::size(sets)); ++i)
-                QTest::addRow("%s, set %d", name, i) << rules << sets[i];
+                QTest::addRow("%s, set %d", name, i) << QString(name) << sets[i];
     }
     void compactingAgainChangesNothing()
     {
-        QFETCH(TSlotLayout::TRules, rules);
+        QFETCH(QString, rules);
         QFETCH(QString, rows);
-        TArea a(TSlotRecord::Master, rules);
-        a.layout->LayoutFields(parseRows(rows));
+        TArea a(rulesNamed(rules));
+        a.layout->LayoutFields(ParseRows(rows));
         const QStringList once = layoutSnapshot(*a.layout);
         a.layout->HideUndefinedSlots();
         QCOMPARE(layoutSnapshot(*a.layout), once);
@@ -364,10 +319,11 @@ private slots:
         QCOMPARE(l.Label(20)->Caption(), QString("末"));
     }
 
-    // The note row for every pattern of used rows, by the editors' rule and by the view's.
+    // The note row for every pattern of used rows, by the editors' rule and by the view's,
+    // side by side; the three editors share one rule.
     void noteRow_data()
     {
-        QTest::addColumn<TSlotLayout::TRules>("rules");
+        QTest::addColumn<QString>("rules");
         QTest::addColumn<QString>("usedRows");
         QTest::addColumn<int>("labelTop");
         struct Case {
@@ -381,31 +337,33 @@ private slots:
                               {"3", 74, 74},      {"4", 94, 34},   {"5", 34, 34},   {"", 34, 34}};
         for (const Case& c : cases) {
             const QString rows = QString::fromLatin1(c.rows);
-            QTest::addRow("editor, rows 1%s", c.rows) << TSlotLayout::TRules::Editor << rows << c.editor;
-            QTest::addRow("view, rows 1%s", c.rows) << TSlotLayout::TRules::ReadOnlyView << rows << c.view;
+            for (const char* editor : {"volume", "intake", "document"})
+                QTest::addRow("%s editor, rows 1%s", editor, c.rows) << QString(editor) << rows << c.editor;
+            QTest::addRow("view, rows 1%s", c.rows) << QString("view") << rows << c.view;
         }
     }
 
     void noteRow()
     {
-        QFETCH(TSlotLayout::TRules, rules);
+        QFETCH(QString, rules);
         QFETCH(QString, usedRows);
         QFETCH(int, labelTop);
         // Row 1 holds only the key; each used row holds one number in a different column.
-        QString rows = "ARCHIVE_ID:T:1:编号;TEXT_NOTE:T:21:备注";
+        QString rows = "$ARCHIVE_ID:T:1:编号;$TEXT_NOTE:T:21:备注";
         int number = 1;
         for (QChar r : usedRows) {
             const int row = r.digitValue();
-            rows += QString(";NUMBER_FIELD%1:T:%2:数%1").arg(number).arg((row - 1) * 4 + 1 + (number % 4));
+            rows += QString(";$NUMBER_FIELD%1:T:%2:数%1").arg(number).arg((row - 1) * 4 + 1 + (number % 4));
             ++number;
         }
-        TArea a(TSlotRecord::Master, rules);
-        a.layout->LayoutFields(parseRows(rows));
+        const TSlotRules& set = rulesNamed(rules);
+        TArea a(set);
+        a.layout->LayoutFields(ParseRows(QxTest::ForRecord(rows, set.Record)));
         QCOMPARE(a.layout->Label(21)->y(), labelTop);
         QCOMPARE(a.layout->NoteEdit()->y(), labelTop - 4);
         QCOMPARE(a.layout->NoteEdit()->x(), 63);
         QCOMPARE(a.layout->NoteEdit()->width(), 738);
-        QCOMPARE(TSlotLayout::TabOrderOf(a.layout->NoteEdit()), rules == TSlotLayout::TRules::Editor ? 21 : 22);
+        QCOMPARE(TSlotLayout::TabOrderOf(a.layout->NoteEdit()), rules == "view" ? 22 : 21);
     }
 
     void viewDifferences()
@@ -413,21 +371,21 @@ private slots:
         // The view widens slot 2 only when slot 2 is itself defined; the editors always do.
         const QString rows = "ARCHIVE_ID:T:1:编号;ARCHIVE_NAME:T:2:未定义";
         TArea editor;
-        editor.layout->LayoutFields(parseRows(rows));
+        editor.layout->LayoutFields(ParseRows(rows));
         QCOMPARE(editor.layout->NameEdit()->width(), 537);
         QCOMPARE(editor.layout->KeyEdit()->width(), 336);
-        TArea view(TSlotRecord::Master, TSlotLayout::TRules::ReadOnlyView);
-        view.layout->LayoutFields(parseRows(rows));
+        TArea view(SlotRules::ReadOnlyView());
+        view.layout->LayoutFields(ParseRows(rows));
         QCOMPARE(view.layout->NameEdit()->width(), 135);
         QCOMPARE(view.layout->KeyEdit()->width(), 336);
         QCOMPARE(view.layout->KeyFieldCaption, QString("编号"));
         QCOMPARE(view.layout->NameFieldCaption, QString("未定义"));
 
         // A title stored with another kind leaves its caption empty; the default layout names both.
-        TArea other(TSlotRecord::Master, TSlotLayout::TRules::ReadOnlyView);
-        other.layout->LayoutFields(parseRows("ARCHIVE_ID:T:1:编号;ARCHIVE_NAME:DT:2:名称"));
+        TArea other(SlotRules::ReadOnlyView());
+        other.layout->LayoutFields(ParseRows("ARCHIVE_ID:T:1:编号;ARCHIVE_NAME:DT:2:名称"));
         QCOMPARE(other.layout->NameFieldCaption, QString());
-        TArea empty(TSlotRecord::Master, TSlotLayout::TRules::ReadOnlyView);
+        TArea empty(SlotRules::ReadOnlyView());
         empty.layout->LayoutFields(TFieldDefinitionRows{});
         QCOMPARE(empty.layout->KeyFieldCaption, QString("资料编号"));
         QCOMPARE(empty.layout->NameFieldCaption, QString("资料名称"));
@@ -438,7 +396,7 @@ private slots:
     void tabSequence()
     {
         TArea a;
-        a.layout->LayoutFields(parseRows("ARCHIVE_ID:T:1:编号;ARCHIVE_NAME:T:2:名称;TEXT_FIELD4:T:0:无位;"
+        a.layout->LayoutFields(ParseRows("ARCHIVE_ID:T:1:编号;ARCHIVE_NAME:T:2:名称;TEXT_FIELD4:T:0:无位;"
                                          "TEXT_FIELD1:DT:7:密级;TEXT_FIELD2:T:5:单位;TEXT_FIELD3:DT:6:先选;"
                                          "TEXT_FIELD3:T:6:后写;DATE_FIELD1:D:12:日期;NUMBER_FIELD1:T:21:越界;"
                                          "TEXT_NOTE:T:21:备注"));
@@ -454,7 +412,7 @@ private slots:
     void tabSequenceWithoutKeyRow()
     {
         TArea a;
-        a.layout->LayoutFields(parseRows("ARCHIVE_NAME:T:2:名称;TEXT_NOTE:T:21:备注"));
+        a.layout->LayoutFields(ParseRows("ARCHIVE_NAME:T:2:名称;TEXT_NOTE:T:21:备注"));
         QCOMPARE(tabWalk(a.area.get(), a.layout->NameEdit()),
                  QStringList({"QXDBEdit_ARCHIVE_NAME", "QXDBEdit_TEXT_NOTE"}));
         QVERIFY(TSlotLayout::InSight(a.layout->KeyEdit()));
@@ -498,10 +456,10 @@ private slots:
         ds->SetDataSet(record);
         auto* area = new QWidget(&form);
         area->setFixedSize(807, 173);
-        TSlotLayout layout(area, TSlotRecord::Master, ds);
+        TSlotLayout layout(area, SlotRules::VolumeEditor(), ds);
         layout.LayoutFields(fields);
 
-        checkExpectations(layout, "L:1=档案编号|L:2=题名|L:5=日期|L:6=密级|L:3=-|L:21=备注|T:21=54|"
+        CheckSlotExpectations(layout, "L:1=档案编号|L:2=题名|L:5=日期|L:6=密级|L:3=-|L:21=备注|T:21=54|"
                                   "C:QXDBComboEdit_TEXT_FIELD1=264,30,537|C:QXDBEdit_ARCHIVE_NAME=264,10,537|"
                                   "C:QXDBEdit_NUMBER_FIELD1=63,1000,135|C:QXDBEdit_TEXT_FIELD2=63,1000,135");
         // The placed controls show the record through the window's data source.
@@ -533,7 +491,7 @@ private slots:
         TQXQuery fields;
         fields.SetSql("SELECT FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_ORDER FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE");
         fields.Open();
-        TArea a(TSlotRecord::Detail);
+        TArea a(SlotRules::DocumentEditor());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, a.layout->LayoutFields(&fields));
     }
 
@@ -551,9 +509,9 @@ private slots:
         fields.SetSql("SELECT * FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER",
                       {QString("009")});
         fields.Open();
-        TArea a(TSlotRecord::Detail);
+        TArea a(SlotRules::DocumentEditor());
         a.layout->LayoutFields(&fields);
-        checkExpectations(*a.layout, "L:1=资料编号|L:2=资料名称|L:21=备注|T:21=34|L:3=-|"
+        CheckSlotExpectations(*a.layout, "L:1=资料编号|L:2=资料名称|L:21=备注|T:21=34|L:3=-|"
                                      "C:QXDBEdit_DETAIL_TEXT_NOTE=63,30,738|F:QXDBEdit41=DETAIL_ARCHIVE_ID");
     }
 
@@ -562,7 +520,7 @@ private slots:
     {
         TArea a;
         a.area->setAutoFillBackground(true);
-        a.layout->LayoutFields(parseRows(
+        a.layout->LayoutFields(ParseRows(
             "ARCHIVE_ID:T:1:档案编号;ARCHIVE_NAME:T:2:档案名称;TEXT_FIELD1:DT:3:保密等级;DATE_FIELD1:D:4:归档日期;"
             "TEXT_FIELD2:T:5:立卷单位;NUMBER_FIELD1:T:8:页数;TEXT_FIELD3:DT:9:保管期限;TEXT_FIELD4:T:10:存放位置;"
             "DATE_FIELD2:D:12:起始日期;TEXT_NOTE:T:21:档案备注"));
