@@ -253,7 +253,7 @@ void TArchiveForm::BuildColumnDefinitions()
                 FieldsData[k].Footer = QStringLiteral("@Sum");
         }
         recordCaption(row.FieldName, row.DisplayName);
-        if (row.OrderType == QLatin1String("是")) {
+        if (row.OrderType == QStringLiteral("是")) {
             SortCaptions << row.DisplayName;
             SortFields << row.FieldName;
         }

@@ -5,6 +5,7 @@
 // choices of the top-level type's field rows, and gives its query the
 // duplicate checks and the insert and edit rules of volumes. Report templates
 // bind to its names: the window is "ArchiveForm", its record set "Query".
+#include "DBGridEh.h"
 #include "TypeTreeWorkspaceUnit.h"
 
 class QPushButton;

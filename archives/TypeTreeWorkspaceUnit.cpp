@@ -120,8 +120,11 @@ TTypeTreeWorkspace::TTypeTreeWorkspace(const TTypeTreeWorkspaceSetup& setup, QWi
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QPalette p = grid->palette();
         p.setColor(QPalette::Base, BgrColor(0xFFACFF));
-        p.setColor(QPalette::Button, BgrColor(0xFFC246));
+        p.setColor(QPalette::Button, Qt::yellow); // the footer row
         grid->setPalette(p);
+        QPalette fixed = grid->horizontalHeader()->palette();
+        fixed.setColor(QPalette::Button, BgrColor(0xFFC246));
+        grid->horizontalHeader()->setPalette(fixed);
     }
     DBGrid1->SetFooterRowCount(1);
     DBGrid1->SumList.Active = true;
@@ -140,13 +143,8 @@ TTypeTreeWorkspace::TTypeTreeWorkspace(const TTypeTreeWorkspaceSetup& setup, QWi
         QFont titles(QStringLiteral("宋体"));
         titles.setPointSize(cells.pointSize());
         DBGrid1->horizontalHeader()->setFont(titles);
-        if (QWidget* strip = DBGrid1->FooterStrip()) {
+        if (QWidget* strip = DBGrid1->FooterStrip())
             strip->setFont(titles);
-            QPalette p = strip->palette();
-            p.setColor(QPalette::Window, Qt::yellow);
-            strip->setAutoFillBackground(true);
-            strip->setPalette(p);
-        }
     }
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this] { DBGrid1->RestoreDefaultLayout(); });
@@ -528,15 +526,16 @@ void TTypeTreeWorkspace::RefreshQuery()
         else
             statement = BaseSelect + (QStringLiteral(" WHERE ") + SubtreeCondition);
 
-        if (OrderClause.isEmpty() && SortFields.size() > 1)
+        // Without a node nothing is listed, so there is no order to ask for.
+        if (node && OrderClause.isEmpty() && SortFields.size() > 1)
             ChooseSortOrder(SortCaptions, SortFields, m_setup.SortAlias, QStringLiteral("排序方式选择"), OrderClause);
-        if (OrderClause.isEmpty())
+        if (node && OrderClause.isEmpty())
             OrderClause = m_setup.DefaultOrder;
 
         DBGrid1->setUpdatesEnabled(false);
         try {
             Query->CloseQuery();
-            m_statement = statement + OrderClause;
+            m_statement = statement + (OrderClause.isEmpty() ? m_setup.DefaultOrder : OrderClause);
             Query->SetSql(m_statement.Sql, m_statement.Values);
             Query->OpenQuery();
             QueryIsCurrent = true;

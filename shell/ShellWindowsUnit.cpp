@@ -1,5 +1,6 @@
 #include "ShellWindowsUnit.h"
 #include "AboutFormUnit.h"
+#include "ArchiveFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
@@ -13,6 +14,8 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreatePasswordChangeForm(owner); });
     RegisterWindowFactory(QStringLiteral("CompanyForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateCompanyForm(owner); });
+    RegisterWindowFactory(QStringLiteral("ArchiveForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

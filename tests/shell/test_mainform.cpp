@@ -357,7 +357,7 @@ private slots:
         struct TUnregister {
             ~TUnregister()
             {
-                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm"})
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm", "ArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
@@ -409,7 +409,7 @@ private slots:
         struct TUnregister {
             ~TUnregister()
             {
-                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm"})
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm", "ArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
