@@ -2,5 +2,6 @@
 # Installs what is missing, builds, and starts the program on the embedded database.
 source "$(dirname "$0")/scripts/common.sh"
 install_packages
-build_project
+# Only the program and what it needs; the tests and benchmarks are ./test.sh's.
+build_project QXBArchives
 exec "$BUILD/shell/QXBArchives" "$@"

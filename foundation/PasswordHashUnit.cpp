@@ -50,8 +50,27 @@ QString HashPasswordWithSalt(const QString& password, const QByteArray& salt, in
            QString::fromLatin1(derive(password, salt, iterations).toBase64());
 }
 
+namespace {
+
+int& newIterations()
+{
+    static int iterations = PasswordHashIterations;
+    return iterations;
+}
+
+} // namespace
+
+int NewPasswordHashIterations() { return newIterations(); }
+
+void SetNewPasswordHashIterations(int iterations)
+{
+    newIterations() = iterations <= 0 ? PasswordHashIterations : qBound(MinIterations, iterations, MaxIterations);
+}
+
 QString HashPassword(const QString& password, int iterations)
 {
+    if (iterations <= 0)
+        iterations = NewPasswordHashIterations();
     quint32 words[PasswordSaltBytes / 4];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray salt(reinterpret_cast<const char*>(words), sizeof words);
@@ -62,6 +81,18 @@ bool IsPasswordHash(const QString& stored)
 {
     TParsedHash parsed;
     return parse(stored, parsed);
+}
+
+int PasswordHashIterationsOf(const QString& stored)
+{
+    TParsedHash parsed;
+    return parse(stored, parsed) ? parsed.iterations : 0;
+}
+
+bool PasswordNeedsRehash(const QString& stored)
+{
+    const int iterations = PasswordHashIterationsOf(stored);
+    return iterations > 0 && iterations < NewPasswordHashIterations();
 }
 
 bool VerifyPassword(const QString& password, const QString& stored)

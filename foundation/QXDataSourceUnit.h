@@ -65,6 +65,12 @@ public:
 
     // The form's own state-change handler; after HookStateChange it runs behind StateChanged.
     std::function<void(QObject* sender)> OnStateChange;
+    // Drops the form's handler, hooked or not (a window that is being destroyed).
+    void ClearHandlers()
+    {
+        OnStateChange = nullptr;
+        m_formHandler = nullptr;
+    }
 
     // Once per data source: puts StateChanged in front of the form's handler and runs it at once.
     void HookStateChange();

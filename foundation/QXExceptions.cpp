@@ -1,4 +1,5 @@
 #include "QXExceptions.h"
+#include "SqlFragmentUnit.h"
 
 const char* Exception::what() const noexcept
 {
@@ -9,6 +10,14 @@ const char* Exception::what() const noexcept
 EDBEngineError::EDBEngineError(const QSqlError& error, QString statement)
     : EDatabaseError(error.text()), m_error(error), m_statement(std::move(statement))
 {
+}
+
+void RequireSingleStatement(const QString& sql)
+{
+    if (!IsSingleStatement(sql))
+        throw EDBEngineError(QSqlError(QStringLiteral("The statement text holds more than one statement"), QString(),
+                                       QSqlError::StatementError),
+                             sql);
 }
 
 void Abort()

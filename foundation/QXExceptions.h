@@ -68,3 +68,7 @@ public:
     using Exception::Exception;
     QString ClassName() const override { return QStringLiteral("EInvalidOperation"); }
 };
+
+// Raises EDBEngineError when the program text holds more than one statement:
+// a driver could run the rest as a statement of its own.
+void RequireSingleStatement(const QString& sql);

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -52,11 +53,30 @@ QWidget* defaultOwner()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
 }
 
+// A closed box leaves no window active where no window manager hands the activation
+// back: the focus the caller then sets would only be noted for later, keys would go
+// to that control while the old one kept its focus colour and the text cursor.
+void reactivate(QWidget* window)
+{
+    if (!window || !window->isVisible() || QApplication::activeWindow() == window)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window)
+        return;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+}
+
 bool showBox(TMessageKind kind, QWidget* owner, const QString& caption, const QString& text)
 {
+    QPointer<QWidget> before = defaultOwner();
+    QPointer<QWidget> ownerWindow = owner ? owner->window() : nullptr;
     if (owner)
         ForceFocusWindow(owner);
-    return currentSink->Show(kind, owner, caption, text);
+    const bool answer = currentSink->Show(kind, owner, caption, text);
+    if (before || ownerWindow)
+        reactivate(before ? before.data() : ownerWindow.data());
+    return answer;
 }
 
 } // namespace
@@ -168,15 +188,18 @@ QString Format(const QString& pattern, const QVariantList& args)
             leftAlign = true;
             ++j;
         }
-        int width = 0;
-        while (j < pattern.size() && pattern.at(j).isDigit())
-            width = width * 10 + pattern.at(j++).digitValue();
+        // A long number is cut at the limit rather than overflowing.
+        auto readNumber = [&]() {
+            int n = 0;
+            while (j < pattern.size() && pattern.at(j).isDigit())
+                n = qMin(n * 10 + pattern.at(j++).digitValue(), MaxFormatWidth);
+            return n;
+        };
+        const int width = readNumber();
         int precision = -1;
         if (j < pattern.size() && pattern.at(j) == QLatin1Char('.')) {
             ++j;
-            precision = 0;
-            while (j < pattern.size() && pattern.at(j).isDigit())
-                precision = precision * 10 + pattern.at(j++).digitValue();
+            precision = readNumber();
         }
         if (j >= pattern.size())
             fail(QLatin1Char(' '));
@@ -230,6 +253,7 @@ QSqlQuery prepared(const QString& databaseName, const QString& sql, const QVaria
     if (!db.isOpen())
         throw EDBEngineError(QSqlError(QStringLiteral("Database not open"), databaseName, QSqlError::ConnectionError),
                              sql);
+    RequireSingleStatement(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (values.isEmpty()) {

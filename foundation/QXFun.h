@@ -53,7 +53,9 @@ QString ShortestDecimal(double value);
 QString TrimDecimalText(const QString& text);
 
 // The old run time's Format with "%s", "%d", "%f", "%.Nf", "%%" and width;
-// a pattern that does not fit its arguments raises EConvertError.
+// a pattern that does not fit its arguments raises EConvertError. Widths and
+// precisions above MaxFormatWidth count as MaxFormatWidth.
+inline constexpr int MaxFormatWidth = 4096;
 QString Format(const QString& pattern, const QVariantList& args);
 
 // ---- SQL routines by database name ---------------------------------------

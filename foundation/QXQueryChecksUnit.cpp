@@ -6,6 +6,7 @@
 #include "QXQueryUnit.h"
 #include "QxComponentFunUnit.h"
 #include "SchemaUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
@@ -88,7 +89,7 @@ void bindAll(QSqlQuery& query, const QVariantList& values)
 // only outside a failed transaction, so they are let go after the rollback.
 std::vector<QSqlQuery>& failedStatements()
 {
-    static std::vector<QSqlQuery> list;
+    thread_local std::vector<QSqlQuery> list;
     return list;
 }
 
@@ -110,62 +111,23 @@ QSqlQuery runStatement(const QString& connection, const QString& sql, const QVar
     return query;
 }
 
-// One write: a savepoint when the caller already holds a transaction (or on
-// SQLite, where a savepoint outside a transaction starts one), else a
-// transaction of its own. Ends in a rollback unless committed.
+// One write in the program's transaction scope (a savepoint inside a caller's
+// scope). Statements that failed in it are let go once it has ended.
 class TWriteScope {
 public:
-    explicit TWriteScope(const QString& connection) : m_connection(connection)
-    {
-        QSqlDatabase db = QSqlDatabase::database(connection, false);
-        if (!db.isOpen())
-            throw EDBEngineError(db.lastError());
-        QSqlQuery probe(db);
-        if (probe.exec(QStringLiteral("SAVEPOINT QX_WRITE"))) {
-            m_savepoint = true;
-        } else if (!db.transaction()) {
-            throw EDBEngineError(db.lastError());
-        }
-        m_open = true;
-    }
+    explicit TWriteScope(const QString& connection) : m_scope(connection) {}
     ~TWriteScope()
     {
-        if (m_open)
-            rollback();
-    }
-    void Commit()
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (m_savepoint) {
-            QSqlQuery release(db);
-            if (!release.exec(QStringLiteral("RELEASE SAVEPOINT QX_WRITE")))
-                throw EDBEngineError(release.lastError());
-        } else if (!db.commit()) {
-            throw EDBEngineError(db.lastError());
-        }
-        m_open = false;
-    }
-
-private:
-    void rollback()
-    {
-        m_open = false;
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (!db.isOpen())
-            return;
-        if (m_savepoint) {
-            QSqlQuery back(db);
-            back.exec(QStringLiteral("ROLLBACK TO SAVEPOINT QX_WRITE"));
-            back.exec(QStringLiteral("RELEASE SAVEPOINT QX_WRITE"));
-        } else {
-            db.rollback();
-        }
+        m_scope.Rollback();
         failedStatements().clear();
     }
+    TWriteScope(const TWriteScope&) = delete;
+    TWriteScope& operator=(const TWriteScope&) = delete;
+    void Commit() { m_scope.Commit(); }
+    void LockTable(const QString& table) { m_scope.LockTable(table); }
 
-    QString m_connection;
-    bool m_savepoint = false;
-    bool m_open = false;
+private:
+    TTransactionScope m_scope;
 };
 
 // The upper-cased names of the table's columns.
@@ -505,51 +467,18 @@ bool TQXQuery::CheckRecord()
             return false;
         }
         bool violation = check.IsDuplicateCheck ? found : !found;
-        // A value an insert rule generated is generated once more; a typed value is not.
-        if (violation && check.IsDuplicateCheck && Inserting() && m_generatedValues.contains(check.KeyField)
-            && m_generatedValues.value(check.KeyField) == Text(check.KeyField) && RegenerateField(check.KeyField)) {
-            if (HasField(check.KeyField) && InEditOrInsert())
-                m_generatedValues.insert(check.KeyField, Text(check.KeyField));
-            statement = BuildCheckStatement(i, &changed);
-            if (statement.IsEmpty())
-                continue;
-            if (!runCheck(statement, query, &found)) {
+        if (violation && check.IsDuplicateCheck) {
+            const int again = regenerateTaken(i, query, &statement, &found);
+            if (again < 0) {
                 ShowWarning(CheckFailedText);
                 return false;
             }
-            violation = found;
-        }
-        auto focusCheckControl = [&] {
-            if (check.FocusControl)
-                check.FocusControl->setFocus();
-            else
-                FocusFieldControl(check.KeyField);
-        };
-        if (violation && !check.AskInstead) {
-            if (!check.Message.isEmpty()) {
-                if (CollectCheckMessages) {
-                    if (!CheckMessages.contains(check.Message)) {
-                        if (!CheckMessages.isEmpty())
-                            CheckMessages += QStringLiteral("\n\r");
-                        CheckMessages += check.Message;
-                    }
-                } else {
-                    ShowWarning(check.Message);
-                }
-            }
-            focusCheckControl();
-            return false;
+            if (again > 0)
+                violation = found;
         }
         if (violation) {
-            const QString signature = signatureOf(statement);
-            if (signature != LastAskedCheck) {
-                if (!AskYesNo(check.Message)) {
-                    LastAskedCheck.clear();
-                    focusCheckControl();
-                    return false;
-                }
-                LastAskedCheck = signature;
-            }
+            if (!acceptViolation(i, statement))
+                return false;
             continue;
         }
         if (!check.IsDuplicateCheck && !check.FillFields.isEmpty() && found) {
@@ -565,6 +494,89 @@ bool TQXQuery::CheckRecord()
     }
     query.finish();
     return true;
+}
+
+int TQXQuery::regenerateTaken(int index, QSqlQuery& query, TSqlFragment* statement, bool* found)
+{
+    // A value an insert rule generated is generated once more; a typed value is not.
+    const QString& field = m_checkData[index].KeyField;
+    if (!Inserting() || !m_generatedValues.contains(field) || m_generatedValues.value(field) != Text(field)
+        || !RegenerateField(field))
+        return 0;
+    if (HasField(field) && InEditOrInsert())
+        m_generatedValues.insert(field, Text(field));
+    bool changed = false;
+    *statement = BuildCheckStatement(index, &changed);
+    *found = false;
+    if (statement->IsEmpty())
+        return 1;
+    return runCheck(*statement, query, found) ? 1 : -1;
+}
+
+bool TQXQuery::acceptViolation(int index, const TSqlFragment& statement)
+{
+    const TCheckData& check = m_checkData[index];
+    auto focusCheckControl = [&] {
+        if (check.FocusControl)
+            check.FocusControl->setFocus();
+        else
+            FocusFieldControl(check.KeyField);
+    };
+    if (!check.AskInstead) {
+        if (!check.Message.isEmpty()) {
+            if (CollectCheckMessages) {
+                if (!CheckMessages.contains(check.Message)) {
+                    if (!CheckMessages.isEmpty())
+                        CheckMessages += QStringLiteral("\n\r");
+                    CheckMessages += check.Message;
+                }
+            } else {
+                ShowWarning(check.Message);
+            }
+        }
+        focusCheckControl();
+        return false;
+    }
+    const QString signature = signatureOf(statement);
+    if (signature == LastAskedCheck)
+        return true;
+    if (!AskYesNo(check.Message)) {
+        LastAskedCheck.clear();
+        focusCheckControl();
+        return false;
+    }
+    LastAskedCheck = signature;
+    return true;
+}
+
+int TQXQuery::recheckDuplicates(TSqlFragment* violated)
+{
+    QSqlQuery query(QSqlDatabase::database(m_databaseName, false));
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    auto failed = [&] {
+        failedStatements().push_back(std::move(query));
+        return CheckStatementFailed;
+    };
+    for (int i = 0; i < m_checkData.Length(); ++i) {
+        const TCheckData& check = m_checkData[i];
+        if (!check.IsDuplicateCheck || check.SelectHead.trimmed().isEmpty())
+            continue;
+        bool changed = false;
+        TSqlFragment statement = BuildCheckStatement(i, &changed);
+        if (statement.IsEmpty() || !changed)
+            continue;
+        bool found = false;
+        if (!runCheck(statement, query, &found))
+            return failed();
+        if (found && regenerateTaken(i, query, &statement, &found) < 0)
+            return failed();
+        // A question the user has answered yes to stands.
+        if (found && !(check.AskInstead && signatureOf(statement) == LastAskedCheck)) {
+            *violated = statement;
+            return i;
+        }
+    }
+    return -1;
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
@@ -666,8 +678,24 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
                 throw;
             }
         }
+        // Like an update, the delete finds its row by the starting values as
+        // well: a row another workstation changed meanwhile is not deleted.
         QVariantList values;
-        const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(change.Before, values);
+        QStringList same{keyCondition(change.Before, values)};
+        const QStringList columns = tableColumns(m_databaseName, table);
+        for (int i = 0; i < change.Fields.size(); ++i) {
+            const QString& name = change.Fields[i];
+            if (!columns.contains(name) || change.Keys.contains(name))
+                continue;
+            const QVariant& before = change.Before.value(i);
+            if (!before.isValid() || before.isNull()) {
+                same << name + QStringLiteral(" IS NULL");
+            } else {
+                same << name + QStringLiteral(" = ?");
+                values << before;
+            }
+        }
+        const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + same.join(QStringLiteral(" AND "));
         QSqlQuery q = runStatement(m_databaseName, sql, values);
         if (q.numRowsAffected() == 0)
             throw ERecordChanged(sql);
@@ -722,8 +750,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
             continue;
         sets << name + QStringLiteral(" = ?");
         setValues << columnValue(table, name, after.isValid() ? after : QVariant());
-        if (isBlobType(type))
-            continue;
+        // Pictures and files too: another workstation's new picture is not overwritten unseen.
         if (before.isNull()) {
             same << name + QStringLiteral(" IS NULL");
         } else {
@@ -776,15 +803,25 @@ bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
     RunBeforePost();
     if (!fieldWidthsFit())
         Abort();
-    const TPendingChange change = makeChange(editing ? ukModify : ukInsert);
+    // The duplicate checks run once more with the table's writers held off, so
+    // that a number another workstation took since the checks is seen here and
+    // generated again (or refused) before the write.
+    const bool recheck = !SystemChange && !m_checkData.IsEmpty();
     for (int attempt = 0;; ++attempt) {
-        TWriteResult result;
+        TWriteResult result = TWriteResult::Written;
         QVariantList reread;
+        int violated = -1;
+        TSqlFragment violation;
         try {
             TWriteScope scope(m_databaseName);
-            result = writeChange(change, &reread, nullptr);
-            if (result == TWriteResult::Written)
-                scope.Commit();
+            scope.LockTable(m_tableName.trimmed());
+            if (recheck)
+                violated = recheckDuplicates(&violation);
+            if (violated == -1) {
+                result = writeChange(makeChange(editing ? ukModify : ukInsert), &reread, nullptr);
+                if (result == TWriteResult::Written)
+                    scope.Commit();
+            }
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& error) {
@@ -795,6 +832,14 @@ bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
             if (action == uaAbort || action == uaSkip)
                 Abort();
             throw;
+        }
+        // The scope has ended: no message is shown while the table is held.
+        if (violated == CheckStatementFailed)
+            refuse(CheckFailedText);
+        if (violated >= 0) {
+            if (!acceptViolation(violated, violation))
+                Abort();
+            continue; // the user let the duplicate stand
         }
         if (result == TWriteResult::RowMissing) {
             if (SystemChange)

@@ -302,12 +302,26 @@ void TQXQuery::Open()
     doAfterScroll();
 }
 
+void TQXQuery::ClearHandlers()
+{
+    BeforeInsert = nullptr;
+    AfterInsert = nullptr;
+    OnNewRecord = nullptr;
+    BeforeEdit = nullptr;
+    BeforePost = nullptr;
+    BeforeDelete = nullptr;
+    AfterOpen = nullptr;
+    AfterScroll = nullptr;
+    OnUpdateError = nullptr;
+}
+
 void TQXQuery::openRecordSet()
 {
     QSqlDatabase main = QSqlDatabase::database(m_databaseName, false);
     if (!main.isOpen())
         throw EDBEngineError(QSqlError(QStringLiteral("Database not open"), m_databaseName, QSqlError::ConnectionError),
                              m_sql);
+    RequireSingleStatement(m_sql);
     QString connection = m_databaseName;
     bool inBlocks = true;
     if (TDialect::ForDriver(main.driverName()).IsPostgres()) {

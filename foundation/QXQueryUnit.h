@@ -162,6 +162,8 @@ public:
     std::function<void(TQXQuery*)> AfterOpen;
     std::function<void(TQXQuery*)> AfterScroll;
     std::function<void(TQXQuery*, const Exception&, TUpdateKind, TUpdateAction&)> OnUpdateError;
+    // Drops every handler above (a window that is being destroyed).
+    void ClearHandlers();
 
     // ---- Opening and closing ---------------------------------------------
     // The component's open: layout, definitions, grids, messages (see the .cpp).
@@ -447,6 +449,16 @@ private:
     void cancelUpdatesOnCancel();
     void endDeleteRecord();
     bool runCheck(const TSqlFragment& statement, QSqlQuery& query, bool* found);
+    // A taken value that an insert rule generated, generated again and checked:
+    // 0 not generated again, 1 generated again (*found tells), -1 the check failed.
+    int regenerateTaken(int index, QSqlQuery& query, TSqlFragment* statement, bool* found);
+    // A violated check: its message (or the collected messages) and focus, or
+    // its question; true when the user lets the record be saved all the same.
+    bool acceptViolation(int index, const TSqlFragment& statement);
+    // The duplicate checks inside the write: the index of the one still
+    // violated (*violated its statement), -1 when none, or CheckStatementFailed.
+    static constexpr int CheckStatementFailed = -2;
+    int recheckDuplicates(TSqlFragment* violated);
     bool fieldWidthsFit();
     TPendingChange makeChange(TUpdateKind kind) const;
     // *reread: the inserted row as the database holds it; *detailsFailed: the details' delete failed.

@@ -1,4 +1,7 @@
 #include "SchemaUnit.h"
+#include "QXExceptions.h"
+#include "QXFun.h"
+#include "TransactionScopeUnit.h"
 #include <QHash>
 #include <algorithm>
 #include <QSqlDatabase>
@@ -457,6 +460,12 @@ int SchemaColumnWidth(const QString& tableName, const QString& columnName)
     return c->type == TColumnType::VarChar ? c->width : 0;
 }
 
+bool FitsSchemaColumn(const QString& tableName, const QString& columnName, const QString& text)
+{
+    const int width = SchemaColumnWidth(tableName, columnName);
+    return width <= 0 || GbkByteLength(text) <= width;
+}
+
 QString SchemaTableName(const QString& tableName)
 {
     const TSchemaTable* t = FindSchemaTable(tableName);
@@ -586,23 +595,19 @@ bool CreateSchemaOnConnection(const QString& connectionName, QString* error, int
             *error = QStringLiteral("connection %1 is not open").arg(connectionName);
         return false;
     }
-    if (!db.transaction()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    for (int group : {1, 2}) {
-        if (!RunSchemaGroup(connectionName, group, error)) {
-            db.rollback();
-            if (failedGroup)
-                *failedGroup = group;
-            return false;
+    try {
+        TTransactionScope scope(connectionName);
+        for (int group : {1, 2}) {
+            if (!RunSchemaGroup(connectionName, group, error)) {
+                if (failedGroup)
+                    *failedGroup = group;
+                return false;
+            }
         }
-    }
-    if (!db.commit()) {
+        scope.Commit();
+    } catch (const EDBEngineError& e) {
         if (error)
-            *error = db.lastError().text();
-        db.rollback();
+            *error = e.Message();
         return false;
     }
     return true;

@@ -87,6 +87,8 @@ bool IsSchemaColumn(const QString& tableName, const QString& columnName);
 // The declared width of a text column in GBK bytes; 0 for a column that is
 // not text; -1 when the table or column is unknown.
 int SchemaColumnWidth(const QString& tableName, const QString& columnName);
+// The text fits the column's width in GBK bytes (always, for a column that is no text).
+bool FitsSchemaColumn(const QString& tableName, const QString& columnName, const QString& text);
 // The catalogue's own spelling of a name ("" when unknown): the one to put into SQL.
 QString SchemaTableName(const QString& tableName);
 QString SchemaColumnName(const QString& tableName, const QString& columnName);

@@ -111,12 +111,13 @@ void TSetAutoIDForm::FormShow()
 void TSetAutoIDForm::Button_okClick()
 {
     const auto yesNo = [](const QCheckBox* box) { return box->isChecked() ? QStringLiteral("是") : QStringLiteral("否"); };
-    SetAutoNumberSwitch(SwitchArchiveNumber, yesNo(CheckBox1));
-    SetAutoNumberSwitch(SwitchDetailNumber, yesNo(CheckBox2));
-    SetAutoNumberSwitch(SwitchLendNumber, yesNo(CheckBox3));
-    SetAutoNumberSwitch(SwitchOverdueReminder, yesNo(CheckBox5));
     const int index = ItemIndex();
-    SetAutoNumberSwitch(SwitchNumberingMode, QString::number(index));
+    // The five settings are stored together or not at all.
+    SetAutoNumberSwitches({{SwitchArchiveNumber, yesNo(CheckBox1)},
+                           {SwitchDetailNumber, yesNo(CheckBox2)},
+                           {SwitchLendNumber, yesNo(CheckBox3)},
+                           {SwitchOverdueReminder, yesNo(CheckBox5)},
+                           {SwitchNumberingMode, QString::number(index)}});
     NumberingMode = index;
     m_closing = true;
     done(QDialog::Accepted);

@@ -25,6 +25,8 @@ void setEditColour(QLineEdit* edit, const QColor& colour)
 
 } // namespace
 
+const QString DefaultServerUserName = QStringLiteral("postgres");
+
 QStringList ServerLinkHelpLines()
 {
     return {QStringLiteral("服务器名称---安装PostgreSQL 数据库的电脑名称或IP地址，可加“:端口号”；内嵌数据库时是数据库文件所在的文件夹。"),
@@ -109,6 +111,8 @@ TSetServerLinkForm::TSetServerLinkForm(QWidget* parent)
     FormCreate();
     KindChanged();
     adjustSize();
+    // A dialog of fixed size, as the old one: choosing the kind or a long folder does not resize it.
+    setFixedSize(size());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -137,6 +141,9 @@ void TSetServerLinkForm::KindChanged()
         QXEdit1->setText(DefaultDataFolder());
     else if (server && QXEdit1->text() == DefaultDataFolder())
         QXEdit1->clear();
+    // The user that the help line names as the default.
+    if (server && QXEdit3->text().isEmpty())
+        QXEdit3->setText(DefaultServerUserName);
 }
 
 void TSetServerLinkForm::Button_okClick()

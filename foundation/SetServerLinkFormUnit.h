@@ -10,6 +10,9 @@ class QPushButton;
 class QRadioButton;
 class QLabel;
 
+// The database user that choosing PostgreSQL fills in when none is given.
+extern const QString DefaultServerUserName;
+
 // The help lines under the edits.
 QStringList ServerLinkHelpLines();
 

@@ -33,3 +33,8 @@ struct TSqlFragment {
         return {Sql + QStringLiteral(" AND ") + other.Sql, Values + other.Values};
     }
 };
+
+// True when the program text holds at most one statement: nothing but blanks
+// and comments follows a ";" outside quotes and comments. Text with an
+// unclosed quote or comment counts as more, since the server may read it otherwise.
+bool IsSingleStatement(const QString& sql);

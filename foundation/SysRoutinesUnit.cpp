@@ -2,6 +2,8 @@
 #include "DialectUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXExceptions.h"
+#include "TransactionScopeUnit.h"
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -47,18 +49,35 @@ QString ReadSwitchValue(const QString& switchName)
 
 void SetAutoNumberSwitch(const QString& switchName, const QString& value)
 {
-    const double count = QueryNumberValue(
-        QXDatabaseName, QStringLiteral("SELECT COUNT(AUTO_ID) FROM SYS_ID_TABLE WHERE NAME_ID = ?"), {switchName});
-    bool ok;
-    if (count > 0)
-        ok = ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("UPDATE SYS_ID_TABLE SET AUTO_ID = ? WHERE NAME_ID = ?"),
-                               {value, switchName});
-    else
-        ok = ExecSqlOnDatabase(QXDatabaseName,
-                               QStringLiteral("INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES(?,?)"),
-                               {switchName, value});
+    SetAutoNumberSwitches({{switchName, value}});
+}
+
+bool SetAutoNumberSwitches(const QList<QPair<QString, QString>>& switches)
+{
+    bool ok = true;
+    try {
+        TTransactionScope scope;
+        for (const auto& [switchName, value] : switches) {
+            const double count =
+                QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT COUNT(AUTO_ID) FROM SYS_ID_TABLE WHERE NAME_ID = ?"),
+                                 {switchName});
+            if (count > 0)
+                ok = ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("UPDATE SYS_ID_TABLE SET AUTO_ID = ? WHERE NAME_ID = ?"),
+                                       {value, switchName});
+            else
+                ok = ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES(?,?)"),
+                                       {switchName, value});
+            if (!ok)
+                break;
+        }
+        if (ok)
+            scope.Commit();
+    } catch (const EDBEngineError&) {
+        ok = false;
+    }
     if (!ok)
         ShowWarning(QStringLiteral("参数保存过程发生错误"));
+    return ok;
 }
 
 void LoadNumberingMode()

@@ -9,6 +9,8 @@
 #include "SqlFragmentUnit.h"
 #include <QByteArray>
 #include <QColor>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +30,9 @@ bool IsAutoNumberOn(const QString& switchName);
 QString ReadSwitchValue(const QString& switchName);
 // Updates the row, or inserts it when there is none; a failure shows "参数保存过程发生错误".
 void SetAutoNumberSwitch(const QString& switchName, const QString& value);
+// Several switches (name, value) in one transaction: all stored, or none and
+// "参数保存过程发生错误" once. True when stored.
+bool SetAutoNumberSwitches(const QList<QPair<QString, QString>>& switches);
 // NumberingMode := the stored "分类编号" (0 when empty or not a number).
 void LoadNumberingMode();
 

@@ -23,15 +23,20 @@ install_packages() {
   fi
 }
 
+# build_project [target...]: the named targets and what they need; everything without a name.
+# Both scripts share one build folder, so either may run after the other.
 build_project() {
+  local targets=()
+  local t
+  for t in "$@"; do targets+=(--target "$t"); done
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
-  if ! cmake --build "$BUILD" --parallel "$(nproc)"; then
+  if ! cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"; then
     # New headers can leave the moc output of an older build behind; regenerate it once.
     echo "Build failed; regenerating the moc output and building again"
     find "$BUILD" -maxdepth 3 -type d -name '*_autogen' -prune -exec rm -rf {} +
     cmake -S "$ROOT" -B "$BUILD" >/dev/null
-    cmake --build "$BUILD" --parallel "$(nproc)"
+    cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"
   fi
 }

@@ -6,9 +6,12 @@
 #include "QXFun.h"
 #include "QXThreadUnit.h"
 #include "RegistryUnit.h"
+#include "SchemaUnit.h"
 #include "SetAutoIDFormUnit.h"
 #include "ShellKeysUnit.h"
 #include "SysRoutinesUnit.h"
+#include "QXExceptions.h"
+#include "TransactionScopeUnit.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -219,17 +222,45 @@ void TEnrolForm::Button_OkClick()
             return;
         }
     }
+    // These rows are written by plain statements, not by a record set that checks the widths.
+    const struct {
+        const char* table;
+        const char* column;
+        const QString& text;
+        TQXEdit* focus;
+    } widths[] = {
+        {"SYS_COMPANY_TABLE", "COMPANY_NAME", company, QXEdit1},
+        {"SYS_USER_TABLE", "USE_ID", id, QXEdit4},
+        {"SYS_USER_TABLE", "USE_NAME", name, QXEdit5},
+        {"SYS_USER_TABLE", "CREATE_NAME", name, QXEdit5},
+    };
+    for (const auto& w : widths) {
+        if (!FitsSchemaColumn(QLatin1String(w.table), QLatin1String(w.column), w.text)) {
+            ShowWarning(QStringLiteral("数据太大,不能保存数据"));
+            w.focus->setFocus();
+            return;
+        }
+    }
 
-    if (!RecordCompany(company)) {
-        ShowWarning(QStringLiteral("单位名称注册错误"));
+    // The organisation, the administrator and the rights are stored together or not at all.
+    QString failure = QStringLiteral("单位名称注册错误");
+    try {
+        TTransactionScope scope;
+        if (RecordCompany(company)) {
+            failure = QStringLiteral("用户注册错误");
+            if (RecordUser(id, name, password)) {
+                scope.Commit();
+                failure.clear();
+            }
+        }
+    } catch (const EDBEngineError&) {
+    }
+    if (!failure.isEmpty()) {
+        ShowWarning(failure);
         return;
     }
     // The main window read the name before there was one; its caption and the reports use this.
     CurrentCompanyName = company;
-    if (!RecordUser(id, name, password)) {
-        ShowWarning(QStringLiteral("用户注册错误"));
-        return;
-    }
 
     IsSystemAdmin = true;
     CurrentUserName = name;
@@ -268,22 +299,28 @@ bool TEnrolForm::RecordCompany(const QString& name)
 
 bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QString& password)
 {
-    // A user that other rows still refer to stays; the insert below then fails.
     // The user row and the rights rows are stored together or not at all.
-    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
-    if (!db.transaction())
-        return false;
-    ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {id});
-    const bool ok = ExecSqlOnDatabase(
-        QXDatabaseName,
-        QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, "
-                       "CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {HashPassword(password), id, name, Yes, QStringLiteral("有效"), name,
-         QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"))});
-    if (ok && GrantAllRights(id) && db.commit())
+    try {
+        TTransactionScope scope;
+        {
+            // A user that other rows still refer to stays; the insert below then fails.
+            TTransactionScope replace;
+            if (ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {id}))
+                replace.Commit();
+        }
+        const bool ok = ExecSqlOnDatabase(
+            QXDatabaseName,
+            QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, "
+                           "CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {HashPassword(password), id, name, Yes, QStringLiteral("有效"), name,
+             QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"))});
+        if (!ok || !GrantAllRights(id))
+            return false;
+        scope.Commit();
         return true;
-    db.rollback();
-    return false;
+    } catch (const EDBEngineError&) {
+        return false;
+    }
 }
 
 bool TEnrolForm::GrantAllRights(const QString& id)

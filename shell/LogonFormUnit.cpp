@@ -147,12 +147,21 @@ void TLogonForm::ButtonOKClick()
                        "WHERE (USE_ID = ? OR USE_NAME = ?) AND STOP_RIGHT = ?"),
         {t, t, ActiveState});
     while (rows.next()) {
-        if (!VerifyPassword(p, VariantToText(rows.value(4))))
+        const QString stored = VariantToText(rows.value(4));
+        if (!VerifyPassword(p, stored))
             continue;
         CurrentUserName = VariantToText(rows.value(1));
         CurrentUserID = VariantToText(rows.value(0));
         IsSystemAdmin = VariantToText(rows.value(2)) == QStringLiteral("是");
         rows.finish();
+        // A hash of fewer rounds than new ones get is replaced now that the password is known;
+        // the logon goes on when the row changed meanwhile or cannot be written.
+        if (PasswordNeedsRehash(stored) &&
+            !ExecSqlOnDatabase(QXDatabaseName,
+                               QStringLiteral("UPDATE SYS_USER_TABLE SET USE_PASSWORD = ? WHERE USE_ID = ? AND "
+                                              "USE_PASSWORD = ?"),
+                               {HashPassword(p), CurrentUserID, stored}))
+            qWarning("the password hash of %s stays as it was", qPrintable(CurrentUserID));
         SessionImeName = ReadRegistryString(RegImeName);
         LoadNumberingMode();
         done(1);

@@ -15,6 +15,7 @@
 #include "SelectReportFormUnit.h"
 #include "SetAutoIDFormUnit.h"
 #include "SysRoutinesUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,6 +46,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 TMainForm* MainForm = nullptr;
 QString ApplicationTitle = DefaultApplicationTitle;
@@ -114,29 +116,28 @@ QString ChineseDateText(const QDate& date) { return date.toString(QStringLiteral
 QString AssignWorkstationNumber(const QString& computerName)
 {
     const QString name = GbkLeft(computerName, 40);
-    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
-    const TDialect dialect = TDialect::ForConnection(QXDatabaseName);
-    QSqlQuery q(db);
+    QSqlQuery q(QSqlDatabase::database(QXDatabaseName, false));
     QString number;
 
     // The lock is taken before the table is read, so that a second computer waits
     // for the first one's row instead of computing the same next number.
-    bool open = false;
-    if (dialect.IsSQLite()) {
-        open = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    } else {
-        open = db.transaction() &&
-               q.exec(QStringLiteral("LOCK TABLE QX_COMPUTER_ID_TABLE IN SHARE ROW EXCLUSIVE MODE"));
-        if (!open)
-            db.rollback();
+    std::optional<TTransactionScope> scope;
+    try {
+        scope.emplace();
+        scope->LockTable(QStringLiteral("QX_COMPUTER_ID_TABLE"));
+    } catch (const EDBEngineError&) {
+        scope.reset();
     }
     auto finish = [&](bool commit) {
-        if (!open)
+        q.finish();
+        if (!scope)
             return;
-        if (dialect.IsSQLite())
-            q.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-        else if (!commit || !db.commit())
-            db.rollback();
+        try {
+            if (commit)
+                scope->Commit();
+        } catch (const EDBEngineError&) {
+        }
+        scope.reset();
     };
 
     bool ok = run(q, QStringLiteral("SELECT COMPUTER_ID FROM QX_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = ?"), {name});
@@ -156,7 +157,7 @@ QString AssignWorkstationNumber(const QString& computerName)
     if (wrap)
         number = QStringLiteral("1");
     // Without the lock the number is used for this run but not taken in the table.
-    ok = open;
+    ok = scope.has_value();
     if (ok && wrap)
         ok = run(q, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
     if (ok)

@@ -1,4 +1,5 @@
 #include "UserFormUnit.h"
+#include "DBGridEh.h"
 #include "FindSimpleDialogUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXDataSourceUnit.h"
@@ -14,6 +15,7 @@
 #include "RegistryUnit.h"
 #include "SearchRunnerUnit.h"
 #include "SelectFormUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -66,6 +68,24 @@ TFieldsData column(const char* name, const char* caption, const char* kind, bool
     f.FindCaption = f.Caption;
     f.FindType = QString::fromLatin1(findType);
     return f;
+}
+
+// Grid widths count characters of the old interface font; a whole date needs its ten
+// digits and dashes in this one, plus the cell's text margins.
+int dateColumnChars(const QWidget* grid)
+{
+    const int pixels = grid->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 8;
+    int chars = 10;
+    while (PixelsFromChars(chars) < pixels)
+        ++chars;
+    return chars;
+}
+
+void widenDateColumns(TFieldsDataArray& fields, const QWidget* grid)
+{
+    for (TFieldsData& f : fields)
+        if (f.Kind == QLatin1String("D") && f.Visible)
+            f.Width = dateColumnChars(grid);
 }
 
 TCheckData uniqueCheck(const QStringList& fields, const QString& message, const QString& head, QWidget* focus)
@@ -389,6 +409,7 @@ void TUserForm::defineUserColumns()
         column("USE_PASSWORD", "用户口令", "C", false, false),
     };
     FieldsData[3].SubTable = QStringLiteral("有效;停用");
+    widenDateColumns(FieldsData, DBGrid1);
     CheckData = TCheckDataArray{
         uniqueCheck({QStringLiteral("USE_ID")}, QStringLiteral("用户编号重复"),
                     QStringLiteral("SELECT USE_ID FROM SYS_USER_TABLE WHERE "), QXDBEdit1),
@@ -416,6 +437,7 @@ void TUserForm::defineRightColumns()
         column("ARCHIVE_TYPE_ID", "", "C", true, false),
     };
     RightFieldsData[0].Control = QXComboEdit2;
+    widenDateColumns(RightFieldsData, DBGrid2);
     RightCheckData = TCheckDataArray{
         uniqueCheck({QStringLiteral("USE_ID"), QStringLiteral("ARCHIVE_TYPE_ID")},
                     QStringLiteral("该档案类别已有该用户权限记录,记录重复"),
@@ -585,12 +607,10 @@ void TUserForm::deleteUser()
     if (!AskYesNo(QStringLiteral("请确认是否删除")))
         Abort();
     const QString id = Query->Text(QStringLiteral("USE_ID"));
-    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName, false);
-    if (!db.transaction())
-        throw EDBEngineError(db.lastError());
+    TTransactionScope scope;
     try {
         for (const char* table : {"SYS_RIGHT_TABLE", "SYS_USER_REGION_RIGHT_TABLE"}) {
-            QSqlQuery q(db);
+            QSqlQuery q(QSqlDatabase::database(QXDatabaseName, false));
             const QString sql = QStringLiteral("DELETE FROM ") + QString::fromLatin1(table) + QStringLiteral(" WHERE USE_ID = ?");
             if (!q.prepare(sql))
                 throw EDBEngineError(q.lastError(), sql);
@@ -600,11 +620,9 @@ void TUserForm::deleteUser()
         }
         Query->SkipDeleteConfirm = true;
         Query->DeleteRecord();
-        if (!db.commit())
-            throw EDBEngineError(db.lastError());
+        scope.Commit();
     } catch (...) {
         Query->SkipDeleteConfirm = false;
-        db.rollback();
         throw;
     }
 }

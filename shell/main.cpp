@@ -3,6 +3,7 @@
 #include "FoundationDialogsUnit.h"
 #include "MainFormUnit.h"
 #include "QXFileUnit.h"
+#include "QtTranslationUnit.h"
 #include "ShellWindowsUnit.h"
 #include "StartUpUnit.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     ResetRuntimeDefaults();
     TQXApplication app(argc, argv);
     ApplyInterfaceFont();
+    InstallQtTranslations();
     InstallFoundationDialogs();
     // The windows the menu opens, before the main window reads which exist.
     RegisterShellWindows();

@@ -69,6 +69,14 @@ bool isColumnRef(const QString& s)
     return catalogueColumns().contains(parts.last().toUpper());
 }
 
+// A picked condition is the window's own text with its values bound: a quote,
+// a statement end or a comment in it means a value was pasted in.
+bool isPickedFragment(const TSqlFragment& f)
+{
+    static const QRegularExpression pasted(QStringLiteral("['\";]|--|/\\*|\\$"));
+    return !f.Sql.contains(pasted) && f.Sql.count(QLatin1Char('?')) == f.Values.size();
+}
+
 QString columnExpression(const QString& alias, const QString& name)
 {
     return alias.isEmpty() ? name : alias + QLatin1Char('.') + name;
@@ -430,8 +438,9 @@ TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInp
         if (in.Picker != in.PickedValue)
             return refuse(MsgPickChanged, TFindFocus::Picker);
     }
-    // A pick that was cancelled leaves no condition to use.
-    if (pickedConditionCode && in.PickedId.trimmed().isEmpty())
+    // A pick that was cancelled leaves no condition to use, nor does one that is not a clean fragment.
+    if (pickedConditionCode && (in.PickedCondition.IsEmpty() || !isPickedFragment(in.PickedCondition.Condition) ||
+                                !isPickedFragment(in.PickedCondition.Tail)))
         return refuse(MsgMustPick, TFindFocus::Picker);
 
     // Names from the definition must be catalogue names.
@@ -537,16 +546,14 @@ TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInp
         if (code == QLatin1String("ELS"))
             fragment = fragment + QStringLiteral(")");
     } else if (code == QLatin1String("BS")) {
-        fragment = TSqlFragment(in.PickedId);
+        fragment = in.PickedCondition.Condition;
     } else if (code == QLatin1String("LBS")) {
-        fragment = TSqlFragment(def.FieldName + in.PickedId + QStringLiteral(")"));
+        fragment = def.FieldName + in.PickedCondition.Condition + QStringLiteral(")");
     } else if (code == QLatin1String("BT")) {
         fragment = b.like(c, kind, QLatin1Char('%') + in.Picker.trimmed() + QLatin1Char('%'));
     } else if (code == QLatin1String("BF")) {
-        QString id = in.PickedId;
-        const int at = id.indexOf(QLatin1Char('@'));
-        if (at >= 0) {
-            id = id.left(at);
+        const TPickedCondition& picked = in.PickedCondition;
+        if (picked.EqualOnly) {
             out.RelationChange = TFindRelationChange::DisableEqual;
             out.RelationDisabled = true;
             out.RelationCaption = FindEqualCaption;
@@ -555,15 +562,14 @@ TFindCondition BuildFindCondition(const TFieldsDataArray& fields, const TFindInp
             out.RelationChange = TFindRelationChange::Enable;
             out.RelationDisabled = false;
         }
-        const int star = id.indexOf(QLatin1Char('*'));
-        if (star >= 0) {
+        if (picked.AroundComparison) {
             const TSqlFragment comparison = plainComparison(c, in.Picker, false);
             if (error != TValueError::None)
                 return valueRefused();
-            const TSqlFragment whole = id.left(star) + comparison + GbkLeft(id.mid(star + 1), 255);
+            const TSqlFragment whole = picked.Condition + comparison + picked.Tail;
             fragment = TSqlFragment(whole.Sql.trimmed(), whole.Values);
         } else {
-            fragment = TSqlFragment(id);
+            fragment = picked.Condition;
         }
     }
     if (error != TValueError::None)

@@ -67,6 +67,19 @@ TFindPick FindCodePick(const QString& code, TFindRules rules);
 // The field change: the definition chosen by the field box's text and its inputs.
 TFindFieldSetup FindFieldSetup(const TFieldsDataArray& fields, const QString& fieldText, TFindRules rules);
 
+// What a popup hands back for codes BS, LBS and BF: a condition the window
+// builds from its own text with its values bound, never text pasted from data.
+// For BF the comparison of the picker text can stand between Condition and
+// Tail, and the relation can be fixed to 等于.
+struct TPickedCondition {
+    TSqlFragment Condition;
+    bool AroundComparison = false; // BF: Condition, the comparison, then Tail
+    TSqlFragment Tail;
+    bool EqualOnly = false;        // BF: the relation box is disabled and set to 等于
+
+    bool IsEmpty() const { return Condition.IsEmpty() && !AroundComparison; }
+};
+
 // The dialog's inputs as the user left them.
 struct TFindInputs {
     QString FieldText;
@@ -79,6 +92,7 @@ struct TFindInputs {
     QString Choice; // the choice box
     QString PickedValue; // the last popup's Value and ID
     QString PickedId;
+    TPickedCondition PickedCondition; // BS, LBS and BF
 };
 
 struct TFindContext {
@@ -129,10 +143,13 @@ bool IsFindColumnExpression(const QString& expression, bool allowSubSelectHead);
 // ---- What the owner supplies -------------------------------------------------
 
 // The window's pick step for the popup codes: Value comes in as the picker
-// field's text, ID empty, FieldName the definition's field name. The window
-// sets Value (the text to show) and ID (a key, or for BS, LBS and BF a ready
-// condition of fixed text). An ID left empty means nothing was picked.
-using TPopupWindowEvent = std::function<void(QString& Value, QString& ID, QString& FieldName)>;
+// field's text, ID empty, Condition empty, FieldName the definition's field
+// name. The window sets Value (the text to show) and ID (a key), or for BS,
+// LBS and BF Value and Condition. An ID and a Condition both left empty mean
+// nothing was picked. A Condition's text holds no quote, ";" or comment: its
+// values are bound.
+using TPopupWindowEvent =
+    std::function<void(QString& Value, QString& ID, QString& FieldName, TPickedCondition& Condition)>;
 // Fills the choice box of a field of code S; Value is the field name.
 using TNoSElectSQLEvent = std::function<void(QString& Value, QComboBox* ComboBox)>;
 

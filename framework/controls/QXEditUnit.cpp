@@ -7,6 +7,7 @@
 #include "QxComponentFileUnit.h"
 #include <QApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -155,6 +156,16 @@ bool TypesCharacters(const QKeyEvent* event)
     return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// The control that gets the user's keys: the focus widget, or the one its window will give
+// the focus to. A window left inactive after a modal box still routes keys to the latter.
+bool ReceivesKeys(const QWidget* control)
+{
+    if (control->hasFocus())
+        return true;
+    const QWidget* window = control->window();
+    return window && window->focusWidget() == control;
+}
+
 bool IsDialogKey(const QKeyEvent* event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
@@ -212,7 +223,7 @@ TQXEditCore::TQXEditCore(QWidget* parent, bool filters, TImeRule imeRule)
     : QLineEdit(parent), m_filters(filters), m_imeRule(imeRule), m_colorOnFocus(BgrColor(0xFFFF00))
 {
     auto* guard = new TLengthGuard(
-        this, [this] { return m_maxLength; }, [this] { return hasFocus() && !m_programWrite; });
+        this, [this] { return m_maxLength; }, [this] { return !m_programWrite && (m_dropping || ReceivesKeys(this)); });
     m_lengthGuard = guard;
     setValidator(guard);
     connect(this, &QLineEdit::textChanged, this, [guard](const QString& text) { guard->Remember(text); });
@@ -358,6 +369,14 @@ void TQXEditCore::inputMethodEvent(QInputMethodEvent* event)
     QLineEdit::inputMethodEvent(&changed);
 }
 
+void TQXEditCore::dropEvent(QDropEvent* event)
+{
+    // A drop inserts text without the focus; the limit holds for it too.
+    m_dropping = true;
+    QLineEdit::dropEvent(event);
+    m_dropping = false;
+}
+
 void TQXEditCore::focusInEvent(QFocusEvent* event)
 {
     if (!m_entered && event->reason() != Qt::PopupFocusReason) {
@@ -413,7 +432,7 @@ void TQXListBox::focusOutEvent(QFocusEvent* event)
 TQXComboCore::TQXComboCore(QWidget* parent) : QComboBox(parent), m_colorOnFocus(BgrColor(0xFFFF00))
 {
     m_lengthGuard = new TLengthGuard(
-        this, [this] { return m_maxLength; }, [this] { return hasFocus(); });
+        this, [this] { return m_maxLength; }, [this] { return ReceivesKeys(this); });
     setEditable(true);
     GuardEditPart();
     m_focusSavedColor = Color();

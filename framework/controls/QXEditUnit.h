@@ -82,8 +82,8 @@ public:
     void SetEditType(TEditTypes kind) { m_editType = kind; }
     int EditTypeCode() const { return int(m_editType); }
     void SetEditTypeCode(int code) { m_editType = TEditTypes(code); }
-    // In GBK bytes; 0 means no limit. It limits what the user types, pastes or commits
-    // through an input method, not texts set by the program.
+    // In GBK bytes; 0 means no limit. It limits what the user types, pastes, drops or commits
+    // through an input method, not texts set by the program with SetText.
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int bytes) { m_maxLength = bytes < 0 ? 0 : bytes; }
     QString ImeName() const { return m_imeName; }
@@ -116,6 +116,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -135,6 +136,7 @@ private:
     bool m_dialogKeysOwned = false;
     bool m_entered = false;
     bool m_programWrite = false;
+    bool m_dropping = false;
     QValidator* m_lengthGuard;
 };
 

@@ -10,11 +10,27 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QWidget>
+#include <filesystem>
 #include <xlsxwriter.h>
 
 namespace {
+
+// Replaces target with the finished file in one step; the file gets the
+// permissions of the one it replaces, or the usual ones of a new file.
+bool moveIntoPlace(const QString& finished, const QString& target)
+{
+    const QFileInfo old(target);
+    QFile::setPermissions(finished, old.exists() ? old.permissions()
+                                                 : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                       QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(finished.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    return !error;
+}
 
 TExcelSaveChooser& saveChooser()
 {
@@ -287,7 +303,16 @@ bool TQXExcel::WriteWorkbook(const QString& path, const TExcelFieldArray& column
     if (!checkSource())
         return false;
     const QString nativePath = QDir::toNativeSeparators(path);
-    const QByteArray fileName = QFile::encodeName(path);
+    // The book is written beside the chosen file and moved over it only when
+    // complete, so a failure leaves an earlier file as it was.
+    QTemporaryFile partFile(QFileInfo(path).absoluteDir().filePath(QStringLiteral(".xlsx-XXXXXX.part")));
+    if (!partFile.open()) {
+        ShowWarning(QStringLiteral("Excel文件不能写入：") + nativePath);
+        return false;
+    }
+    partFile.close();
+    const QString partPath = partFile.fileName();
+    const QByteArray fileName = QFile::encodeName(partPath);
     lxw_workbook* book = workbook_new(fileName.constData());
     if (!book) {
         ShowWarning(QStringLiteral("Excel文件不能写入：") + nativePath);
@@ -379,10 +404,15 @@ bool TQXExcel::WriteWorkbook(const QString& path, const TExcelFieldArray& column
         ShowWarning(QStringLiteral("Excel文件不能写入：") + nativePath);
         return false;
     }
-    m_lastFile = path;
     if (!filled) {
         ShowWarning(QStringLiteral("Excel打开过程发生错误"));
         return false;
     }
+    if (!moveIntoPlace(partPath, path)) {
+        ShowWarning(QStringLiteral("Excel文件不能写入：") + nativePath);
+        return false;
+    }
+    partFile.setAutoRemove(false);
+    m_lastFile = path;
     return true;
 }

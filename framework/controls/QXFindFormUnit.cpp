@@ -172,6 +172,7 @@ void TQXFindFormBase::FieldChanged()
     FindCode = s.Code;
     FindFieldName = s.FieldName;
     PickedId.clear();
+    PickedCondition = {};
     if (s.Input == TFindInput::None)
         return;
     ShowInputs(s.Input);
@@ -224,9 +225,10 @@ void TQXFindFormBase::PickValue()
             return;
         PickedValue = DateEdit->text();
         PickedId.clear();
+        PickedCondition = {};
         QString fieldName = FindFieldName;
-        PopupWindow(PickedValue, PickedId, fieldName);
-        if (!PickedId.isEmpty())
+        PopupWindow(PickedValue, PickedId, fieldName, PickedCondition);
+        if (!PickedId.isEmpty() || !PickedCondition.IsEmpty())
             DateEdit->setText(PickedValue);
         return;
     }
@@ -247,6 +249,7 @@ TFindInputs TQXFindFormBase::CurrentInputs() const
     in.Choice = ComboBox3->currentText();
     in.PickedValue = PickedValue;
     in.PickedId = PickedId;
+    in.PickedCondition = PickedCondition;
     return in;
 }
 

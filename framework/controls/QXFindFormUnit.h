@@ -48,6 +48,7 @@ public:
     QString FindFieldName;
     QString PickedValue;
     QString PickedId;
+    TPickedCondition PickedCondition;
 
     TPopupWindowEvent PopupWindow;
     TNoSElectSQLEvent SelectSQL;

@@ -67,9 +67,21 @@ TQXBaseForm::TQXBaseForm(QWidget* owner)
 
 TQXBaseForm::~TQXBaseForm()
 {
-    // Deleted without the event loop: the data sets still close, the form's own handler cannot run any more.
+    // Deleted without the event loop: the data sets still close, but none of the
+    // derived window's handlers may run any more.
     QXChild->OnDestroy = nullptr;
+    DetachRecordSets();
     QXChild->FormDestroy();
+}
+
+void TQXBaseForm::DetachRecordSets()
+{
+    for (TQXQuery* q : findChildren<TQXQuery*>())
+        q->ClearHandlers();
+    for (TQXDataSource* ds : findChildren<TQXDataSource*>())
+        ds->ClearHandlers();
+    for (QObject* o : findChildren<QObject*>())
+        QObject::disconnect(o, nullptr, this, nullptr);
 }
 
 void TQXBaseForm::FormCreate()

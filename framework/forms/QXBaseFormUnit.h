@@ -70,6 +70,11 @@ public:
     bool Forwarding() const { return m_forwarding; }
     bool FontSet() const { return m_fontSet; }
 
+    // Cuts the record sets and data sources off from the window's handlers and
+    // slots. The destructor does it before the record sets close, since by then
+    // the derived window is gone; a window may do it earlier in its own destructor.
+    void DetachRecordSets();
+
     void SetupQuery(TQXQuery* query);
     void SetupDataSource(TQXDataSource* dataSource);
 

@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QToolBar>
 
 // Upper and lower case both, for file systems that tell them apart.
@@ -45,6 +46,29 @@ QString instanceKey(const QString& title)
 {
     const QByteArray hash = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("QX") + QString::fromLatin1(hash);
+}
+
+// The lock and the socket live in the user's own folder, so that another
+// user's copy, running or dead, is never in the way.
+QString instanceFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString instanceServerName(const QString& key)
+{
+#ifdef Q_OS_WIN
+    // Pipe names are shared by every user of the machine.
+    const QByteArray user = qEnvironmentVariable("USERDOMAIN").toUtf8() + '\\' + qEnvironmentVariable("USERNAME").toUtf8();
+    return key + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha1).toHex().left(16));
+#else
+    return QDir(instanceFolder()).filePath(key);
+#endif
 }
 
 } // namespace
@@ -382,12 +406,13 @@ bool TQXMain::CheckSingleInstance(const QString& title)
     if (m_lock)
         return true;
     const QString key = instanceKey(title);
-    auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(key + QStringLiteral(".lock")));
+    const QString server = instanceServerName(key);
+    auto lock = std::make_unique<QLockFile>(QDir(instanceFolder()).filePath(key + QStringLiteral(".lock")));
     // Only a copy that is still running holds the lock; a dead one's lock is taken over.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         m_lock = std::move(lock);
-        QLocalServer::removeServer(key);
+        QLocalServer::removeServer(server);
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, [this] {
@@ -396,12 +421,12 @@ bool TQXMain::CheckSingleInstance(const QString& title)
                 bringMainToFront();
             }
         });
-        m_server->listen(key);
+        m_server->listen(server);
         return true;
     }
     ShowWarning(QStringLiteral("程序已经运行"));
     QLocalSocket socket;
-    socket.connectToServer(key);
+    socket.connectToServer(server);
     if (socket.waitForConnected(2000)) {
         socket.write("front");
         socket.waitForBytesWritten(1000);

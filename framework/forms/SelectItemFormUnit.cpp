@@ -1,10 +1,12 @@
 #include "SelectItemFormUnit.h"
+#include "FindConditionUnit.h"
 #include "QXFun.h"
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace {
 constexpr int DialogWidth = 281;
@@ -172,6 +174,13 @@ void ChooseSortOrder(const QStringList& captions, const QStringList& fieldNames,
     const int position = form.ChosenIndex - 1;
     if (position < 0 || position >= fieldNames.size())
         return;
+    // The names go into the statement's text: only a schema column, after a plain alias.
+    static const QRegularExpression alias(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!IsFindColumnExpression(fieldNames[position], false) ||
+        (!tablePrefix.isEmpty() && (!alias.match(tablePrefix).hasMatch() || fieldNames[position].contains('.')))) {
+        qWarning("sort field %s%s is not a column of the schema", qPrintable(tablePrefix), qPrintable(fieldNames[position]));
+        return;
+    }
     clause = tablePrefix.isEmpty() ? QStringLiteral(" ORDER BY ") + fieldNames[position]
                                    : QStringLiteral(" ORDER BY ") + tablePrefix + QLatin1Char('.') + fieldNames[position];
 }

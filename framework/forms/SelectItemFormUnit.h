@@ -58,6 +58,7 @@ int ChooseOneOfFour(const QString& ignored, const QString& first, const QString&
                     const QString& fourth, const QString& caption);
 
 // Offers "按" + caption + "排序" for the first twelve captions. The clause is emptied
-// first and on confirmation becomes " ORDER BY " [prefix + "."] + the chosen field.
+// first and on confirmation becomes " ORDER BY " [prefix + "."] + the chosen field;
+// it stays empty when the field is no column of the schema or the prefix no plain alias.
 void ChooseSortOrder(const QStringList& captions, const QStringList& fieldNames, const QString& tablePrefix,
                      const QString& caption, QString& clause);

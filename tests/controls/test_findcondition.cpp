@@ -29,8 +29,8 @@ struct TCase {
     TDef def;
     const char* relation; // caption; a code that fixes the relation overrides it
     const char* value;    // the input of the code; "yyyy|mm" for Y
-    const char* pickedId = "";
-    const char* found = ""; // ARCHIVE_ID values, comma separated
+    const char* pickedId = ""; // a key; for BS, LBS and BF the picked condition (see pickedCondition)
+    const char* found = "";    // ARCHIVE_ID values, comma separated
     const char* line = "";
     TFindRules rules = TFindRules::Multi;
 };
@@ -115,15 +115,22 @@ const TCase Cases[] = {
     {"ELS", {"ELS", "C", "ARCHIVE_TYPE_NAME", "类别", "", TypeHead}, "等于", "文书", "001", "A1,A3,A5,A6,A8,A9"},
     {"BS", {"BS", "C", "TEXT_FIELD1", "密级"}, "相似", "未定", "TEXT_FIELD1 IS NULL", "A10,A3,A6,A8,A9",
      " 密级 等于 未定"},
+    {"BS picked value", {"BS", "C", "TEXT_FIELD1", "密级"}, "等于", "机密", "TEXT_FIELD1 = ?|机密", "A2,A7"},
+    // A picked name that reads as SQL stays a value: it finds nothing, and drops nothing.
+    {"BS picked name with quotes", {"BS", "C", "TEXT_FIELD1"}, "等于", "x", "TEXT_FIELD1 = ?|nobody' OR '1'='1", ""},
+    {"BS picked name with a statement", {"BS", "C", "TEXT_FIELD1"}, "等于", "x",
+     "TEXT_FIELD1 = ?|1=1; DROP TABLE QX_ARCHIVE_TYPE_TABLE", ""},
     {"LBS", {"LBS", "C", "ARCHIVE_TYPE_ID IN (SELECT ARCHIVE_TYPE_ID FROM QX_ARCHIVE_TYPE_TABLE WHERE"}, "等于", "科技",
-     " ARCHIVE_TYPE_NAME = '科技'", "A10,A2,A4,A7"},
+     " ARCHIVE_TYPE_NAME = ?|科技", "A10,A2,A4,A7"},
     {"BT", {"BT", "C", "ARCHIVE_NAME"}, "大于等于", " x-- ", "k", "A7", " 查找项 等于  x-- "},
     {"BF fixed", {"BF", "C", "DATE_FIELD1", "状态"}, "不等于", "没有日期", " (DATE_FIELD1 IS NULL)@", "A10,A4,A8,A9",
      " 状态 等于 没有日期"},
     {"BF around the comparison", {"BF", "C", "ARCHIVE_NAME", "名称"}, "等于", "x--y", "(NUMBER_FIELD1 IS NULL AND *) ",
      "A7", " 名称 等于 x--y"},
-    {"BF comparison like", {"BF", "C", "ARCHIVE_NAME", "名称"}, "相似", "100", "(ARCHIVE_TYPE_ID = '001' AND *)", "A3",
+    {"BF comparison like", {"BF", "C", "ARCHIVE_NAME", "名称"}, "相似", "100", "(ARCHIVE_TYPE_ID = ? AND *)|001", "A3",
      " 名称 相似 100"},
+    {"BF values on both sides", {"BF", "C", "ARCHIVE_NAME", "名称"}, "相似", "a", "(ARCHIVE_TYPE_ID = ? AND * AND ARCHIVE_ID <> ?)|001|A5",
+     "A6,A8,A9"},
 };
 
 const QString TestCaption = QStringLiteral("查找项");
@@ -147,6 +154,37 @@ TFieldsDataArray definitions(const TDef& d)
     return a;
 }
 
+// A popup's condition for BS, LBS and BF written as "text|value|value...": a
+// "*" in the text stands for the comparison, a closing "@" fixes the relation.
+TPickedCondition pickedCondition(const QString& written)
+{
+    TPickedCondition p;
+    QStringList parts = written.split(QLatin1Char('|'));
+    QString sql = parts.takeFirst();
+    QVariantList values;
+    for (const QString& v : parts)
+        values << v;
+    if (sql.endsWith(QLatin1Char('@'))) {
+        p.EqualOnly = true;
+        sql.chop(1);
+    }
+    const int star = sql.indexOf(QLatin1Char('*'));
+    if (star < 0) {
+        p.Condition = TSqlFragment(sql, values);
+        return p;
+    }
+    p.AroundComparison = true;
+    const int before = sql.left(star).count(QLatin1Char('?'));
+    p.Condition = TSqlFragment(sql.left(star), values.mid(0, before));
+    p.Tail = TSqlFragment(sql.mid(star + 1), values.mid(before));
+    return p;
+}
+
+bool isConditionCode(const QString& code)
+{
+    return code == QLatin1String("BS") || code == QLatin1String("LBS") || code == QLatin1String("BF");
+}
+
 // Fills the inputs the way the dialog would after the field change.
 TFindInputs inputsFor(const TFieldsDataArray& fields, const TCase& c)
 {
@@ -167,8 +205,12 @@ TFindInputs inputsFor(const TFieldsDataArray& fields, const TCase& c)
     case TFindInput::Picker: in.Picker = value; break;
     case TFindInput::None: break;
     }
-    in.PickedId = QString::fromUtf8(c.pickedId);
-    in.PickedValue = in.PickedId.isEmpty() ? QString() : value;
+    const QString picked = QString::fromUtf8(c.pickedId);
+    if (isConditionCode(QString::fromUtf8(c.def.code)))
+        in.PickedCondition = pickedCondition(picked);
+    else
+        in.PickedId = picked;
+    in.PickedValue = picked.isEmpty() ? QString() : value;
     return in;
 }
 
@@ -298,6 +340,10 @@ private slots:
         QCOMPARE(found, sorted(QString::fromUtf8(c.found).split(QLatin1Char(','), Qt::SkipEmptyParts)));
         if (*c.line)
             QCOMPARE(cond.Line(), QString::fromUtf8(c.line));
+        QCOMPARE(runCondition(TSqlFragment(QStringLiteral("ARCHIVE_TYPE_ID IN (SELECT ARCHIVE_TYPE_ID FROM "
+                                                          "QX_ARCHIVE_TYPE_TABLE)")),
+                              &error).size(),
+                 int(std::size(Rows)));
     }
 
     // Fragments joined by the connectors, inside the parentheses of the join, under a further AND.
@@ -408,6 +454,23 @@ private slots:
                                       << "必须从弹出的窗口里选择一个值" << picker;
         QTest::newRow("LBS cancelled") << "LBS" << "C" << "-" << "等于" << "x" << "" << " "
                                        << "必须从弹出的窗口里选择一个值" << picker;
+        // A condition with a value pasted into its text is no pick.
+        QTest::newRow("BS pasted quoted name") << "BS" << "C" << "-" << "等于" << "x" << ""
+                                               << "TEXT_FIELD1 = 'nobody' OR '1'='1'"
+                                               << "必须从弹出的窗口里选择一个值" << picker;
+        QTest::newRow("BS stacked statement") << "BS" << "C" << "-" << "等于" << "x" << ""
+                                              << "1=1; DROP TABLE QX_ARCHIVE_TYPE_TABLE"
+                                              << "必须从弹出的窗口里选择一个值" << picker;
+        QTest::newRow("BF comment") << "BF" << "C" << "-" << "等于" << "x" << "" << "(TEXT_FIELD1 IS NULL) --"
+                                    << "必须从弹出的窗口里选择一个值" << picker;
+        QTest::newRow("BF dollar quote") << "BF" << "C" << "-" << "等于" << "x" << "" << "TEXT_FIELD1 = $$x$$"
+                                         << "必须从弹出的窗口里选择一个值" << picker;
+        QTest::newRow("BS value without placeholder") << "BS" << "C" << "-" << "等于" << "x" << ""
+                                                      << "TEXT_FIELD1 IS NULL|x" << "必须从弹出的窗口里选择一个值"
+                                                      << picker;
+        QTest::newRow("LBS placeholder without value") << "LBS" << "C" << "-" << "等于" << "x" << ""
+                                                       << " ARCHIVE_TYPE_NAME = ?" << "必须从弹出的窗口里选择一个值"
+                                                       << picker;
     }
     void refusals()
     {
@@ -442,7 +505,10 @@ private slots:
         case TFindInput::None: QFAIL("the code sets up no input");
         }
         in.PickedValue = pickedValue;
-        in.PickedId = pickedId;
+        if (isConditionCode(code))
+            in.PickedCondition = pickedCondition(pickedId);
+        else
+            in.PickedId = pickedId;
         const TFindCondition c = BuildFindCondition(fields, in, TFindContext());
         QVERIFY(!c.Ok);
         QCOMPARE(c.Message, message);
@@ -713,14 +779,14 @@ private slots:
         in.FieldText = "状态";
         in.RelationText = "不等于";
         in.Picker = in.PickedValue = "未归还";
-        in.PickedId = " (RETURN_DATE IS NULL)@";
+        in.PickedCondition = pickedCondition(" (RETURN_DATE IS NULL)@");
         TFindCondition c = BuildFindCondition(fields, in, TFindContext());
         QVERIFY(c.Ok);
         QCOMPARE(c.Fragment.Sql, QStringLiteral(" (RETURN_DATE IS NULL)"));
         QVERIFY(c.Fragment.Values.isEmpty());
         QCOMPARE(int(c.RelationChange), int(TFindRelationChange::DisableEqual));
         QCOMPARE(c.Line(), QStringLiteral(" 状态 等于 未归还"));
-        in.PickedId = "(RETURN_DATE IS NULL)";
+        in.PickedCondition = pickedCondition("(RETURN_DATE IS NULL)");
         c = BuildFindCondition(fields, in, TFindContext());
         QCOMPARE(int(c.RelationChange), int(TFindRelationChange::Enable));
         QCOMPARE(c.Line(), QStringLiteral(" 状态 不等于 未归还"));

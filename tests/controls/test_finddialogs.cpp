@@ -501,11 +501,11 @@ private slots:
         TFindFormDialog d;
         d.SetFieldsData(archiveFields());
         QStringList calls;
-        d.PopupWindow = [&](QString& value, QString& id, QString& field) {
-            calls << field + "|" + value + "|" + id;
+        d.PopupWindow = [&](QString& value, QString& id, QString& field, TPickedCondition& condition) {
+            calls << field + "|" + value + "|" + id + "|" + condition.Condition.Sql;
             if (calls.size() == 1) {
                 value = "库房一";
-                id = "TEXT_FIELD2 = '库房一'";
+                condition.Condition = TSqlFragment("TEXT_FIELD2 = ?", {QStringLiteral("库房一")});
             }
         };
         whenShown(d.Form(), [&] {
@@ -520,7 +520,7 @@ private slots:
             QCOMPARE(f->ListBox1->count(), 0);
         });
         d.Execute();
-        QCOMPARE(calls, (QStringList{"TEXT_FIELD2||", "TEXT_FIELD2|库房一|"}));
+        QCOMPARE(calls, (QStringList{"TEXT_FIELD2|||", "TEXT_FIELD2|库房一||"}));
         QCOMPARE(rec.Texts(), QStringList{"必须从弹出的窗口里选择一个值"});
     }
 
@@ -528,9 +528,10 @@ private slots:
     {
         TFindFormDialog d;
         d.SetFieldsData(archiveFields());
-        d.PopupWindow = [](QString& value, QString& id, QString&) {
+        d.PopupWindow = [](QString& value, QString&, QString&, TPickedCondition& condition) {
             value = "未归还";
-            id = " (RETURN_DATE IS NULL)@";
+            condition.Condition = TSqlFragment(" (RETURN_DATE IS NULL)");
+            condition.EqualOnly = true;
         };
         bool relationEnabled = true;
         whenShown(d.Form(), [&] {
@@ -554,7 +555,7 @@ private slots:
         TMessageRecorder rec;
         TFindFormDialog d;
         d.SetFieldsData(archiveFields());
-        d.PopupWindow = [](QString& value, QString& id, QString&) {
+        d.PopupWindow = [](QString& value, QString& id, QString&, TPickedCondition&) {
             value = "科技";
             id = "002";
         };
@@ -622,7 +623,7 @@ private slots:
     {
         TFindSimpleFormDialog d;
         d.SetFieldsData(archiveFields());
-        d.PopupWindow = [](QString& value, QString& id, QString&) {
+        d.PopupWindow = [](QString& value, QString& id, QString&, TPickedCondition&) {
             value = "科技";
             id = "0";
         };

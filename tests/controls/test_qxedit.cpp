@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStyle>
+#include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
@@ -340,6 +341,50 @@ private slots:
         // Deleting from a text that is too long works.
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->text(), QString::fromUtf8("档案资料管"));
+    }
+
+    // A window left inactive (as after a modal box where no window manager hands the
+    // activation back) still routes the keys to the control the program gave the focus.
+    void maxLength_holdsForTheInactiveWindowsFocusControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* c : {"edit", "combo", "comboedit"})
+            QTest::newRow(c) << QString(c);
+    }
+    void maxLength_holdsForTheInactiveWindowsFocusControl()
+    {
+        QFETCH(QString, control);
+        TFixture f(control);
+        QVERIFY(f.Active());
+        f.SetMaxLength(4);
+        QDialog second;
+        second.show();
+        QApplication::setActiveWindow(&second);
+        QVERIFY(QTest::qWaitForWindowActive(&second));
+        f.control->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!f.control->hasFocus());
+        QCOMPARE(f.form->focusWidget(), f.control);
+        for (char c : QByteArrayLiteral("abcdefgh"))
+            QTest::keyClick(f.form->windowHandle(), c);
+        QCOMPARE(f.Edit()->text(), QStringLiteral("abcd"));
+    }
+
+    // A drop inserts text without giving the control the focus.
+    void maxLength_holdsForADrop()
+    {
+        TFixture f("edit");
+        QVERIFY(f.Active());
+        f.SetMaxLength(4);
+        auto* edit = static_cast<TQXEdit*>(f.control);
+        QMimeData data;
+        data.setText(QStringLiteral("档案资料"));
+        const QPointF at(2, edit->height() / 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(edit->text(), QStringLiteral("档案"));
     }
 
     void numberKinds_filterInputMethodText_data()

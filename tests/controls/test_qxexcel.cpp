@@ -80,6 +80,12 @@ struct TSaveScript {
     }
 };
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestQXExcel : public QObject {
@@ -438,15 +444,54 @@ private slots:
         QCOMPARE(rec.Texts(), QStringList{"Excel文件不能写入：" + QDir::toNativeSeparators(save.answer)});
         QVERIFY(save.opened.isEmpty());
 
-        // A column that the data set does not have: what was written stays.
+        // A column that the data set does not have: the earlier file stays byte for byte,
+        // and where there was none, no partial book is left.
+        excel.ReportName = "导出";
+        const TExcelFieldArray broken = items({{"ARCHIVE_ID", "档案编号"}, {"NO_SUCH", "无"}});
+        const QString earlier = dir.filePath("earlier.xlsx");
+        QVERIFY(excel.WriteWorkbook(earlier, columns, {}, {}));
+        const QByteArray earlierBytes = fileBytes(earlier);
+        QVERIFY(!earlierBytes.isEmpty());
         rec.Clear();
-        const QString partial = dir.filePath("partial.xlsx");
-        QVERIFY(!excel.WriteWorkbook(partial, items({{"ARCHIVE_ID", "档案编号"}, {"NO_SUCH", "无"}}), {}, {}));
+        QVERIFY(!excel.WriteWorkbook(earlier, broken, {}, {}));
         QCOMPARE(rec.Texts(), QStringList{"Excel打开过程发生错误"});
-        const TXlsxSheet sheet = ReadXlsx(partial);
+        QCOMPARE(fileBytes(earlier), earlierBytes);
+        rec.Clear();
+        QVERIFY(!excel.WriteWorkbook(dir.filePath("partial.xlsx"), broken, {}, {}));
+        QCOMPARE(rec.Texts(), QStringList{"Excel打开过程发生错误"});
+        QVERIFY(!QFile::exists(dir.filePath("partial.xlsx")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"earlier.xlsx", "old.xlsx"}));
+    }
+
+    // A complete book replaces the earlier file and leaves nothing beside it.
+    void exportReplacesTheEarlierFile_data() { QxTest::AddBackendRows(); }
+    void exportReplacesTheEarlierFile()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        insertVolumes({{"R1", "A-1", "一", {}, {}, {}}});
+        TQXQuery query;
+        openVolumes(query);
+        TMessageRecorder rec;
+        QTemporaryDir dir;
+        TQXExcel excel;
+        excel.SetDataSet(&query);
+        excel.ReportName = "导出";
+        const QString path = dir.filePath("book.xlsx");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QVERIFY(excel.WriteWorkbook(path, items({{"ARCHIVE_ID", "档案编号"}}), {}, {}));
+        QVERIFY(rec.IsEmpty());
+        const TXlsxSheet sheet = ReadXlsx(path);
         QVERIFY2(sheet.Ok, qPrintable(sheet.Error));
-        QCOMPARE(sheet.At("B1").Value, QString("无"));
-        QVERIFY(!sheet.Has("A2"));
+        QCOMPARE(sheet.At("A2").Value, QString("A-1"));
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+        QCOMPARE(excel.LastFileName(), path);
     }
 };
 

@@ -54,6 +54,30 @@ public:
     }
 };
 
+// A window whose handlers count the calls that reach it after its own destructor ran.
+class TProbeWindow : public TQXDForm {
+    Q_OBJECT
+public:
+    static inline bool Gone = false;
+    static inline QStringList LateCalls;
+    explicit TProbeWindow(QWidget* owner = nullptr) : TQXDForm(owner)
+    {
+        Gone = false;
+        LateCalls.clear();
+        auto late = [](const char* what) {
+            if (Gone)
+                LateCalls << QString::fromLatin1(what);
+        };
+        Query->AfterScroll = [late](TQXQuery*) { late("after scroll"); };
+        Query->AfterOpen = [late](TQXQuery*) { late("after open"); };
+        DS->OnStateChange = [late](QObject*) { late("state change"); };
+        connect(Query, &QAbstractItemModel::modelReset, this, [late] { late("model reset"); });
+        connect(Query, &TQXQuery::CurrentRowChanged, this, [late] { late("row changed"); });
+        connect(DS, &QObject::destroyed, this, [late] { late("data source destroyed"); });
+    }
+    ~TProbeWindow() override { Gone = true; }
+};
+
 class TCountingEditor : public TQXBasePopEditShowForm {
     Q_OBJECT
 public:
@@ -277,6 +301,26 @@ private slots:
             QTest::newRow(qPrintable(b + ": data set tag 1")) << b << 1;
         }
     }
+    // Deleted directly, as an owner deletes its children: the record sets still close,
+    // and nothing of the window that is already gone runs.
+    void deletedWindowGetsNoCallbacks_data() { QxTest::AddBackendRows(); }
+    void deletedWindowGetsNoCallbacks()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(createItems(3));
+        auto* w = new TProbeWindow;
+        w->DS->HookStateChange();
+        openItems(w->Query);
+        w->Query->Next();
+        w->Query->Edit();
+        QPointer<TQXQuery> query = w->Query;
+        QSignalSpy reset(query.data(), &QAbstractItemModel::modelReset);
+        delete w;
+        QCOMPARE(TProbeWindow::LateCalls, QStringList());
+        QVERIFY(!query);
+        QCOMPARE(reset.count(), 1); // it was closed on the way
+    }
+
     void closeWhileEditing()
     {
         QFETCH(int, tag);

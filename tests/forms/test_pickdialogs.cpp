@@ -112,28 +112,39 @@ private slots:
         QTest::addColumn<int>("captions");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("pick"); // 0 closes the window
+        QTest::addColumn<QString>("picked"); // the picked entry's field name; "" for TEXT_FIELD<pick>
         QTest::addColumn<QString>("clause");
         QTest::addColumn<int>("offered");
         QTest::addColumn<bool>("tall");
-        QTest::newRow("prefix") << 3 << "B" << 2 << " ORDER BY B.F2" << 3 << false;
-        QTest::newRow("no prefix") << 3 << "" << 3 << " ORDER BY F3" << 3 << false;
-        QTest::newRow("eight stay low") << 8 << "" << 8 << " ORDER BY F8" << 8 << false;
-        QTest::newRow("nine are tall") << 9 << "" << 9 << " ORDER BY F9" << 9 << true;
-        QTest::newRow("thirteen offer twelve") << 13 << "A" << 12 << " ORDER BY A.F12" << 12 << true;
-        QTest::newRow("closed empties") << 4 << "" << 0 << "" << 4 << false;
+        QTest::newRow("prefix") << 3 << "B" << 2 << "" << " ORDER BY B.TEXT_FIELD2" << 3 << false;
+        QTest::newRow("no prefix") << 3 << "" << 3 << "" << " ORDER BY TEXT_FIELD3" << 3 << false;
+        QTest::newRow("eight stay low") << 8 << "" << 8 << "" << " ORDER BY TEXT_FIELD8" << 8 << false;
+        QTest::newRow("nine are tall") << 9 << "" << 9 << "" << " ORDER BY TEXT_FIELD9" << 9 << true;
+        QTest::newRow("thirteen offer twelve") << 13 << "A" << 12 << "" << " ORDER BY A.TEXT_FIELD12" << 12 << true;
+        QTest::newRow("closed empties") << 4 << "" << 0 << "" << "" << 4 << false;
+        QTest::newRow("lower case column") << 3 << "b" << 1 << "archive_id" << " ORDER BY b.archive_id" << 3 << false;
+        // Names outside the schema never reach ORDER BY.
+        QTest::newRow("unknown column") << 3 << "" << 1 << "NO_SUCH_COLUMN" << "" << 3 << false;
+        QTest::newRow("injected field") << 3 << "" << 2 << "ARCHIVE_ID; DROP TABLE QX_ARCHIVE_MASTER_TABLE" << ""
+                                        << 3 << false;
+        QTest::newRow("field with a sub-select") << 3 << "" << 2
+                                                 << "(SELECT MAX(PASSWORD) FROM SYS_USER_TABLE)" << "" << 3 << false;
+        QTest::newRow("injected prefix") << 3 << "B.ARCHIVE_ID, (SELECT 1) --" << 1 << "" << "" << 3 << false;
+        QTest::newRow("prefix with a dot") << 3 << "A.B" << 1 << "" << "" << 3 << false;
     }
     void sortOrder()
     {
         QFETCH(int, captions);
         QFETCH(QString, prefix);
         QFETCH(int, pick);
+        QFETCH(QString, picked);
         QFETCH(QString, clause);
         QFETCH(int, offered);
         QFETCH(bool, tall);
         QStringList names, fields;
         for (int i = 1; i <= captions; ++i) {
             names << QString("名称%1").arg(i);
-            fields << QString("F%1").arg(i);
+            fields << (i == pick && !picked.isEmpty() ? picked : QString("TEXT_FIELD%1").arg(i));
         }
         QStringList items;
         int dialogHeight = 0, groupHeight = 0;

@@ -323,9 +323,43 @@ private slots:
         QVERIFY(!form.IsServerKind());
         QCOMPARE(form.QXEdit1->text(), DefaultDataFolder());
         QVERIFY(!form.QXEdit3->isEnabled());
+        QVERIFY(!form.QXEdit2->isEnabled());
         form.SetServerKind(true);
         QVERIFY(form.QXEdit1->text().isEmpty());
         QVERIFY(form.QXEdit3->isEnabled());
+        QVERIFY(form.QXEdit2->isEnabled());
+    }
+
+    // PostgreSQL's user is filled in as the help line says, only where none is given;
+    // the embedded database takes neither user nor password.
+    void dialog_serverKindFillsTheDefaultUser_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none given") << QString() << QStringLiteral("postgres");
+        QTest::newRow("given") << QStringLiteral("archive") << QStringLiteral("archive");
+    }
+    void dialog_serverKindFillsTheDefaultUser()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, shown);
+        TSetServerLinkForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize size = form.size();
+        form.QXEdit3->setText(user);
+        form.RadioButton_Server->click();
+        QCOMPARE(form.QXEdit3->text(), shown);
+        QVERIFY(form.QXEdit3->isEnabled());
+        QCOMPARE(form.QXEdit2->text(), QString());
+        form.RadioButton_Embedded->click();
+        QVERIFY(!form.QXEdit3->isEnabled());
+        QVERIFY(!form.QXEdit2->isEnabled());
+        // A long folder does not widen the dialog either.
+        form.QXEdit1->setText(QString(300, u'档'));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.size(), size);
+        QCOMPARE(form.minimumSize(), form.maximumSize());
     }
 
     // ---- Loading and editing the link ----------------------------------------------

@@ -200,21 +200,57 @@ private slots:
         QCOMPARE(storedValue(SwitchNumberingMode), QString("2"));
     }
 
-    // Each failing switch warns once; the window closes and the chosen mode holds for this run.
-    void window_failedSavesWarnEachAndStillClose_data() { QxTest::AddBackendRows(); }
-    void window_failedSavesWarnEachAndStillClose()
+    // The five switches are stored together: whichever write fails, none is
+    // stored, the warning comes once, the window closes and the chosen mode holds for this run.
+    void window_failedSaveStoresNoneAndStillCloses_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("onlyLast"); // only the last switch's write is refused
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": every write refused")) << b << false;
+            QTest::newRow(qPrintable(b + ": the last write refused")) << b << true;
+        }
+    }
+    void window_failedSaveStoresNoneAndStillCloses()
     {
         QX_OPEN_TEST_DB(db);
-        createReadOnlySwitchTable();
+        QFETCH(bool, onlyLast);
+        if (onlyLast) {
+            createSwitchTable();
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO SYS_ID_TABLE VALUES (?, ?)", {SwitchArchiveNumber, "否"}));
+            if (db.IsPostgres()) {
+                QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE FUNCTION REFUSE_MODE() RETURNS trigger LANGUAGE plpgsql AS "
+                                                          "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"));
+                QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                          QString("CREATE TRIGGER REFUSE_MODE BEFORE INSERT ON SYS_ID_TABLE FOR EACH ROW "
+                                                  "WHEN (NEW.NAME_ID = '%1') EXECUTE FUNCTION REFUSE_MODE()")
+                                              .arg(SwitchNumberingMode)));
+            } else {
+                QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                          QString("CREATE TRIGGER REFUSE_MODE BEFORE INSERT ON SYS_ID_TABLE "
+                                                  "WHEN NEW.NAME_ID = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                              .arg(SwitchNumberingMode)));
+            }
+        } else {
+            createReadOnlySwitchTable();
+        }
         TMessageRecorder rec;
         TSetAutoIDForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.CheckBox1->setChecked(true);
+        form.CheckBox3->setChecked(true);
         form.RadioGroup1->findChild<QRadioButton*>("RadioItem3")->setChecked(true);
         QTest::mouseClick(form.Button_ok, Qt::LeftButton);
         QVERIFY(!form.isVisible());
-        QCOMPARE(rec.Texts(), QStringList(5, "参数保存过程发生错误"));
+        QCOMPARE(rec.Texts(), QStringList{"参数保存过程发生错误"});
         QCOMPARE(NumberingMode, 3);
+        if (onlyLast) {
+            QCOMPARE(switchRows(), 1);
+            QCOMPARE(storedValue(SwitchArchiveNumber), QString("否"));
+        } else {
+            QCOMPARE(switchRows(), 0);
+        }
     }
 };
 

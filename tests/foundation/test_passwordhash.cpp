@@ -6,6 +6,47 @@ class TestPasswordHash : public QObject {
     Q_OBJECT
 
 private slots:
+    // The full count costs about a second a hash; only newHashesTakeTheFullCount pays it.
+    void initTestCase() { SetNewPasswordHashIterations(1000); }
+    void cleanupTestCase() { SetNewPasswordHashIterations(0); }
+
+    void newHashesTakeTheFullCount()
+    {
+        SetNewPasswordHashIterations(0);
+        const QString stored = HashPassword(QStringLiteral("口令abc"));
+        SetNewPasswordHashIterations(1000);
+        QVERIFY(PasswordHashIterationsOf(stored) >= 600000);
+        QCOMPARE(stored.section(QLatin1Char('$'), 1, 1).toInt(), PasswordHashIterationsOf(stored));
+        QVERIFY(VerifyPassword(QStringLiteral("口令abc"), stored));
+        QVERIFY(!PasswordNeedsRehash(stored));
+    }
+
+    // A stored hash keeps verifying with its own count; one below the count of new hashes asks to be redone.
+    void olderCountsVerifyAndAskForRehash_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("rehash");
+        QTest::newRow("fewer") << 1000 << 2000 << true;
+        QTest::newRow("the same") << 2000 << 2000 << false;
+        QTest::newRow("more") << 3000 << 2000 << false;
+    }
+    void olderCountsVerifyAndAskForRehash()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, current);
+        QFETCH(bool, rehash);
+        const QString text = HashPassword(QStringLiteral("pw"), stored);
+        SetNewPasswordHashIterations(current);
+        QVERIFY(VerifyPassword(QStringLiteral("pw"), text));
+        QCOMPARE(PasswordHashIterationsOf(text), stored);
+        QCOMPARE(PasswordNeedsRehash(text), rehash);
+        QCOMPARE(PasswordHashIterationsOf(HashPassword(QStringLiteral("pw"))), current);
+        SetNewPasswordHashIterations(1000);
+        QVERIFY(!PasswordNeedsRehash(QStringLiteral("plain text")));
+        QCOMPARE(PasswordHashIterationsOf(QStringLiteral("plain text")), 0);
+    }
+
     void knownDerivation()
     {
         // PBKDF2-HMAC-SHA256("Password", "NaCl", 80000): the first 32 bytes of RFC 7914's vector.

@@ -5,6 +5,7 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
+#include "SqlFragmentUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include <QApplication>
@@ -282,6 +283,81 @@ private slots:
         QCOMPARE(grid.Calls, (QStringList{"load", "widths off", "widths on"}));
         // The plain open passes the engine's error on.
         QVERIFY_THROWS_EXCEPTION(EDBEngineError, query.Open());
+    }
+
+    void singleStatement_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("single");
+        QTest::newRow("plain") << "SELECT 1" << true;
+        QTest::newRow("closing semicolon") << "SELECT 1;  \n" << true;
+        QTest::newRow("closing semicolon and comment") << "SELECT 1; -- done" << true;
+        QTest::newRow("semicolon in a text") << "SELECT ';' FROM T WHERE A = 'x'';y'" << true;
+        QTest::newRow("semicolon in a name") << "SELECT \"a;b\" FROM T" << true;
+        QTest::newRow("semicolon in a line comment") << "SELECT 1 -- a; b\nFROM T" << true;
+        QTest::newRow("semicolon in a block comment") << "SELECT /* a; /* b; */ c; */ 1" << true;
+        QTest::newRow("semicolon in a dollar quote") << "SELECT $x$;$x$, $1" << true;
+        QTest::newRow("trigger body") << "CREATE TRIGGER R BEFORE INSERT ON T BEGIN SELECT CASE WHEN 1 THEN "
+                                         "RAISE(ABORT, 'no') END; DELETE FROM U; END;" << true;
+        QTest::newRow("after a trigger") << "CREATE TEMP TRIGGER R AFTER DELETE ON T BEGIN DELETE FROM U; END; "
+                                            "DROP TABLE T" << false;
+        QTest::newRow("begin outside a trigger") << "SELECT 1 AS BEGIN; DROP TABLE T" << false;
+        QTest::newRow("two statements") << "SELECT 1; DROP TABLE T" << false;
+        QTest::newRow("two without blank") << "SELECT 1;SELECT 2" << false;
+        QTest::newRow("after a closed text") << "SELECT 'a'; DELETE FROM T" << false;
+        QTest::newRow("after a comment") << "SELECT 1 /* x */; DELETE FROM T" << false;
+        QTest::newRow("escaped quote of an E text") << "SELECT E'\\'; DELETE FROM T; --'" << true;
+        QTest::newRow("backslash of a plain text") << "SELECT '\\'; DELETE FROM T; --'" << false;
+        QTest::newRow("unclosed text") << "SELECT 'a; DELETE FROM T" << false;
+        QTest::newRow("unclosed comment") << "SELECT 1 /* ; DELETE FROM T" << false;
+        QTest::newRow("unclosed dollar quote") << "SELECT $q$; DELETE FROM T" << false;
+    }
+    void singleStatement()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, single);
+        QCOMPARE(IsSingleStatement(sql), single);
+    }
+
+    // Whatever the driver would do with the rest, a second statement never runs.
+    void twoStatementsRefused_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("bound");
+        for (const QString& b : QxTest::Backends())
+            for (const char* entry : {"record set", "exec", "open", "value"})
+                for (bool bound : {false, true})
+                    QTest::addRow("%s: %s%s", qPrintable(b), entry, bound ? ", bound" : "") << b << entry << bound;
+    }
+    void twoStatementsRefused()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, entry);
+        QFETCH(bool, bound);
+        makeVolumes(2);
+        const QString sql = bound ? "SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?; DROP TABLE VOL"
+                                  : "SELECT ARCHIVE_NAME FROM VOL; DROP TABLE VOL";
+        const QVariantList values = bound ? QVariantList{"R1"} : QVariantList{};
+        QString refusal;
+        try {
+            if (entry == "record set") {
+                TQXQuery query;
+                query.SetSql(sql, values);
+                query.Open();
+            } else if (entry == "exec") {
+                QVERIFY(!ExecSqlOnDatabase(QXDatabaseName, sql, values));
+                refusal = "refused";
+            } else if (entry == "open") {
+                OpenSqlOnDatabase(QXDatabaseName, sql, values);
+            } else {
+                QueryTextValue(QXDatabaseName, sql, values);
+            }
+        } catch (const EDBEngineError& e) {
+            refusal = e.Error().text();
+        }
+        QVERIFY2(!refusal.isEmpty(), "the text was run");
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM VOL"), 2.0);
     }
 
     void fieldNamesUpperCasedAndTexts_data() { QxTest::AddBackendRows(); }

@@ -8,6 +8,7 @@
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
 #include "TestDatabase.h"
+#include "TransactionScopeUnit.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -1206,6 +1207,103 @@ private slots:
         QCOMPARE(doc->RecordCount(), 2);
     }
 
+    // A delete finds its row by every starting value, as an update does: a row
+    // changed meanwhile is reported and stays; an untouched one goes, nulls,
+    // numbers and dates included.
+    void deleteOfARowChangedMeanwhile_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("otherChange");
+        QTest::addColumn<bool>("deleted");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + ": untouched")) << backend << QString() << true;
+            QTest::newRow(qPrintable(backend + ": name changed"))
+                << backend << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            QTest::newRow(qPrintable(backend + ": empty column filled"))
+                << backend << "UPDATE VOL SET VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            QTest::newRow(qPrintable(backend + ": number changed"))
+                << backend << "UPDATE VOL SET AMOUNT = 1 WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            QTest::newRow(qPrintable(backend + ": column emptied"))
+                << backend << "UPDATE VOL SET CREATE_DATE = NULL WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+        }
+    }
+    void deleteOfARowChangedMeanwhile()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, otherChange);
+        QFETCH(bool, deleted);
+        makeTables();
+        exec("INSERT INTO VOL (ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME, AMOUNT, CREATE_DATE) VALUES (?, ?, ?, ?, ?)",
+             {"R3", "0003", "案卷三", 2345.5, QDate(2024, 3, 3)});
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        auto vol = openVolumes();
+        QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R3"}));
+        vol->SkipDeleteConfirm = true;
+        if (!otherChange.isEmpty())
+            QVERIFY(other.exec(otherChange));
+        TMessageRecorder rec;
+        if (deleted) {
+            vol->DeleteRecord();
+            QVERIFY(vol->LastSaveOk);
+            QCOMPARE(vol->RecordCount(), 2);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ERecordChanged, vol->DeleteRecord());
+            QVERIFY(!vol->LastSaveOk);
+            QCOMPARE(vol->RecordCount(), 3);
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), deleted ? 0 : 1);
+        QVERIFY(rec.IsEmpty());
+    }
+
+    // A picture is part of the check for a row changed elsewhere: a second
+    // picture saved meanwhile is reported, not overwritten.
+    void pictureChangedByAnotherWorkstation_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("startEmpty");
+        QTest::addColumn<bool>("otherSaves");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + ": replaced meanwhile")) << backend << false << true;
+            QTest::newRow(qPrintable(backend + ": set meanwhile on an empty one")) << backend << true << true;
+            QTest::newRow(qPrintable(backend + ": untouched")) << backend << false << false;
+            QTest::newRow(qPrintable(backend + ": empty, untouched")) << backend << true << false;
+        }
+    }
+    void pictureChangedByAnotherWorkstation()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, startEmpty);
+        QFETCH(bool, otherSaves);
+        exec(QString("CREATE TABLE PICS (PIC_ID VARCHAR(10) NOT NULL PRIMARY KEY, PIC %1)")
+                 .arg(db.IsPostgres() ? "BYTEA" : "BLOB"));
+        const QByteArray first("\xFF\xD8\x00first", 8);
+        const QByteArray theirs("\xFF\xD8\x00theirs", 9);
+        const QByteArray mine("\xFF\xD8\x00mine", 7);
+        exec("INSERT INTO PICS (PIC_ID, PIC) VALUES (?, ?)",
+             {"P1", startEmpty ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(first)});
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        TQXQuery q;
+        q.SetTableName("PICS");
+        q.OpenQuery();
+        q.EditRecord();
+        q.SetValue("PIC", mine);
+        if (otherSaves)
+            QVERIFY(other.exec("UPDATE PICS SET PIC = ? WHERE PIC_ID = 'P1'", {theirs}));
+        TMessageRecorder rec;
+        if (otherSaves) {
+            QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.SaveRecord());
+            QCOMPARE(q.State(), dsEdit);
+        } else {
+            q.SaveRecord();
+            QVERIFY(q.LastSaveOk);
+        }
+        QCOMPARE(QueryValues(QXDatabaseName, "SELECT PIC FROM PICS WHERE PIC_ID = 'P1'").toByteArray(),
+                 otherSaves ? theirs : mine);
+        QVERIFY(rec.IsEmpty());
+    }
+
     // ---- Held-back deletes --------------------------------------------------------------------------
 
     void heldBackDeletes_data()
@@ -1332,14 +1430,15 @@ private slots:
         QX_OPEN_TEST_DB(db);
         makeTables();
         auto vol = openVolumes();
-        QSqlDatabase conn = QSqlDatabase::database(QXDatabaseName);
-        QVERIFY(conn.transaction());
-        vol->EditRecord();
-        vol->SetText("ARCHIVE_NAME", "事务内");
-        vol->SaveRecord();
-        QVERIFY(vol->LastSaveOk);
-        // The caller decides: its rollback takes the save back with everything else.
-        QVERIFY(conn.rollback());
+        {
+            TTransactionScope caller;
+            vol->EditRecord();
+            vol->SetText("ARCHIVE_NAME", "事务内");
+            vol->SaveRecord();
+            QVERIFY(vol->LastSaveOk);
+            QVERIFY(caller.IsOpen());
+            // The caller decides: its rollback takes the save back with everything else.
+        }
         QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
     }
 };

@@ -361,6 +361,30 @@ private slots:
         QCOMPARE(Format(pattern, args), expected);
     }
 
+    void format_longWidthIsClamped_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("width past int") << "%4294967297d" << QVariantList{7} << "  " << " 7";
+        QTest::newRow("left width past int") << "%-99999999999999999999s" << QVariantList{"ab"} << "ab " << "  ";
+        QTest::newRow("precision past int") << "%.4294967297d" << QVariantList{7} << "00" << "07";
+        QTest::newRow("float precision past int") << "%.99999999999f" << QVariantList{0.5} << "0.50" << "00";
+        QTest::newRow("at the limit") << "%4096d" << QVariantList{7} << "  " << " 7";
+    }
+    void format_longWidthIsClamped()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        const QString out = Format(pattern, args);
+        QVERIFY2(out.size() >= MaxFormatWidth && out.size() <= MaxFormatWidth + 2, qPrintable(QString::number(out.size())));
+        QVERIFY(out.startsWith(start));
+        QVERIFY(out.endsWith(end));
+    }
+
     void format_mismatchRaises()
     {
         QVERIFY_THROWS_EXCEPTION(EConvertError, Format("%d", {"text"}));

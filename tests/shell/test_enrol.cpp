@@ -8,6 +8,7 @@
 #include "SetAutoIDFormUnit.h"
 #include "ShellFixture.h"
 #include "SysRoutinesUnit.h"
+#include "WarningFocus.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -231,8 +232,9 @@ private slots:
         QVERIFY(!IsSystemAdmin);
         QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
                  QStringLiteral("旧用户"));
-        // The organisation was recorded before the user failed.
-        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+        // The organisation goes with the user: not recorded either.
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 0);
+        QVERIFY(CurrentCompanyName != QStringLiteral("某市档案馆"));
     }
 
     void userWithoutRightsIsReplaced_data() { QxTest::AddBackendRows(); }
@@ -337,6 +339,97 @@ private slots:
                  QStringLiteral("旧"));
     }
 
+    // The warning box hands the focus to the field it names: that field is the highlighted
+    // one, gets the keys and holds them to its length, whichever way the text comes in.
+    void limitHoldsAfterWarning_data() { AddInputPathRows(); }
+    void limitHoldsAfterWarning()
+    {
+        QFETCH(int, path);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TEnrolForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        fill(form, QStringLiteral("某市档案馆"), QStringLiteral("ADM"), QString(), QStringLiteral("pw"),
+             QStringLiteral("pw"));
+        form.QXEdit1->setFocus();
+        QString shown;
+        CloseNextBox(&shown);
+        QTest::keyClick(form.windowHandle(), Qt::Key_F3);
+        QCOMPARE(shown, QStringLiteral("必须输入用户姓名"));
+
+        QVERIFY(form.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), form.QXEdit5);
+        QCOMPARE(form.QXEdit5->Color(), DefaultColorOnFocus());
+        QCOMPARE(form.QXEdit1->Color(), DefaultEditColor());
+        PutText(&form, TInputPath(path), text);
+        QCOMPARE(form.QXEdit5->text(), kept);
+        QCOMPARE(form.QXEdit1->text(), QStringLiteral("某市档案馆"));
+    }
+
+    // The rows are written by plain statements: a value wider than its column in GBK bytes
+    // is refused before anything is stored, and the focus goes to its field. (PostgreSQL
+    // counts characters, so the Chinese names below would fit its columns.)
+    void tooWideValueStoresNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "organisation 42 bytes") << b << "QXEdit1" << QString(21, u'档');
+            QTest::newRow(p + "user id 7 bytes") << b << "QXEdit4" << "ABCDEFG";
+            QTest::newRow(p + "user name 22 bytes") << b << "QXEdit5" << QString(11, u'张');
+            QTest::newRow(p + "user name 21 bytes") << b << "QXEdit5" << (QString(10, u'张') + u'x');
+        }
+    }
+    void tooWideValueStoresNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        fillGood(form);
+        form.findChild<TQXEdit*>(field)->SetText(value);
+        form.Button_Ok->click();
+
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("数据太大,不能保存数据")});
+        QCOMPARE(QApplication::focusWidget()->objectName(), field);
+        QVERIFY(form.isVisible());
+        QVERIFY(!IsSystemAdmin);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE")), 0);
+    }
+
+    // Exactly as wide as the columns: stored whole.
+    void valuesAsWideAsTheirColumnsAreStored_data() { QxTest::AddBackendRows(); }
+    void valuesAsWideAsTheirColumnsAreStored()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TMessageRecorder rec;
+        answerNumbering();
+        TEnrolForm form;
+        form.TemplateFolder = settings.Path(QStringLiteral("none"));
+        form.show();
+        fill(form, QString(20, u'档'), QStringLiteral("ABCDEF"), QString(9, u'张') + QStringLiteral("xy"),
+             QStringLiteral("pw"), QStringLiteral("pw"));
+        form.Button_Ok->click();
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QString(20, u'档'));
+        QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ABCDEF")}),
+                 QString(9, u'张') + QStringLiteral("xy"));
+    }
+
     void userIdIsUpperCaseAndLimited_data() { QxTest::AddBackendRows(); }
     void userIdIsUpperCaseAndLimited()
     {
@@ -352,19 +445,24 @@ private slots:
     }
 
     // The id of an ordinary user is taken over; when the new row cannot be written the old one stays.
-    // Whichever write of the new administrator fails, nothing of it is stored and the old user stays.
+    // Whichever write of the enrolment fails, nothing of it is stored and the old user stays.
     void failedUserWriteKeepsTheOldUser_data()
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("refusedTable");
+        QTest::addColumn<QString>("message");
+        const QString userFailed = QStringLiteral("用户注册错误");
         for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": user row")) << b << QStringLiteral("SYS_USER_TABLE");
-            QTest::newRow(qPrintable(b + ": rights rows")) << b << QStringLiteral("SYS_RIGHT_TABLE");
+            QTest::newRow(qPrintable(b + ": organisation row"))
+                << b << QStringLiteral("SYS_COMPANY_TABLE") << QStringLiteral("单位名称注册错误");
+            QTest::newRow(qPrintable(b + ": user row")) << b << QStringLiteral("SYS_USER_TABLE") << userFailed;
+            QTest::newRow(qPrintable(b + ": rights rows")) << b << QStringLiteral("SYS_RIGHT_TABLE") << userFailed;
         }
     }
     void failedUserWriteKeepsTheOldUser()
     {
         QFETCH(QString, refusedTable);
+        QFETCH(QString, message);
         TSettingsFixture settings;
         SHELL_OPEN_DB(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("职员"), QStringLiteral("x"));
@@ -383,12 +481,24 @@ private slots:
         fillGood(form);
         form.Button_Ok->click();
 
-        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("用户注册错误")});
+        QCOMPARE(rec.Texts(), QStringList{message});
         QCOMPARE(form.result(), 0);
         QVERIFY(!IsSystemAdmin);
         QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
                  QStringLiteral("职员"));
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_TABLE")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 0);
+        // The connection is left outside any transaction: a later enrolment stores everything.
+        QVERIFY(Exec(QStringLiteral("DROP TRIGGER REFUSE_ROWS") + (db.IsPostgres() ? QStringLiteral(" ON ") + refusedTable
+                                                                                 : QString())));
+        rec.Clear();
+        form.TemplateFolder = settings.Path(QStringLiteral("none"));
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("某市档案馆"));
+        QCOMPARE(Text(QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("ADM")}),
+                 QStringLiteral("管理员"));
     }
 
     void closeEndsUnconfirmed_data()

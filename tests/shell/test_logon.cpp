@@ -1,6 +1,8 @@
 // The logon dialog: id or name, the stored hash, stopped users, the failure count.
 #include "LogonFormUnit.h"
 #include "MessageRecorder.h"
+#include "PasswordHashUnit.h"
+#include "QXFun.h"
 #include "QXEditUnit.h"
 #include "RegistryUnit.h"
 #include "ShellFixture.h"
@@ -147,6 +149,34 @@ private slots:
         QCOMPARE(rec.Messages.size(), 4);
         QCOMPARE(form.result(), 2);
         QVERIFY(!form.isVisible());
+    }
+
+    // A hash of fewer rounds than new ones get is redone with the password at its
+    // next successful logon; a failed attempt and the other users leave theirs.
+    void olderHashIsRedoneAtLogon_data() { QxTest::AddBackendRows(); }
+    void olderHashIsRedoneAtLogon()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        auto stored = [](const char* id) {
+            return QueryTextValue(QXDatabaseName, QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"),
+                                  {QString::fromLatin1(id)});
+        };
+        const QString before = stored("B02");
+        QCOMPARE(PasswordHashIterationsOf(stored("A01")), 1000);
+        SetNewPasswordHashIterations(2000);
+        TMessageRecorder rec;
+        TLogonForm form;
+        attempt(form, QStringLiteral("B02"), QStringLiteral("pw-a"));
+        attempt(form, QStringLiteral("张三"), QStringLiteral("pw-a"));
+        SetNewPasswordHashIterations(1000);
+        QCOMPARE(form.result(), 1);
+        QCOMPARE(rec.Texts(), QStringList{WrongText});
+        QCOMPARE(PasswordHashIterationsOf(stored("A01")), 2000);
+        QVERIFY(VerifyPassword(QStringLiteral("pw-a"), stored("A01")));
+        QCOMPARE(stored("B02"), before);
+        QCOMPARE(PasswordHashIterationsOf(stored("D04")), 1000);
     }
 
     void successAfterFailures_data() { QxTest::AddBackendRows(); }

@@ -15,6 +15,7 @@
 #include "ShellFixture.h"
 #include "ShellWindowsUnit.h"
 #include "SysRoutinesUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <memory>
 
 using namespace ShellTest;
 
@@ -167,13 +169,10 @@ private slots:
         QVERIFY(db.OpenSecondConnection(QStringLiteral("other")));
         QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other"));
         QSqlQuery q(other);
-        if (db.IsPostgres()) {
-            // Only its row written, not yet committed: a plain read would not see it.
-            QVERIFY(other.transaction());
-        } else {
-            QVERIFY(q.exec(QStringLiteral("PRAGMA busy_timeout = 0")));
-            QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        }
+        // The other start holds the table as this one does; only its row written,
+        // not yet committed: a plain read would not see it.
+        auto otherStart = std::make_unique<TTransactionScope>(QStringLiteral("other"));
+        otherStart->LockTable(QStringLiteral("QX_COMPUTER_ID_TABLE"));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES ('PC-B', 5)")));
         // Our start gives up waiting (a short lock wait) and takes no number of its own.
         QSqlQuery mine(QSqlDatabase::database(QXDatabaseName));
@@ -182,11 +181,9 @@ private slots:
         else
             QVERIFY(mine.exec(QStringLiteral("PRAGMA busy_timeout = 200")));
         AssignWorkstationNumber(QStringLiteral("PC-C"));
-        if (db.IsPostgres())
-            QVERIFY(other.commit());
-        else
-            QVERIFY(q.exec(QStringLiteral("COMMIT")));
         q.finish();
+        otherStart->Commit();
+        otherStart.reset();
         QCOMPARE(Text(QStringLiteral("SELECT COMPUTER_ID FROM QX_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = ?"),
                       {QStringLiteral("PC-C")}),
                  QString());

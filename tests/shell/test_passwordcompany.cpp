@@ -266,6 +266,47 @@ private slots:
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_COMPANY_TABLE")), 1);
     }
 
+    // A value wider than its column in GBK bytes is refused and the stored record and the
+    // caption stay; the Chinese texts would fit PostgreSQL's columns, which count characters.
+    void companyTooWideStoresNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("editor");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "name 42 bytes") << b << "COMPANY_NAME" << QString(21, u'档') << "张三";
+            QTest::newRow(p + "address 52 bytes") << b << "COMPANY_ADDRESS" << QString(26, u'路') << "张三";
+            QTest::newRow(p + "editor 22 bytes") << b << "COMPANY_NAME" << QStringLiteral("新单位") << QString(11, u'张');
+        }
+    }
+    void companyTooWideStoresNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, editor);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+        grantCompanyRight(QStringLiteral("A01"));
+        addCompany(QStringLiteral("旧单位"));
+        CurrentCompanyName = QStringLiteral("旧单位");
+        TMessageRecorder rec;
+        TOpenCompanyForm form;
+        CurrentUserName = editor;
+        form->FormShow();
+        press(form->button_edit);
+        form->Query->SetText(field, value);
+        QVERIFY(!press(form->button_save));
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("数据太大,不能保存数据")});
+        QVERIFY(form->Query->Editing());
+        QCOMPARE(CurrentCompanyName, QStringLiteral("旧单位"));
+        QCOMPARE(form.main.windowTitle(), QStringLiteral("旧单位卷汇管理系统"));
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE")), QStringLiteral("旧单位"));
+        QCOMPARE(Text(QStringLiteral("SELECT COMPANY_ADDRESS FROM SYS_COMPANY_TABLE")), QString());
+    }
+
     void firstCompanyRecord_data() { QxTest::AddBackendRows(); }
     void firstCompanyRecord()
     {

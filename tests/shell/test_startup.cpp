@@ -14,13 +14,16 @@
 #include "ShellFixture.h"
 #include "ShowFormUnit.h"
 #include "StartUpUnit.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QLockFile>
 
 using namespace ShellTest;
 
@@ -297,6 +300,39 @@ private slots:
         QVERIFY(rec.Texts().contains(QStringLiteral("程序已经运行")));
         QVERIFY(startUp.LastDialog().isEmpty()); // no logon dialog was made
         QVERIFY(TerminationRequested);
+    }
+
+    // The lock of a running copy is the user's own: a copy of another user,
+    // whose lock sits in the shared temporary folder, does not stop a start.
+    void singleInstanceLockIsPerUser()
+    {
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QTemporaryDir mine, others;
+        qputenv("XDG_RUNTIME_DIR", mine.path().toLocal8Bit());
+        const QString sharedName =
+            "QX" + QString::fromLatin1(
+                       QCryptographicHash::hash(ApplicationTitle.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        QLockFile shared(QDir::temp().filePath(sharedName + ".lock"));
+        QVERIFY(shared.tryLock(0));
+        TMessageRecorder rec;
+        QWidget w1, w2, w3;
+        TQXMain first(&w1);
+        QVERIFY(first.CheckSingleInstance(ApplicationTitle));
+        QVERIFY(rec.IsEmpty());
+        // Another user with a copy of their own.
+        qputenv("XDG_RUNTIME_DIR", others.path().toLocal8Bit());
+        TQXMain second(&w2);
+        QVERIFY(second.CheckSingleInstance(ApplicationTitle));
+        // The same user again.
+        qputenv("XDG_RUNTIME_DIR", mine.path().toLocal8Bit());
+        TQXMain third(&w3);
+        QVERIFY(!third.CheckSingleInstance(ApplicationTitle));
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("程序已经运行")});
+        TerminationRequested = false;
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
     }
 
     void splashHoldsItsTimeFromTheShow()

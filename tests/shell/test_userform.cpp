@@ -3,6 +3,7 @@
 #include "../forms/ModalDriver.h"
 #include "MessageRecorder.h"
 #include "FindSimpleDialogUnit.h"
+#include "FontSetupUnit.h"
 #include "QXChildUnit.h"
 #include "QXFindSimpleFormUnit.h"
 #include "QXEditUnit.h"
@@ -14,6 +15,7 @@
 #include "SelectFormUnit.h"
 #include "ShellFixture.h"
 #include "UserFormUnit.h"
+#include "WarningFocus.h"
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
@@ -214,6 +216,105 @@ private slots:
             Text(QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"), {QStringLiteral("E05")});
         QVERIFY(VerifyPassword(password, second));
         QVERIFY(second != stored);
+    }
+
+    // The save's warning hands the focus to the empty name: that field is the highlighted
+    // one, gets the keys and holds them to the column's width.
+    void limitHoldsAfterWarning_data() { AddInputPathRows(); }
+    void limitHoldsAfterWarning()
+    {
+        QFETCH(int, path);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TOpenUserForm form;
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.form));
+        press(form->button_add);
+        form->QXDBEdit1->setFocus();
+        PutText(form.form, TInputPath::Typed, QStringLiteral("d04"));
+        QString shown;
+        CloseNextBox(&shown);
+        QVERIFY(!press(form->button_save));
+        QCOMPARE(shown, QStringLiteral("用户姓名必须有一个值"));
+
+        QVERIFY(form->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), form->QXDBEdit2);
+        QCOMPARE(form->QXDBEdit2->Color(), DefaultColorOnFocus());
+        QVERIFY(form->QXDBEdit1->Color() != DefaultColorOnFocus());
+        PutText(form.form, TInputPath(path), text);
+        QCOMPARE(form->QXDBEdit2->text(), kept);
+        QCOMPARE(form->Query->Text(QStringLiteral("USE_NAME")), kept);
+    }
+
+    // A value wider than its column in GBK bytes is refused and nothing is stored; the
+    // Chinese names would fit PostgreSQL's columns, which count characters.
+    void tooWideValueStoresNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("creator");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "name 22 bytes") << b << "USE_NAME" << QString(11, u'赵') << "张三";
+            QTest::newRow(p + "note 32 bytes") << b << "NOTE" << QString(16, u'备') << "张三";
+            QTest::newRow(p + "creator 22 bytes") << b << "NOTE" << QString() << QString(11, u'张');
+        }
+    }
+    void tooWideValueStoresNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, creator);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        CurrentUserName = creator;
+        form->FormShow();
+        press(form->button_add);
+        form->Query->SetText(QStringLiteral("USE_ID"), QStringLiteral("D04"));
+        form->Query->SetText(QStringLiteral("USE_NAME"), QStringLiteral("赵六"));
+        if (!value.isEmpty())
+            form->Query->SetText(field, value);
+        QVERIFY(!press(form->button_save));
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("数据太大,不能保存数据")});
+        QVERIFY(form->Query->Inserting());
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_TABLE")), 3);
+    }
+
+    // Both grids show a whole date in their date columns, in the program's font.
+    void dateColumnsHoldAWholeDate_data() { QxTest::AddBackendRows(); }
+    void dateColumnsHoldAWholeDate()
+    {
+        const QFont before = QApplication::font();
+        ApplyInterfaceFont();
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        QVERIFY(Exec(QStringLiteral("UPDATE SYS_USER_TABLE SET CREATE_DATE = ?, EDIT_DATE = ?"),
+                     {QDate(2026, 12, 28), QDate(2026, 12, 28)}));
+        TOpenUserForm form;
+        form->PageControl1->setCurrentIndex(TUserForm::TypePage);
+        for (TQXNDBGrid* grid : {form->DBGrid1, form->DBGrid2}) {
+            const int whole = grid->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-28"));
+            int checked = 0;
+            for (int c = 0; c < grid->ColumnCount(); ++c) {
+                const QString name = grid->FieldNameOfColumn(c);
+                if (name != QLatin1String("CREATE_DATE") && name != QLatin1String("EDIT_DATE"))
+                    continue;
+                ++checked;
+                // The cell paints its text 2 pixels from the left and 3 from the right.
+                QVERIFY2(grid->ColumnWidth(c) - 5 >= whole,
+                         qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(grid->ColumnWidth(c) - 5).arg(whole)));
+            }
+            QCOMPARE(checked, 2);
+        }
+        QApplication::setFont(before);
     }
 
     void duplicateUserRefused_data()

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "DialectUnit.h"
+#include "PasswordHashUnit.h"
 #include "QXFileUnit.h"
 #include "SchemaUnit.h"
 #include <QRandomGenerator>
@@ -43,6 +44,13 @@ bool openPg(const QString& connectionName, const QString& dbName, QString* error
     PrepareOpenedConnection(connectionName);
     return true;
 }
+
+// New password hashes in tests take few rounds: the full count costs about a
+// second each. test_passwordhash checks the full count.
+const bool fewHashRounds = [] {
+    SetNewPasswordHashIterations(1000);
+    return true;
+}();
 
 } // namespace
 
