@@ -178,7 +178,7 @@ TTypeTreeWorkspace::TTypeTreeWorkspace(const TTypeTreeWorkspaceSetup& setup, QWi
     FindFormDialog->ColorNotOnFocus = DefaultEditColor();
     FindFormDialog->Color = DefaultEditColor();
     FindFormDialog->AllDataSQL = setup.FindAllDataSql;
-    FindFormDialog->PopupWindow = [this](QString& value, QString& id, QString& fieldName) {
+    FindFormDialog->PopupWindow = [this](QString& value, QString& id, QString& fieldName, TPickedCondition&) {
         FindFormDialogPopupWindow(value, id, fieldName);
     };
     FindFormDialog->SetFieldsData(FieldsData);
