@@ -778,12 +778,24 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
 bool TQXQuery::fieldWidthsFit()
 {
     const QString table = m_tableName.trimmed();
-    if (table.isEmpty() || !FindSchemaTable(table))
-        return true;
+    const bool schemaTable = !table.isEmpty() && FindSchemaTable(table);
     for (int i = 0; i < FieldCount(); ++i) {
         const TQXFieldInfo& info = m_fields[size_t(i)];
         const QVariant& v = m_buffer.value(i);
         if (v.isNull() || !isTextValueType(QMetaType::Type(v.typeId())))
+            continue;
+        // A NUL ends a text on one database and is an error on the other: it is no text to store.
+        if (v.toString().contains(QChar(0))) {
+            QString caption = info.DisplayLabel;
+            for (const TFieldsData& def : m_fieldsData)
+                if (def.FieldName.compare(info.Name, Qt::CaseInsensitive) == 0 && !def.Caption.isEmpty())
+                    caption = def.Caption;
+            ShowWarning(caption + QStringLiteral("是错误的数据"));
+            if (!SystemChange)
+                FocusFieldControl(info.Name);
+            return false;
+        }
+        if (!schemaTable)
             continue;
         const int width = SchemaColumnWidth(table, info.Name);
         if (width <= 0 || GbkByteLength(v.toString()) <= width)

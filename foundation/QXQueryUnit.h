@@ -459,6 +459,7 @@ private:
     // violated (*violated its statement), -1 when none, or CheckStatementFailed.
     static constexpr int CheckStatementFailed = -2;
     int recheckDuplicates(TSqlFragment* violated);
+    // The buffer's texts: no NUL in any, and each within its schema column's width.
     bool fieldWidthsFit();
     TPendingChange makeChange(TUpdateKind kind) const;
     // *reread: the inserted row as the database holds it; *detailsFailed: the details' delete failed.

@@ -1,6 +1,7 @@
 #include "ShellWindowsUnit.h"
 #include "AboutFormUnit.h"
 #include "ArchiveFormUnit.h"
+#include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
@@ -16,6 +17,8 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreateCompanyForm(owner); });
     RegisterWindowFactory(QStringLiteral("ArchiveForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveForm(owner); });
+    RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

@@ -980,6 +980,61 @@ private slots:
         QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
     }
 
+    // A text with a NUL is refused before the database sees it: one of them would
+    // cut it, the other raise an error.
+    void textWithNulRefused_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        for (const QString& b : QxTest::Backends()) {
+            for (const char* how : {"insert", "edit", "system change", "post only"}) {
+                QTest::addRow("%s: %s, defined field", qPrintable(b), how)
+                    << b << how << "ARCHIVE_NAME" << "案卷题名是错误的数据";
+                QTest::addRow("%s: %s, other field", qPrintable(b), how)
+                    << b << how << "VERIFY_NAME" << "VERIFY_NAME是错误的数据";
+            }
+        }
+    }
+    void textWithNulRefused()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, how);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        makeTables();
+        auto vol = openVolumes();
+        TFieldsDataArray fields;
+        fields.Append(column("ARCHIVE_NAME", "案卷题名", "C"));
+        vol->SetFieldsData(fields);
+        TMessageRecorder rec;
+        if (how == "insert") {
+            vol->AddRecord();
+            vol->SetText("ARCHIVE_RECORD_ID", "R3");
+            vol->SetText("ARCHIVE_NAME", "案卷三");
+        } else {
+            vol->EditRecord();
+        }
+        vol->SystemChange = how == "system change";
+        vol->PostOnly = how == "post only";
+        const QString withNul = QStringLiteral("前") + QChar(0) + QStringLiteral("后");
+        vol->SetText(field, withNul);
+        QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+        QCOMPARE(rec.Texts(), QStringList{message});
+        QVERIFY(vol->InEditOrInsert());
+        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE VERIFY_NAME IS NOT NULL"), 0);
+        // Without the NUL the same record is stored.
+        rec.Clear();
+        vol->SetText(field, QStringLiteral("前后"));
+        vol->SaveRecord();
+        QVERIFY(rec.IsEmpty());
+        if (how != "post only")
+            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE " + field + " = '前后'"), 1);
+    }
+
     void schemaColumnsInTheWrite_data() { QxTest::AddBackendRows(); }
     void schemaColumnsInTheWrite()
     {

@@ -339,6 +339,7 @@ private slots:
             QTest::newRow(p + "users") << b << "USERMENU" << "UserForm";
             QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm";
             QTest::newRow(p + "password") << b << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
+            QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm";
         }
     }
     void workspacesStayAboveTheMainWindow()
@@ -349,12 +350,14 @@ private slots:
         SHELL_OPEN_DB(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         GrantBrowse(QStringLiteral("A01"), 1, 7); // the organisation window
+        GrantBrowse(QStringLiteral("A01"), 1, 1); // the archive type window
         logOn(QStringLiteral("A01"), true);
         RegisterShellWindows();
         struct TUnregister {
             ~TUnregister()
             {
-                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm", "ArchiveForm"})
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
+                                      "ArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
@@ -406,7 +409,8 @@ private slots:
         struct TUnregister {
             ~TUnregister()
             {
-                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm", "ArchiveForm"})
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
+                                      "ArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;

@@ -353,8 +353,8 @@ private slots:
     void shellWindowsJoinTheMenu()
     {
         const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
-                                QStringLiteral("CompanyForm"), QStringLiteral("AboutForm"),
-                                QStringLiteral("ArchiveForm")};
+                                QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
+                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm")};
         for (const QString& name : names)
             QVERIFY(!HasWindowFactory(name));
         RegisterShellWindows();
