@@ -1,4 +1,5 @@
 #include "MainFormUnit.h"
+#include "HelpUnit.h"
 #include "BackupUnit.h"
 #include "DMUnit.h"
 #include "DialectUnit.h"
@@ -277,6 +278,8 @@ void TMainForm::BuildMenu()
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     F11 = item(HelpMenu, "F11", QStringLiteral("帮助"));
     F11->setShortcut(QKeySequence(Qt::Key_F1));
+    // F1 also in the workspaces, which are windows of their own.
+    F11->setShortcutContext(Qt::ApplicationShortcut);
     N2 = item(HelpMenu, "N2", QStringLiteral("关于"));
 
     OpenWindowMenu = bar->addMenu(QStringLiteral(" "));
@@ -783,20 +786,7 @@ void TMainForm::N11Click()
 
 void TMainForm::EXITMENUClick() { close(); }
 
-void TMainForm::F11Click()
-{
-    const QDir folder(QCoreApplication::applicationDirPath());
-    for (const char* name : {"QXBArchives.html", "QXBArchives.pdf", "QXBArchives.chm"}) {
-        const QString file = folder.filePath(QLatin1String(name));
-        if (QFileInfo(file).isFile()) {
-            QUrl url = QUrl::fromLocalFile(file);
-            if (file.endsWith(QLatin1String(".html")))
-                url.setFragment(QString::number(HelpContextNumber));
-            QDesktopServices::openUrl(url);
-            return;
-        }
-    }
-}
+void TMainForm::F11Click() { ShowHelp(HelpContextNumber); }
 
 void TMainForm::N2Click()
 {

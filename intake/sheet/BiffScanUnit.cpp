@@ -1,0 +1,437 @@
+#include "BiffScanUnit.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum : quint16 {
+    RecFormula = 0x0006,
+    RecEof = 0x000A,
+    RecDateMode = 0x0022,
+    RecFilePass = 0x002F,
+    RecCodePage = 0x0042,
+    RecBoundSheet = 0x0085,
+    RecMulRk = 0x00BD,
+    RecXf = 0x00E0,
+    RecNumber = 0x0203,
+    RecBoolErr = 0x0205,
+    RecString = 0x0207,
+    RecRk = 0x027E,
+    RecFormat = 0x041E,
+    RecFormat5 = 0x001E,
+    RecBof = 0x0809,
+};
+
+struct TRecord {
+    quint16 Type = 0;
+    const uchar* Data = nullptr;
+    int Size = 0;
+    quint16 u16(int at) const { return at + 2 <= Size ? qFromLittleEndian<quint16>(Data + at) : 0; }
+    quint32 u32(int at) const { return at + 4 <= Size ? qFromLittleEndian<quint32>(Data + at) : 0; }
+    double f64(int at) const
+    {
+        if (at + 8 > Size)
+            return 0;
+        const quint64 bits = qFromLittleEndian<quint64>(Data + at);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+};
+
+class TRecordCursor {
+public:
+    TRecordCursor(const QByteArray& stream, qint64 at) : m_stream(stream), m_at(at) {}
+    bool Next(TRecord* r)
+    {
+        if (m_at < 0 || m_at + 4 > m_stream.size())
+            return false;
+        const auto* p = reinterpret_cast<const uchar*>(m_stream.constData()) + m_at;
+        r->Type = qFromLittleEndian<quint16>(p);
+        r->Size = qFromLittleEndian<quint16>(p + 2);
+        if (m_at + 4 + r->Size > m_stream.size())
+            return false;
+        r->Data = p + 4;
+        m_at += 4 + r->Size;
+        return true;
+    }
+
+private:
+    const QByteArray& m_stream;
+    qint64 m_at;
+};
+
+double rkValue(quint32 rk)
+{
+    double value;
+    if (rk & 2) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 1) ? value / 100 : value;
+}
+
+// An XLUnicodeString (BIFF8) at at: 16-bit count, flags, then Latin-1 or UTF-16LE characters.
+QString unicodeString(const TRecord& r, int at, bool countIs16)
+{
+    const int count = countIs16 ? r.u16(at) : (at < r.Size ? r.Data[at] : 0);
+    at += countIs16 ? 2 : 1;
+    if (at >= r.Size)
+        return QString();
+    const uchar flags = r.Data[at++];
+    if (flags & 0x08)
+        at += 2; // rich-text run count
+    if (flags & 0x04)
+        at += 4; // extended data size
+    if (flags & 0x01) {
+        const int chars = std::min(count, std::max(0, (r.Size - at) / 2));
+        QString s(chars, Qt::Uninitialized);
+        for (int i = 0; i < chars; ++i)
+            s[i] = QChar(qFromLittleEndian<quint16>(r.Data + at + 2 * i));
+        return s;
+    }
+    const int chars = std::min(count, std::max(0, r.Size - at));
+    return QString::fromLatin1(reinterpret_cast<const char*>(r.Data + at), chars);
+}
+
+QString byteString(const TRecord& r, int at, int count, int codePage)
+{
+    count = std::min(count, std::max(0, r.Size - at));
+    const QByteArray bytes(reinterpret_cast<const char*>(r.Data + at), count);
+    if (codePage == 936) {
+        QStringDecoder decoder("GB18030");
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int MaxRecordSize = 8224;
+
+// Whether the string at at (count, flags, characters) fits in the record.
+bool stringFits(const TRecord& r, int at, bool countIs16, bool biff8)
+{
+    const int count = countIs16 ? (at + 2 <= r.Size ? r.u16(at) : -1) : (at < r.Size ? r.Data[at] : -1);
+    if (count < 0)
+        return false;
+    at += countIs16 ? 2 : 1;
+    if (!biff8)
+        return at + count <= r.Size;
+    if (at >= r.Size)
+        return count == 0;
+    const uchar flags = r.Data[at++];
+    if (flags & ~0x0D)
+        return false;
+    if (flags & 0x08)
+        at += 2;
+    if (flags & 0x04)
+        at += 4;
+    return at + count * ((flags & 1) ? 2 : 1) <= r.Size;
+}
+
+// The SST's strings, which may run on into CONTINUE records, each within bounds.
+bool sstFits(const QByteArray& stream, qint64 at, const TRecord& first, bool biff8)
+{
+    if (!biff8)
+        return true;
+    std::vector<TRecord> parts{first};
+    TRecordCursor cursor(stream, at);
+    TRecord r;
+    while (cursor.Next(&r) && r.Type == 0x003C)
+        parts.push_back(r);
+    size_t part = 0;
+    int pos = 8;
+    const quint32 unique = first.u32(4);
+    auto need = [&](int bytes) {
+        while (part < parts.size() && pos >= parts[part].Size) {
+            ++part;
+            pos = 0;
+        }
+        return part < parts.size() && pos + bytes <= parts[part].Size;
+    };
+    for (quint32 i = 0; i < unique; ++i) {
+        if (!need(3))
+            return false;
+        int count = parts[part].u16(pos);
+        uchar flags = parts[part].Data[pos + 2];
+        if (flags & ~0x0D)
+            return false;
+        pos += 3;
+        int runs = 0, extra = 0;
+        if (flags & 0x08) {
+            if (!need(2))
+                return false;
+            runs = parts[part].u16(pos);
+            pos += 2;
+        }
+        if (flags & 0x04) {
+            if (!need(4))
+                return false;
+            extra = int(parts[part].u32(pos));
+            if (extra < 0 || extra > int(stream.size()))
+                return false;
+            pos += 4;
+        }
+        while (count > 0) {
+            if (!need(1))
+                return false;
+            const int width = (flags & 1) ? 2 : 1;
+            const int room = (parts[part].Size - pos) / width;
+            if (room <= 0)
+                return false;
+            const int take = std::min(room, count);
+            pos += take * width;
+            count -= take;
+            if (count > 0) {
+                // A string that goes on in the next CONTINUE starts it with a new flags byte.
+                ++part;
+                pos = 0;
+                if (part >= parts.size() || parts[part].Size < 1)
+                    return false;
+                flags = (flags & ~1) | (parts[part].Data[0] & 1);
+                pos = 1;
+            }
+        }
+        qint64 skip = qint64(runs) * 4 + extra;
+        while (skip > 0) {
+            if (part >= parts.size())
+                return false;
+            const qint64 room = parts[part].Size - pos;
+            if (skip <= room) {
+                pos += int(skip);
+                skip = 0;
+            } else {
+                skip -= room;
+                ++part;
+                pos = 0;
+            }
+        }
+    }
+    return true;
+}
+
+// Every record of the stream in bounds and every text FreeXL will convert
+// within its record: FreeXL trusts these lengths, so they are checked here
+// before the file is handed to it.
+bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
+{
+    TRecordCursor cursor(stream, 0);
+    TRecord r;
+    qint64 at = 0;
+    while (at + 4 <= stream.size()) {
+        if (!cursor.Next(&r)) {
+            *reason = QStringLiteral("a BIFF record runs past the stream");
+            return false;
+        }
+        at += 4 + r.Size;
+        if (r.Size > MaxRecordSize) {
+            *reason = QStringLiteral("oversized BIFF record");
+            return false;
+        }
+        bool fits = true;
+        switch (r.Type) {
+        case RecBof:
+            fits = r.Size >= 4 && (r.u16(0) == 0x0600 || r.u16(0) == 0x0500);
+            break;
+        case RecBoundSheet:
+            fits = r.Size >= 6 && stringFits(r, 6, false, biff8);
+            break;
+        case RecFormat:
+            fits = r.Size >= 2 && stringFits(r, 2, biff8, biff8);
+            break;
+        case 0x0204: // LABEL
+        case 0x00D6: // RSTRING
+            fits = r.Size >= 6 && stringFits(r, 6, true, biff8);
+            break;
+        case RecString:
+            fits = stringFits(r, 0, true, biff8);
+            break;
+        case 0x00FC: // SST
+            fits = r.Size >= 8 && sstFits(stream, at, r, biff8);
+            break;
+        case 0x0009:
+        case 0x0209:
+        case 0x0409:
+            fits = false; // a substream of the older BIFF versions
+            break;
+        default:
+            break;
+        }
+        if (!fits) {
+            *reason = QStringLiteral("damaged BIFF record 0x%1").arg(r.Type, 4, 16, QLatin1Char('0'));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
+{
+    TRecordCursor globals(stream, 0);
+    TRecord r;
+    if (!globals.Next(&r) || r.Type != RecBof || r.Size < 4 || (r.u16(0) != 0x0600 && r.u16(0) != 0x0500)) {
+        *reason = QStringLiteral("no BIFF5/8 workbook globals");
+        return false;
+    }
+    const bool biff8 = r.u16(0) == 0x0600;
+    if (!streamSound(stream, biff8, reason))
+        return false;
+    int codePage = 1252;
+    QHash<int, QString> formats;
+    std::vector<quint16> xfFormats;
+    qint64 sheetAt = -1;
+    while (globals.Next(&r) && r.Type != RecEof) {
+        switch (r.Type) {
+        case RecDateMode:
+            scan->Date1904 = r.u16(0) == 1;
+            break;
+        case RecFilePass:
+            scan->Encrypted = true;
+            break;
+        case RecCodePage:
+            codePage = r.u16(0);
+            break;
+        case RecFormat:
+        case RecFormat5:
+            if (biff8)
+                formats.insert(r.u16(0), unicodeString(r, 2, true));
+            else if (r.Size >= 3)
+                formats.insert(r.u16(0), byteString(r, 3, r.Data[2], codePage));
+            break;
+        case RecXf:
+            if (r.Size >= 4 && xfFormats.size() < 65536)
+                xfFormats.push_back(r.u16(2));
+            break;
+        case RecBoundSheet:
+            if (sheetAt < 0 && r.Size >= 6 && r.Data[5] == 0)
+                sheetAt = r.u32(0);
+            break;
+        default:
+            break;
+        }
+    }
+    if (scan->Encrypted) {
+        *reason = QStringLiteral("encrypted workbook");
+        return false;
+    }
+    scan->XfClass.reserve(xfFormats.size());
+    for (quint16 id : xfFormats) {
+        const auto it = formats.constFind(id);
+        scan->XfClass.push_back(it != formats.constEnd() ? ClassifyFormatCode(*it) : ClassifyBuiltInFormat(id));
+    }
+    if (sheetAt < 0)
+        return true; // FreeXL decides whether there is a sheet at all
+
+    TRecordCursor sheet(stream, sheetAt);
+    if (!sheet.Next(&r) || r.Type != RecBof)
+        return true;
+    int depth = 1;
+    qint64 pendingString = -1; // cell waiting for the STRING record of its formula
+    auto add = [&](quint16 row, quint16 column, quint16 xf, TBiffValue kind, double value) {
+        if (qint64(scan->Cells.size()) >= SheetLimits::MaxCells)
+            return;
+        TBiffCell cell;
+        cell.Key = quint32(row) << 16 | column;
+        cell.Xf = xf;
+        cell.Kind = kind;
+        cell.Value = value;
+        scan->Cells.push_back(cell);
+    };
+    while (depth > 0 && sheet.Next(&r)) {
+        if (r.Type == RecBof) {
+            ++depth; // an embedded chart
+            continue;
+        }
+        if (r.Type == RecEof) {
+            --depth;
+            continue;
+        }
+        if (depth != 1)
+            continue;
+        switch (r.Type) {
+        case RecNumber:
+            if (r.Size >= 14)
+                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Number, r.f64(6));
+            break;
+        case RecRk:
+            if (r.Size >= 10)
+                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Number, rkValue(r.u32(6)));
+            break;
+        case RecMulRk: {
+            const quint16 row = r.u16(0);
+            const quint16 first = r.u16(2);
+            const int count = (r.Size - 6) / 6;
+            for (int i = 0; i < count; ++i)
+                add(row, quint16(first + i), r.u16(4 + 6 * i), TBiffValue::Number, rkValue(r.u32(6 + 6 * i)));
+            break;
+        }
+        case RecBoolErr:
+            if (r.Size >= 8)
+                add(r.u16(0), r.u16(2), r.u16(4), r.Data[7] ? TBiffValue::Error : TBiffValue::Boolean, r.Data[6]);
+            break;
+        case RecFormula: {
+            if (r.Size < 14)
+                break;
+            pendingString = -1;
+            if (r.u16(12) != 0xFFFF) {
+                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Number, r.f64(6));
+                break;
+            }
+            switch (r.Data[6]) {
+            case 0: // the text follows in a STRING record
+                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Text, 0);
+                pendingString = qint64(scan->Cells.size()) - 1;
+                break;
+            case 1:
+                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Boolean, r.Data[8]);
+                break;
+            case 2:
+                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Error, 0);
+                break;
+            case 3: // an empty text
+                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Text, 0);
+                scan->Cells.back().TextIndex = int(scan->Texts.size());
+                scan->Texts.emplace_back();
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        case RecString:
+            if (pendingString >= 0 && pendingString < qint64(scan->Cells.size())) {
+                scan->Cells[size_t(pendingString)].TextIndex = int(scan->Texts.size());
+                scan->Texts.push_back(biff8 ? unicodeString(r, 0, true) : byteString(r, 2, r.u16(0), codePage));
+            }
+            pendingString = -1;
+            break;
+        default:
+            break;
+        }
+    }
+    // One entry per cell, the last record winning, in row order.
+    std::stable_sort(scan->Cells.begin(), scan->Cells.end(),
+                     [](const TBiffCell& a, const TBiffCell& b) { return a.Key < b.Key; });
+    std::vector<TBiffCell> unique;
+    unique.reserve(scan->Cells.size());
+    for (const TBiffCell& cell : scan->Cells) {
+        if (!unique.empty() && unique.back().Key == cell.Key)
+            unique.back() = cell;
+        else
+            unique.push_back(cell);
+    }
+    scan->Cells.swap(unique);
+    return true;
+}

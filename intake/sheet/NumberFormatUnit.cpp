@@ -1,0 +1,165 @@
+#include "NumberFormatUnit.h"
+
+#include <QDate>
+#include <charconv>
+#include <cmath>
+
+TDateClass ClassifyBuiltInFormat(int id)
+{
+    if ((id >= 14 && id <= 17) || id == 22)
+        return TDateClass::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return TDateClass::Time;
+    // Chinese built-ins: 32-35, 55 and 56 are times of day ("h"时"mm"分"...), the rest dates.
+    if ((id >= 32 && id <= 35) || id == 55 || id == 56)
+        return TDateClass::Time;
+    if ((id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return TDateClass::Date;
+    return TDateClass::None;
+}
+
+TDateClass ClassifyFormatCode(const QString& code)
+{
+    bool date = false, time = false;
+    bool pendingM = false; // an m that is a month unless seconds come next
+    QChar previous;        // last of y/d/h/m/s met
+    auto settleM = [&] {
+        if (pendingM)
+            date = true;
+        pendingM = false;
+    };
+    const int n = int(code.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = code.at(i);
+        const QChar lower = c.toLower();
+        if (c == u';')
+            break; // the first section decides
+        if (c == u'"') {
+            const int close = int(code.indexOf(u'"', i + 1));
+            if (close < 0)
+                break;
+            i = close;
+            continue;
+        }
+        if (c == u'[') {
+            const int close = int(code.indexOf(u']', i + 1));
+            if (close < 0)
+                break;
+            // Elapsed time [h], [mm], [ss] is a time; colours and locales are not.
+            const QString inside = code.mid(i + 1, close - i - 1).toLower();
+            if (!inside.isEmpty()
+                && (inside.count(u'h') == inside.size() || inside.count(u'm') == inside.size()
+                    || inside.count(u's') == inside.size()))
+                time = true;
+            i = close;
+            continue;
+        }
+        if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i; // the next character is literal
+            continue;
+        }
+        if (lower == u'a' && code.mid(i, 5).compare(u"am/pm", Qt::CaseInsensitive) == 0) {
+            time = true;
+            i += 4;
+            continue;
+        }
+        if (lower == u'a' && code.mid(i, 3).compare(u"a/p", Qt::CaseInsensitive) == 0) {
+            time = true;
+            i += 2;
+            continue;
+        }
+        if (lower == u'y' || lower == u'd') {
+            settleM();
+            date = true;
+            previous = lower;
+        } else if (lower == u'h') {
+            settleM();
+            time = true;
+            previous = lower;
+        } else if (lower == u's') {
+            if (pendingM)
+                time = true; // "mm:ss": minutes
+            pendingM = false;
+            time = true;
+            previous = lower;
+        } else if (lower == u'm') {
+            if (i > 0 && code.at(i - 1).toLower() == u'm')
+                continue; // "mm" is one token
+            settleM();
+            if (previous == u'h')
+                time = true; // minutes after hours
+            else
+                pendingM = true;
+            previous = lower;
+        }
+    }
+    settleM();
+    if (date)
+        return TDateClass::Date;
+    if (time)
+        return TDateClass::Time;
+    return TDateClass::None;
+}
+
+QString ShortestNumberText(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return QString::fromLatin1(buf, int(res.ptr - buf));
+}
+
+namespace {
+
+constexpr double LastSerial1900 = 2958465.0; // 9999-12-31
+constexpr int SecondsPerDay = 86400;
+
+QString timeText(int seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TSheetCell NumberCell(double value, TDateClass cls, bool date1904)
+{
+    TSheetCell cell;
+    cell.Number = value;
+    const double last = date1904 ? LastSerial1900 - 1462 : LastSerial1900;
+    if (cls == TDateClass::None || !std::isfinite(value) || value < 0 || value >= last + 1) {
+        cell.Kind = TSheetCellKind::Number;
+        cell.Text = ShortestNumberText(value);
+        return cell;
+    }
+    // Whole seconds, rounded; a time that rounds up to midnight moves to the next day.
+    const qint64 total = qint64(std::llround(value * SecondsPerDay));
+    qint64 days = total / SecondsPerDay;
+    const int seconds = int(total % SecondsPerDay);
+    if (cls == TDateClass::Time && days == 0) {
+        cell.Kind = TSheetCellKind::Time;
+        cell.Text = timeText(seconds);
+        return cell;
+    }
+    QString dateText;
+    if (date1904) {
+        dateText = QDate(1904, 1, 1).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    } else if (days == 60) {
+        // The 1900 system counts a 29 February 1900 that never was.
+        dateText = QStringLiteral("1900-02-29");
+    } else {
+        // Serial 1 is 1900-01-01; from 61 on the phantom leap day is skipped.
+        const QDate base = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+        dateText = base.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    cell.Kind = TSheetCellKind::Date;
+    cell.Text = seconds ? dateText + QLatin1Char(' ') + timeText(seconds) : dateText;
+    return cell;
+}

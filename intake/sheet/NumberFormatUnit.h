@@ -1,0 +1,22 @@
+#pragma once
+// Number formats and cell texts shared by both workbook formats: whether a
+// format shows a date or a time, how a serial becomes "YYYY-MM-DD[ HH:MM:SS]"
+// in the 1900 and 1904 date systems, and the shortest decimal text of a number.
+#include "SheetReaderUnit.h"
+#include <QString>
+
+enum class TDateClass { None, Date, Time };
+
+// A built-in format id without a stored code: 14-22, 45-47 and the Chinese
+// built-in ids 27-36 and 50-58 show dates or times.
+TDateClass ClassifyBuiltInFormat(int formatId);
+// A format code: a date when y, m or d (a time when only h, m, s) stands
+// outside quotes, brackets and escapes in its first section.
+TDateClass ClassifyFormatCode(const QString& code);
+
+// The cell for a number shown in a format of the given class; a serial that is
+// no date (negative, past 9999-12-31, not finite) stays a number.
+TSheetCell NumberCell(double value, TDateClass cls, bool date1904);
+
+// Shortest decimal text, fixed notation: 0.1 + 0.2 -> "0.30000000000000004", 1e20 -> "100000000000000000000".
+QString ShortestNumberText(double value);

@@ -1,0 +1,576 @@
+#include "XlsxReaderUnit.h"
+#include "NumberFormatUnit.h"
+#include "ZipPartUnit.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QXmlStreamReader>
+
+namespace {
+
+struct TRelation {
+    QString Type;
+    QString Target; // package path, no leading slash
+};
+
+QString partDir(const QString& part)
+{
+    const int slash = int(part.lastIndexOf(u'/'));
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString resolveTarget(const QString& sourceDir, const QString& target)
+{
+    QString path = target.startsWith(u'/') ? target.mid(1)
+                                           : (sourceDir.isEmpty() ? target : sourceDir + u'/' + target);
+    path = QDir::cleanPath(path);
+    if (path.startsWith(u"../") || path == u"..")
+        return QString();
+    return path;
+}
+
+// The relationships of one part, by id; false when the part is damaged.
+bool readRelations(TZipPackage& zip, const QString& relsPart, const QString& sourceDir,
+                   QHash<QString, TRelation>* relations, QList<TRelation>* ordered, QString* reason)
+{
+    QByteArray data;
+    if (!zip.ReadPart(relsPart, SheetLimits::MaxSmallPartBytes, &data, reason))
+        return false;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+            continue;
+        const auto attrs = xml.attributes();
+        if (attrs.value(QLatin1String("TargetMode")) == u"External")
+            continue;
+        TRelation relation{attrs.value(QLatin1String("Type")).toString(),
+                           resolveTarget(sourceDir, attrs.value(QLatin1String("Target")).toString())};
+        if (relation.Target.isEmpty())
+            continue;
+        if (relations)
+            relations->insert(attrs.value(QLatin1String("Id")).toString(), relation);
+        if (ordered)
+            ordered->append(relation);
+    }
+    if (xml.hasError()) {
+        *reason = QStringLiteral("damaged relationships: ") + xml.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool typeIs(const QString& type, QStringView last)
+{
+    return type.endsWith(last) && type.size() > last.size() && type.at(type.size() - last.size() - 1) == u'/';
+}
+
+// "B12" -> column 2, row 12 (1-based); false for anything else.
+bool parseRef(QStringView ref, int* column, int* row)
+{
+    int i = 0, c = 0, r = 0;
+    const int n = int(ref.size());
+    while (i < n && i < 3 && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i >= n)
+        return false;
+    const int digitsStart = i;
+    while (i < n && ref[i].unicode() >= '0' && ref[i].unicode() <= '9' && i - digitsStart < 8) {
+        r = r * 10 + (ref[i].unicode() - '0');
+        ++i;
+    }
+    if (i != n || r == 0)
+        return false;
+    *column = c;
+    *row = r;
+    return true;
+}
+
+// Just the column of a cell reference; 0 when not one.
+int columnOfRef(QStringView ref)
+{
+    int c = 0, i = 0;
+    while (i < ref.size() && i < 3 && ref[i].isLetter() && ref[i].unicode() < 128)
+        c = c * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
+    return i > 0 && i < ref.size() ? c : 0;
+}
+
+class TXlsxSheetReader : public TSheetReader {
+public:
+    TXlsxSheetReader() : m_stream(m_zip) {}
+    bool Open(const QString& path, QString* reason);
+
+protected:
+    bool Rewind() override;
+    bool ReadRow(int rowIndex, QVector<TSheetCell>& cells) override;
+
+private:
+    bool readWorkbook(const QString& part, QList<QPair<QString, QString>>* sheets, QString* reason);
+    bool readStyles(const QString& part, QString* reason);
+    bool readSharedStrings(const QString& part, QString* reason);
+    bool findExtent(QString* reason);
+    bool toSheetData(QString* reason);
+    bool fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason);
+    bool parseNextRow(QString* reason);
+    bool parseCell(QVector<TSheetCell>& cells, int* lastColumn, QString* reason);
+
+    TZipPackage m_zip;
+    TZipXmlStream m_stream;
+    QString m_sheetPart;
+    bool m_date1904 = false;
+    QVector<TDateClass> m_xfClass;
+    QVector<QString> m_strings;
+    int m_lastRow = 0;
+    int m_lastColumn = 0;
+
+    // Streaming state: the next <row> parsed ahead of its turn.
+    QVector<TSheetCell> m_pending;
+    int m_pendingRow = 0;
+    bool m_havePending = false;
+    bool m_streamDone = false;
+    int m_previousRow = 0;
+};
+
+bool TXlsxSheetReader::Open(const QString& path, QString* reason)
+{
+    if (!m_zip.Open(path, reason))
+        return false;
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (m_zip.Contains(QStringLiteral("_rels/.rels"))) {
+        QList<TRelation> relations;
+        if (!readRelations(m_zip, QStringLiteral("_rels/.rels"), QString(), nullptr, &relations, reason))
+            return false;
+        workbookPart.clear();
+        for (const TRelation& relation : relations)
+            if (typeIs(relation.Type, u"officeDocument")) {
+                workbookPart = relation.Target;
+                break;
+            }
+        if (workbookPart.isEmpty()) {
+            *reason = QStringLiteral("no office document in the package");
+            return false;
+        }
+    }
+    QList<QPair<QString, QString>> sheets; // name, relationship id
+    if (!readWorkbook(workbookPart, &sheets, reason))
+        return false;
+
+    const QString dir = partDir(workbookPart);
+    const QString relsPart =
+        (dir.isEmpty() ? QString() : dir + u'/') + QStringLiteral("_rels/") + workbookPart.mid(dir.isEmpty() ? 0 : dir.size() + 1) + QStringLiteral(".rels");
+    QHash<QString, TRelation> byId;
+    QList<TRelation> ordered;
+    if (!readRelations(m_zip, relsPart, dir, &byId, &ordered, reason))
+        return false;
+    for (const auto& sheet : sheets) {
+        const auto it = byId.constFind(sheet.second);
+        if (it == byId.constEnd() || !typeIs(it->Type, u"worksheet"))
+            continue; // chart and dialog sheets hold no table
+        if (m_sheetPart.isEmpty())
+            m_sheetPart = it->Target;
+        m_sheetNames << sheet.first;
+    }
+    if (m_sheetPart.isEmpty()) {
+        *reason = QStringLiteral("no worksheet in the workbook");
+        return false;
+    }
+    for (const TRelation& relation : ordered) {
+        if (typeIs(relation.Type, u"styles") && m_xfClass.isEmpty()) {
+            if (!readStyles(relation.Target, reason))
+                return false;
+        } else if (typeIs(relation.Type, u"sharedStrings") && m_strings.isEmpty()) {
+            if (!readSharedStrings(relation.Target, reason))
+                return false;
+        }
+    }
+    if (!findExtent(reason))
+        return false;
+    if (m_lastColumn > SheetLimits::MaxColumns || m_lastRow > SheetLimits::MaxRows
+        || qint64(m_lastColumn) * m_lastRow > SheetLimits::MaxCells) {
+        *reason = QStringLiteral("the used range is too large");
+        return false;
+    }
+    m_rowCount = m_lastRow > 1 ? m_lastRow - 1 : 0;
+    QVector<TSheetCell> header(m_lastColumn);
+    if (!toSheetData(reason) || !fetchRow(1, header, reason))
+        return false;
+    SetHeader(header, m_lastColumn);
+    return true;
+}
+
+bool TXlsxSheetReader::readWorkbook(const QString& part, QList<QPair<QString, QString>>* sheets, QString* reason)
+{
+    QByteArray data;
+    if (!m_zip.ReadPart(part, SheetLimits::MaxSmallPartBytes, &data, reason))
+        return false;
+    QXmlStreamReader xml(data);
+    bool root = true;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (root) {
+            if (name != u"workbook") {
+                *reason = QStringLiteral("the office document is no workbook");
+                return false;
+            }
+            root = false;
+        } else if (name == u"workbookPr") {
+            const QStringView v = xml.attributes().value(QLatin1String("date1904"));
+            m_date1904 = v == u"1" || v == u"true";
+        } else if (name == u"sheet") {
+            QString id;
+            for (const QXmlStreamAttribute& a : xml.attributes())
+                if (a.name() == u"id" && a.namespaceUri().endsWith(u"relationships"))
+                    id = a.value().toString();
+            sheets->append(qMakePair(xml.attributes().value(QLatin1String("name")).toString(), id));
+        }
+    }
+    if (xml.hasError() || root) {
+        *reason = QStringLiteral("damaged workbook part: ") + xml.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TXlsxSheetReader::readStyles(const QString& part, QString* reason)
+{
+    QByteArray data;
+    if (!m_zip.ReadPart(part, SheetLimits::MaxSmallPartBytes, &data, reason))
+        return false;
+    QHash<int, QString> codes;
+    QVector<int> xfFormats;
+    bool inCellXfs = false;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
+            inCellXfs = false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == u"numFmt") {
+            bool ok = false;
+            const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt(&ok);
+            if (ok && codes.size() < SheetLimits::MaxStyles)
+                codes.insert(id, xml.attributes().value(QLatin1String("formatCode")).toString());
+        } else if (name == u"cellXfs") {
+            inCellXfs = true;
+        } else if (name == u"xf" && inCellXfs) {
+            if (xfFormats.size() >= SheetLimits::MaxStyles) {
+                *reason = QStringLiteral("too many cell formats");
+                return false;
+            }
+            xfFormats.append(xml.attributes().value(QLatin1String("numFmtId")).toInt());
+        }
+    }
+    if (xml.hasError()) {
+        *reason = QStringLiteral("damaged styles part: ") + xml.errorString();
+        return false;
+    }
+    m_xfClass.reserve(xfFormats.size());
+    for (int id : xfFormats) {
+        const auto it = codes.constFind(id);
+        m_xfClass.append(it != codes.constEnd() ? ClassifyFormatCode(*it) : ClassifyBuiltInFormat(id));
+    }
+    return true;
+}
+
+bool TXlsxSheetReader::readSharedStrings(const QString& part, QString* reason)
+{
+    TZipXmlStream stream(m_zip);
+    if (!stream.Open(part, SheetLimits::MaxStringsXmlBytes, reason))
+        return false;
+    for (;;) {
+        const auto token = stream.Next();
+        if (token == QXmlStreamReader::EndDocument)
+            return true;
+        if (token == QXmlStreamReader::Invalid) {
+            *reason = QStringLiteral("damaged shared strings: ") + stream.Failure();
+            return false;
+        }
+        if (token == QXmlStreamReader::StartElement && stream.Xml().name() == u"si") {
+            if (m_strings.size() >= SheetLimits::MaxSharedStrings) {
+                *reason = QStringLiteral("too many shared strings");
+                return false;
+            }
+            QString text;
+            if (!ReadRichText(stream, &text)) {
+                *reason = QStringLiteral("damaged shared strings: ") + stream.Failure();
+                return false;
+            }
+            m_strings.append(text);
+        }
+    }
+}
+
+// The last row and column of the used range: the sheet's dimension when it
+// spans more than one cell, else found by one pass over the rows (some
+// writers leave "A1" whatever the sheet holds).
+bool TXlsxSheetReader::findExtent(QString* reason)
+{
+    if (!m_stream.Open(m_sheetPart, SheetLimits::MaxSheetXmlBytes, reason))
+        return false;
+    for (;;) {
+        const auto token = m_stream.Next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
+            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+            return false;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = m_stream.Xml().name();
+        if (name == u"dimension") {
+            const QStringView ref = m_stream.Xml().attributes().value(QLatin1String("ref"));
+            const qsizetype colon = ref.indexOf(u':');
+            int c = 0, r = 0;
+            if (colon > 0 && parseRef(ref.mid(colon + 1), &c, &r)) {
+                m_lastColumn = c;
+                m_lastRow = r;
+                return true;
+            }
+        } else if (name == u"sheetData") {
+            break;
+        }
+    }
+    int row = 0;
+    int column = 0;
+    for (;;) {
+        const auto token = m_stream.Next();
+        if (token == QXmlStreamReader::Invalid) {
+            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+            return false;
+        }
+        if (token == QXmlStreamReader::EndDocument
+            || (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"sheetData"))
+            return true;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = m_stream.Xml().name();
+        if (name == u"row") {
+            bool ok = false;
+            const int r = m_stream.Xml().attributes().value(QLatin1String("r")).toInt(&ok);
+            row = ok && r > 0 ? r : row + 1;
+            column = 0;
+            if (row > SheetLimits::MaxRows) {
+                *reason = QStringLiteral("the used range is too large");
+                return false;
+            }
+        } else if (name == u"c") {
+            const int c = columnOfRef(m_stream.Xml().attributes().value(QLatin1String("r")));
+            column = c > 0 ? c : column + 1;
+            m_lastColumn = std::max(m_lastColumn, column);
+            m_lastRow = std::max(m_lastRow, std::max(row, 1));
+        }
+    }
+}
+
+bool TXlsxSheetReader::toSheetData(QString* reason)
+{
+    m_havePending = false;
+    m_streamDone = false;
+    m_previousRow = 0;
+    m_pending.fill(TSheetCell(), m_lastColumn);
+    if (!m_stream.Open(m_sheetPart, SheetLimits::MaxSheetXmlBytes, reason))
+        return false;
+    for (;;) {
+        const auto token = m_stream.Next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
+            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+            return false;
+        }
+        if (token == QXmlStreamReader::StartElement && m_stream.Xml().name() == u"sheetData")
+            return true;
+    }
+}
+
+bool TXlsxSheetReader::Rewind()
+{
+    QVector<TSheetCell> header(m_lastColumn);
+    if (!toSheetData(&m_error) || !fetchRow(1, header, &m_error))
+        return false;
+    return true;
+}
+
+bool TXlsxSheetReader::ReadRow(int rowIndex, QVector<TSheetCell>& cells)
+{
+    return fetchRow(rowIndex + 2, cells, &m_error);
+}
+
+// Fills cells with sheet row sheetRow (1-based); rows the sheet leaves out are
+// empty. Rows must come in ascending order; one that goes back is dropped.
+bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason)
+{
+    for (;;) {
+        if (m_havePending) {
+            if (m_pendingRow == sheetRow) {
+                cells.swap(m_pending);
+                m_pending.fill(TSheetCell(), m_lastColumn);
+                m_havePending = false;
+                return true;
+            }
+            if (m_pendingRow > sheetRow)
+                return true;
+            m_havePending = false;
+            m_pending.fill(TSheetCell(), m_lastColumn);
+        }
+        if (m_streamDone)
+            return true;
+        if (!parseNextRow(reason))
+            return false;
+    }
+}
+
+bool TXlsxSheetReader::parseNextRow(QString* reason)
+{
+    auto damaged = [&] {
+        *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+        return false;
+    };
+    // Up to the next <row>, or the end of the sheet data.
+    for (;;) {
+        const auto token = m_stream.Next();
+        if (token == QXmlStreamReader::Invalid)
+            return damaged();
+        if (token == QXmlStreamReader::EndDocument
+            || (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"sheetData")) {
+            m_streamDone = true;
+            return true;
+        }
+        if (token == QXmlStreamReader::StartElement && m_stream.Xml().name() == u"row")
+            break;
+    }
+    bool ok = false;
+    const int r = m_stream.Xml().attributes().value(QLatin1String("r")).toInt(&ok);
+    m_pendingRow = ok && r > 0 ? r : m_previousRow + 1;
+    m_previousRow = m_pendingRow;
+    int lastColumn = 0;
+    for (;;) {
+        const auto token = m_stream.Next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            return damaged();
+        if (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"row")
+            break;
+        if (token == QXmlStreamReader::StartElement && m_stream.Xml().name() == u"c") {
+            if (!parseCell(m_pending, &lastColumn, reason))
+                return false;
+        }
+    }
+    m_havePending = true;
+    return true;
+}
+
+bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QString* reason)
+{
+    const QXmlStreamAttributes attrs = m_stream.Xml().attributes();
+    const int ref = columnOfRef(attrs.value(QLatin1String("r")));
+    const int column = ref > 0 ? ref : *lastColumn + 1;
+    *lastColumn = column;
+    const QStringView type = attrs.value(QLatin1String("t"));
+    const int style = attrs.value(QLatin1String("s")).toInt();
+    const bool inlineString = type == u"inlineStr";
+
+    QString value;
+    bool haveValue = false;
+    QString inlineText;
+    bool haveInline = false;
+    for (;;) {
+        const auto token = m_stream.Next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
+            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"c")
+            break;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = m_stream.Xml().name();
+        if (name == u"v" || name == u"is") {
+            QString* target = name == u"v" ? &value : &inlineText;
+            (name == u"v" ? haveValue : haveInline) = true;
+            if (name == u"is") {
+                if (!ReadRichText(m_stream, target)) {
+                    *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+                    return false;
+                }
+                continue;
+            }
+            // The value's characters, possibly in several pieces.
+            for (;;) {
+                const auto t = m_stream.Next();
+                if (t == QXmlStreamReader::Characters)
+                    target->append(m_stream.Xml().text());
+                else if (t == QXmlStreamReader::EndElement)
+                    break;
+                else if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument) {
+                    *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+                    return false;
+                } else if (t == QXmlStreamReader::StartElement) {
+                    *reason = QStringLiteral("damaged worksheet: element inside a value");
+                    return false;
+                }
+            }
+        }
+        // <f> and extensions: the cached value is what counts.
+    }
+    if (column < 1 || column > cells.size())
+        return true;
+    TSheetCell& cell = cells[column - 1];
+    cell = TSheetCell();
+    if (inlineString || (haveInline && !haveValue)) {
+        cell.Kind = TSheetCellKind::Text;
+        cell.Text = inlineText;
+    } else if (!haveValue) {
+        // A formatted blank.
+    } else if (type == u"s") {
+        bool ok = false;
+        const int index = QStringView(value).trimmed().toInt(&ok);
+        if (ok && index >= 0 && index < m_strings.size()) {
+            cell.Kind = TSheetCellKind::Text;
+            cell.Text = m_strings.at(index);
+        }
+    } else if (type == u"str") {
+        cell.Kind = TSheetCellKind::Text;
+        cell.Text = value.contains(u"_x") ? DecodeOoxmlEscapes(value) : value;
+    } else if (type == u"b") {
+        cell.Kind = TSheetCellKind::Boolean;
+        const bool truth = QStringView(value).trimmed() == u"1" || QStringView(value).trimmed() == u"true";
+        cell.Number = truth ? 1 : 0;
+        cell.Text = truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    } else if (type == u"e") {
+        cell.Kind = TSheetCellKind::Error;
+    } else if (type == u"d") {
+        const QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+        if (when.isValid()) {
+            cell.Kind = TSheetCellKind::Date;
+            const QTime t = when.time();
+            cell.Text = when.date().toString(QStringLiteral("yyyy-MM-dd"));
+            if (t.hour() || t.minute() || t.second())
+                cell.Text += t.toString(QStringLiteral(" HH:mm:ss"));
+        } else {
+            cell.Kind = TSheetCellKind::Error;
+        }
+    } else {
+        bool ok = false;
+        const double number = QStringView(value).trimmed().toDouble(&ok);
+        if (!ok) {
+            cell.Kind = TSheetCellKind::Error;
+        } else {
+            const TDateClass cls = style >= 0 && style < m_xfClass.size() ? m_xfClass.at(style) : TDateClass::None;
+            cell = NumberCell(number, cls, m_date1904);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TSheetReader> OpenXlsxReader(const QString& path, QString* reason)
+{
+    auto reader = std::make_unique<TXlsxSheetReader>();
+    if (!reader->Open(path, reason))
+        return nullptr;
+    return reader;
+}

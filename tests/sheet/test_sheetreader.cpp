@@ -1,0 +1,592 @@
+// The spreadsheet reader over real workbooks made here: the same table written
+// as .xlsx (libxlsxwriter, patched where it cannot say a thing) and as .xls
+// (python3-xlwt, patched likewise) must read alike; the .xlsx-only shapes
+// (inline and phonetic strings, escapes, missing references) from hand-made
+// parts; and every refusal with the open-error message.
+#include "CompoundFileUnit.h"
+#include "NumberFormatUnit.h"
+#include "SheetFixtures.h"
+#include "SheetReaderUnit.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <xlsxwriter.h>
+
+using namespace SheetFixture;
+
+Q_DECLARE_METATYPE(TSheetCellKind)
+
+namespace {
+
+// The shared table. Data row r (0-based), column c:
+//  0: "甲" | 1e-7 | 43831 yyyy"年"m"月"d"日" | 43831 built-in 31
+//  1: 60 built-in 14 | 43831.25 yyyy-mm-dd | 0.75 h:mm:ss | 0.5 built-in 32
+//  2: TRUE | #DIV/0! | =1+2 cached 3 | =1=0 cached FALSE
+//  3: =1/0 cached error | ="a"&"b" cached "ab" (.xlsx) | 42 | -1.5
+//  4: "合并" merged over A:C | -
+//  5: "左" in A, "右" in D only
+//  6: nothing
+//  7: "末"
+const char* const XlsScript = R"PY(
+import sys, re, struct, xlwt
+out = sys.argv[1]
+
+def style(fmt):
+    s = xlwt.XFStyle(); s.num_format_str = fmt; return s
+
+def book(dates_1904=False):
+    wb = xlwt.Workbook(encoding='utf-8'); wb.dates_1904 = dates_1904
+    styles = wb._Workbook__styles
+    for i in (31, 32):
+        styles._num_formats['builtin%d' % i] = i  # the Chinese built-ins, no FORMAT record
+    return wb
+
+wb = book()
+ws = wb.add_sheet('表1')
+ws.write(0, 0, '名称'); ws.write(0, 2, '名称'); ws.write(0, 3, ' 日期 ')
+ws.write(1, 0, '甲'); ws.write(1, 1, 1e-7)
+ws.write(1, 2, 43831.0, style('yyyy"年"m"月"d"日"')); ws.write(1, 3, 43831.0, style('builtin31'))
+ws.write(2, 0, 60.0, style('M/D/YY')); ws.write(2, 1, 43831.25, style('yyyy-mm-dd'))
+ws.write(2, 2, 0.75, style('h:mm:ss')); ws.write(2, 3, 0.5, style('builtin32'))
+ws.write(3, 0, True); ws.row(3).set_cell_error(1, '#DIV/0!')
+ws.write(3, 2, xlwt.Formula('1+2')); ws.write(3, 3, xlwt.Formula('1=0'))
+ws.write(4, 0, xlwt.Formula('1/0')); ws.write(4, 2, 42); ws.write(4, 3, -1.5)
+ws.write_merge(5, 5, 0, 2, '合并')
+ws.write(6, 0, '左'); ws.write(6, 3, '右')
+ws.write(8, 0, '末')
+wb.add_sheet('第二')
+wb.save(out + '/table.xls')
+
+# xlwt stores no formula results: set the cached ones in the FORMULA records.
+data = bytearray(open(out + '/table.xls', 'rb').read())
+def cached(row, col, result):
+    m = re.search(re.escape(b'\x06\x00') + b'..' + re.escape(struct.pack('<HH', row, col)), bytes(data), re.S)
+    assert m, (row, col)
+    data[m.start() + 10:m.start() + 18] = result
+cached(3, 2, struct.pack('<d', 3.0))
+cached(3, 3, bytes([1, 0, 0, 0, 0, 0, 0xFF, 0xFF]))
+cached(4, 0, bytes([2, 0, 7, 0, 0, 0, 0xFF, 0xFF]))
+open(out + '/table.xls', 'wb').write(data)
+
+wb = book(True)
+ws = wb.add_sheet('A')
+ws.write(0, 0, 'd'); ws.write(1, 0, 0.0, style('yyyy-mm-dd')); ws.write(2, 0, 1.0, style('yyyy-mm-dd'))
+wb.save(out + '/dates1904.xls')
+
+# An encrypted workbook: its window-protection record turned into FILEPASS.
+data = bytearray(open(out + '/table.xls', 'rb').read())
+at = bytes(data).find(b'\x19\x00\x02\x00')
+assert at > 0
+data[at:at + 2] = b'\x2f\x00'
+open(out + '/encrypted.xls', 'wb').write(data)
+)PY";
+
+bool writeTableXlsx(const QString& path)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "表1");
+    auto numFormat = [&](const char* code) {
+        lxw_format* f = workbook_add_format(wb);
+        format_set_num_format(f, code);
+        return f;
+    };
+    auto builtIn = [&](int id) {
+        lxw_format* f = workbook_add_format(wb);
+        format_set_num_format_index(f, uint8_t(id));
+        return f;
+    };
+    worksheet_write_string(ws, 0, 0, "名称", nullptr);
+    worksheet_write_string(ws, 0, 2, "名称", nullptr);
+    worksheet_write_string(ws, 0, 3, " 日期 ", nullptr);
+    worksheet_write_string(ws, 1, 0, "甲", nullptr);
+    worksheet_write_number(ws, 1, 1, 1e-7, nullptr);
+    worksheet_write_number(ws, 1, 2, 43831, numFormat("yyyy\"年\"m\"月\"d\"日\""));
+    worksheet_write_number(ws, 1, 3, 43831, builtIn(31));
+    worksheet_write_number(ws, 2, 0, 60, builtIn(14));
+    worksheet_write_number(ws, 2, 1, 43831.25, numFormat("yyyy-mm-dd"));
+    worksheet_write_number(ws, 2, 2, 0.75, numFormat("h:mm:ss"));
+    worksheet_write_number(ws, 2, 3, 0.5, builtIn(32));
+    worksheet_write_boolean(ws, 3, 0, 1, nullptr);
+    worksheet_write_number(ws, 3, 1, 7, nullptr); // becomes the error cell below
+    worksheet_write_formula_num(ws, 3, 2, "=1+2", nullptr, 3);
+    worksheet_write_formula_num(ws, 3, 3, "=1=0", nullptr, 0);
+    worksheet_write_formula_num(ws, 4, 0, "=1/0", nullptr, 0);
+    worksheet_write_formula_str(ws, 4, 1, "=\"a\"&\"b\"", nullptr, "ab");
+    worksheet_write_number(ws, 4, 2, 42, nullptr);
+    worksheet_write_number(ws, 4, 3, -1.5, nullptr);
+    lxw_format* merged = workbook_add_format(wb);
+    format_set_bold(merged);
+    worksheet_merge_range(ws, 5, 0, 5, 2, "合并", merged);
+    worksheet_write_string(ws, 6, 0, "左", nullptr);
+    worksheet_write_string(ws, 6, 3, "右", nullptr);
+    worksheet_write_string(ws, 8, 0, "末", nullptr);
+    workbook_add_worksheet(wb, "第二");
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        return false;
+    // The writer has no error cells nor boolean or error formula results.
+    return PatchZipPart(path, "xl/worksheets/sheet1.xml",
+                        {{"<c r=\"B4\"><v>7</v></c>", "<c r=\"B4\" t=\"e\"><v>#DIV/0!</v></c>"},
+                         {"<c r=\"D4\"><f>1=0</f><v>0</v></c>", "<c r=\"D4\" t=\"b\"><f>1=0</f><v>0</v></c>"},
+                         {"<c r=\"A5\"><f>1/0</f><v>0</v></c>", "<c r=\"A5\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"}});
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A compound file holding one stream under another name than "Workbook".
+QByteArray compoundWithStream(const QString& name)
+{
+    QByteArray file = BuildCompoundFile(QByteArray(5000, 'x'));
+    const QByteArray from = QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    QByteArray to(64, '\0');
+    for (int i = 0; i < name.size(); ++i)
+        to[2 * i] = char(name.at(i).unicode());
+    const int at = int(file.indexOf(from));
+    if (at < 0)
+        return {};
+    file.replace(at, 64, to);
+    qToLittleEndian<quint16>(quint16(2 * (name.size() + 1)), file.data() + at + 0x40);
+    return file;
+}
+
+} // namespace
+
+class TestSheetReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void sharedTable_data();
+    void sharedTable();
+    void headerAndShape_data();
+    void headerAndShape();
+    void firstAgainRereads();
+
+    void xlsxStrings_data();
+    void xlsxStrings();
+    void xlsxDates1904();
+    void xlsxChineseBuiltIns_data();
+    void xlsxChineseBuiltIns();
+    void xlsxExtentWithoutDimension();
+    void xlsxDamageWhileStreaming();
+    void xls1904();
+
+    void formatCodes_data();
+    void formatCodes();
+    void serials_data();
+    void serials();
+    void numberTexts_data();
+    void numberTexts();
+    void headerNames();
+
+    void refusals_data();
+    void refusals();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    std::unique_ptr<TSheetReader> open(const QString& name);
+    std::unique_ptr<TSheetReader> openParts(const QString& name, const TParts& parts);
+
+    QTemporaryDir m_dir;
+};
+
+void TestSheetReader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(writeTableXlsx(path("table.xlsx")));
+    QString output;
+    QVERIFY2(RunPython(QString::fromUtf8(XlsScript), {m_dir.path()}, &output), qPrintable(output));
+}
+
+std::unique_ptr<TSheetReader> TestSheetReader::open(const QString& name)
+{
+    TSheetOpenResult result = OpenSheetReader(path(name));
+    if (!result.Reader)
+        qWarning("%s refused: %s", qPrintable(name), qPrintable(result.Reason));
+    return std::move(result.Reader);
+}
+
+std::unique_ptr<TSheetReader> TestSheetReader::openParts(const QString& name, const TParts& parts)
+{
+    QFile::remove(path(name));
+    if (!WriteZip(path(name), parts))
+        return nullptr;
+    return open(name);
+}
+
+void TestSheetReader::sharedTable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<TSheetCellKind>("kind");
+    QTest::addColumn<QString>("text");
+    struct TCase {
+        const char* name;
+        int row, column;
+        TSheetCellKind kind;
+        const char* text;
+        bool xls = true;
+    };
+    using K = TSheetCellKind;
+    const TCase cases[] = {
+        {"text", 0, 0, K::Text, "甲"},
+        {"shortest decimal, no exponent", 0, 1, K::Number, "0.0000001"},
+        {"custom Chinese date format", 0, 2, K::Date, "2020-01-01"},
+        {"Chinese built-in date id 31", 0, 3, K::Date, "2020-01-01"},
+        {"serial 60 is 1900-02-29", 1, 0, K::Date, "1900-02-29"},
+        {"time part of a date", 1, 1, K::Date, "2020-01-01 06:00:00"},
+        {"time format", 1, 2, K::Time, "18:00:00"},
+        {"Chinese built-in time id 32", 1, 3, K::Time, "12:00:00"},
+        {"boolean", 2, 0, K::Boolean, "TRUE"},
+        {"error cell", 2, 1, K::Error, ""},
+        {"cached number result", 2, 2, K::Number, "3"},
+        {"cached boolean result", 2, 3, K::Boolean, "FALSE"},
+        {"cached error result", 3, 0, K::Error, ""},
+        {"cached text result", 3, 1, K::Text, "ab", false},
+        {"integer", 3, 2, K::Number, "42"},
+        {"negative", 3, 3, K::Number, "-1.5"},
+        {"merged range top-left", 4, 0, K::Text, "合并"},
+        {"merged range rest", 4, 1, K::Empty, ""},
+        {"merged range end", 4, 2, K::Empty, ""},
+        {"sparse row first", 5, 0, K::Text, "左"},
+        {"sparse row gap", 5, 1, K::Empty, ""},
+        {"sparse row placed by reference", 5, 3, K::Text, "右"},
+        {"blank row", 6, 0, K::Empty, ""},
+        {"last row", 7, 0, K::Text, "末"},
+    };
+    for (const char* file : {"table.xlsx", "table.xls"})
+        for (const TCase& c : cases)
+            if (c.xls || QByteArray(file).endsWith("xlsx"))
+                QTest::addRow("%s: %s", file, c.name) << file << c.row << c.column << c.kind << QString::fromUtf8(c.text);
+}
+
+void TestSheetReader::sharedTable()
+{
+    QFETCH(QString, file);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(TSheetCellKind, kind);
+    QFETCH(QString, text);
+    auto reader = open(file);
+    QVERIFY(reader);
+    bool more = reader->First();
+    for (int r = 0; more && r < row; ++r)
+        more = reader->Next();
+    QVERIFY(more);
+    QCOMPARE(reader->RowIndex(), row);
+    QCOMPARE(reader->Cells().size(), 4);
+    QCOMPARE(reader->Cell(column).Text, text);
+    QCOMPARE(reader->Cell(column).Kind, kind);
+}
+
+void TestSheetReader::headerAndShape_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << "table.xlsx";
+    QTest::newRow("xls") << "table.xls";
+}
+
+void TestSheetReader::headerAndShape()
+{
+    QFETCH(QString, file);
+    auto reader = open(file);
+    QVERIFY(reader);
+    QCOMPARE(reader->SheetNames(), (QStringList{"表1", "第二"}));
+    // Trimmed, an empty header named by its column, a repeated one suffixed.
+    QCOMPARE(reader->ColumnNames(), (QStringList{"名称", "F2", "名称1", "日期"}));
+    QCOMPARE(reader->RowCount(), 8);
+    int rows = 0;
+    for (bool more = reader->First(); more; more = reader->Next())
+        ++rows;
+    QCOMPARE(rows, 8);
+    QVERIFY(reader->AtEnd());
+    QVERIFY(reader->Error().isEmpty());
+}
+
+void TestSheetReader::firstAgainRereads()
+{
+    auto reader = open("table.xlsx");
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    while (reader->Next()) {
+    }
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("甲"));
+    QVERIFY(reader->Next());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1900-02-29"));
+}
+
+void TestSheetReader::xlsxStrings_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("inline string") << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>内联</t></is></c>") << "内联";
+    QTest::newRow("inline rich text without its phonetic run")
+        << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>东</t></r><r><t xml:space=\"preserve\"> 京</t></r>"
+                      "<rPh sb=\"0\" eb=\"1\"><t>とう</t></rPh></is></c>")
+        << "东 京";
+    QTest::newRow("shared rich text") << QByteArray("<c r=\"A2\" t=\"s\"><v>1</v></c>") << "粗细";
+    QTest::newRow("shared string escape") << QByteArray("<c r=\"A2\" t=\"s\"><v>2</v></c>") << "一\r二";
+    QTest::newRow("shared string index out of range") << QByteArray("<c r=\"A2\" t=\"s\"><v>99</v></c>") << "";
+    QTest::newRow("cached text result") << QByteArray("<c r=\"A2\" t=\"str\"><f>A1</f><v>结果</v></c>") << "结果";
+    QTest::newRow("ISO date cell") << QByteArray("<c r=\"A2\" t=\"d\"><v>2021-03-04T05:06:07</v></c>") << "2021-03-04 05:06:07";
+}
+
+void TestSheetReader::xlsxStrings()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, text);
+    const QByteArray strings = "<si><t>头</t></si><si><r><t>粗</t></r><r><t>细</t></r><rPh><t>x</t></rPh></si>"
+                               "<si><t>一_x000D_二</t></si>";
+    auto reader = openParts("strings.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                        "<row r=\"2\">" + cell + "</row></sheetData>",
+                                        {}, strings));
+    QVERIFY(reader);
+    QCOMPARE(reader->ColumnNames(), QStringList{"头"});
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text, text);
+}
+
+void TestSheetReader::xlsxDates1904()
+{
+    auto reader = openParts("dates1904.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:A3\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                                        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>0</v></c></row>"
+                                        "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>1.5</v></c></row></sheetData>",
+                                        "<xf numFmtId=\"14\"/>", {}, "<workbookPr date1904=\"1\"/>"));
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-01"));
+    QVERIFY(reader->Next());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-02 12:00:00"));
+}
+
+void TestSheetReader::xlsxChineseBuiltIns_data()
+{
+    QTest::addColumn<int>("formatId");
+    QTest::addColumn<QString>("text");
+    for (int id : {27, 28, 29, 30, 31, 36, 50, 51, 52, 53, 54, 57, 58})
+        QTest::addRow("date id %d", id) << id << "2020-01-01";
+    for (int id : {32, 33, 34, 35, 55, 56})
+        QTest::addRow("time id %d", id) << id << "12:00:00";
+    QTest::addRow("id 37 is a number format") << 37 << "0.5";
+    QTest::addRow("id 59 is a number format") << 59 << "0.5";
+}
+
+void TestSheetReader::xlsxChineseBuiltIns()
+{
+    QFETCH(int, formatId);
+    QFETCH(QString, text);
+    const bool date = text.startsWith(u"2020");
+    const QByteArray value = date ? "43831" : "0.5";
+    auto reader = openParts("builtin.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                                        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>" + value + "</v></c></row></sheetData>",
+                                        "<xf numFmtId=\"" + QByteArray::number(formatId) + "\"/>"));
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text, text);
+}
+
+void TestSheetReader::xlsxExtentWithoutDimension()
+{
+    // A dimension of one cell, rows and cells without references: the extent comes from the rows.
+    auto reader = openParts("nodim.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1\"/><sheetData><row><c t=\"inlineStr\"><is><t>a</t></is></c>"
+                                        "<c t=\"inlineStr\"><is><t>b</t></is></c></row>"
+                                        "<row><c><v>1</v></c><c r=\"C2\"><v>3</v></c></row>"
+                                        "<row r=\"4\"><c r=\"B4\"><v>4</v></c></row></sheetData>"));
+    QVERIFY(reader);
+    QCOMPARE(reader->ColumnNames(), (QStringList{"a", "b", "F3"}));
+    QCOMPARE(reader->RowCount(), 3);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1"));
+    QCOMPARE(reader->Cell(1).Kind, TSheetCellKind::Empty);
+    QCOMPARE(reader->Cell(2).Text, QStringLiteral("3"));
+    QVERIFY(reader->Next());
+    QCOMPARE(reader->Cell(0).Kind, TSheetCellKind::Empty);
+    QVERIFY(reader->Next());
+    QCOMPARE(reader->Cell(1).Text, QStringLiteral("4"));
+    QVERIFY(!reader->Next());
+}
+
+void TestSheetReader::xlsxDamageWhileStreaming()
+{
+    // The sheet breaks off after its third row: the rows before it read, then the damage is told.
+    auto reader = openParts("cut.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:A5\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                        "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c>"));
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("2"));
+    QVERIFY(!reader->Next());
+    QVERIFY(!reader->Error().isEmpty());
+}
+
+void TestSheetReader::xls1904()
+{
+    auto reader = open("dates1904.xls");
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-01"));
+    QVERIFY(reader->Next());
+    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-02"));
+}
+
+void TestSheetReader::formatCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("cls");
+    const int none = int(TDateClass::None), date = int(TDateClass::Date), time = int(TDateClass::Time);
+    QTest::newRow("Chinese date") << QStringLiteral("yyyy\"年\"m\"月\"d\"日\"") << date;
+    QTest::newRow("locale and date") << QStringLiteral("[$-804]yyyy\"年\"m\"月\"") << date;
+    QTest::newRow("month and day") << QStringLiteral("m/d") << date;
+    QTest::newRow("minutes after hours") << QStringLiteral("h:mm") << time;
+    QTest::newRow("minutes before seconds") << QStringLiteral("mm:ss") << time;
+    QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm:ss") << time;
+    QTest::newRow("am/pm") << QStringLiteral("h AM/PM") << time;
+    QTest::newRow("date and time") << QStringLiteral("yyyy-mm-dd hh:mm") << date;
+    QTest::newRow("General") << QStringLiteral("General") << none;
+    QTest::newRow("quoted letters") << QStringLiteral("0.00\"ymd\"") << none;
+    QTest::newRow("colour") << QStringLiteral("[Red]0.00") << none;
+    QTest::newRow("escaped letter") << QStringLiteral("0\\d") << none;
+    QTest::newRow("exponent") << QStringLiteral("0.00E+00") << none;
+    QTest::newRow("padding letter") << QStringLiteral("0_m") << none;
+    QTest::newRow("second section ignored") << QStringLiteral("0;yyyy") << none;
+}
+
+void TestSheetReader::formatCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(int, cls);
+    QCOMPARE(int(ClassifyFormatCode(code)), cls);
+}
+
+void TestSheetReader::serials_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("serial 1") << 1.0 << false << "1900-01-01";
+    QTest::newRow("serial 59") << 59.0 << false << "1900-02-28";
+    QTest::newRow("serial 60") << 60.0 << false << "1900-02-29";
+    QTest::newRow("serial 61") << 61.0 << false << "1900-03-01";
+    QTest::newRow("rounds up to the next day") << 43831.999999999 << false << "2020-01-02";
+    QTest::newRow("last day") << 2958465.0 << false << "9999-12-31";
+    QTest::newRow("past the last day") << 2958466.0 << false << "2958466";
+    QTest::newRow("negative") << -1.0 << false << "-1";
+    QTest::newRow("1904 serial 0") << 0.0 << true << "1904-01-01";
+    QTest::newRow("1904 serial 1462") << 1462.0 << true << "1908-01-02";
+}
+
+void TestSheetReader::serials()
+{
+    QFETCH(double, serial);
+    QFETCH(bool, date1904);
+    QFETCH(QString, text);
+    QCOMPARE(NumberCell(serial, TDateClass::Date, date1904).Text, text);
+}
+
+void TestSheetReader::numberTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sum") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("large") << 1e20 << "100000000000000000000";
+    QTest::newRow("small") << 1e-7 << "0.0000001";
+    QTest::newRow("minus zero") << -0.0 << "0";
+    QTest::newRow("integer") << 42.0 << "42";
+}
+
+void TestSheetReader::numberTexts()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(ShortestNumberText(value), text);
+}
+
+void TestSheetReader::headerNames()
+{
+    // A header that reads like a generated name keeps it; the duplicate of it is suffixed.
+    auto reader = openParts("names.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:E1\"/><sheetData><row r=\"1\">"
+                                        "<c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c>"
+                                        "<c r=\"C1\" t=\"inlineStr\"><is><t>A</t></is></c>"
+                                        "<c r=\"D1\" t=\"inlineStr\"><is><t>F2</t></is></c>"
+                                        "<c r=\"E1\"><v>2.5</v></c></row></sheetData>"));
+    QVERIFY(reader);
+    QCOMPARE(reader->ColumnNames(), (QStringList{"A", "F2", "A1", "F21", "2.5"}));
+    QCOMPARE(reader->RowCount(), 0);
+    QVERIFY(!reader->First());
+}
+
+void TestSheetReader::refusals_data()
+{
+    QTest::addColumn<QString>("file");
+    const QByteArray table = fileBytes(path("table.xlsx"));
+    QVERIFY(!table.isEmpty());
+    QVERIFY(QDir(m_dir.path()).mkpath("folder.xls"));
+    writeBytes(path("empty.xlsx"), {});
+    writeBytes(path("text.xls"), "名称,日期\n甲,2020-01-01\n");
+    writeBytes(path("cut.xlsx"), table.left(table.size() / 2));
+    writeBytes(path("word.doc"), compoundWithStream("WordDocument"));
+    writeBytes(path("encrypted.xlsx"), compoundWithStream("EncryptedPackage"));
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    WriteZip(path("letter.docx"),
+             {{"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                              "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+              {"word/document.xml", "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"}});
+    WriteZip(path("password.xlsx"), ReadZip(path("table.xlsx")), 6, "secret");
+    // A workbook part inflating past its limit, from a few hundred kilobytes.
+    TParts bomb = MinimalXlsx("<sheetData/>");
+    bomb[2].second.insert(bomb[2].second.indexOf("<sheets>"), QByteArray(80 << 20, ' '));
+    WriteZip(path("bomb.xlsx"), bomb, 9);
+    TParts many = MinimalXlsx("<sheetData/>");
+    for (int i = 0; i < SheetLimits::MaxZipEntries; ++i)
+        many.append({QStringLiteral("pad/%1.bin").arg(i), QByteArray()});
+    WriteZip(path("entries.xlsx"), many, 0);
+    WriteZip(path("range.xlsx"), MinimalXlsx("<dimension ref=\"A1:XFD1048576\"/><sheetData/>"));
+    WriteZip(path("noworksheet.xlsx"), MinimalXlsx("<sheetData/>").mid(0, 3));
+    WriteZip(path("badxml.xlsx"), MinimalXlsx("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"));
+
+    QTest::newRow("missing file") << "missing.xlsx";
+    QTest::newRow("a folder") << "folder.xls";
+    QTest::newRow("empty file") << "empty.xlsx";
+    QTest::newRow("text file") << "text.xls";
+    QTest::newRow("truncated zip") << "cut.xlsx";
+    QTest::newRow(".doc") << "word.doc";
+    QTest::newRow(".docx") << "letter.docx";
+    QTest::newRow("encrypted .xlsx") << "encrypted.xlsx";
+    QTest::newRow("encrypted .xls") << "encrypted.xls";
+    QTest::newRow("password-protected zip entries") << "password.xlsx";
+    QTest::newRow("part inflating past the limit") << "bomb.xlsx";
+    QTest::newRow("too many zip entries") << "entries.xlsx";
+    QTest::newRow("used range too large") << "range.xlsx";
+    QTest::newRow("no workbook relationships") << "noworksheet.xlsx";
+    QTest::newRow("damaged worksheet XML") << "badxml.xlsx";
+}
+
+void TestSheetReader::refusals()
+{
+    QFETCH(QString, file);
+    const TSheetOpenResult result = OpenSheetReader(path(file));
+    QVERIFY(!result.Reader);
+    QCOMPARE(result.Message, QStringLiteral("Excel文件:") + path(file) + QStringLiteral("\r\n该文件打开过程发生错误,数据不能导入"));
+    QVERIFY(!result.Reason.isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TestSheetReader)
+#include "test_sheetreader.moc"
