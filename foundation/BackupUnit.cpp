@@ -2,6 +2,7 @@
 #include "DMUnit.h"
 #include "DialectUnit.h"
 #include "PasswordFileUnit.h"
+#include "QXExceptions.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "RegistryUnit.h"
@@ -207,10 +208,28 @@ bool execOnMain(const QString& sql, const QVariantList& values = {})
     return ExecSqlOnDatabase(QXDatabaseName, sql, values);
 }
 
+bool databaseExists(const QString& name)
+{
+    return QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {name}) > 0;
+}
+
 void dropIfPresent(const QString& name)
 {
-    if (QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {name}) > 0)
+    if (databaseExists(name))
         execOnMain(QStringLiteral("DROP DATABASE ") + quotedName(name));
+}
+
+QString replacedName(const QString& target) { return target + QStringLiteral("_replaced"); }
+
+// A restore stopped between its two renames leaves the data only under the
+// replaced name: it takes the database's name again. True when the database is there.
+bool putBackReplaced(const QString& target)
+{
+    if (databaseExists(target))
+        return true;
+    const QString old = replacedName(target);
+    return databaseExists(old)
+        && execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(old), quotedName(target)));
 }
 
 // Replaces the server's database by the archive: restored into a new database
@@ -219,13 +238,16 @@ bool pgReplaceDatabase(const QString& fileName)
 {
     const QString target = LinkDatabaseName;
     const QString fresh = target + QStringLiteral("_restore");
-    const QString old = target + QStringLiteral("_replaced");
+    const QString old = replacedName(target);
     const double others =
         QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"),
                          {target});
     if (others > 0)
         return false;
     dropIfPresent(fresh);
+    // Never while the database itself is missing: then it holds the only copy of the data.
+    if (!putBackReplaced(target))
+        return false;
     dropIfPresent(old); // left by an earlier restore that could not finish its clean-up
     const QString encoding =
         QueryTextValue(QXDatabaseName, QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = ?"),
@@ -272,6 +294,17 @@ bool sqliteReplaceDatabase(const QString& fileName)
 }
 
 } // namespace
+
+bool RecoverInterruptedRestore()
+{
+    if (!isServer() || LinkDatabaseName.isEmpty() || !QSqlDatabase::database(QXDatabaseName, false).isOpen())
+        return false;
+    try {
+        return putBackReplaced(LinkDatabaseName);
+    } catch (const EDBEngineError&) {
+        return false;
+    }
+}
 
 QString CleanFileNamePart(const QString& text)
 {
@@ -418,6 +451,8 @@ bool RestoreDatabase()
     // Refused while other sessions use the database, as the server refused it before.
     const bool replaced = isServer() ? pgReplaceDatabase(fileName) : sqliteReplaceDatabase(fileName);
     if (!replaced) {
+        if (isServer())
+            RecoverInterruptedRestore();
         ConnectProgramDatabase(); // the old database, unchanged, until the program ends
         ShowErrorFor(nullptr, RestoreFileError);
         RequestTermination();

@@ -28,5 +28,10 @@ bool BackupDatabaseToFile(const QString& fileName);
 // opens (SQLite) or lists (pg_restore), and holds every table of the schema.
 bool IsRestorableBackup(const QString& fileName);
 
+// On PostgreSQL, with the main connection on the maintenance database: a
+// restore stopped between its renames left the data only in "<db>_replaced";
+// it is given the database's name again. True when the database is there.
+bool RecoverInterruptedRestore();
+
 bool BackupDatabase();
 bool RestoreDatabase();

@@ -1,4 +1,5 @@
 #include "DMUnit.h"
+#include "BackupUnit.h"
 #include "DatabaseCreateUnit.h"
 #include "DialectUnit.h"
 #include "OtherFunUnit.h"
@@ -399,6 +400,8 @@ void TDM::DataModuleCreate()
     }
 
     processEvents();
+    if (LinkKind == TLinkKind::Server)
+        RecoverInterruptedRestore();
     if (!ConnectProgramDatabase()) {
         DisconnectMainDatabase();
         const bool created = databaseProbe() ? databaseProbe()() : ProbeDatabase(LinkTarget(), QXDatabaseName);

@@ -1,4 +1,5 @@
 #include "MainFormUnit.h"
+#include "HelpUnit.h"
 #include "BackupUnit.h"
 #include "DMUnit.h"
 #include "DialectUnit.h"
@@ -12,6 +13,7 @@
 #include "QXMainUnit.h"
 #include "QXQueryUnit.h"
 #include "RegistryUnit.h"
+#include "RunTimeNoticeUnit.h"
 #include "SelectReportFormUnit.h"
 #include "SetAutoIDFormUnit.h"
 #include "SysRoutinesUnit.h"
@@ -218,6 +220,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BuildToolBar();
     BuildDesktop();
     BuildStatusBar();
+    connect(RunTimeNotices(), &TRunTimeNotices::DetailRecordWordChanged, this, &TMainForm::ShowDetailRecordWord);
     FormCreate();
     // Known only once made: a creation that failed leaves no dangling main window behind.
     MainForm = this;
@@ -277,6 +280,8 @@ void TMainForm::BuildMenu()
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     F11 = item(HelpMenu, "F11", QStringLiteral("帮助"));
     F11->setShortcut(QKeySequence(Qt::Key_F1));
+    // F1 also in the workspaces, which are windows of their own.
+    F11->setShortcutContext(Qt::ApplicationShortcut);
     N2 = item(HelpMenu, "N2", QStringLiteral("关于"));
 
     OpenWindowMenu = bar->addMenu(QStringLiteral(" "));
@@ -465,10 +470,7 @@ void TMainForm::FormCreate()
     CurrentCompanyName = QueryTextValue(QXDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"));
     setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
 
-    DetailRecordWord = LoadDetailRecordWord();
-    DetailQueryProgramName = DetailRecordWord + QStringLiteral("查询管理");
-    N1->setText(DetailQueryProgramName);
-    ToolButton5->setToolTip(DetailQueryProgramName);
+    SetDetailRecordWord(LoadDetailRecordWord());
 
     const QString background = QXMain->LoadBackground();
     if (!background.isEmpty())
@@ -647,6 +649,12 @@ void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
     ShowWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
 }
 
+void TMainForm::ShowDetailRecordWord()
+{
+    N1->setText(DetailQueryProgramName);
+    ToolButton5->setToolTip(DetailQueryProgramName);
+}
+
 void TMainForm::MenuArchiveTypeClick(QAction* sender) { OpenWorkspace(Entry(MenuArchiveType), sender); }
 void TMainForm::N13Click(QAction* sender) { OpenWorkspace(Entry(N13), sender); }
 void TMainForm::N1Click(QAction* sender)
@@ -783,20 +791,7 @@ void TMainForm::N11Click()
 
 void TMainForm::EXITMENUClick() { close(); }
 
-void TMainForm::F11Click()
-{
-    const QDir folder(QCoreApplication::applicationDirPath());
-    for (const char* name : {"QXBArchives.html", "QXBArchives.pdf", "QXBArchives.chm"}) {
-        const QString file = folder.filePath(QLatin1String(name));
-        if (QFileInfo(file).isFile()) {
-            QUrl url = QUrl::fromLocalFile(file);
-            if (file.endsWith(QLatin1String(".html")))
-                url.setFragment(QString::number(HelpContextNumber));
-            QDesktopServices::openUrl(url);
-            return;
-        }
-    }
-}
+void TMainForm::F11Click() { ShowHelp(HelpContextNumber); }
 
 void TMainForm::N2Click()
 {

@@ -40,6 +40,10 @@ struct TOpenTypeForm {
     bool select(const QString& id) const
     {
         TQXTreeView* tree = form->QXTreeView;
+        if (id.isEmpty()) {
+            tree->setCurrentItem(nullptr);
+            return !form->SelectedNode && form->SelectedTypeId == Root;
+        }
         if (id == Root) {
             tree->setCurrentItem(tree->RootNode());
             return form->SelectedTypeId == Root;
@@ -226,6 +230,7 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         for (const QString& b : QxTest::Backends()) {
             const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "no node") << b << "" << QStringList{QStringLiteral("必须选择一个节点")};
             QTest::newRow(p + "under a fourth-level type") << b << "001001001001"
                                                            << QStringList{QStringLiteral("挡案类别只能有四级")};
             // A 1000th child would break the three-digit structure of the ids.
@@ -447,6 +452,7 @@ private slots:
         QTest::addColumn<QString>("message");
         for (const QString& b : QxTest::Backends()) {
             const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "no node") << b << "" << QStringLiteral("必须选择一个节点");
             QTest::newRow(p + "root") << b << Root << QStringLiteral("根节点不能删除");
             QTest::newRow(p + "with children") << b << "001" << QStringLiteral("请先删除该挡案类别的下级档案类别");
             QTest::newRow(p + "with volumes") << b << "001001"
@@ -478,7 +484,7 @@ private slots:
         QVERIFY(Aborted([&] { form->button_deleteClick(nullptr); }));
         QCOMPARE(rec.Texts(), QStringList{message});
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE")), 3);
-        if (selected != Root)
+        if (!selected.isEmpty() && selected != Root)
             QVERIFY(form->QXTreeView->FindNodeById(selected));
     }
 

@@ -1,5 +1,6 @@
 // The backup folder, backup and restore of the database, on both back ends.
 #include "BackupUnit.h"
+#include "DialectUnit.h"
 #include "DMUnit.h"
 #include "LinkFixture.h"
 #include "MessageRecorder.h"
@@ -14,7 +15,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -37,7 +40,7 @@ QString restoreQuestionFor(const QString& file)
 
 class TestBackup : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("PostgresCases", "restore_refusedWhileOthersConnected")
+    Q_CLASSINFO("PostgresCases", "restore_refusedWhileOthersConnected,restore_stoppedBetweenRenamesRecoversAtConnection")
 
     std::unique_ptr<TLinkFixture> fx;
     QString chosenFolder; // what the directory chooser answers; empty: cancelled
@@ -451,6 +454,78 @@ private slots:
         QVERIFY(rowTexts().isEmpty()); // nothing restored
         QSqlDatabase::database("other workstation", false).close();
         QSqlDatabase::removeDatabase("other workstation");
+    }
+
+    // The program stopped after the database was renamed away and before the
+    // restored one took its name: the next connection puts the data back, and
+    // the restore that follows does not drop it.
+    void restore_stoppedBetweenRenamesRecoversAtConnection()
+    {
+        QxTest::TestDatabase db(QStringLiteral("postgres"));
+        QVERIFY2(db.IsOpen(), qPrintable(db.ErrorText()));
+        TLinkFixture::UseDatabase(db);
+        makeRows(true);
+        const QStringList before = rowTexts();
+        const QString out = folder("crash");
+        WriteRegistryString(RegBackupFolder, out);
+        {
+            TMessageRecorder backup;
+            backup.Answers({true, true});
+            QVERIFY(BackupDatabase());
+        }
+        const QString name = db.DatabaseName();
+        const QString replaced = name + "_replaced";
+        const QString fresh = name + "_restore";
+        auto exists = [](const QString& n) {
+            return QueryNumberValue(QXDatabaseName, "SELECT count(*) FROM pg_database WHERE datname = ?", {n}) > 0;
+        };
+        struct TDropAfter {
+            QStringList names;
+            ~TDropAfter()
+            {
+                for (const QString& n : names)
+                    QxTest::PgAdminExec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(n));
+            }
+        } dropAfter{{replaced, fresh}};
+        QSqlDatabase::database(QXDatabaseName, false).close();
+        QString error;
+        QVERIFY2(QxTest::PgAdminExec(QString("CREATE DATABASE %1").arg(fresh), &error), qPrintable(error));
+        QVERIFY2(QxTest::PgAdminExec(QString("ALTER DATABASE %1 RENAME TO %2").arg(name, replaced), &error),
+                 qPrintable(error));
+
+        SetServerClock([] { return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 30)); });
+        // Should the database not come back, the start fails quickly: no creation, the link dialog closed.
+        struct TRestoreHooks {
+            TDatabaseProbe probe;
+            ~TRestoreHooks()
+            {
+                SetDatabaseProbe(probe);
+                SetServerClock({});
+            }
+        } hooks{SetDatabaseProbe([] { return false; })};
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(20);
+        TMessageRecorder rec;
+        {
+            TDM dm;
+            QVERIFY(!ConnectFailed);
+            QVERIFY(rec.IsEmpty()); // no offer to create the database
+            QCOMPARE(dm.MainDatabase().databaseName(), name);
+            QCOMPARE(rowTexts(), before);
+            QVERIFY(!exists(replaced));
+
+            // A restore from here on runs as usual.
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DELETE FROM T_ROWS"));
+            rec.Answers({true, true});
+            restoreFile = out + "卷汇网络版2024-03-03 14.05备份文件";
+            QVERIFY(RestoreDatabase());
+            QCOMPARE(rowTexts(), before);
+            QVERIFY(!exists(replaced));
+        }
     }
 
     void restore_cancelChangesNothing_data()

@@ -104,6 +104,29 @@ private slots:
         QCOMPARE(rows(), 0);
     }
 
+    // A commit the database refuses (a deferred key check) is reported, stores
+    // nothing and leaves no transaction open.
+    void failedCommitIsReported_data() { QxTest::AddBackendRows(); }
+    void failedCommitIsReported()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable();
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE TABLE T_CHILD (ID INTEGER NOT NULL PRIMARY KEY, "
+                                                  "SCOPE_ID INTEGER REFERENCES T_SCOPE (ID) DEFERRABLE INITIALLY DEFERRED)"));
+        {
+            TTransactionScope scope;
+            insert(1);
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_CHILD (ID, SCOPE_ID) VALUES (1, 99)"));
+            QVERIFY_THROWS_EXCEPTION(EDBEngineError, scope.Commit());
+            QVERIFY(!scope.IsOpen());
+        }
+        QVERIFY(!TTransactionScope::Active(QXDatabaseName));
+        QCOMPARE(rows(), 0);
+        QCOMPARE(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T_CHILD"), 0.0);
+        threeWrites(0);
+        QCOMPARE(rows(), 3);
+    }
+
     // While one connection's scope is open, another's writes are held back
     // until it ends (SQLite: the write lock; PostgreSQL: the table lock).
     void secondWriterWaitsForFirst_data() { QxTest::AddBackendRows(); }

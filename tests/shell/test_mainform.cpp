@@ -3,8 +3,10 @@
 #include "../forms/ModalDriver.h"
 #include "AboutFormUnit.h"
 #include "DialectUnit.h"
+#include "HelpUnit.h"
 #include "ImeUnit.h"
 #include "ImesFormUnit.h"
+#include "OtherFunUnit.h"
 #include "QXEditUnit.h"
 #include "RegistryUnit.h"
 #include "SelectReportFormUnit.h"
@@ -19,6 +21,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +100,28 @@ struct TTestWindows {
             RegisterWindowFactory(QString::fromLatin1(n), {});
         for (auto& w : windows)
             delete w.data();
+    }
+};
+
+// Stands in for the desktop's browser: keeps every help address it is given.
+struct THelpRecorder {
+    QList<QUrl> opened;
+    bool answer = true;
+    QTemporaryDir folder;
+    THelpRecorder(bool installed = true)
+    {
+        SetHelpOpener([this](const QUrl& url) {
+            opened << url;
+            return answer;
+        });
+        SetHelpFolder(folder.path());
+        if (installed)
+            QFile::copy(QStringLiteral(QX_HELP_FILE), folder.filePath(HelpFileName));
+    }
+    ~THelpRecorder()
+    {
+        SetHelpOpener({});
+        SetHelpFolder(QString());
     }
 };
 
@@ -397,6 +423,101 @@ private slots:
         QVERIFY(!MainForm);
         RegisterWindowFactory(QStringLiteral("AboutForm"), [](TMainForm*, const TSqlFragment&) { return nullptr; });
         RegisterWindowFactory(QStringLiteral("AboutForm"), {});
+    }
+
+    // The help file beside the program has a section for every window's help context.
+    void helpFileHasEveryContext()
+    {
+        QFile help(QStringLiteral(QX_HELP_FILE));
+        QVERIFY2(help.open(QIODevice::ReadOnly), QX_HELP_FILE);
+        const QString html = QString::fromUtf8(help.readAll());
+        for (int context : {0, 2, 7, 11, 13, 19, 27})
+            QVERIFY2(html.contains(QStringLiteral("<section id=\"%1\">").arg(context)), qPrintable(QString::number(context)));
+    }
+
+    // F1 opens the help at the section of the active window: the main window's, and that of a
+    // workspace, which is a window of its own.
+    void helpOpensAtTheActiveWindowsSection_data() { QxTest::AddBackendRows(); }
+    void helpOpensAtTheActiveWindowsSection()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
+        logOn(QStringLiteral("A01"), true);
+        RegisterShellWindows();
+        struct TUnregister {
+            ~TUnregister()
+            {
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm"})
+                    RegisterWindowFactory(QString::fromLatin1(n), {});
+            }
+        } unregister;
+        THelpRecorder help;
+        TMessageRecorder rec;
+        TMainForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.windowHandle(), Qt::Key_F1);
+        QCOMPARE(help.opened, QList<QUrl>{HelpUrl(2)});
+        QCOMPARE(help.opened.first().toLocalFile(), QDir(help.folder.path()).filePath(HelpFileName));
+
+        form.USERMENU->trigger();
+        QPointer<QWidget> users = form.findChild<QWidget*>(QStringLiteral("UserForm"), Qt::FindDirectChildrenOnly);
+        QVERIFY2(users, qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        users->activateWindow();
+        // A dialog counts as active while its owner is; wait for the window itself.
+        QTRY_COMPARE(QApplication::activeWindow(), users.data());
+        QTest::keyClick(users->windowHandle(), Qt::Key_F1);
+        QCOMPARE(help.opened.size(), 2);
+        QCOMPARE(help.opened.last().fragment(), QStringLiteral("27"));
+        QVERIFY(rec.IsEmpty());
+        users->close();
+        QTRY_VERIFY(!users);
+    }
+
+    void helpMissingOrNotOpened_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("message");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": not installed")) << b << false << QStringLiteral("没有安装帮助文件：");
+            QTest::newRow(qPrintable(b + ": no browser")) << b << true << QStringLiteral("不能打开帮助文件：");
+        }
+    }
+    void helpMissingOrNotOpened()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, message);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        THelpRecorder help(installed);
+        help.answer = false;
+        TMessageRecorder rec;
+        TMainForm form;
+        form.F11->trigger();
+        QCOMPARE(rec.Texts(),
+                 QStringList{message + QDir::toNativeSeparators(QDir(help.folder.path()).filePath(HelpFileName))});
+        QCOMPARE(help.opened.size(), installed ? 1 : 0);
+    }
+
+    // A browser is given a local file without its section, so the desktop gets a page
+    // of the user's private folder that forwards to the section.
+    void helpForwardPageKeepsTheSection()
+    {
+        TSettingsFixture settings;
+        THelpRecorder help;
+        const QUrl target = HelpUrl(27);
+        const QString page = WriteHelpForwardPage(target);
+        QVERIFY(!page.isEmpty());
+        QVERIFY(page.startsWith(GetTempDirectory()));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QVERIFY2(html.contains(QStringLiteral("url=") + QString::fromLatin1(target.toEncoded())), qPrintable(html));
+        QVERIFY(QString::fromLatin1(target.toEncoded()).endsWith(QStringLiteral("#27")));
+        QCOMPARE(file.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
     void aboutBoxFromTheHelpMenu_data() { QxTest::AddBackendRows(); }

@@ -122,13 +122,23 @@ TestDatabase::TestDatabase(const QString& backend, const QString& connectionName
 
 bool TestDatabase::OpenSecondConnection(const QString& name) const
 {
-    if (QSqlDatabase::contains(name))
-        QSqlDatabase::removeDatabase(name);
-    if (IsPostgres())
-        return openPg(name, m_name, nullptr);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(m_name);
-    return db.open() && PrepareOpenedConnection(name);
+    return OpenExistingDatabase(m_backend, m_name, name);
+}
+
+bool OpenExistingDatabase(const QString& backend, const QString& name, const QString& connectionName, QString* error)
+{
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+    if (backend == QLatin1String("postgres"))
+        return openPg(connectionName, name, error);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(name);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return PrepareOpenedConnection(connectionName);
 }
 
 void TestDatabase::Close()

@@ -50,6 +50,12 @@ private:
     bool m_open = false;
 };
 
+// Opens an existing test database (an SQLite file, or a PostgreSQL database
+// on the QX_TEST_PG server) under the given connection name; for a program
+// that a test starts as another workstation.
+bool OpenExistingDatabase(const QString& backend, const QString& name, const QString& connectionName,
+                          QString* error = nullptr);
+
 // Builds the program's whole schema with its seed rows into the test
 // connection (the one QX_OPEN_TEST_DB opened); *error says why it failed.
 bool CreateSchema(QString* error = nullptr);
