@@ -382,6 +382,32 @@ private slots:
         }
     }
 
+    void documentPresets_data() { QxTest::AddBackendRows(); }
+    // The document window's fixed slots open on the DETAIL_ columns under the volume words.
+    void documentPresets()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        const struct {
+            int slot;
+            QString column;
+            QString caption;
+        } cases[] = {{1, "DETAIL_ARCHIVE_ID", "档案编号"},
+                     {2, "DETAIL_ARCHIVE_NAME", "档案名称"},
+                     {21, "DETAIL_TEXT_NOTE", "档案备注"},
+                     {3, "", ""}};
+        for (const auto& s : cases) {
+            auto d = openSlot(s.slot, TSlotRecord::Detail);
+            QCOMPARE(d->ColumnName, s.column);
+            QCOMPARE(d->QXEdit1->text(), s.caption);
+            QCOMPARE(d->QXComboBox1->isEnabled(), s.column.isEmpty());
+        }
+        auto d = openSlot(21, TSlotRecord::Detail);
+        d->Button_ok->click();
+        QCOMPARE(rowOf("DETAIL_TEXT_NOTE", DocumentTable), QStringLiteral("档案备注|String|255|80|T|否|21|0"));
+        QCOMPARE(dump(), QString());
+    }
+
     void removal_data() { QxTest::AddBackendRows(); }
     // A cleared caption removes the row the slot held when the dialog opened, even when another
     // column was chosen meanwhile; an empty slot closes the same way.
@@ -462,6 +488,31 @@ private slots:
         answer(d.get(), "责任者", "3字符字段");
         QVERIFY_THROWS_EXCEPTION(EDBEngineError, d->Button_okClick());
         QVERIFY(refusedAndOpen(d.get()));
+    }
+
+    void unreadableRow_data() { QxTest::AddBackendRows(); }
+    // The chosen column's row cannot be read (a column of the table is gone): "数据库打开错误",
+    // after the caption check has passed, and nothing is written.
+    void unreadableRow()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        fillVolumeType();
+        auto d = openSlot(8);
+        QVERIFY(exec("ALTER TABLE SYS_ARCHIVE_FIELD_TABLE DROP COLUMN FIELD_ORDER_TYPE"));
+        answer(d.get(), "存放位置", "2字符字段");
+        TMessageRecorder messages;
+        d->Button_okClick();
+        QCOMPARE(messages.Texts(), QStringList{"字段名称重复"});
+        answer(d.get(), "密级", "2字符字段");
+        d->Button_okClick();
+        QCOMPARE(messages.Texts(), (QStringList{"字段名称重复", "数据库打开错误"}));
+        QVERIFY(refusedAndOpen(d.get()));
+        QCOMPARE(QueryTextValue(QXDatabaseName,
+                                "SELECT FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? "
+                                "AND FIELD_NAME = ?",
+                                {TypeId, QStringLiteral("TEXT_FIELD2")}),
+                 QStringLiteral("保密等级"));
     }
 
     void failedWriteKeepsTheOldRow_data() { QxTest::AddBackendRows(); }
