@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -701,6 +702,31 @@ private slots:
         // and as printed no selection is shown
         c->PrintLook = true;
         QCOMPARE(c->grab().toImage().pixelColor(inSelection), QColor(Qt::white));
+        c->PrintLook = false;
+
+        // zoomed out, the same page smaller
+        c->SetZoom(80);
+        const QImage small = c->grab().toImage();
+        QCOMPARE(small.size(), QSize(606, 830));
+        const QRect selected = c->ToWidget(c->Cell(6, 1)->CellRect());
+        QCOMPARE(small.pixelColor(selected.center() + QPoint(selected.width() / 2 - 4, 0)), QColor(Qt::black));
+        // the editor over a cell, typing in it
+        c->SetZoom(100);
+        QTest::mouseDClick(c, Qt::LeftButton, {}, centre(c->Cell(4, 3)));
+        QVERIFY(c->Editor());
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("在格子里直接输入文字"));
+        QApplication::sendEvent(c->Editor(), &typed);
+        QCOMPARE(c->Cell(4, 3)->CellText(), QStringLiteral("在格子里直接输入文字"));
+        QCoreApplication::processEvents();
+        // the cell grew to hold the text, and the editor shows it from its first line
+        QVERIFY(c->Line(4)->GetLineHeight() > c->Line(5)->GetLineHeight());
+        QCOMPARE(c->Editor()->verticalScrollBar()->value(), 0);
+        const QImage editing = c->grab().toImage();
+        if (qEnvironmentVariableIsSet("QX_SCREENSHOT_DIR")) {
+            small.save(qEnvironmentVariable("QX_SCREENSHOT_DIR") + "/R2-report-control-80.png");
+            editing.save(qEnvironmentVariable("QX_SCREENSHOT_DIR") + "/R2-report-control-editing.png");
+        }
         SetReportTextEngine(&m_fixed);
     }
 };
