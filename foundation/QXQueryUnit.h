@@ -305,9 +305,11 @@ public:
     // A record is saved, deleted and verified only through these. Every write
     // goes through one path: generated INSERT, UPDATE and DELETE statements with
     // bound values on TableName, keyed by the table's primary key (an UPDATE also
-    // by the starting values of the columns it changes, so a change made by
-    // another workstation in between is found), inside one transaction (a
-    // savepoint when the caller holds one already).
+    // by the starting values of the columns it changes, a DELETE by those of
+    // all its columns, so a change made by another workstation in between is
+    // found), inside one transaction scope (a savepoint when the caller holds
+    // one already). A save holds the table's other writers off while it runs
+    // the duplicate checks once more and writes.
 
     // The check statement whose question the user last answered with yes.
     QString LastAskedCheck;

@@ -16,10 +16,13 @@
 
 namespace {
 
+// The enabled look only: a disabled edit keeps the style's grey, so that the user and
+// password of the embedded database are seen to be out of use.
 void setEditColour(QLineEdit* edit, const QColor& colour)
 {
     QPalette p = edit->palette();
-    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Active, QPalette::Base, colour);
+    p.setColor(QPalette::Inactive, QPalette::Base, colour);
     edit->setPalette(p);
 }
 

@@ -13,6 +13,7 @@
 #include "QXMainUnit.h"
 #include "QXQueryUnit.h"
 #include "RegistryUnit.h"
+#include "RunTimeNoticeUnit.h"
 #include "SelectReportFormUnit.h"
 #include "SetAutoIDFormUnit.h"
 #include "SysRoutinesUnit.h"
@@ -219,6 +220,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BuildToolBar();
     BuildDesktop();
     BuildStatusBar();
+    connect(RunTimeNotices(), &TRunTimeNotices::DetailRecordWordChanged, this, &TMainForm::ShowDetailRecordWord);
     FormCreate();
     // Known only once made: a creation that failed leaves no dangling main window behind.
     MainForm = this;
@@ -468,10 +470,7 @@ void TMainForm::FormCreate()
     CurrentCompanyName = QueryTextValue(QXDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"));
     setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
 
-    DetailRecordWord = LoadDetailRecordWord();
-    DetailQueryProgramName = DetailRecordWord + QStringLiteral("查询管理");
-    N1->setText(DetailQueryProgramName);
-    ToolButton5->setToolTip(DetailQueryProgramName);
+    SetDetailRecordWord(LoadDetailRecordWord());
 
     const QString background = QXMain->LoadBackground();
     if (!background.isEmpty())
@@ -648,6 +647,12 @@ void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
     if (!form)
         return;
     ShowWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
+}
+
+void TMainForm::ShowDetailRecordWord()
+{
+    N1->setText(DetailQueryProgramName);
+    ToolButton5->setToolTip(DetailQueryProgramName);
 }
 
 void TMainForm::MenuArchiveTypeClick(QAction* sender) { OpenWorkspace(Entry(MenuArchiveType), sender); }

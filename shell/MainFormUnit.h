@@ -143,6 +143,10 @@ public:
     void F11Click();
     void N2Click();
 
+    // The document query's menu entry and tool button show the document word
+    // (DetailQueryProgramName); they follow every change of it.
+    void ShowDetailRecordWord();
+
     // Enables the entries whose windows are registered.
     void UpdateCommandStates();
 

@@ -7,6 +7,7 @@
 #include "ReportPictureUnit.h"
 #include "ReportTypesUnit.h"
 #include <QList>
+#include <algorithm>
 #include <QString>
 #include <memory>
 #include <vector>

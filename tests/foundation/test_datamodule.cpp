@@ -353,8 +353,12 @@ private slots:
         QVERIFY(form.QXEdit3->isEnabled());
         QCOMPARE(form.QXEdit2->text(), QString());
         form.RadioButton_Embedded->click();
-        QVERIFY(!form.QXEdit3->isEnabled());
-        QVERIFY(!form.QXEdit2->isEnabled());
+        for (QLineEdit* unused : {form.QXEdit3, form.QXEdit2}) {
+            QVERIFY(!unused->isEnabled());
+            // Seen as out of use: not painted in the colour of an edit that takes input.
+            QVERIFY(unused->palette().color(QPalette::Disabled, QPalette::Base) != DefaultEditColor());
+        }
+        QCOMPARE(form.QXEdit1->palette().color(QPalette::Active, QPalette::Base), DefaultEditColor());
         // A long folder does not widen the dialog either.
         form.QXEdit1->setText(QString(300, u'档'));
         QCoreApplication::processEvents();

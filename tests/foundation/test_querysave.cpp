@@ -751,6 +751,82 @@ private slots:
         QCOMPARE(rec.Texts(), QStringList{"档案编号重复"});
     }
 
+    // Another workstation takes the number after the checks, while the window's
+    // BeforePost runs: the write checks again with the table held, generates a
+    // counter's number again, refuses a typed one, or asks its question, and
+    // shows nothing while the table is held.
+    void numberTakenDuringTheSave_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("generated");
+        QTest::addColumn<bool>("ask");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("saved"); // the number saved; empty: nothing saved
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + ": generated")) << backend << true << false << false << QStringList()
+                                                               << "0004";
+            QTest::newRow(qPrintable(backend + ": typed")) << backend << false << false << false
+                                                           << QStringList{"档案编号重复"} << QString();
+            QTest::newRow(qPrintable(backend + ": typed, asked, yes"))
+                << backend << false << true << true << QStringList{"档案编号重复 ?"} << "0003";
+            QTest::newRow(qPrintable(backend + ": typed, asked, no"))
+                << backend << false << true << false << QStringList{"档案编号重复 ?"} << QString();
+        }
+    }
+    void numberTakenDuringTheSave()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, generated);
+        QFETCH(bool, ask);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, saved);
+        makeTables();
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        TCheckDataArray checks;
+        checks.Append(archiveIdCheck());
+        checks[0].AskInstead = ask;
+        auto vol = openVolumes();
+        if (generated) {
+            TInsertDataArray rules;
+            rules.Append(rule("ARCHIVE_ID", "C", 4));
+            vol->SetInsertData(rules);
+        }
+        vol->SetCheckData(checks);
+        bool takenOnce = false;
+        vol->BeforePost = [&](TQXQuery*) {
+            if (!takenOnce)
+                QVERIFY(other.exec("INSERT INTO VOL (ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME) VALUES ('X1', '0003', '别处')"));
+            takenOnce = true;
+        };
+        TMessageRecorder rec;
+        rec.Answer(answer);
+        bool shownWhileHeld = false;
+        rec.OnShow = [&](const TRecordedMessage&) {
+            shownWhileHeld |= TTransactionScope::Active(QXDatabaseName);
+            // The other workstation can write while the box is open.
+            shownWhileHeld |= !other.exec("UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'X1'");
+        };
+        addVolume(*vol, "R3", "案卷三");
+        if (!generated)
+            vol->SetText("ARCHIVE_ID", "0003");
+        QCOMPARE(vol->Text("ARCHIVE_ID"), QString("0003"));
+        if (saved.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
+            QCOMPARE(vol->State(), dsInsert);
+            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), 0);
+        } else {
+            vol->SaveRecord();
+            QVERIFY(vol->LastSaveOk);
+            QCOMPARE(text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), saved);
+        }
+        QCOMPARE(rec.Texts(), texts);
+        QVERIFY(!shownWhileHeld);
+        QVERIFY(!TTransactionScope::Active(QXDatabaseName));
+    }
+
     void keyIsGeneratedAgainOnlyOnce_data() { QxTest::AddBackendRows(); }
     void keyIsGeneratedAgainOnlyOnce()
     {
