@@ -538,14 +538,15 @@ bool TQXQuery::acceptViolation(int index, const TSqlFragment& statement)
         return false;
     }
     const QString signature = signatureOf(statement);
-    if (signature == LastAskedCheck)
-        return true;
-    if (!AskYesNo(check.Message)) {
-        LastAskedCheck.clear();
-        focusCheckControl();
-        return false;
+    if (signature != LastAskedCheck) {
+        if (!AskYesNo(check.Message)) {
+            LastAskedCheck.clear();
+            focusCheckControl();
+            return false;
+        }
+        LastAskedCheck = signature;
     }
-    LastAskedCheck = signature;
+    m_acceptedChecks.insert(signature);
     return true;
 }
 
@@ -571,7 +572,7 @@ int TQXQuery::recheckDuplicates(TSqlFragment* violated)
         if (found && regenerateTaken(i, query, &statement, &found) < 0)
             return failed();
         // A question the user has answered yes to stands.
-        if (found && !(check.AskInstead && signatureOf(statement) == LastAskedCheck)) {
+        if (found && !(check.AskInstead && m_acceptedChecks.contains(signatureOf(statement)))) {
             *violated = statement;
             return i;
         }
@@ -878,6 +879,7 @@ void TQXQuery::SaveRecord()
         Abort();
     LastSaveOk = false;
     ClearBeforePostMark();
+    m_acceptedChecks.clear();
     if (SystemChange)
         SetDataSourceActiveColor(false);
     if (!SystemChange && !CheckRecord())

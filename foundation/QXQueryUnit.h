@@ -9,6 +9,7 @@
 #include "QXTypes.h"
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QColor>
 #include <QDate>
 #include <QMetaType>
@@ -469,4 +470,5 @@ private:
     void setFieldText(const QString& name, const QString& text);
     std::vector<TPendingChange> m_pending;
     QHash<QString, QString> m_generatedValues; // field -> text an insert rule gave it
+    QSet<QString> m_acceptedChecks; // questions answered yes during the save under way
 };

@@ -1,5 +1,6 @@
 #include "ShellWindowsUnit.h"
 #include "AboutFormUnit.h"
+#include "ArchiveFormUnit.h"
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "MainFormUnit.h"
@@ -14,6 +15,8 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreatePasswordChangeForm(owner); });
     RegisterWindowFactory(QStringLiteral("CompanyForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateCompanyForm(owner); });
+    RegisterWindowFactory(QStringLiteral("ArchiveForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),

@@ -685,6 +685,30 @@ private slots:
         QVERIFY(vol->LastAskedCheck.isEmpty());
     }
 
+    // Two different questions answered yes are each asked once, also when the
+    // write checks again with the table held.
+    void twoQuestionsAnsweredYes_data() { QxTest::AddBackendRows(); }
+    void twoQuestionsAnsweredYes()
+    {
+        QX_OPEN_TEST_DB(db);
+        makeTables();
+        TCheckDataArray checks;
+        checks.Append(check("SELECT ARCHIVE_NAME FROM VOL WHERE ", "ARCHIVE_NAME", "ARCHIVE_NAME", "C", "题名已有，是否继续"));
+        checks.Append(check("SELECT ARCHIVE_ID FROM VOL WHERE ", "ARCHIVE_ID", "ARCHIVE_ID", "C", "编号已有，是否继续"));
+        checks[0].AskInstead = true;
+        checks[1].AskInstead = true;
+        auto vol = openVolumes();
+        vol->SetCheckData(checks);
+        TMessageRecorder rec;
+        rec.Answers({true, true, false});
+        addVolume(*vol, "R3", "案卷一");
+        vol->SetText("ARCHIVE_ID", "0001");
+        vol->SaveRecord();
+        QVERIFY(vol->LastSaveOk);
+        QCOMPARE(rec.Texts(), QStringList({"题名已有，是否继续 ?", "编号已有，是否继续 ?"}));
+        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_ID = '0001'"), 2);
+    }
+
     void collectedCheckMessages_data() { QxTest::AddBackendRows(); }
     void collectedCheckMessages()
     {

@@ -382,7 +382,8 @@ private slots:
         struct TUnregister {
             ~TUnregister()
             {
-                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm"})
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
+                                      "ArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
@@ -529,7 +530,8 @@ private slots:
         struct TUnregister {
             ~TUnregister()
             {
-                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm"})
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
+                                      "ArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;

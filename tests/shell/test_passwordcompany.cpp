@@ -354,7 +354,7 @@ private slots:
     {
         const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
                                 QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
-                                QStringLiteral("AboutForm")};
+                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm")};
         for (const QString& name : names)
             QVERIFY(!HasWindowFactory(name));
         RegisterShellWindows();

@@ -1,0 +1,386 @@
+#include "ArchiveFormUnit.h"
+#include "DBGridEh.h"
+#include "QXDataSourceUnit.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "QXNDBGridUnit.h"
+#include "QXQueryUnit.h"
+#include "SysRoutinesUnit.h"
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString VolumeTable = QStringLiteral("QX_ARCHIVE_MASTER_TABLE");
+const QString Unverified = QStringLiteral("未审核");
+const QString CheckHead = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
+const QString KeyCheckHead = QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
+
+// The columns of a volume in the list's order before the field rows rearrange them.
+const QStringList& volumeColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c{QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_ID"), QStringLiteral("ARCHIVE_NAME")};
+        for (int i = 1; i <= 4; ++i)
+            c << QStringLiteral("DATE_FIELD%1").arg(i);
+        for (int i = 1; i <= 12; ++i)
+            c << QStringLiteral("TEXT_FIELD%1").arg(i);
+        for (int i = 1; i <= 6; ++i)
+            c << QStringLiteral("NUMBER_FIELD%1").arg(i);
+        c << QStringLiteral("TEXT_NOTE") << QStringLiteral("VERIFY_NAME") << QStringLiteral("VERIFY_DATE")
+          << QStringLiteral("EDIT_NAME") << QStringLiteral("EDIT_DATE") << QStringLiteral("CREATE_NAME")
+          << QStringLiteral("CREATE_DATE");
+        return c;
+    }();
+    return columns;
+}
+
+// The type's name is looked up for each row as it is read, so types added or renamed elsewhere show.
+const QString TypeNameColumn = QStringLiteral(
+    "(SELECT T.ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE T WHERE T.ARCHIVE_TYPE_ID = "
+    "QX_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME");
+
+QString kindOfType(const QString& fieldType)
+{
+    if (fieldType == QLatin1String("Integer") || fieldType == QLatin1String("Float"))
+        return QStringLiteral("N");
+    if (fieldType == QLatin1String("Date"))
+        return QStringLiteral("D");
+    return QStringLiteral("C");
+}
+
+TTypeTreeWorkspaceSetup archiveSetup()
+{
+    TTypeTreeWorkspaceSetup s;
+    s.FormName = QStringLiteral("ArchiveForm");
+    s.Caption = QStringLiteral("档案资料录入编辑窗口");
+    s.ProgramGroupName = QStringLiteral("档案管理");
+    s.ProgramName = QStringLiteral("档案资料录入编辑管理");
+    s.Table = VolumeTable;
+    s.KeyColumn = QStringLiteral("ARCHIVE_RECORD_ID");
+    s.FieldTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
+    s.LayoutTable = QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE");
+    s.FindCaption = QStringLiteral("档案");
+    s.FindAllDataSql = QStringLiteral("SELECT * FROM QX_ARCHIVE_MASTER_TABLE ");
+    s.FieldsDataLength = 40;
+    s.PrintFieldsLength = 40;
+    s.MasterPrintFieldsLength = 86;
+    return s;
+}
+
+TFieldRow fieldRow(const char* name, const char* caption, const char* type, const char* find, int width,
+                   int displayWidth, int order)
+{
+    TFieldRow r;
+    r.FieldName = QString::fromLatin1(name);
+    r.DisplayName = QString::fromUtf8(caption);
+    r.Type = QString::fromLatin1(type);
+    r.FindType = QString::fromLatin1(find);
+    r.OrderType = QStringLiteral("是");
+    r.Width = width;
+    r.DisplayWidth = QString::number(displayWidth);
+    r.Order = order;
+    return r;
+}
+
+} // namespace
+
+TArchiveForm::TArchiveForm(QWidget* owner) : TTypeTreeWorkspace(archiveSetup(), owner)
+{
+    setObjectName(QStringLiteral("ArchiveForm"));
+    setFixedSize(qMax(MainClientWidth - 10, 640), qMax(MainClientHeight - 35, 480));
+
+    // The tool bar's captions and roles in this window.
+    button_save->setText(QStringLiteral("批处理F8"));
+    button_cancel->setText(QStringLiteral("移动F9"));
+    Button_Other->setText(QStringLiteral("设 置"));
+    button_check->setText(QStringLiteral("审核"));
+    button_check->setVisible(true);
+    button_close->setText(QStringLiteral("移动"));
+    button_close->setVisible(false);
+    Button_Move = new TQXToolButton(QStringLiteral("Button_Move"), QStringLiteral("关闭F12"), this);
+    ToolBar1->addAction(Button_Move);
+    Button_Move->OnClick = [this](QObject*) { close(); };
+
+    // The strip of four buttons below the grid, kept centred.
+    auto* strip = new QWidget(GridPanel);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 2, 0, 2);
+    stripLayout->addStretch(1);
+    auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, strip);
+        b->setObjectName(QString::fromLatin1(name));
+        stripLayout->addWidget(b);
+        return b;
+    };
+    SpeedButton1 = button("SpeedButton1", DetailRecordWord);
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("档案借阅记录"));
+    SpeedButton3 = button("SpeedButton3", QStringLiteral("档案电子文档"));
+    SpeedButton4 = button("SpeedButton4", QStringLiteral("档案图片资料"));
+    stripLayout->addStretch(1);
+    qobject_cast<QVBoxLayout*>(GridPanel->layout())->addWidget(strip);
+
+    AutoNumberVolumes = IsAutoNumberOn(SwitchArchiveNumber);
+    DBGrid1->OnApplyCellAttr = [this](QObject*, const TGridField& field, TGridCanvas& canvas, TGridDrawState state) {
+        colourRow(field, canvas, state);
+    };
+    // The record operations come with their own windows; until then these buttons stay off.
+    for (QPointer<QObject>* link : {&DS->ButtonAdd, &DS->ButtonEdit, &DS->ButtonDelete, &DS->ButtonSave,
+                                    &DS->ButtonCancel, &DS->ButtonCheck, &DS->ButtonPrint, &DS->ButtonOther})
+        *link = nullptr;
+    DS->OnStateChange = [this](QObject*) { keepLaterButtonsDisabled(); };
+    keepLaterButtonsDisabled();
+}
+
+void TArchiveForm::keepLaterButtonsDisabled()
+{
+    for (TQXToolButton* b : {button_add, button_edit, button_delete, button_save, button_cancel, button_check,
+                             button_print, Button_Other, button_close})
+        b->setEnabled(false);
+    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
+        b->setEnabled(false);
+}
+
+void TArchiveForm::PrepareShow()
+{
+    keepLaterButtonsDisabled();
+    InsertData.SetLength(0);
+    auto rule = [this](const QString& field, const QString& kind, const QString& value, int digits = 0,
+                       const QString& prefix = {}) {
+        TInsertData r;
+        r.FieldName = field;
+        r.Kind = kind;
+        r.Value = value;
+        r.Digits = digits;
+        r.Prefix = prefix;
+        InsertData.Append(r);
+    };
+    rule(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("T"), QString(), 12, WorkstationNumber);
+    rule(QStringLiteral("CREATE_NAME"), QStringLiteral("A"), CurrentUserName);
+    rule(QStringLiteral("CREATE_DATE"), QStringLiteral("A"), ServerDateText);
+    rule(QStringLiteral("STATUS"), QStringLiteral("A"), Unverified);
+    if (AutoNumberVolumes)
+        rule(QStringLiteral("ARCHIVE_ID"), QStringLiteral("Y"), QString(), 10);
+    Query->SetInsertData(InsertData);
+    EditData.SetLength(0);
+    EditData.Append({QStringLiteral("EDIT_NAME"), QString(), CurrentUserName});
+    EditData.Append({QStringLiteral("EDIT_DATE"), QString(), ServerDateText});
+    Query->SetEditData(EditData);
+    Button_Other->setVisible(IsSystemAdmin);
+}
+
+// ---- Field rows and columns --------------------------------------------------------------------
+
+QList<TFieldRow> TArchiveForm::DefaultFieldRows() const
+{
+    return {fieldRow("ARCHIVE_ID", "档案编号", "String", "T", 30, 20, 1),
+            fieldRow("ARCHIVE_NAME", "档案名称", "String", "T", 180, 60, 2),
+            fieldRow("DATE_FIELD1", "档案日期", "Date", "D", 0, 10, 5),
+            fieldRow("TEXT_FIELD1", "保密等级", "String", "DT", 50, 20, 6),
+            fieldRow("TEXT_FIELD2", "存放位置", "String", "DT", 50, 20, 7),
+            fieldRow("TEXT_NOTE", "档案备注", "String", "T", 255, 120, 21)};
+}
+
+bool TArchiveForm::MayWriteFieldRows() const { return IsSystemAdmin || FormRights.Add || FormRights.Edit; }
+
+QString TArchiveForm::BuildBaseSelect() const
+{
+    QStringList order{QStringLiteral("STATUS"), TypeNameColumn, QStringLiteral("ARCHIVE_RECORD_ID")};
+    QStringList placed{QStringLiteral("STATUS"), QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("ARCHIVE_RECORD_ID")};
+    if (FieldRows.isEmpty()) {
+        order = QStringList{QStringLiteral("STATUS")};
+        placed = order;
+        for (const char* name : {"ARCHIVE_ID", "ARCHIVE_NAME", "DATE_FIELD1", "TEXT_FIELD1", "TEXT_FIELD2", "TEXT_NOTE",
+                                 "CREATE_NAME", "CREATE_DATE", "EDIT_NAME", "EDIT_DATE"}) {
+            order << QString::fromLatin1(name);
+            placed << QString::fromLatin1(name);
+        }
+        order << TypeNameColumn << QStringLiteral("ARCHIVE_RECORD_ID");
+        placed << QStringLiteral("ARCHIVE_TYPE_NAME") << QStringLiteral("ARCHIVE_RECORD_ID");
+    }
+    for (const TFieldRow& row : FieldRows) {
+        if (placed.contains(row.FieldName))
+            continue;
+        order << row.FieldName;
+        placed << row.FieldName;
+    }
+    for (const QString& column : volumeColumns()) {
+        if (!placed.contains(column))
+            order << column;
+    }
+    return QStringLiteral("SELECT ") + order.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + VolumeTable
+        + QLatin1Char(' ');
+}
+
+void TArchiveForm::recordCaption(const QString& field, const QString& caption)
+{
+    const int index = GenericCaptionIndex(field);
+    if (index >= 0)
+        MasterFieldCaptions[size_t(index)] = caption;
+    else if (field == QLatin1String("ARCHIVE_ID"))
+        ArchiveIdCaption = caption;
+    else if (field == QLatin1String("ARCHIVE_NAME"))
+        ArchiveNameCaption = caption;
+}
+
+void TArchiveForm::BuildColumnDefinitions()
+{
+    SetColumn(0, QStringLiteral("STATUS"), QStringLiteral("状态"), 6, QStringLiteral("C"), QStringLiteral("B"), true);
+    FieldsData[0].Footer = QStringLiteral("合计");
+    // A find by code "B" offers the choices kept in FindCaption.
+    FieldsData[0].FindCaption = QStringLiteral("已审核;未审核");
+    SetPrintField(PrintFields, 0, QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), true, true);
+    SetPrintField(MasterPrintFields, 0, QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), true, false);
+
+    if (FieldRows.isEmpty()) {
+        buildFixedColumns();
+        return;
+    }
+    int k = 0;
+    for (const TFieldRow& row : FieldRows) {
+        ++k;
+        const QString kind = kindOfType(row.Type);
+        SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
+                  row.FindType, true);
+        if (k < FieldsData.Length()) {
+            if (row.FieldName == QLatin1String("ARCHIVE_ID"))
+                FieldsData[k].Footer = QStringLiteral("@Count");
+            else if (kind == QLatin1String("N"))
+                FieldsData[k].Footer = QStringLiteral("@Sum");
+        }
+        recordCaption(row.FieldName, row.DisplayName);
+        if (row.OrderType == QStringLiteral("是")) {
+            SortCaptions << row.DisplayName;
+            SortFields << row.FieldName;
+        }
+        SetPrintField(PrintFields, k, row.FieldName, row.DisplayName, true, true);
+        SetPrintField(MasterPrintFields, k, row.FieldName, row.DisplayName, true, false);
+    }
+    const int n = k;
+    struct TAudit {
+        const char* field;
+        const char* caption;
+        bool date;
+    };
+    const TAudit audit[] = {{"VERIFY_NAME", "审核人员", false}, {"VERIFY_DATE", "审核日期", true},
+                            {"CREATE_NAME", "建档人员", false}, {"CREATE_DATE", "建档日期", true},
+                            {"EDIT_NAME", "修改人员", false},   {"EDIT_DATE", "修改日期", true}};
+    int i = n;
+    for (const TAudit& a : audit) {
+        ++i;
+        const QString field = QString::fromLatin1(a.field);
+        const QString caption = QString::fromUtf8(a.caption);
+        SetColumn(i, field, caption, 0, a.date ? QStringLiteral("D") : QStringLiteral("C"),
+                  a.date ? QStringLiteral("D") : QStringLiteral("T"), true);
+        SetPrintField(PrintFields, i, field, caption, true, true);
+        SetPrintField(MasterPrintFields, i, field, caption, true, false);
+    }
+    SetColumn(n + 7, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), 0, QStringLiteral("C"), QString(),
+              false, true);
+    SetColumn(n + 8, QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), 0, QStringLiteral("C"),
+              QString(), false, true);
+    SetColumn(n + 9, QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), 20, QStringLiteral("C"), QString(),
+              true);
+}
+
+void TArchiveForm::buildFixedColumns()
+{
+    struct TFixed {
+        const char* field;
+        const char* caption;
+        int width;
+        const char* kind;
+        const char* find;
+    };
+    const TFixed fixed[] = {{"ARCHIVE_ID", "档案编号", 20, "C", "T"},   {"ARCHIVE_NAME", "档案名称", 80, "C", "T"},
+                            {"DATE_FIELD1", "档案日期", 0, "D", "D"},   {"TEXT_FIELD1", "保密等级", 20, "C", "DT"},
+                            {"TEXT_FIELD2", "存放位置", 10, "C", "DT"}, {"TEXT_NOTE", "档案备注", 120, "C", "T"},
+                            {"CREATE_NAME", "建档人员", 0, "C", "T"},   {"CREATE_DATE", "建档日期", 0, "D", "D"},
+                            {"EDIT_NAME", "修改人员", 0, "C", "T"},     {"EDIT_DATE", "修改日期", 0, "D", "D"}};
+    int i = 2;
+    for (const TFixed& f : fixed) {
+        ++i;
+        const QString field = QString::fromLatin1(f.field);
+        const QString caption = QString::fromUtf8(f.caption);
+        SetColumn(i, field, caption, f.width, QString::fromLatin1(f.kind), QString::fromLatin1(f.find), true);
+        if (i <= 8) {
+            recordCaption(field, caption);
+            SetPrintField(PrintFields, i - 2, field, caption, true, true);
+            SetPrintField(MasterPrintFields, i - 2, field, caption, true, false);
+        }
+    }
+    SetColumn(13, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), 0, QStringLiteral("C"), QString(),
+              false, true);
+    SetColumn(14, QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), 20, QStringLiteral("C"), QString(),
+              true);
+}
+
+// ---- Duplicate checks --------------------------------------------------------------------------
+
+void TArchiveForm::BuildDuplicateChecks()
+{
+    if (RootTypeId == ChecksTypeId)
+        return;
+    ChecksTypeId = RootTypeId;
+    QList<QPair<QString, QString>> repeated;
+    QSqlQuery q = OpenSqlOnDatabase(
+        QXDatabaseName,
+        QStringLiteral("SELECT FIELD_NAME,FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? "
+                       "AND FIELD_TYPE = ? AND FIELD_ITERATION = 1"),
+        {RootTypeId, QStringLiteral("String")});
+    while (q.next()) {
+        const QString field = q.value(0).toString().trimmed().toUpper();
+        if (IsListColumn(field))
+            repeated << qMakePair(field, q.value(1).toString());
+    }
+    auto check = [](const QString& field, const QString& head, const QString& message, bool ask) {
+        TCheckData c;
+        c.Fields[0] = {field, field, QString(), QString(), QStringLiteral("C")};
+        c.KeyField = field;
+        c.SelectHead = head;
+        c.Message = message;
+        c.IsDuplicateCheck = true;
+        c.AskInstead = ask;
+        return c;
+    };
+    CheckData.SetLength(0);
+    if (NumberingMode >= 0 && NumberingMode <= 2)
+        CheckData.Append(check(QStringLiteral("ARCHIVE_ID"), CheckHead, ArchiveIdCaption + QStringLiteral("重复"), false));
+    for (const auto& [field, caption] : repeated)
+        CheckData.Append(check(field, CheckHead, caption + QStringLiteral("重复,是否保存"), true));
+    CheckData.Append(check(QStringLiteral("ARCHIVE_RECORD_ID"), KeyCheckHead, QStringLiteral("纪录编号重复"), false));
+    Query->SetCheckData(CheckData);
+}
+
+// ---- Rows, keys ---------------------------------------------------------------------------------
+
+void TArchiveForm::colourRow(const TGridField& field, TGridCanvas& canvas, TGridDrawState state) const
+{
+    const int status = Query->FieldIndex(QStringLiteral("STATUS"));
+    if (status < 0 || field.Row < 0 || field.Row >= Query->RecordCount())
+        return;
+    if (Query->RowValue(field.Row, status).toString() != Unverified)
+        return;
+    if (state & gdSelected) {
+        canvas.FontColor = BgrColor(0xFFACFF);
+    } else {
+        canvas.BrushColor = BgrColor(0xFFD2FF);
+        canvas.FontColor = Qt::black;
+    }
+}
+
+void TArchiveForm::FormKeyDown(QKeyEvent* event)
+{
+    // F12 closes through "关闭F12"; the hidden "移动" never answers a key.
+    if (event->key() == Qt::Key_F12) {
+        PressButton(Button_Move, this);
+        return;
+    }
+    TTypeTreeWorkspace::FormKeyDown(event);
+}
+
+QWidget* CreateArchiveForm(QWidget* owner) { return new TArchiveForm(owner); }
