@@ -37,10 +37,10 @@ void ShowWarning(const QString& text);
 void ShowError(const QString& text);
 bool AskYesNo(const QString& text);
 void ShowWarningFor(QWidget* owner, const QString& text);
-// A warning box under a caption of its own ("警告" and the like).
-void ShowCaptionedWarning(const QString& caption, const QString& text);
 void ShowErrorFor(QWidget* owner, const QString& text);
 bool AskYesNoFor(QWidget* owner, const QString& text);
+// A warning whose box carries a caption of its own.
+void ShowWarningCaptionFor(QWidget* owner, const QString& caption, const QString& text);
 // Brings the window to the front and gives it the keyboard focus.
 void ForceFocusWindow(QWidget* window);
 

@@ -46,7 +46,9 @@ TREPmessform::TREPmessform(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::C
 TReportRunTime::TReportRunTime(QObject* owner) : QObject(owner)
 {
     TReportEnvironment& env = Environment();
-    env.Warn = [](const QString& caption, const QString& text) { ShowCaptionedWarning(caption, text); };
+    env.Warn = [](const QString& caption, const QString& text) {
+        ShowWarningCaptionFor(QApplication::activeWindow(), caption, text);
+    };
     env.CapitalAmount = [](const QString& amount) { return MoneyToCapitalText(amount); };
     env.Now = [] { return QDateTime::currentDateTime(); };
     env.FindDataSetComponent = [this](const QString& path) -> std::shared_ptr<TReportDataSet> {
