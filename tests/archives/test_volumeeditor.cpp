@@ -227,8 +227,10 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {number}),
                  QString::number(refused ? 1 : 2));
         QCOMPARE(f.query.Inserting(), refused);
-        if (refused)
+        if (refused) {
+            QCOMPARE(form->focusWidget(), form->Slots->KeyEdit()); // the number check points at the number
             press(form->button_cancel);
+        }
     }
 
     // The "Y" rule counts within the year and the numbering scope; a hand-typed number does not disturb it.
