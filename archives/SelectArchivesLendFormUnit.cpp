@@ -16,7 +16,12 @@
 namespace {
 
 const QString LendTable = QStringLiteral("QX_ARCHIVE_LEND_TABLE");
-const QString LendSelect = QStringLiteral("SELECT * FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = ?");
+// The columns in the order of the list's column definitions, which the grid shows them in.
+const QString LendSelect = QStringLiteral(
+    "SELECT LEND_ID, LEND_DATE, LEND_NAME, RETURN_LIMIT_DATE, RETURN_DATE, NOTE, CREATE_NAME, CREATE_DATE, "
+    "EDIT_NAME, EDIT_DATE, ARCHIVE_RECORD_ID FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = ?");
+// Wide enough for "YYYY-MM-DD", in characters.
+constexpr int DateColumnWidth = 13;
 const QString LendIdCheckHead = QStringLiteral("SELECT LEND_ID FROM QX_ARCHIVE_LEND_TABLE WHERE ");
 constexpr unsigned OverdueColor = 0xCACAFF;
 constexpr unsigned NoDueDateColor = 0xFFD2FF;
@@ -158,7 +163,7 @@ void TSelectArchivesLendForm::buildDefinitions()
         d.FindType = QString::fromLatin1(c.find);
         d.Required = c.required;
         d.Visible = c.shown;
-        d.Width = c.shown ? 0 : -2;
+        d.Width = !c.shown ? -2 : d.Kind == QLatin1String("D") ? DateColumnWidth : 0;
         LendFields.Append(d);
         if (!c.shown)
             continue;
