@@ -220,58 +220,173 @@ bool sstFits(const QByteArray& stream, qint64 at, const TRecord& first, bool bif
     return true;
 }
 
-// Every record of the stream in bounds and every text FreeXL will convert
-// within its record: FreeXL trusts these lengths, so they are checked here
-// before the file is handed to it.
+// The records FreeXL interprets, checked before the file is handed to it:
+// FreeXL trusts their lengths, counts and placement. Every record lies in the
+// stream; the globals come first and the sheets follow, each a BOF..EOF
+// substream where a sheet's position names one; only zero padding follows the
+// last; each interpreted record has its exact size, its strings fit, the one
+// SST is consistent with its CONTINUE records and every cell lies inside its
+// sheet's DIMENSION.
 bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
 {
+    auto refuse = [&](const char* what, quint16 type) {
+        *reason = QStringLiteral("damaged BIFF stream: %1 (record 0x%2)")
+                      .arg(QLatin1String(what))
+                      .arg(type, 4, 16, QLatin1Char('0'));
+        return false;
+    };
     TRecordCursor cursor(stream, 0);
     TRecord r;
     qint64 at = 0;
+    int depth = 0;        // BOF nesting
+    int substreams = 0;   // top-level BOFs met
+    bool ended = false;   // after the last top-level EOF: padding only
+    bool sawSst = false;
+    quint32 sstCount = 0;
+    quint16 previous = 0;
+    quint32 dimRows = 0, dimColumns = 0;
+    bool haveDimension = false;
+    std::vector<qint64> sheetOffsets, bofOffsets;
+    const int xfSize = biff8 ? 20 : 16;
+    auto cellInside = [&](quint16 row, quint16 column) {
+        return haveDimension && row < dimRows && column < dimColumns;
+    };
     while (at + 4 <= stream.size()) {
-        if (!cursor.Next(&r)) {
-            *reason = QStringLiteral("a BIFF record runs past the stream");
-            return false;
-        }
+        const qint64 start = at;
+        if (!cursor.Next(&r))
+            return refuse("a record runs past the stream", 0);
         at += 4 + r.Size;
-        if (r.Size > MaxRecordSize) {
-            *reason = QStringLiteral("oversized BIFF record");
-            return false;
+        if (ended) {
+            if (r.Type != 0 || r.Size != 0) {
+                // Bytes after the last sheet must be padding.
+                for (int i = 0; i < r.Size; ++i)
+                    if (r.Data[i])
+                        return refuse("data after the last sheet", r.Type);
+                if (r.Type != 0)
+                    return refuse("data after the last sheet", r.Type);
+            }
+            continue;
         }
+        if (r.Size > MaxRecordSize)
+            return refuse("oversized record", r.Type);
+        if (r.Type == RecBof) {
+            if (r.Size < 4 || r.u16(0) != (biff8 ? 0x0600 : 0x0500))
+                return refuse("BOF of another version", r.Type);
+            if (depth == 0) {
+                bofOffsets.push_back(start);
+                ++substreams;
+                haveDimension = false;
+                if ((substreams == 1) != (r.u16(2) == 0x0005))
+                    return refuse("globals not first", r.Type);
+            }
+            if (++depth > 3)
+                return refuse("nesting too deep", r.Type);
+            previous = r.Type;
+            continue;
+        }
+        if (depth == 0)
+            return refuse("a record outside any substream", r.Type);
+        if (r.Type == RecEof) {
+            if (--depth == 0 && substreams > 1 && qint64(substreams) - 1 >= qint64(sheetOffsets.size()))
+                ended = true;
+            previous = r.Type;
+            continue;
+        }
+        const bool globals = substreams == 1;
         bool fits = true;
         switch (r.Type) {
-        case RecBof:
-            fits = r.Size >= 4 && (r.u16(0) == 0x0600 || r.u16(0) == 0x0500);
-            break;
-        case RecBoundSheet:
-            fits = r.Size >= 6 && stringFits(r, 6, false, biff8);
-            break;
-        case RecFormat:
-            fits = r.Size >= 2 && stringFits(r, 2, biff8, biff8);
-            break;
-        case 0x0204: // LABEL
-        case 0x00D6: // RSTRING
-            fits = r.Size >= 6 && stringFits(r, 6, true, biff8);
-            break;
-        case RecString:
-            fits = stringFits(r, 0, true, biff8);
-            break;
-        case 0x00FC: // SST
-            fits = r.Size >= 8 && sstFits(stream, at, r, biff8);
-            break;
         case 0x0009:
         case 0x0209:
         case 0x0409:
             fits = false; // a substream of the older BIFF versions
             break;
+        case RecCodePage:
+        case RecDateMode:
+            fits = globals && r.Size == 2;
+            break;
+        case RecBoundSheet:
+            fits = globals && r.Size >= 6 && stringFits(r, 6, false, biff8);
+            if (fits)
+                sheetOffsets.push_back(r.u32(0));
+            break;
+        case RecFormat:
+        case RecFormat5:
+            fits = globals && r.Size >= 2 && stringFits(r, 2, biff8, biff8);
+            break;
+        case RecXf:
+            fits = globals && r.Size == xfSize;
+            break;
+        case 0x00FC: // SST
+            fits = globals && !sawSst && r.Size >= 8 && sstFits(stream, at, r, biff8);
+            sawSst = true;
+            sstCount = r.u32(4);
+            break;
+        case 0x003C: // CONTINUE: goes on with the record before it (SST, drawings, notes)
+            continue;
+        case 0x0200: // DIMENSION
+            if (globals || r.Size != (biff8 ? 14 : 10)) {
+                fits = false;
+                break;
+            }
+            dimRows = biff8 ? r.u32(4) : r.u16(2);
+            dimColumns = biff8 ? r.u16(10) : r.u16(6);
+            fits = dimRows <= 65536 && dimColumns <= 256 && !haveDimension;
+            haveDimension = true;
+            break;
+        case RecNumber:
+            fits = !globals && r.Size == 14 && cellInside(r.u16(0), r.u16(2));
+            break;
+        case RecRk:
+            fits = !globals && r.Size == 10 && cellInside(r.u16(0), r.u16(2));
+            break;
+        case RecBoolErr:
+            fits = !globals && r.Size == 8 && cellInside(r.u16(0), r.u16(2));
+            break;
+        case 0x0201: // BLANK
+            fits = !globals && r.Size == 6 && cellInside(r.u16(0), r.u16(2));
+            break;
+        case RecMulRk:
+        case 0x00BE: { // MULBLANK
+            const int width = r.Type == RecMulRk ? 6 : 2;
+            fits = !globals && r.Size >= 6 + width && (r.Size - 6) % width == 0;
+            if (fits) {
+                const int count = (r.Size - 6) / width;
+                const quint16 first = r.u16(2), last = r.u16(r.Size - 2);
+                fits = last == first + count - 1 && cellInside(r.u16(0), first) && cellInside(r.u16(0), last);
+            }
+            break;
+        }
+        case 0x00FD: // LABELSST
+            fits = !globals && r.Size == 10 && sawSst && r.u32(6) < sstCount && cellInside(r.u16(0), r.u16(2));
+            break;
+        case 0x0204: // LABEL
+        case 0x00D6: // RSTRING
+            fits = !globals && r.Size >= 6 && stringFits(r, 6, true, biff8) && cellInside(r.u16(0), r.u16(2));
+            break;
+        case RecFormula:
+            fits = !globals && r.Size >= (biff8 ? 22 : 20) && cellInside(r.u16(0), r.u16(2));
+            break;
+        case RecString:
+            fits = !globals && stringFits(r, 0, true, biff8);
+            break;
+        case 0x0208: // ROW
+            fits = !globals && r.Size == 16;
+            break;
         default:
             break;
         }
-        if (!fits) {
-            *reason = QStringLiteral("damaged BIFF record 0x%1").arg(r.Type, 4, 16, QLatin1Char('0'));
-            return false;
-        }
+        if (!fits)
+            return refuse("malformed or misplaced record", r.Type);
+        previous = r.Type;
     }
+    if (!ended)
+        return refuse("a substream without its end", 0);
+    // Each sheet position a BOUNDSHEET names is one of the substreams.
+    for (qint64 offset : sheetOffsets)
+        if (std::find(bofOffsets.begin() + 1, bofOffsets.end(), offset) == bofOffsets.end())
+            return refuse("a sheet position that is no substream", RecBoundSheet);
+    if (qint64(bofOffsets.size()) - 1 != qint64(sheetOffsets.size()))
+        return refuse("sheets and substreams do not match", RecBoundSheet);
     return true;
 }
 
@@ -434,4 +549,20 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
     }
     scan->Cells.swap(unique);
     return true;
+}
+
+QByteArray WithGeneralFormats(const QByteArray& stream)
+{
+    QByteArray copy = stream;
+    qint64 at = 0;
+    while (at + 4 <= copy.size()) {
+        const quint16 type = qFromLittleEndian<quint16>(copy.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(copy.constData() + at + 2);
+        if (at + 4 + size > copy.size())
+            break;
+        if (type == RecXf && size >= 4)
+            qToLittleEndian<quint16>(0, copy.data() + at + 4 + 2);
+        at += 4 + size;
+    }
+    return copy;
 }

@@ -28,3 +28,8 @@ struct TBiffScan {
 
 // False with the reason when the stream is not a readable BIFF5/8 workbook.
 bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason);
+
+// The stream with every cell format set to "General". FreeXL is given this
+// copy: the formats are ours to read (above), and FreeXL turns a date into
+// text by counting its days one by one, which a large serial makes slow.
+QByteArray WithGeneralFormats(const QByteArray& stream);

@@ -119,6 +119,24 @@ namespace {
 constexpr double LastSerial1900 = 2958465.0; // 9999-12-31
 constexpr int SecondsPerDay = 86400;
 
+// "YYYY-MM-DD" without QDate::toString's locale machinery.
+QString dateText(const QDate& date)
+{
+    char buf[16];
+    const int y = date.year(), m = date.month(), d = date.day();
+    buf[0] = char('0' + y / 1000 % 10);
+    buf[1] = char('0' + y / 100 % 10);
+    buf[2] = char('0' + y / 10 % 10);
+    buf[3] = char('0' + y % 10);
+    buf[4] = '-';
+    buf[5] = char('0' + m / 10);
+    buf[6] = char('0' + m % 10);
+    buf[7] = '-';
+    buf[8] = char('0' + d / 10);
+    buf[9] = char('0' + d % 10);
+    return QString::fromLatin1(buf, 10);
+}
+
 QString timeText(int seconds)
 {
     return QStringLiteral("%1:%2:%3")
@@ -148,18 +166,18 @@ TSheetCell NumberCell(double value, TDateClass cls, bool date1904)
         cell.Text = timeText(seconds);
         return cell;
     }
-    QString dateText;
+    QString text;
     if (date1904) {
-        dateText = QDate(1904, 1, 1).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+        text = dateText(QDate(1904, 1, 1).addDays(days));
     } else if (days == 60) {
         // The 1900 system counts a 29 February 1900 that never was.
-        dateText = QStringLiteral("1900-02-29");
+        text = QStringLiteral("1900-02-29");
     } else {
         // Serial 1 is 1900-01-01; from 61 on the phantom leap day is skipped.
         const QDate base = days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-        dateText = base.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+        text = dateText(base.addDays(days));
     }
     cell.Kind = TSheetCellKind::Date;
-    cell.Text = seconds ? dateText + QLatin1Char(' ') + timeText(seconds) : dateText;
+    cell.Text = seconds ? text + QLatin1Char(' ') + timeText(seconds) : text;
     return cell;
 }

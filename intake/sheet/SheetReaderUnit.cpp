@@ -31,7 +31,8 @@ bool TSheetReader::Next()
         return false;
     }
     ++m_rowIndex;
-    m_cells.fill(TSheetCell(), ColumnCount());
+    if (m_cells.size() != ColumnCount())
+        m_cells.resize(ColumnCount());
     if (!ReadRow(m_rowIndex, m_cells)) {
         m_atEnd = true;
         m_cells.clear();

@@ -51,9 +51,9 @@ public:
     QString Error() const { return m_error; }
 
 protected:
-    // Called by First() to start again at the first data row, and by Next()
-    // to fill m_cells (already sized and cleared) with the data row at
-    // m_rowIndex. Return false on a damage (with m_error set).
+    // Rewind() starts again at the first data row (called by First());
+    // ReadRow() sets every one of the ColumnCount() cells to the data row at
+    // rowIndex (called by Next()). Both return false on a damage, m_error set.
     virtual bool Rewind() = 0;
     virtual bool ReadRow(int rowIndex, QVector<TSheetCell>& cells) = 0;
 

@@ -52,7 +52,7 @@ bool TXlsSheetReader::Open(const QString& path, QString* reason)
     if (!ScanBiff(stream, &m_scan, reason))
         return false;
     // FreeXL reads a clean copy holding only the checked stream.
-    const QByteArray clean = BuildCompoundFile(stream);
+    const QByteArray clean = BuildCompoundFile(WithGeneralFormats(stream));
     if (clean.isEmpty() || !m_copy.open() || m_copy.write(clean) != clean.size() || !m_copy.flush()) {
         *reason = QStringLiteral("no room for the workbook's working copy");
         return false;

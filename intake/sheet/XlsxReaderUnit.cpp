@@ -88,6 +88,20 @@ bool parseRef(QStringView ref, int* column, int* row)
     return true;
 }
 
+// Element names compared without a library call: this runs for every cell.
+inline bool isName(QStringView name, char16_t a)
+{
+    return name.size() == 1 && name[0] == a;
+}
+inline bool isName(QStringView name, char16_t a, char16_t b)
+{
+    return name.size() == 2 && name[0] == a && name[1] == b;
+}
+inline bool isName(QStringView name, char16_t a, char16_t b, char16_t c)
+{
+    return name.size() == 3 && name[0] == a && name[1] == b && name[2] == c;
+}
+
 // Just the column of a cell reference; 0 when not one.
 int columnOfRef(QStringView ref)
 {
@@ -131,6 +145,7 @@ private:
     bool m_havePending = false;
     bool m_streamDone = false;
     int m_previousRow = 0;
+    QString m_value; // a cell's value text, its buffer kept from cell to cell
 };
 
 bool TXlsxSheetReader::Open(const QString& path, QString* reason)
@@ -291,7 +306,7 @@ bool TXlsxSheetReader::readSharedStrings(const QString& part, QString* reason)
             *reason = QStringLiteral("damaged shared strings: ") + stream.Failure();
             return false;
         }
-        if (token == QXmlStreamReader::StartElement && stream.Xml().name() == u"si") {
+        if (token == QXmlStreamReader::StartElement && stream.Name() == u"si") {
             if (m_strings.size() >= SheetLimits::MaxSharedStrings) {
                 *reason = QStringLiteral("too many shared strings");
                 return false;
@@ -321,7 +336,7 @@ bool TXlsxSheetReader::findExtent(QString* reason)
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QStringView name = m_stream.Xml().name();
+        const QStringView name = m_stream.Name();
         if (name == u"dimension") {
             const QStringView ref = m_stream.Xml().attributes().value(QLatin1String("ref"));
             const qsizetype colon = ref.indexOf(u':');
@@ -344,11 +359,11 @@ bool TXlsxSheetReader::findExtent(QString* reason)
             return false;
         }
         if (token == QXmlStreamReader::EndDocument
-            || (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"sheetData"))
+            || (token == QXmlStreamReader::EndElement && m_stream.Name() == u"sheetData"))
             return true;
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QStringView name = m_stream.Xml().name();
+        const QStringView name = m_stream.Name();
         if (name == u"row") {
             bool ok = false;
             const int r = m_stream.Xml().attributes().value(QLatin1String("r")).toInt(&ok);
@@ -381,7 +396,7 @@ bool TXlsxSheetReader::toSheetData(QString* reason)
             *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
             return false;
         }
-        if (token == QXmlStreamReader::StartElement && m_stream.Xml().name() == u"sheetData")
+        if (token == QXmlStreamReader::StartElement && m_stream.Name() == u"sheetData")
             return true;
     }
 }
@@ -411,13 +426,17 @@ bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QStrin
                 m_havePending = false;
                 return true;
             }
-            if (m_pendingRow > sheetRow)
+            if (m_pendingRow > sheetRow) {
+                cells.fill(TSheetCell(), m_lastColumn); // a row the sheet leaves out
                 return true;
+            }
             m_havePending = false;
             m_pending.fill(TSheetCell(), m_lastColumn);
         }
-        if (m_streamDone)
+        if (m_streamDone) {
+            cells.fill(TSheetCell(), m_lastColumn);
             return true;
+        }
         if (!parseNextRow(reason))
             return false;
     }
@@ -435,11 +454,11 @@ bool TXlsxSheetReader::parseNextRow(QString* reason)
         if (token == QXmlStreamReader::Invalid)
             return damaged();
         if (token == QXmlStreamReader::EndDocument
-            || (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"sheetData")) {
+            || (token == QXmlStreamReader::EndElement && m_stream.Name() == u"sheetData")) {
             m_streamDone = true;
             return true;
         }
-        if (token == QXmlStreamReader::StartElement && m_stream.Xml().name() == u"row")
+        if (token == QXmlStreamReader::StartElement && isName(m_stream.Name(), u'r', u'o', u'w'))
             break;
     }
     bool ok = false;
@@ -451,9 +470,9 @@ bool TXlsxSheetReader::parseNextRow(QString* reason)
         const auto token = m_stream.Next();
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             return damaged();
-        if (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"row")
+        if (token == QXmlStreamReader::EndElement && isName(m_stream.Name(), u'r', u'o', u'w'))
             break;
-        if (token == QXmlStreamReader::StartElement && m_stream.Xml().name() == u"c") {
+        if (token == QXmlStreamReader::StartElement && isName(m_stream.Name(), u'c')) {
             if (!parseCell(m_pending, &lastColumn, reason))
                 return false;
         }
@@ -464,15 +483,34 @@ bool TXlsxSheetReader::parseNextRow(QString* reason)
 
 bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QString* reason)
 {
+    // One pass over the attributes; the type is kept as a letter.
     const QXmlStreamAttributes attrs = m_stream.Xml().attributes();
-    const int ref = columnOfRef(attrs.value(QLatin1String("r")));
+    int ref = 0, style = 0;
+    char16_t type = u'n';
+    for (const QXmlStreamAttribute& a : attrs) {
+        const QStringView name = a.qualifiedName();
+        if (isName(name, u'r')) {
+            ref = columnOfRef(a.value());
+        } else if (isName(name, u's')) {
+            style = a.value().toInt();
+        } else if (isName(name, u't')) {
+            const QStringView t = a.value();
+            if (t == u"inlineStr")
+                type = u'i';
+            else if (t == u"str")
+                type = u'f';
+            else if (t.size() == 1)
+                type = t[0].unicode();
+            else
+                type = u'?';
+        }
+    }
     const int column = ref > 0 ? ref : *lastColumn + 1;
     *lastColumn = column;
-    const QStringView type = attrs.value(QLatin1String("t"));
-    const int style = attrs.value(QLatin1String("s")).toInt();
-    const bool inlineString = type == u"inlineStr";
+    const bool inlineString = type == u'i';
 
-    QString value;
+    QString& value = m_value;
+    value.clear();
     bool haveValue = false;
     QString inlineText;
     bool haveInline = false;
@@ -482,15 +520,16 @@ bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QS
             *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
             return false;
         }
-        if (token == QXmlStreamReader::EndElement && m_stream.Xml().name() == u"c")
+        if (token == QXmlStreamReader::EndElement && isName(m_stream.Name(), u'c'))
             break;
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QStringView name = m_stream.Xml().name();
-        if (name == u"v" || name == u"is") {
-            QString* target = name == u"v" ? &value : &inlineText;
-            (name == u"v" ? haveValue : haveInline) = true;
-            if (name == u"is") {
+        const QStringView name = m_stream.Name();
+        const bool isValue = isName(name, u'v');
+        if (isValue || isName(name, u'i', u's')) {
+            QString* target = isValue ? &value : &inlineText;
+            (isValue ? haveValue : haveInline) = true;
+            if (!isValue) {
                 if (!ReadRichText(m_stream, target)) {
                     *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
                     return false;
@@ -500,8 +539,9 @@ bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QS
             // The value's characters, possibly in several pieces.
             for (;;) {
                 const auto t = m_stream.Next();
-                if (t == QXmlStreamReader::Characters)
+                if (t == QXmlStreamReader::Characters) {
                     target->append(m_stream.Xml().text());
+                }
                 else if (t == QXmlStreamReader::EndElement)
                     break;
                 else if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument) {
@@ -524,24 +564,24 @@ bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QS
         cell.Text = inlineText;
     } else if (!haveValue) {
         // A formatted blank.
-    } else if (type == u"s") {
+    } else if (type == u's') {
         bool ok = false;
         const int index = QStringView(value).trimmed().toInt(&ok);
         if (ok && index >= 0 && index < m_strings.size()) {
             cell.Kind = TSheetCellKind::Text;
             cell.Text = m_strings.at(index);
         }
-    } else if (type == u"str") {
+    } else if (type == u'f') {
         cell.Kind = TSheetCellKind::Text;
         cell.Text = value.contains(u"_x") ? DecodeOoxmlEscapes(value) : value;
-    } else if (type == u"b") {
+    } else if (type == u'b') {
         cell.Kind = TSheetCellKind::Boolean;
         const bool truth = QStringView(value).trimmed() == u"1" || QStringView(value).trimmed() == u"true";
         cell.Number = truth ? 1 : 0;
         cell.Text = truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    } else if (type == u"e") {
+    } else if (type == u'e') {
         cell.Kind = TSheetCellKind::Error;
-    } else if (type == u"d") {
+    } else if (type == u'd') {
         const QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
         if (when.isValid()) {
             cell.Kind = TSheetCellKind::Date;

@@ -72,6 +72,7 @@ bool TZipPackage::openCurrent(const QString& name, qint64 limit, QString* reason
         return false;
     }
     m_streamOpen = true;
+    m_finished = false;
     m_limit = limit;
     m_read = 0;
     return true;
@@ -85,6 +86,8 @@ bool TZipPackage::OpenStream(const QString& name, qint64 limit, QString* reason)
 int TZipPackage::ReadChunk(char* buffer, int size, QString* reason)
 {
     if (!m_streamOpen) {
+        if (m_finished)
+            return 0; // asked again after the end
         *reason = QStringLiteral("no part open");
         return -1;
     }
@@ -100,14 +103,17 @@ int TZipPackage::ReadChunk(char* buffer, int size, QString* reason)
     }
     if (n == 0 && unzCloseCurrentFile(zipOf(m_zip)) != UNZ_OK) {
         m_streamOpen = false;
+        m_finished = true;
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         // The fuzz build lets mutated stored parts through to the XML readers.
         *reason = QStringLiteral("zip entry checksum mismatch");
         return -1;
 #endif
     }
-    if (n == 0)
+    if (n == 0) {
         m_streamOpen = false;
+        m_finished = true;
+    }
     return n;
 }
 
@@ -137,36 +143,39 @@ bool TZipPackage::ReadPart(const QString& name, qint64 limit, QByteArray* data, 
     }
 }
 
+qint64 TZipPartDevice::readData(char* data, qint64 maxSize)
+{
+    if (maxSize <= 0)
+        return 0;
+    const int n = m_package.ReadChunk(data, int(std::min<qint64>(maxSize, ChunkSize)), &m_failure);
+    if (n <= 0)
+        m_done = true;
+    return n < 0 ? -1 : n;
+}
+
 bool TZipXmlStream::Open(const QString& name, qint64 limit, QString* reason)
 {
     m_xml.clear();
     m_failure.clear();
-    m_eof = false;
-    return m_package.OpenStream(name, limit, reason);
+    if (m_device.isOpen())
+        m_device.close();
+    m_device.Reset();
+    if (!m_package.OpenStream(name, limit, reason))
+        return false;
+    m_device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    m_xml.setNamespaceProcessing(false);
+    m_xml.setDevice(&m_device);
+    return true;
 }
 
 QXmlStreamReader::TokenType TZipXmlStream::Next()
 {
     if (!m_failure.isEmpty())
         return QXmlStreamReader::Invalid;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = m_xml.readNext();
-        if (token != QXmlStreamReader::Invalid)
-            return token;
-        if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof) {
-            m_failure = QStringLiteral("XML error: ") + m_xml.errorString();
-            return QXmlStreamReader::Invalid;
-        }
-        if (m_chunk.isEmpty())
-            m_chunk.resize(ChunkSize);
-        const int n = m_package.ReadChunk(m_chunk.data(), ChunkSize, &m_failure);
-        if (n < 0)
-            return QXmlStreamReader::Invalid;
-        if (n == 0)
-            m_eof = true;
-        else
-            m_xml.addData(m_chunk.left(n));
-    }
+    const QXmlStreamReader::TokenType token = m_xml.readNext();
+    if (token == QXmlStreamReader::Invalid)
+        m_failure = !m_device.Failure().isEmpty() ? m_device.Failure() : QStringLiteral("XML error: ") + m_xml.errorString();
+    return token;
 }
 
 bool ReadRichText(TZipXmlStream& stream, QString* text)
@@ -180,7 +189,7 @@ bool ReadRichText(TZipXmlStream& stream, QString* text)
         switch (token) {
         case QXmlStreamReader::StartElement: {
             ++depth;
-            const QStringView name = stream.Xml().name();
+            const QStringView name = stream.Name();
             if (name == u"rPh")
                 ++phonetic;
             else if (name == u"t" && !phonetic)
@@ -188,7 +197,7 @@ bool ReadRichText(TZipXmlStream& stream, QString* text)
             break;
         }
         case QXmlStreamReader::EndElement: {
-            const QStringView name = stream.Xml().name();
+            const QStringView name = stream.Name();
             if (name == u"rPh" && phonetic)
                 --phonetic;
             else if (name == u"t" && inT && !phonetic)

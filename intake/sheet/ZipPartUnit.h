@@ -4,6 +4,7 @@
 // encrypted or unknown-method entries. A part can be read whole or streamed
 // into a QXmlStreamReader.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -29,26 +30,60 @@ private:
     bool openCurrent(const QString& name, qint64 limit, QString* reason);
     void* m_zip = nullptr;
     bool m_streamOpen = false;
+    bool m_finished = false;
     qint64 m_limit = 0;
     qint64 m_read = 0;
 };
 
-// A QXmlStreamReader fed from one streamed part as it asks for more.
+// One streamed part as a sequential device, so that QXmlStreamReader pulls
+// it in blocks and holds no more than it parses.
+class TZipPartDevice : public QIODevice {
+public:
+    explicit TZipPartDevice(TZipPackage& package) : m_package(package) {}
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_done && QIODevice::bytesAvailable() == 0; }
+    QString Failure() const { return m_failure; }
+    void Reset()
+    {
+        m_failure.clear();
+        m_done = false;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    TZipPackage& m_package;
+    QString m_failure;
+    bool m_done = false;
+};
+
+// A QXmlStreamReader over one streamed part.
 class TZipXmlStream {
 public:
-    explicit TZipXmlStream(TZipPackage& package) : m_package(package) {}
+    explicit TZipXmlStream(TZipPackage& package) : m_device(package), m_package(package) {}
+    // Namespaces are not resolved (a third of the parsing time): names are
+    // compared by their local part, whatever prefix a writer chose.
     bool Open(const QString& name, qint64 limit, QString* reason);
     // The next token; Invalid with Failure() set on any damage.
     QXmlStreamReader::TokenType Next();
     QXmlStreamReader& Xml() { return m_xml; }
+    // The current element's local name.
+    QStringView Name() const { return LocalName(m_xml.qualifiedName()); }
     QString Failure() const { return m_failure; }
 
+    static QStringView LocalName(QStringView qualified)
+    {
+        const qsizetype colon = qualified.lastIndexOf(u':');
+        return colon < 0 ? qualified : qualified.mid(colon + 1);
+    }
+
 private:
+    TZipPartDevice m_device;
     TZipPackage& m_package;
     QXmlStreamReader m_xml;
     QString m_failure;
-    QByteArray m_chunk;
-    bool m_eof = false;
 };
 
 // The text of the element the reader stands on (its start tag), gathered from
