@@ -7,7 +7,8 @@
 // (apt-get install python3-openpyxl python3-xlrd); nothing is installed here.
 //
 //   bench_sheet_read                 make the files, run everything, print the table
-//   bench_sheet_read --read FILE     read one file with our reader (one timed process)
+//   bench_sheet_read --read FILE     read one file with our reader (one timed process;
+//                                    prints rows, cells, characters, seconds, peak KB)
 //   bench_sheet_read --make DIR      only make the files
 #include "SheetReaderUnit.h"
 
@@ -118,11 +119,11 @@ int readWithOurs(const QString& path)
 struct TRun {
     bool Ok = false;
     double Seconds = 0;
-    long PeakKb = 0;
+    long PeakKb = 0; // our reader's own figure (its last output field)
     QString Output;
 };
 
-// One whole process, timed from outside, its peak memory from the kernel.
+// One whole process, timed from outside.
 TRun runProcess(const QString& program, const QStringList& args)
 {
     TRun run;
@@ -132,10 +133,8 @@ TRun runProcess(const QString& program, const QStringList& args)
     process.start(program, args);
     run.Ok = process.waitForFinished(1800000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     run.Seconds = timer.elapsed() / 1000.0;
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    run.PeakKb = usage.ru_maxrss; // the largest child so far; children run smallest first where it matters
     run.Output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    run.PeakKb = run.Output.section(QLatin1Char(' '), -1).toLong();
     if (!run.Ok)
         run.Output += QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     return run;
@@ -165,15 +164,19 @@ int main(int argc, char** argv)
     const QString xlsx = dir + QStringLiteral("/rows100000.xlsx");
     const QString quarter = dir + QStringLiteral("/rows25000.xlsx");
     const QString xls = dir + QStringLiteral("/rows60000.xls");
-    std::printf("making %s, %s and %s ...\n", qPrintable(xlsx), qPrintable(quarter), qPrintable(xls));
-    if (!makeXlsx(quarter, XlsxRows / 4) || !makeXlsx(xlsx, XlsxRows) || !makeXls(xls))
-        return 1;
-    if (args.size() == 3 && args[1] == QLatin1String("--make"))
-        return 0;
-
     const QString self = QCoreApplication::applicationFilePath();
+    if (args.size() == 3 && args[1] == QLatin1String("--make")) {
+        std::printf("making %s, %s and %s ...\n", qPrintable(xlsx), qPrintable(quarter), qPrintable(xls));
+        return makeXlsx(quarter, XlsxRows / 4) && makeXlsx(xlsx, XlsxRows) && makeXls(xls) ? 0 : 1;
+    }
+    // The files are made by a process of their own: a reader started from a
+    // large parent would inherit its peak memory figure.
+    const TRun made = runProcess(self, {QStringLiteral("--make"), dir});
+    std::printf("%s\n", qPrintable(made.Output));
+    if (!made.Ok)
+        return 1;
+
     const QString peer = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/sheet_read_peer.py");
-    // Smallest first: the kernel's figure is the peak over all children so far.
     const TRun small = runProcess(self, {QStringLiteral("--read"), quarter});
     const TRun big = runProcess(self, {QStringLiteral("--read"), xlsx});
     std::printf("\nour reader, .xlsx %d x %d: %.2f s, peak %ld KB (rows cells chars s KB: %s)\n", XlsxRows, XlsxColumns,

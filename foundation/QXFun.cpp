@@ -104,6 +104,10 @@ bool AskYesNo(const QString& text)
     return showBox(TMessageKind::Question, defaultOwner(), WarningCaption, text + QStringLiteral(" ?"));
 }
 void ShowWarningFor(QWidget* owner, const QString& text) { showBox(TMessageKind::Warning, owner, WarningCaption, text); }
+void ShowWarningCaptionFor(QWidget* owner, const QString& caption, const QString& text)
+{
+    showBox(TMessageKind::Warning, owner, caption, text);
+}
 void ShowErrorFor(QWidget* owner, const QString& text) { showBox(TMessageKind::Error, owner, ErrorCaption, text); }
 bool AskYesNoFor(QWidget* owner, const QString& text)
 {

@@ -39,6 +39,8 @@ bool AskYesNo(const QString& text);
 void ShowWarningFor(QWidget* owner, const QString& text);
 void ShowErrorFor(QWidget* owner, const QString& text);
 bool AskYesNoFor(QWidget* owner, const QString& text);
+// A warning whose box carries a caption of its own.
+void ShowWarningCaptionFor(QWidget* owner, const QString& caption, const QString& text);
 // Brings the window to the front and gives it the keyboard focus.
 void ForceFocusWindow(QWidget* window);
 

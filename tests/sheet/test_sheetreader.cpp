@@ -23,7 +23,7 @@ namespace {
 //  0: "甲" | 1e-7 | 43831 yyyy"年"m"月"d"日" | 43831 built-in 31
 //  1: 60 built-in 14 | 43831.25 yyyy-mm-dd | 0.75 h:mm:ss | 0.5 built-in 32
 //  2: TRUE | #DIV/0! | =1+2 cached 3 | =1=0 cached FALSE
-//  3: =1/0 cached error | ="a"&"b" cached "ab" (.xlsx) | 42 | -1.5
+//  3: =1/0 cached error | ="a"&"b" cached "ab" | 42 | -1.5
 //  4: "合并" merged over A:C | -
 //  5: "左" in A, "右" in D only
 //  6: nothing
@@ -51,7 +51,8 @@ ws.write(2, 0, 60.0, style('M/D/YY')); ws.write(2, 1, 43831.25, style('yyyy-mm-d
 ws.write(2, 2, 0.75, style('h:mm:ss')); ws.write(2, 3, 0.5, style('builtin32'))
 ws.write(3, 0, True); ws.row(3).set_cell_error(1, '#DIV/0!')
 ws.write(3, 2, xlwt.Formula('1+2')); ws.write(3, 3, xlwt.Formula('1=0'))
-ws.write(4, 0, xlwt.Formula('1/0')); ws.write(4, 2, 42); ws.write(4, 3, -1.5)
+ws.write(4, 0, xlwt.Formula('1/0')); ws.write(4, 1, xlwt.Formula('"a"&"b"'))
+ws.write(4, 2, 42); ws.write(4, 3, -1.5)
 ws.write_merge(5, 5, 0, 2, '合并')
 ws.write(6, 0, '左'); ws.write(6, 3, '右')
 ws.write(8, 0, '末')
@@ -159,6 +160,44 @@ QByteArray compoundWithStream(const QString& name)
     return file;
 }
 
+// xlwt writes a text formula without its result: the result is set to
+// "text follows" and the STRING record holding it is put after the FORMULA,
+// the sheet positions after it moved on, and the file written anew.
+bool addCachedText(const QString& file, quint16 row, quint16 column, const QByteArray& text)
+{
+    QByteArray stream;
+    QString reason;
+    if (!ReadCompoundStream(fileBytes(file), {QStringLiteral("Workbook")}, &stream, &reason))
+        return false;
+    QByteArray record(4, '\0');
+    qToLittleEndian<quint16>(0x0207, record.data());
+    qToLittleEndian<quint16>(quint16(3 + text.size()), record.data() + 2);
+    record.append(char(text.size())).append('\0').append('\0').append(text);
+    qint64 insertAt = -1;
+    QList<qint64> boundSheets;
+    for (qint64 at = 0; at + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        if (type == 0x0085)
+            boundSheets << at + 4;
+        if (type == 0x0006 && qFromLittleEndian<quint16>(stream.constData() + at + 4) == row
+            && qFromLittleEndian<quint16>(stream.constData() + at + 6) == column) {
+            stream[at + 4 + 6] = 0; // result: a text in the next STRING record
+            insertAt = at + 4 + size;
+        }
+        at += 4 + size;
+    }
+    if (insertAt < 0)
+        return false;
+    for (qint64 field : boundSheets) {
+        const quint32 position = qFromLittleEndian<quint32>(stream.constData() + field);
+        if (position >= insertAt)
+            qToLittleEndian<quint32>(position + quint32(record.size()), stream.data() + field);
+    }
+    stream.insert(insertAt, record);
+    return writeBytes(file, BuildCompoundFile(stream));
+}
+
 } // namespace
 
 class TestSheetReader : public QObject {
@@ -207,6 +246,7 @@ void TestSheetReader::initTestCase()
     QVERIFY(writeTableXlsx(path("table.xlsx")));
     QString output;
     QVERIFY2(RunPython(QString::fromUtf8(XlsScript), {m_dir.path()}, &output), qPrintable(output));
+    QVERIFY(addCachedText(path("table.xls"), 4, 1, "ab"));
 }
 
 std::unique_ptr<TSheetReader> TestSheetReader::open(const QString& name)
@@ -254,7 +294,7 @@ void TestSheetReader::sharedTable_data()
         {"cached number result", 2, 2, K::Number, "3"},
         {"cached boolean result", 2, 3, K::Boolean, "FALSE"},
         {"cached error result", 3, 0, K::Error, ""},
-        {"cached text result", 3, 1, K::Text, "ab", false},
+        {"cached text result", 3, 1, K::Text, "ab"},
         {"integer", 3, 2, K::Number, "42"},
         {"negative", 3, 3, K::Number, "-1.5"},
         {"merged range top-left", 4, 0, K::Text, "合并"},
