@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 
@@ -543,6 +545,8 @@ void TReportControl::openEditor(TReportCell* cell)
     all.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setAlignment(align);
+    // Lines as high as the cell measures them, so the text fits the cell's text area.
+    format.setLineHeight(QFontMetrics(font).height(), QTextBlockFormat::FixedHeight);
     all.mergeBlockFormat(format);
     m_editor->moveCursor(QTextCursor::End);
     placeEditor();
@@ -557,6 +561,14 @@ void TReportControl::placeEditor()
         return;
     m_editorRect = m_editingCell->TextRect();
     m_editor->setGeometry(ToWidget(m_editorRect));
+    // The editor scrolled while it was still the old size; once it holds the text, show its top.
+    QMetaObject::invokeMethod(
+        m_editor,
+        [editor = m_editor] {
+            if (editor->document()->size().height() <= editor->viewport()->height())
+                editor->verticalScrollBar()->setValue(0);
+        },
+        Qt::QueuedConnection);
 }
 
 void TReportControl::editorChanged()

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -550,6 +551,75 @@ private slots:
         QCOMPARE(c->LastSelectedCell(), c->Cell(0, 2));
     }
 
+    void cursor_followsTheEdges_data()
+    {
+        QTest::addColumn<QPoint>("offset"); // from the bottom right corner of cell (0,0)
+        QTest::addColumn<int>("shape");
+        QTest::newRow("right edge") << QPoint(-2, -10) << int(Qt::SizeHorCursor);
+        QTest::newRow("bottom edge") << QPoint(-20, -2) << int(Qt::SizeVerCursor);
+        QTest::newRow("corner: the right edge first") << QPoint(-1, -1) << int(Qt::SizeHorCursor);
+        QTest::newRow("inside") << QPoint(-20, -10) << int(Qt::IBeamCursor);
+        QTest::newRow("left of the table") << QPoint(-1000, -10) << int(Qt::ArrowCursor);
+    }
+    void cursor_followsTheEdges()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(int, shape);
+        TShown s(2, 2);
+        TReportControl* c = s.control;
+        const TReportRect& r = c->Cell(0, 0)->CellRect();
+        QPoint p = QPoint(r.Right, r.Bottom) + offset;
+        p.setX(std::max(p.x(), 5)); // on the control, left of the margin
+        QTest::mouseMove(c, p);
+        QCOMPARE(int(c->cursor().shape()), shape);
+    }
+
+    void rubberBand_shrinksBackWithThePointer()
+    {
+        TShown s(3, 3);
+        TReportControl* c = s.control;
+        const QPoint from = centre(c->Cell(0, 0));
+        QTest::mousePress(c, Qt::LeftButton, {}, from);
+        QTest::mouseMove(c, centre(c->Cell(2, 2)));
+        QCOMPARE(c->SelectedCells().size(), 9);
+        QTest::mouseMove(c, centre(c->Cell(0, 1)));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, centre(c->Cell(0, 1)));
+        QCOMPARE(c->SelectedCells(), QList<TReportCell*>({c->Cell(0, 0), c->Cell(0, 1)}));
+    }
+
+    void lineDrag_ofAMergeSizesItsLowestLine()
+    {
+        TShown s(2, 3);
+        TReportControl* c = s.control;
+        c->AddSelectedCell(c->Cell(0, 0));
+        c->AddSelectedCell(c->Cell(1, 0));
+        c->CombineCells();
+        const int h0 = c->Line(0)->GetLineHeight(), h1 = c->Line(1)->GetLineHeight();
+        const TReportRect merged = c->Cell(0, 0)->CellRect();
+        const QPoint grip(merged.Left + 20, merged.Bottom - 1);
+        drag(c, grip, grip + QPoint(0, 30));
+        QCOMPARE(c->Line(0)->GetLineHeight(), h0);
+        QCOMPARE(c->Line(1)->GetLineHeight(), h1 + 29);
+        QCOMPARE(c->Cell(0, 0)->CellRect().Bottom, merged.Bottom + 29);
+    }
+
+    void load_closesTheEditor()
+    {
+        TShown s(2, 2);
+        TReportControl* c = s.control;
+        QBuffer buffer;
+        QVERIFY(buffer.open(QIODevice::ReadWrite));
+        QVERIFY(c->SaveToStream(buffer, 0));
+        QTest::mouseDClick(c, Qt::LeftButton, {}, centre(c->Cell(1, 1)));
+        QVERIFY(c->Editor());
+        QVERIFY(c->LoadFromStream(buffer, 0));
+        QVERIFY(!c->Editor());
+        QCOMPARE(c->EditingCell(), nullptr);
+        QCOMPARE(c->LastSelectedCell(), nullptr);
+        c->ResetContent();
+        QCOMPARE(c->LineCount(), 0);
+    }
+
     void rightClick_keepsASelection()
     {
         TShown s(3, 2);
@@ -701,6 +771,31 @@ private slots:
         // and as printed no selection is shown
         c->PrintLook = true;
         QCOMPARE(c->grab().toImage().pixelColor(inSelection), QColor(Qt::white));
+        c->PrintLook = false;
+
+        // zoomed out, the same page smaller
+        c->SetZoom(80);
+        const QImage small = c->grab().toImage();
+        QCOMPARE(small.size(), QSize(606, 830));
+        const QRect selected = c->ToWidget(c->Cell(6, 1)->CellRect());
+        QCOMPARE(small.pixelColor(selected.center() + QPoint(selected.width() / 2 - 4, 0)), QColor(Qt::black));
+        // the editor over a cell, typing in it
+        c->SetZoom(100);
+        QTest::mouseDClick(c, Qt::LeftButton, {}, centre(c->Cell(4, 3)));
+        QVERIFY(c->Editor());
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("在格子里直接输入文字"));
+        QApplication::sendEvent(c->Editor(), &typed);
+        QCOMPARE(c->Cell(4, 3)->CellText(), QStringLiteral("在格子里直接输入文字"));
+        QCoreApplication::processEvents();
+        // the cell grew to hold the text, and the editor shows it from its first line
+        QVERIFY(c->Line(4)->GetLineHeight() > c->Line(5)->GetLineHeight());
+        QCOMPARE(c->Editor()->verticalScrollBar()->value(), 0);
+        const QImage editing = c->grab().toImage();
+        if (qEnvironmentVariableIsSet("QX_SCREENSHOT_DIR")) {
+            small.save(qEnvironmentVariable("QX_SCREENSHOT_DIR") + "/R2-report-control-80.png");
+            editing.save(qEnvironmentVariable("QX_SCREENSHOT_DIR") + "/R2-report-control-editing.png");
+        }
         SetReportTextEngine(&m_fixed);
     }
 };
