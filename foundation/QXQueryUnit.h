@@ -5,6 +5,7 @@
 // table model, keeps a current row and an edit buffer, and runs the window's
 // rules and handlers around adding and editing.
 #include "QXFunRecords.h"
+#include "QXRowStoreUnit.h"
 #include "SqlFragmentUnit.h"
 #include "QXTypes.h"
 #include <QAbstractTableModel>
@@ -412,7 +413,7 @@ private:
     std::vector<TQXFieldInfo> m_fields;
     QHash<QString, int> m_fieldIndex;
     QHash<QString, int> m_fieldTags;
-    std::vector<QVariantList> m_rows;
+    TRowStore m_rows; // compact: a million rows stay small
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -27,6 +27,19 @@ QString withoutCommas(const QString& text)
 }
 
 // Only plain upper-case names of the record set's own fields go into SQL.
+// A trailing " ORDER BY" of plain column names changes no total: dropped, the
+// database need not sort the whole result only to add it up.
+QString withoutTrailingOrder(const QString& sql)
+{
+    static const QRegularExpression order(
+        QStringLiteral("\\s+ORDER\\s+BY\\s+[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?"
+                       "(\\s*,\\s*[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?)*\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    out.remove(order);
+    return out;
+}
+
 bool plainFieldName(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
@@ -363,7 +376,7 @@ bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
         const QVariant answer =
             QueryValues(query->DatabaseName(),
                         QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
-                            + query->SqlText() + QStringLiteral(") QX_SUM"),
+                            + withoutTrailingOrder(query->SqlText()) + QStringLiteral(") QX_SUM"),
                         query->SqlValues());
         if (select.size() == 1)
             row << answer;

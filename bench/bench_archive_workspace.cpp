@@ -1,0 +1,164 @@
+// The archive workspace over 10,000, 100,000 and 1,000,000 volumes (twenty
+// defined fields, a four-level type tree) on SQLite and, when QX_TEST_PG is
+// set, on PostgreSQL: the time to the first screen with its footers filled,
+// a find with a LIKE condition, a change of sort order, and the heap held
+// after the first screen and after scrolling to the end.
+//
+//   bench_archive_workspace [rows ...]      (default: 10000 100000 1000000)
+#include "ArchiveFormUnit.h"
+#include "DBGridEh.h"
+#include "QXNDBGridUnit.h"
+#include "QXQueryUnit.h"
+#include "TestDatabase.h"
+#include "WorkspaceFixture.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+using namespace QxTest;
+
+namespace {
+
+long heapKiB()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / 1024);
+#else
+    return -1;
+#endif
+}
+
+bool fill(bool postgres, int rows)
+{
+    // Four levels: every volume sits on one of them, all below 001.
+    if (!CreateArchiveTypeTables() || !AddArchiveType("001", "文书档案", "G001", 1)
+        || !AddArchiveType("001001", "永久", "001", 1) || !AddArchiveType("001001001", "2020年", "001001", 1)
+        || !AddArchiveType("001001001001", "第一季度", "001001001", 1) || !AddArchiveType("002", "科技档案", "G001", 2))
+        return false;
+    QList<TFieldRowSpec> specs{{"ARCHIVE_ID", "档号", "String", "T", 1, true},
+                               {"ARCHIVE_NAME", "题名", "String", "T", 2, true}};
+    for (int i = 1; i <= 4; ++i)
+        specs << TFieldRowSpec{QStringLiteral("DATE_FIELD%1").arg(i), QStringLiteral("日期%1").arg(i), "Date", "D", 2 + i};
+    for (int i = 1; i <= 10; ++i)
+        specs << TFieldRowSpec{QStringLiteral("TEXT_FIELD%1").arg(i), QStringLiteral("文本%1").arg(i), "String", "T", 6 + i};
+    for (int i = 1; i <= 3; ++i)
+        specs << TFieldRowSpec{QStringLiteral("NUMBER_FIELD%1").arg(i), QStringLiteral("数量%1").arg(i), "Float", "T",
+                               16 + i};
+    specs << TFieldRowSpec{"TEXT_NOTE", "备注", "String", "T", 21};
+    for (const TFieldRowSpec& s : specs)
+        if (!AddFieldRow("001", s))
+            return false;
+    QString texts;
+    for (int i = 1; i <= 10; ++i)
+        texts += QStringLiteral(", '文本%1-' || (X %% 97)").arg(i);
+    QString dates = postgres ? QStringLiteral(", DATE '2020-01-01' + (X % 1000)") : QStringLiteral(", date('2020-01-01', '+' || (X % 1000) || ' days')");
+    const QString type = QStringLiteral("CASE X % 4 WHEN 0 THEN '001' WHEN 1 THEN '001001' WHEN 2 THEN '001001001' "
+                                        "ELSE '001001001001' END");
+    QString select = QStringLiteral("SELECT 'R' || X, ") + type + QStringLiteral(
+                         ", 'A' || X, '案卷题名第' || X || '号', '未审核', '管理员'")
+        + dates + dates + dates + dates + texts.replace(QStringLiteral("%%"), QStringLiteral("%"))
+        + QStringLiteral(", X * 1.25, X % 10, 3.5, '备注' || X");
+    const QString columns = QStringLiteral(
+        "ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, STATUS, CREATE_NAME, DATE_FIELD1, DATE_FIELD2, "
+        "DATE_FIELD3, DATE_FIELD4, TEXT_FIELD1, TEXT_FIELD2, TEXT_FIELD3, TEXT_FIELD4, TEXT_FIELD5, TEXT_FIELD6, "
+        "TEXT_FIELD7, TEXT_FIELD8, TEXT_FIELD9, TEXT_FIELD10, NUMBER_FIELD1, NUMBER_FIELD2, NUMBER_FIELD3, TEXT_NOTE");
+    if (postgres)
+        return Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (%1) %2 FROM generate_series(1, ?) AS S(X)")
+                        .arg(columns, select),
+                    {rows})
+            && Exec(QStringLiteral("ANALYZE QX_ARCHIVE_MASTER_TABLE"));
+    return Exec(QStringLiteral("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < ?) "
+                               "INSERT INTO QX_ARCHIVE_MASTER_TABLE (%1) %2 FROM S")
+                    .arg(columns, select),
+                {rows});
+}
+
+// A fresh query of the list as the window runs it, with its footers, painted.
+double refreshMs(TArchiveForm& form)
+{
+    QElapsedTimer t;
+    t.start();
+    form.QueriedTypeId.clear();
+    form.QueryIsCurrent = false;
+    form.RefreshQuery();
+    form.DBGrid1->repaint();
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 1000000};
+    for (const QString& backend : Backends()) {
+        for (int rows : sizes) {
+            ResetRuntimeDefaults();
+            TestDatabase db(backend);
+            if (!db.IsOpen()) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(backend), qPrintable(db.ErrorText()));
+                return 1;
+            }
+            QElapsedTimer t;
+            t.start();
+            if (!fill(db.IsPostgres(), rows)) {
+                std::fprintf(stderr, "%s: filling failed\n", qPrintable(backend));
+                return 1;
+            }
+            std::printf("%-9s %8d volumes filled in %.1f s\n", qPrintable(backend), rows, t.elapsed() / 1000.0);
+            LogOn(QStringLiteral("U01"), true);
+            TMessageRecorder rec;
+            const long base = heapKiB();
+            {
+                TModalScript script;
+                script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(0));
+                TArchiveForm form;
+                t.restart();
+                form.show();
+                while (form.Initialising)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                const double startMs = t.nsecsElapsed() / 1e6;
+                const double firstMs = refreshMs(form);
+                const int count = form.DBGrid1->ColumnOfField(QStringLiteral("ARCHIVE_ID"));
+                const QString footer = form.DBGrid1->FooterText(count);
+                const QString sum = form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField(QStringLiteral("NUMBER_FIELD1")));
+                const long afterFirst = heapKiB();
+                const int held = form.Query->RecordCount();
+
+                form.FindCondition = TSqlFragment(QStringLiteral("(ARCHIVE_NAME Like ?)"), {QStringLiteral("%第1234%")});
+                const double likeMs = refreshMs(form);
+                const QString likeCount = form.DBGrid1->FooterText(count);
+
+                form.FindCondition = {};
+                form.OrderClause = QStringLiteral(" ORDER BY ARCHIVE_NAME");
+                const double sortMs = refreshMs(form);
+
+                t.restart();
+                while (form.Query->canFetchMore(QModelIndex()))
+                    form.Query->fetchMore(QModelIndex());
+                const double scrollMs = t.nsecsElapsed() / 1e6;
+                const long afterScroll = heapKiB();
+                std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (%d rows held, count %s, sum %s); "
+                            "LIKE %7.1f ms (%s); sort %7.1f ms; heap +%ld KiB after first screen, scrolled to end "
+                            "(%d rows, %.1f s) +%ld KiB\n",
+                            qPrintable(backend), rows, startMs, firstMs, held, qPrintable(footer), qPrintable(sum),
+                            likeMs, qPrintable(likeCount), sortMs, afterFirst - base, form.Query->RecordCount(),
+                            scrollMs / 1000.0, afterScroll - base);
+                std::fflush(stdout);
+                if (!rec.IsEmpty())
+                    std::printf("  messages: %s\n", qPrintable(rec.Texts().join(QLatin1Char('|'))));
+            }
+            TQXQuery::ReleaseReaderConnections(QXDatabaseName);
+        }
+    }
+    return 0;
+}
