@@ -291,11 +291,16 @@ void TEditArchivesForm::Button_addClick(QObject* sender)
     EditDataSet->SetText(TypeIdField, Setup.VolumeTypeId);
     if (EditDataSet->HasField(TypeNameField))
         EditDataSet->SetText(TypeNameField, Setup.VolumeTypeName);
+    focusKeyOnNumberCheck();
+    ShowVolumeStatus();
+    focusKeyEdit();
+}
+
+void TEditArchivesForm::focusKeyOnNumberCheck()
+{
     for (TCheckData& check : Setup.CheckData)
         if (check.KeyField.compare(ArchiveIdField, Qt::CaseInsensitive) == 0)
             check.FocusControl = Slots->KeyEdit();
-    ShowVolumeStatus();
-    focusKeyEdit();
 }
 
 void TEditArchivesForm::button_editClick(QObject* sender)
@@ -381,6 +386,7 @@ void TEditArchivesForm::Button_CopyClick(QObject*)
         return;
     for (const auto& [field, value] : kept)
         EditDataSet->SetValue(field, value);
+    focusKeyOnNumberCheck();
     ShowVolumeStatus();
     focusKeyEdit();
 }

@@ -113,6 +113,7 @@ protected:
 private:
     bool editing() const;
     void focusKeyEdit();
+    void focusKeyOnNumberCheck();
     void wireEdits();
     bool pickType(); // true on OK
     QString storedStatus() const;

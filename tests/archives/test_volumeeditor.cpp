@@ -12,6 +12,7 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "SelectNewEditFormUnit.h"
+#include "SetStatusFormUnit.h"
 #include "SlotLayoutUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
@@ -226,8 +227,10 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {number}),
                  QString::number(refused ? 1 : 2));
         QCOMPARE(f.query.Inserting(), refused);
-        if (refused)
+        if (refused) {
+            QCOMPARE(form->focusWidget(), form->Slots->KeyEdit()); // the number check points at the number
             press(form->button_cancel);
+        }
     }
 
     // The "Y" rule counts within the year and the numbering scope; a hand-typed number does not disturb it.
@@ -474,6 +477,54 @@ private slots:
         QCOMPARE(q.value(6).toString(), QString("永久"));
         QCOMPARE(q.value(7).toString(), QString("001002"));
         QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("已审核"));
+    }
+
+    // "审核[F3]": the chosen status is written unless another workstation changed the stored one first.
+    void verify_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("otherVerifies");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("verifier");
+        QTest::addColumn<QString>("message");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + ": verified")) << backend << true << false << "已审核" << "小李" << "";
+            QTest::newRow(qPrintable(backend + ": cancelled")) << backend << false << false << "未审核" << "" << "";
+            QTest::newRow(qPrintable(backend + ": verified elsewhere first"))
+                << backend << true << true << "已审核" << ""
+                << "该档案的状态已经被其他用户审核成 已审核，请重新打开窗口刷新数据后再审核";
+        }
+    }
+    void verify()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, confirm);
+        QFETCH(bool, otherVerifies);
+        QFETCH(QString, stored);
+        QFETCH(QString, verifier);
+        QFETCH(QString, message);
+        QVERIFY(QxTest::FillArchiveTypeTree());
+        QVERIFY(addVolume("K1", "001002", "V-1"));
+        TMessageRecorder rec;
+        TEditorFixture f;
+        f.build(2, false);
+        TEditArchivesForm* form = f.show();
+        QVERIFY(form->button_Ok->isEnabled());
+        QCOMPARE(form->button_Ok->text(), QString("审核[F3]"));
+        if (otherVerifies)
+            QVERIFY(exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'K1'"));
+        QString preselected;
+        WhenModal<TSetStatusForm>([&](TSetStatusForm* dialog) {
+            preselected = dialog->StatusText();
+            confirm ? dialog->Button_ok->click() : dialog->Button_Close->click();
+        });
+        QVERIFY(press(form->button_Ok));
+        QCOMPARE(preselected, QString("已审核"));
+        QCOMPARE(rec.Texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), stored);
+        QCOMPARE(value("SELECT VERIFY_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), verifier);
+        QCOMPARE(form->Panel3->text(), otherVerifies ? QString("未审核") : stored);
     }
 
     // "首条" shows the first volume's type path; the status panel follows the volume.
