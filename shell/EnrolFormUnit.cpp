@@ -1,4 +1,5 @@
 #include "EnrolFormUnit.h"
+#include "DefaultTemplatesUnit.h"
 #include "ImeUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
@@ -349,6 +350,8 @@ void TEnrolForm::StoreTemplates()
     QXThread->SetPosition(1);
     int stored = 0;
     for (const TDefaultTemplate& t : DefaultTemplates()) {
+        // A missing file is drawn again; one that cannot be written fails below.
+        EnsureDefaultTemplateFile(TemplateFolder, t.PrintId);
         QFile file(folder.filePath(t.FileName));
         bool ok = QFileInfo(file).isFile() && file.size() <= MaxTemplateBytes && file.open(QIODevice::ReadOnly);
         if (ok) {

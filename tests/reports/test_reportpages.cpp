@@ -467,6 +467,10 @@ private slots:
         QVERIFY(editButton);
         QVERIFY(look);
         QCOMPARE(tag, 1); // the detail line
+        QVERIFY(rt.ProgressForm());
+        QCOMPARE(rt.ProgressForm()->windowTitle(), QStringLiteral("提示"));
+        QCOMPARE(rt.ProgressForm()->size(), QSize(237, 91));
+        QVERIFY(rt.ProgressForm()->isHidden());
     }
 
     void pageSetupInMemoryRebuilds()

@@ -5,6 +5,7 @@
 #include "ReportRunFixture.h"
 #include "ReportTextUnit.h"
 #include "TestMain.h"
+#include <QBuffer>
 #include <QTest>
 
 namespace {
@@ -88,6 +89,7 @@ private slots:
         QTest::newRow("no dot") << "@M" << "" << "";
         QTest::newRow("not a field tag") << "M.X" << "" << "";
         QTest::newRow("upper-casing leaves other scripts") << "@档a.X" << "档A" << "X";
+        QTest::newRow("full-width letters stay") << "@ｍ.X" << "ｍ" << "X";
     }
     void tagParts()
     {
@@ -240,6 +242,38 @@ private slots:
         rt.AddDataSet(QStringLiteral("M"), second);
         QCOMPARE(rt.DataSets().size(), 2);
         QCOMPARE(rt.FindDataSet(QStringLiteral("M")), std::shared_ptr<TReportDataSet>(second));
+    }
+
+    void templateLoading()
+    {
+        TMessageRecorder messages;
+        TReportRunTime rt;
+        rt.PrintFields = archiveFields();
+        TReportTable table = MakeTemplate({{QStringLiteral("{档案编号}"), QStringLiteral("<单位名称>")}, {QStringLiteral("[题名]")}}, 500, 40);
+        QByteArray bytes = TReportStreamWriter::Write(table);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QVERIFY(rt.LoadTemplateStream(buffer, 0));
+        const TReportTable& loaded = rt.Template();
+        QCOMPARE(loaded.Line(0)->Cell(0)->CellText(), QStringLiteral("@M.ARCHIVE_ID"));
+        QCOMPARE(loaded.Line(0)->Cell(1)->CellText(), QString(G) + QStringLiteral("单位名称"));
+        QCOMPARE(loaded.Line(1)->Cell(0)->CellText(), QStringLiteral("#D.TITLE"));
+        // Laid out from the top margin down.
+        QCOMPARE(loaded.Line(0)->LineTop(), 40);
+        QCOMPARE(loaded.Line(1)->LineTop(), 40 + loaded.Line(0)->GetLineHeight());
+        QVERIFY(messages.IsEmpty());
+
+        QByteArray bad = bytes;
+        bad[0] = 0x12;
+        QBuffer badBuffer(&bad);
+        badBuffer.open(QIODevice::ReadOnly);
+        QVERIFY(!rt.LoadTemplateStream(badBuffer, 0));
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("格式不正确...")});
+        QCOMPARE(rt.Template().LineCount(), 2);
+        messages.Clear();
+        rt.SetReportFile(QStringLiteral("/nonexistent/none.rep"));
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("打开报表错误")});
+        QCOMPARE(rt.Template().Line(0)->Cell(0)->CellText(), QStringLiteral("@M.ARCHIVE_ID"));
     }
 
     void sums_data()

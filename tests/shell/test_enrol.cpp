@@ -1,6 +1,10 @@
 // The first-run enrolment: its checks in order, and the rows it writes.
 #include "../forms/ModalDriver.h"
 #include "EnrolFormUnit.h"
+#include "ArchiveTypeStoreUnit.h"
+#include "DefaultTemplatesUnit.h"
+#include "ReportStreamUnit.h"
+#include <QBuffer>
 #include "ImeUnit.h"
 #include "MessageRecorder.h"
 #include "QXEditUnit.h"
@@ -296,9 +300,11 @@ private slots:
         SHELL_OPEN_DB(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
-        // The third file is missing; the fourth and fifth are there but come after it.
+        // The third file cannot be read (a folder stands in its place); the fourth and
+        // fifth are there but come after it.
         for (int i : {0, 1, 3, 4})
             QVERIFY(!writeTemplate(folder, DefaultTemplates()[i], templateBytes(i)).isEmpty());
+        QVERIFY(QDir(folder).mkdir(DefaultTemplates()[2].FileName));
         TMessageRecorder rec;
         TEnrolForm form;
         form.TemplateFolder = folder;
@@ -311,6 +317,56 @@ private slots:
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_TABLE WHERE PRINT_ID IN (?, ?)"),
                        {QStringLiteral("200700000007"), QStringLiteral("200700000008")}),
                  2);
+    }
+
+    void missingTemplatesAreDrawnAgain_data() { QxTest::AddBackendRows(); }
+    void missingTemplatesAreDrawnAgain()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        const QString folder = settings.Path(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        // One file of the office's own stays as it is; the other four are drawn again.
+        QVERIFY(!writeTemplate(folder, DefaultTemplates()[1], templateBytes(1)).isEmpty());
+        TMessageRecorder rec;
+        TEnrolForm form;
+        form.TemplateFolder = folder;
+        fillGood(form);
+        answerNumbering();
+        form.Button_Ok->click();
+        QCOMPARE(rec.Texts(), QStringList{WelcomeText});
+
+        QSqlQuery rows = OpenSqlOnDatabase(
+            QXDatabaseName, QStringLiteral("SELECT PRINT_ID, PRINT_TABLE FROM SYS_PRINT_ARCHIVE_TABLE ORDER BY PRINT_ID"));
+        for (int i = 0; i < DefaultTemplates().size(); ++i) {
+            const TDefaultTemplate& t = DefaultTemplates()[i];
+            QVERIFY(rows.next());
+            QCOMPARE(VariantToText(rows.value(0)), t.PrintId);
+            const QByteArray stored = rows.value(1).toByteArray();
+            QFile file(QDir(folder).filePath(t.FileName));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(stored, file.readAll());
+            if (i == 1) {
+                QCOMPARE(stored, templateBytes(1));
+                continue;
+            }
+            QCOMPARE(stored, DefaultTemplateStream(t.PrintId));
+            QBuffer buffer(&const_cast<QByteArray&>(stored));
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            TReportTable table;
+            QVERIFY(ReadTemplateStream(buffer, 0, table).Ok());
+            QVERIFY(table.LineCount() > 3);
+        }
+        QVERIFY(!rows.next());
+        rows.finish();
+
+        // A new top-level type receives the stored defaults.
+        QCOMPARE(CopyTypeTemplates(QXDatabaseName, QStringLiteral("T9")), 5);
+        QSqlQuery copied = OpenSqlOnDatabase(
+            QXDatabaseName, QStringLiteral("SELECT PRINT_TABLE FROM SYS_PRINT_ARCHIVE_LEND_TABLE WHERE PRINT_ID = ?"),
+            {QStringLiteral("T9N")});
+        QVERIFY(copied.next());
+        QCOMPARE(copied.value(0).toByteArray(), DefaultTemplateStream(QStringLiteral("200700000010")));
     }
 
     void templateAlreadyStored_data() { QxTest::AddBackendRows(); }

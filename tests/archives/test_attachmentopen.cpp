@@ -1,0 +1,214 @@
+// Opening stored attachments: names that stay inside the private folder, one
+// file per opening, no execute bits, program types asked about, pictures that
+// must decode, and a desktop refusal reported.
+#include "AttachmentOpenUnit.h"
+#include "MessageRecorder.h"
+#include "TestMain.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+const QString DocumentFailure = QStringLiteral("电子文档取出过程发生错误");
+const QString PictureFailure = QStringLiteral("图片取出过程发生错误");
+
+// Stands in for the desktop: keeps the files it was asked to open.
+struct TOpenRecorder {
+    QList<QUrl> Opened;
+    bool Accept = true;
+    TAttachmentUrlOpener previous;
+    TOpenRecorder()
+    {
+        previous = SetAttachmentUrlOpener([this](const QUrl& url) {
+            Opened << url;
+            return Accept;
+        });
+    }
+    ~TOpenRecorder() { SetAttachmentUrlOpener(previous); }
+};
+
+QByteArray pictureBytes(const char* format)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+bool insideFolder(const QString& path)
+{
+    const QString root = QFileInfo(AttachmentFolder()).canonicalFilePath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+class TestAttachmentOpen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "scan.jpg" << "scan.jpg";
+        QTest::newRow("traversal") << "../../x.jpg" << "x.jpg";
+        QTest::newRow("backslash traversal") << "..\\..\\evil.doc" << "evil.doc";
+        QTest::newRow("folder and colon") << "a/b:c" << "bc";
+        QTest::newRow("drive path") << "C:\\dir\\f.txt" << "f.txt";
+        QTest::newRow("control characters") << QStringLiteral("x\ty\n.doc") << "xy.doc";
+        QTest::newRow("dot dot") << ".." << "attachment";
+        QTest::newRow("dot") << "." << "attachment";
+        QTest::newRow("empty") << "" << "attachment";
+        QTest::newRow("trailing separator") << "dir/" << "attachment";
+        QTest::newRow("hidden name") << ".bashrc" << "bashrc";
+        QTest::newRow("chinese") << QStringLiteral("档案扫描.JPG") << QStringLiteral("档案扫描.JPG");
+    }
+    void cleanName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        QCOMPARE(CleanAttachmentName(title), expected);
+    }
+
+    void traversalTitleStaysInside_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("up twice") << "../../x.txt";
+        QTest::newRow("absolute") << "/etc/passwd";
+        QTest::newRow("colon") << "a/b:c";
+        QTest::newRow("dot dot") << "..";
+    }
+    void traversalTitleStaysInside()
+    {
+        QFETCH(QString, title);
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        QString path;
+        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, title, "text", DocumentFailure, &path),
+                 TOpenOutcome::Opened);
+        QVERIFY2(insideFolder(path), qPrintable(path));
+        QCOMPARE(desktop.Opened.size(), 1);
+        QCOMPARE(desktop.Opened.first().toLocalFile(), path);
+        QVERIFY(messages.IsEmpty());
+    }
+
+    void sameTitleTwiceKeepsBothFiles()
+    {
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        QString first, second;
+        OpenStoredAttachment(TAttachmentKind::Document, "report.doc", "first", DocumentFailure, &first);
+        OpenStoredAttachment(TAttachmentKind::Document, "report.doc", "second", DocumentFailure, &second);
+        QVERIFY(first != second);
+        QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("report.doc"));
+        QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("report.doc"));
+        QFile a(first), b(second);
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), QByteArray("first"));
+        QCOMPARE(b.readAll(), QByteArray("second"));
+    }
+
+    void writtenFileHasNoExecuteBit()
+    {
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        messages.Answer(true); // the script question
+        QString path;
+        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, "run.sh", "#!/bin/sh\necho hi\n", DocumentFailure, &path),
+                 TOpenOutcome::Opened);
+        const QFileDevice::Permissions exec = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
+                                              | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(path) & exec, QFileDevice::Permissions());
+        QVERIFY(!(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::WriteOther)));
+        const QFileDevice::Permissions folder = QFile::permissions(AttachmentFolder());
+        QVERIFY(!(folder & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)));
+    }
+
+    void programTypeAsked_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("exe") << "setup.exe" << QByteArray("MZ\x90") << ".EXE";
+        QTest::newRow("upper bat") << "RUN.BAT" << QByteArray("echo") << ".BAT";
+        QTest::newRow("desktop entry") << "a.desktop" << QByteArray("[Desktop Entry]") << ".DESKTOP";
+        QTest::newRow("python") << "tool.py" << QByteArray("print(1)") << ".PY";
+        QTest::newRow("traversal to script") << "../x.ps1" << QByteArray("x") << ".PS1";
+        QTest::newRow("elf named as text") << "notes.txt" << QByteArray("\x7f" "ELF\x02\x01") << "ELF";
+        QTest::newRow("script named as doc") << "letter.doc" << QByteArray("#!/bin/sh\n") << "#!";
+        QTest::newRow("pe named as pdf") << "paper.pdf" << QByteArray("MZ\x90\x00", 4) << "MZ";
+    }
+    void programTypeAsked()
+    {
+        QFETCH(QString, title);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, type);
+        QCOMPARE(ProgramTypeOf(title, bytes), type);
+
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        messages.Answer(false);
+        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, title, bytes, DocumentFailure),
+                 TOpenOutcome::Declined);
+        QVERIFY(desktop.Opened.isEmpty());
+        QCOMPARE(messages.Messages.size(), 1);
+        QCOMPARE(messages.Messages.first().kind, TMessageKind::Question);
+        QVERIFY2(messages.LastText().contains(type), qPrintable(messages.LastText()));
+    }
+
+    void ordinaryDocumentNotAsked()
+    {
+        QCOMPARE(ProgramTypeOf("paper.pdf", "%PDF-1.4"), QString());
+        QCOMPARE(ProgramTypeOf("x", QByteArray(1, 'M')), QString());
+    }
+
+    void failedOpenReported()
+    {
+        TOpenRecorder desktop;
+        desktop.Accept = false;
+        TMessageRecorder messages;
+        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, "a.pdf", "%PDF", DocumentFailure),
+                 TOpenOutcome::OpenFailed);
+        QCOMPARE(messages.Texts(), QStringList{DocumentFailure});
+    }
+
+    void pictureMustDecode_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("jpeg") << "scan.jpg" << pictureBytes("JPEG") << true;
+        QTest::newRow("jpeg upper long") << "SCAN.JPEG" << pictureBytes("JPEG") << true;
+        QTest::newRow("bmp") << "scan.bmp" << pictureBytes("BMP") << true;
+        QTest::newRow("bmp named jpg") << "scan.jpg" << pictureBytes("BMP") << false;
+        QTest::newRow("garbage") << "scan.jpg" << QByteArray("not a picture") << false;
+        QTest::newRow("truncated header") << "scan.bmp" << pictureBytes("BMP").left(10) << false;
+        QTest::newRow("jpeg named exe") << "scan.exe" << pictureBytes("JPEG") << false;
+    }
+    void pictureMustDecode()
+    {
+        QFETCH(QString, title);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opened);
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        const TOpenOutcome outcome = OpenStoredAttachment(TAttachmentKind::Picture, title, bytes, PictureFailure);
+        QCOMPARE(outcome == TOpenOutcome::Opened, opened);
+        QCOMPARE(desktop.Opened.size(), opened ? 1 : 0);
+        if (!opened)
+            QCOMPARE(messages.Texts(), QStringList{PictureFailure});
+    }
+};
+
+QX_TEST_MAIN(TestAttachmentOpen)
+#include "test_attachmentopen.moc"
