@@ -2,6 +2,9 @@
 // same bytes, prints its caller's rows by raw field tags across the A4 width, and is
 // written beside the program by the build and again when its file is missing.
 #include "DefaultTemplatesUnit.h"
+#include "ReportRunFixture.h"
+#include "ReportRunUnit.h"
+#include "ReportTextUnit.h"
 #include "ReportStreamUnit.h"
 #include <QBuffer>
 #include <QDir>
@@ -135,6 +138,74 @@ private slots:
         const QStringList footer = textsOf(table.Line(detail + 1));
         QVERIFY(footer.contains("<Date>"));
         QVERIFY(footer.contains("<PageNum/>"));
+    }
+
+    // Against record sets with the caller's fields, 45 rows go onto A4 pages with no
+    // field error: every row once, in order, the volume and the page numbers filled.
+    void paginatesFortyFiveRows_data() { eachTemplate_data(); }
+    void paginatesFortyFiveRows()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, band);
+        QFETCH(bool, withVolume);
+        QFETCH(QStringList, fields);
+        const TFixedTextEngine metrics(8, 16);
+        const TReportTextEngine* previous = SetReportTextEngine(&metrics);
+
+        QList<TFakeDataSet::TField> columns;
+        for (const QString& f : fields)
+            columns << TFakeDataSet::TField{f, f.endsWith("_DATE") ? TReportFieldKind::Date : TReportFieldKind::Text};
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 45; ++i) {
+            QVariantList row;
+            for (const QString& f : fields)
+                row << (f.endsWith("_DATE") ? QVariant(QDate(2026, 12, 1)) : QVariant(QStringLiteral("%1-%2").arg(f.left(3)).arg(i)));
+            rows << row;
+        }
+        auto list = std::make_shared<TFakeDataSet>(columns, rows);
+        auto volume = std::make_shared<TFakeDataSet>(
+            QList<TFakeDataSet::TField>{{"ARCHIVE_ID", TReportFieldKind::Text}, {"ARCHIVE_NAME", TReportFieldKind::Text}},
+            QList<QVariantList>{{QStringLiteral("WS-0001"), QStringLiteral("某案卷")}});
+
+        QStringList warnings;
+        TReportRunCore rt(TReportEnvironment{[&](const QString&, const QString& text) { warnings << text; }, {},
+                                             [] { return QDateTime(QDate(2026, 12, 26), QTime(9, 0)); }, {}});
+        QBuffer buffer;
+        buffer.setData(DefaultTemplateStream(id));
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(rt.LoadTemplateStream(buffer, 0));
+        rt.SetVarValue(QStringLiteral("单位名称"), QStringLiteral("某市档案馆"));
+        if (withVolume)
+            rt.AddDataSet(QStringLiteral("M"), volume);
+        rt.AddDataSet(band, list);
+        const int pages = rt.BuildReport();
+        SetReportTextEngine(previous);
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(pages, 2);
+
+        QStringList numbers, firstFields;
+        for (int p = 0; p < pages; ++p) {
+            int headerLines = 0;
+            const QList<QStringList> lines = PageTexts(rt.Pages()[p], &headerLines);
+            QCOMPARE(lines.value(0), QStringList{"某市档案馆"});
+            const int firstRow = withVolume ? 4 : 3;
+            if (withVolume)
+                QCOMPARE(lines.value(2), (QStringList{"档案编号：", "WS-0001", "档案名称：", "某案卷"}));
+            for (int li = firstRow; li < headerLines; ++li) {
+                numbers << lines[li].value(0);
+                firstFields << lines[li].value(1);
+            }
+            QCOMPARE(lines.size(), headerLines + 1);
+            QCOMPARE(lines.last().value(2), QStringLiteral("第 %1/%2 页").arg(p + 1).arg(pages));
+            QCOMPARE(lines.last().value(1), QStringLiteral("2026-12-26"));
+        }
+        QStringList expectedNumbers, expectedFirst;
+        for (int i = 1; i <= 45; ++i) {
+            expectedNumbers << QString::number(i);
+            expectedFirst << QStringLiteral("%1-%2").arg(fields[0].left(3)).arg(i);
+        }
+        QCOMPARE(numbers, expectedNumbers);
+        QCOMPARE(firstFields, expectedFirst);
     }
 
     void unknownIdHasNoTemplate()
