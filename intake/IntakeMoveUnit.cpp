@@ -1,0 +1,137 @@
+#include "IntakeMoveUnit.h"
+#include "QXExceptions.h"
+#include "QXFun.h"
+#include "SysRoutinesUnit.h"
+#include "TransactionScopeUnit.h"
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString Unverified = QStringLiteral("未审核");
+
+// Runs one bound statement; the number of rows it touched, -1 on failure.
+int exec(const QString& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(QSqlDatabase::database(connection));
+    if (!q.prepare(sql))
+        return -1;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return -1;
+    return q.numRowsAffected();
+}
+
+bool exists(const QString& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(QSqlDatabase::database(connection));
+    if (!q.prepare(sql))
+        throw EDBEngineError(q.lastError().text());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw EDBEngineError(q.lastError().text());
+    return q.next();
+}
+
+} // namespace
+
+const QStringList& IntakeColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c{QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_ID"),
+                      QStringLiteral("ARCHIVE_NAME")};
+        for (int i = 1; i <= 4; ++i)
+            c << QStringLiteral("DATE_FIELD%1").arg(i);
+        for (int i = 1; i <= 12; ++i)
+            c << QStringLiteral("TEXT_FIELD%1").arg(i);
+        for (int i = 1; i <= 6; ++i)
+            c << QStringLiteral("NUMBER_FIELD%1").arg(i);
+        c << QStringLiteral("TEXT_NOTE") << QStringLiteral("EDIT_NAME") << QStringLiteral("EDIT_DATE")
+          << QStringLiteral("CREATE_NAME") << QStringLiteral("CREATE_DATE");
+        return c;
+    }();
+    return columns;
+}
+
+bool IntakeChecksFor(int numberingMode, const QString& selectedTypeId, const QString& archiveIdCaption,
+                     TIntakeChecks& checks, QString& refusal)
+{
+    checks = TIntakeChecks();
+    checks.ArchiveIdCaption = archiveIdCaption;
+    switch (numberingMode) {
+    case 1:
+        checks.ScopeTypePrefix = GetTypeIdPrefix(selectedTypeId);
+        break;
+    case 2:
+        if (selectedTypeId.isEmpty()) {
+            refusal = QStringLiteral("错误的档案类别");
+            return false;
+        }
+        checks.ScopeTypeId = selectedTypeId;
+        break;
+    case 3:
+        checks.CheckArchiveId = false;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks)
+{
+    TIntakeMoveOutcome outcome;
+    try {
+        TTransactionScope scope(connection);
+        scope.LockTable(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
+        QSqlQuery row(QSqlDatabase::database(connection));
+        row.prepare(QStringLiteral("SELECT ARCHIVE_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"));
+        row.addBindValue(recordId);
+        if (!row.exec() || !row.next())
+            return outcome;
+        const QVariant archiveId = row.value(0);
+        row.finish();
+
+        if (checks.CheckArchiveId) {
+            QString sql = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?");
+            QVariantList values{archiveId};
+            if (!checks.ScopeTypeId.isEmpty()) {
+                sql += QStringLiteral(" AND ARCHIVE_TYPE_ID = ?");
+                values << checks.ScopeTypeId;
+            } else if (!checks.ScopeTypePrefix.isEmpty()) {
+                sql += QStringLiteral(" AND ARCHIVE_TYPE_ID LIKE ?");
+                values << checks.ScopeTypePrefix + QLatin1Char('%');
+            }
+            if (exists(connection, sql, values)) {
+                outcome.Refusal = checks.ArchiveIdCaption + QStringLiteral("重复");
+                return outcome;
+            }
+        }
+        if (exists(connection,
+                   QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                   {recordId})) {
+            outcome.Refusal = QStringLiteral("纪录编号重复");
+            return outcome;
+        }
+
+        const QString columns = IntakeColumns().join(QStringLiteral(", "));
+        if (exec(connection,
+                 QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (STATUS, ") + columns + QStringLiteral(") SELECT ?, ")
+                     + columns + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                 {Unverified, recordId})
+            != 1)
+            return outcome;
+        if (exec(connection, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                 {recordId})
+            != 1)
+            return outcome;
+        scope.Commit();
+        outcome.Moved = true;
+    } catch (const Exception&) {
+        outcome.Moved = false;
+    }
+    return outcome;
+}

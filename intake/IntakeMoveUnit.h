@@ -1,0 +1,31 @@
+#pragma once
+// The move of an intake volume (QX_TARCHIVE_MASTER_TABLE) into the archive
+// (QX_ARCHIVE_MASTER_TABLE). The archive row is inserted from the intake row
+// itself, so every value arrives as stored, and the intake row is deleted in
+// the same transaction: a failure at either step leaves the volume where it was.
+#include <QString>
+#include <QStringList>
+
+// What the archive is searched for before a move.
+struct TIntakeChecks {
+    bool CheckArchiveId = true;   // numbering modes 0..2
+    QString ScopeTypeId;          // mode 2: duplicates among volumes of this type
+    QString ScopeTypePrefix;      // mode 1: duplicates among volumes whose type starts so
+    QString ArchiveIdCaption = QStringLiteral("档案编号");
+};
+
+// The checks of a numbering mode for the selected type; false (with the refusal
+// text) when the mode needs a type that is not given.
+bool IntakeChecksFor(int numberingMode, const QString& selectedTypeId, const QString& archiveIdCaption,
+                     TIntakeChecks& checks, QString& refusal);
+
+struct TIntakeMoveOutcome {
+    bool Moved = false;
+    QString Refusal; // a duplicate's message; empty for other failures
+};
+
+// The columns an intake volume carries over, key first.
+const QStringList& IntakeColumns();
+
+// Moves one volume by its key in one transaction on the connection.
+TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks);

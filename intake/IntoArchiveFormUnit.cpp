@@ -1,0 +1,318 @@
+#include "IntoArchiveFormUnit.h"
+#include "QXDataSourceUnit.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "QXNDBGridUnit.h"
+#include "QXQueryUnit.h"
+#include "SelectItemFormUnit.h"
+#include "SysRoutinesUnit.h"
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString IntakeTable = QStringLiteral("QX_TARCHIVE_MASTER_TABLE");
+const QString SaveFailed = QStringLiteral("数据保存过程发生错误");
+
+const QString TypeNameColumn = QStringLiteral(
+    "(SELECT T.ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE T WHERE T.ARCHIVE_TYPE_ID = "
+    "QX_TARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME");
+
+QString kindOfType(const QString& fieldType)
+{
+    if (fieldType == QLatin1String("Integer") || fieldType == QLatin1String("Float"))
+        return QStringLiteral("N");
+    if (fieldType == QLatin1String("Date"))
+        return QStringLiteral("D");
+    return QStringLiteral("C");
+}
+
+TTypeTreeWorkspaceSetup intakeSetup()
+{
+    TTypeTreeWorkspaceSetup s;
+    s.FormName = QStringLiteral("IntoArchiveForm");
+    s.Caption = QStringLiteral("EXCEL资料导入管理窗口");
+    s.ProgramGroupName = QStringLiteral("档案管理");
+    s.ProgramName = QStringLiteral("EXCEL资料导入管理");
+    s.Table = IntakeTable;
+    s.KeyColumn = QStringLiteral("ARCHIVE_RECORD_ID");
+    s.FieldTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
+    s.LayoutTable = QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE");
+    s.FindCaption = QStringLiteral("临时档案");
+    s.FindAllDataSql = QStringLiteral("SELECT * FROM QX_TARCHIVE_MASTER_TABLE ");
+    return s;
+}
+
+TFieldRow fieldRow(const char* name, const char* caption, const char* type, const char* find, int width,
+                   int displayWidth, int order)
+{
+    TFieldRow r;
+    r.FieldName = QString::fromLatin1(name);
+    r.DisplayName = QString::fromUtf8(caption);
+    r.Type = QString::fromLatin1(type);
+    r.FindType = QString::fromLatin1(find);
+    r.OrderType = QStringLiteral("是");
+    r.Width = width;
+    r.DisplayWidth = QString::number(displayWidth);
+    r.Order = order;
+    return r;
+}
+
+} // namespace
+
+TIntoArchiveForm::TIntoArchiveForm(QWidget* owner) : TTypeTreeWorkspace(intakeSetup(), owner)
+{
+    setObjectName(QStringLiteral("IntoArchiveForm"));
+    setFixedSize(qMax(MainClientWidth - 10, 640), qMax(MainClientHeight - 35, 480));
+
+    button_add->setText(QStringLiteral("导入F5"));
+    button_edit->setText(QStringLiteral("编辑F6"));
+    button_delete->setText(QStringLiteral("删除F7"));
+    button_check->setText(QStringLiteral("审核"));
+    button_check->setVisible(true);
+    Button_Other->setText(QStringLiteral("批处理"));
+    button_close->setText(QStringLiteral("移动"));
+    button_save->setVisible(false);
+    button_cancel->setVisible(false);
+    button_print->setVisible(false);
+    Button_Move = new TQXToolButton(QStringLiteral("Button_Move"), QStringLiteral("关闭F12"), this);
+    ToolBar1->addAction(Button_Move);
+    Button_Move->OnClick = [this](QObject*) { close(); };
+    button_check->OnClick = [this](QObject* s) { button_checkClick(s); };
+    Button_Other->OnClick = [this](QObject* s) { Button_OtherClick(s); };
+
+    Label1 = new QLabel(QStringLiteral("审核后的临时档案数据库中档案将移动到正式的档案数据库中"), GridPanel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    Label1->setFont(font);
+    Label1->setStyleSheet(QStringLiteral("color: red;"));
+    qobject_cast<QVBoxLayout*>(GridPanel->layout())->addWidget(Label1);
+
+    AutoNumberVolumes = IsAutoNumberOn(SwitchArchiveNumber);
+    // Import, editing, deleting and moving come with their own windows; the data
+    // source leaves these buttons to the window.
+    for (QPointer<QObject>* link : {&DS->ButtonAdd, &DS->ButtonEdit, &DS->ButtonDelete, &DS->ButtonSave,
+                                    &DS->ButtonCancel, &DS->ButtonCheck, &DS->ButtonPrint, &DS->ButtonOther})
+        *link = nullptr;
+    DS->OnStateChange = [this](QObject*) { setButtons(); };
+    setButtons();
+}
+
+void TIntoArchiveForm::setButtons()
+{
+    for (TQXToolButton* b : {button_add, button_edit, button_delete, button_save, button_cancel, button_print,
+                             button_close})
+        b->setEnabled(false);
+    button_check->setEnabled(FormRights.Verify);
+    Button_Other->setEnabled(FormRights.Verify);
+}
+
+void TIntoArchiveForm::PrepareShow()
+{
+    InsertData.SetLength(0);
+    auto rule = [this](const QString& field, const QString& kind, const QString& value, int digits = 0,
+                       const QString& prefix = {}) {
+        TInsertData r;
+        r.FieldName = field;
+        r.Kind = kind;
+        r.Value = value;
+        r.Digits = digits;
+        r.Prefix = prefix;
+        InsertData.Append(r);
+    };
+    rule(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("T"), QString(), 12,
+         QStringLiteral("A") + WorkstationNumber);
+    rule(QStringLiteral("CREATE_NAME"), QStringLiteral("A"), CurrentUserName);
+    rule(QStringLiteral("CREATE_DATE"), QStringLiteral("A"), ServerDateText);
+    if (AutoNumberVolumes)
+        rule(QStringLiteral("ARCHIVE_ID"), QStringLiteral("Y"), QString(), 10);
+    Query->SetInsertData(InsertData);
+    EditData.SetLength(0);
+    EditData.Append({QStringLiteral("EDIT_NAME"), QString(), CurrentUserName});
+    EditData.Append({QStringLiteral("EDIT_DATE"), QString(), ServerDateText});
+    Query->SetEditData(EditData);
+    setButtons();
+}
+
+// ---- Field rows and columns --------------------------------------------------------------------
+
+QList<TFieldRow> TIntoArchiveForm::DefaultFieldRows() const
+{
+    return {fieldRow("ARCHIVE_ID", "档案编号", "String", "T", 30, 20, 1),
+            fieldRow("ARCHIVE_NAME", "档案名称", "String", "T", 180, 60, 2),
+            fieldRow("DATE_FIELD1", "档案日期", "Date", "D", 0, 10, 5),
+            fieldRow("TEXT_FIELD1", "保密等级", "String", "DT", 50, 20, 6),
+            fieldRow("TEXT_FIELD2", "存放位置", "String", "DT", 50, 20, 7),
+            fieldRow("TEXT_NOTE", "档案备注", "String", "T", 255, 120, 21)};
+}
+
+bool TIntoArchiveForm::MayWriteFieldRows() const { return IsSystemAdmin || FormRights.Add || FormRights.Edit; }
+
+QString TIntoArchiveForm::BuildBaseSelect() const
+{
+    QStringList order{TypeNameColumn, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("ARCHIVE_TYPE_ID")};
+    QStringList placed{QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("ARCHIVE_RECORD_ID"),
+                       QStringLiteral("ARCHIVE_TYPE_ID")};
+    for (const TFieldRow& row : FieldRows) {
+        if (placed.contains(row.FieldName))
+            continue;
+        order << row.FieldName;
+        placed << row.FieldName;
+    }
+    for (const QString& column : IntakeColumns()) {
+        if (!placed.contains(column))
+            order << column;
+    }
+    return QStringLiteral("SELECT ") + order.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + IntakeTable
+        + QLatin1Char(' ');
+}
+
+void TIntoArchiveForm::recordCaption(const QString& field, const QString& caption)
+{
+    const int index = GenericCaptionIndex(field);
+    if (index >= 0)
+        MasterFieldCaptions[size_t(index)] = caption;
+    else if (field == QLatin1String("ARCHIVE_ID"))
+        ArchiveIdCaption = caption;
+    else if (field == QLatin1String("ARCHIVE_NAME"))
+        ArchiveNameCaption = caption;
+}
+
+void TIntoArchiveForm::BuildColumnDefinitions()
+{
+    SetColumn(0, QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), 20, QStringLiteral("C"), QString(),
+              true);
+    FieldsData[0].Footer = QStringLiteral("合计");
+    SetPrintField(PrintFields, 0, QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("档案类别"), true, true);
+
+    const QList<TFieldRow> rows = FieldRows.isEmpty() ? DefaultFieldRows() : FieldRows;
+    int k = 0;
+    for (const TFieldRow& row : rows) {
+        ++k;
+        const QString kind = kindOfType(row.Type);
+        SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
+                  row.FindType, true);
+        if (k < FieldsData.Length()) {
+            if (row.FieldName == QLatin1String("ARCHIVE_ID"))
+                FieldsData[k].Footer = QStringLiteral("@Count");
+            else if (kind == QLatin1String("N"))
+                FieldsData[k].Footer = QStringLiteral("@Sum");
+        }
+        recordCaption(row.FieldName, row.DisplayName);
+        if (row.OrderType == QStringLiteral("是")) {
+            SortCaptions << row.DisplayName;
+            SortFields << row.FieldName;
+        }
+        SetPrintField(PrintFields, k, row.FieldName, row.DisplayName, true, true);
+    }
+    const int n = k;
+    struct TAudit {
+        const char* field;
+        const char* caption;
+        bool date;
+    };
+    const TAudit audit[] = {{"CREATE_NAME", "建档人员", false}, {"CREATE_DATE", "建档日期", true},
+                            {"EDIT_NAME", "修改人员", false},   {"EDIT_DATE", "修改日期", true}};
+    int i = n;
+    for (const TAudit& a : audit) {
+        ++i;
+        const QString field = QString::fromLatin1(a.field);
+        const QString caption = QString::fromUtf8(a.caption);
+        SetColumn(i, field, caption, 0, a.date ? QStringLiteral("D") : QStringLiteral("C"),
+                  a.date ? QStringLiteral("D") : QStringLiteral("T"), true);
+        SetPrintField(PrintFields, i, field, caption, true, true);
+    }
+    SetColumn(n + 5, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), 0, QStringLiteral("C"), QString(),
+              false, true);
+    SetColumn(n + 6, QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), 0, QStringLiteral("C"),
+              QString(), false, true);
+}
+
+// ---- Verification ------------------------------------------------------------------------------
+
+bool TIntoArchiveForm::checksForMove(TIntakeChecks& checks)
+{
+    QString refusal;
+    if (!IntakeChecksFor(NumberingMode, SelectedTypeId, ArchiveIdCaption, checks, refusal)) {
+        ShowWarningFor(this, refusal);
+        return false;
+    }
+    return true;
+}
+
+void TIntoArchiveForm::reread()
+{
+    QueryIsCurrent = false;
+    RefreshQuery();
+}
+
+void TIntoArchiveForm::button_checkClick(QObject*)
+{
+    if (!Query->Active() || Query->IsEmpty() || Query->RecNo() < 1)
+        return;
+    TIntakeChecks checks;
+    if (!checksForMove(checks))
+        return;
+    const QString key = Query->Value(QStringLiteral("ARCHIVE_RECORD_ID")).toString();
+    const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, key, checks);
+    if (!outcome.Moved) {
+        if (!outcome.Refusal.isEmpty())
+            ShowWarningFor(this, outcome.Refusal);
+        ShowWarningFor(this, SaveFailed);
+        return;
+    }
+    reread();
+}
+
+void TIntoArchiveForm::Button_OtherClick(QObject*)
+{
+    if (!Query->Active() || Query->IsEmpty())
+        return;
+    if (ChooseOneOfTwo(QStringLiteral("批量导入审核"), QStringLiteral("批量删除"), QStringLiteral("操作选择")) == 1)
+        VerifyAll();
+}
+
+void TIntoArchiveForm::VerifyAll()
+{
+    TIntakeChecks checks;
+    if (!checksForMove(checks))
+        return;
+    // The keys as listed when the batch starts; a refused volume stays in the intake table.
+    Query->FetchAll();
+    const int keyField = Query->FieldIndex(QStringLiteral("ARCHIVE_RECORD_ID"));
+    QStringList keys;
+    for (int r = 0; r < Query->RecordCount(); ++r)
+        keys << Query->RowValue(r, keyField).toString();
+    QStringList refusals;
+    for (const QString& key : keys) {
+        QCoreApplication::processEvents();
+        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, key, checks);
+        if (!outcome.Moved && !outcome.Refusal.isEmpty() && !refusals.contains(outcome.Refusal))
+            refusals << outcome.Refusal;
+    }
+    reread();
+    if (refusals.isEmpty())
+        ShowWarningFor(this, QStringLiteral("数据导入审核完成"));
+    else
+        ShowWarningFor(this, QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的\n\r")
+                                 + refusals.join(QStringLiteral("\n\r")));
+}
+
+void TIntoArchiveForm::FormKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F12) {
+        PressButton(Button_Move, this);
+        return;
+    }
+    // Saving, cancelling and printing are not offered here.
+    if (event->key() == Qt::Key_F8 || event->key() == Qt::Key_F9 || event->key() == Qt::Key_F11)
+        return;
+    TTypeTreeWorkspace::FormKeyDown(event);
+}
+
+QWidget* CreateIntoArchiveForm(QWidget* owner) { return new TIntoArchiveForm(owner); }

@@ -1,0 +1,294 @@
+// The intake list over a real database: a volume moved into the archive keeps
+// every value, a failure at either write leaves it in the intake table, the
+// archive number is compared within the numbering mode's scope, and the window
+// verifies one volume or the whole list.
+#include "IntoArchiveFormUnit.h"
+#include "QXQueryUnit.h"
+#include "TestDatabase.h"
+#include "WorkspaceFixture.h"
+#include <QTest>
+
+using namespace QxTest;
+
+namespace {
+
+const int IntakeProgram = 6;
+
+bool prepare(bool admin = true, const QString& flags = QStringLiteral("1111111"))
+{
+    if (!FillArchiveTypeTree() || !AddUserWithRights(QStringLiteral("U01"), admin, IntakeProgram, flags))
+        return false;
+    LogOn(QStringLiteral("U01"), admin);
+    NumberingMode = 0;
+    return true;
+}
+
+bool addIntake(const QString& key, const QString& typeId, const QString& number, const QString& title = QStringLiteral("卷"))
+{
+    return Exec(QStringLiteral("INSERT INTO QX_TARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                               "ARCHIVE_NAME) VALUES (?, ?, ?, ?)"),
+                {key, typeId, number, title});
+}
+
+int intakeCount(const QString& key)
+{
+    return Count(QStringLiteral("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"), {key});
+}
+
+int archiveCount(const QString& key)
+{
+    return Count(QStringLiteral("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"), {key});
+}
+
+// A trigger that refuses every insert into, or delete from, a table.
+bool refuseWrites(bool postgres, const QString& table, const QString& event)
+{
+    if (!postgres)
+        return Exec(QStringLiteral("CREATE TRIGGER REFUSE_IT BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(event, table));
+    return Exec(QStringLiteral("CREATE FUNCTION REFUSE_IT() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END; "
+                               "$$ LANGUAGE plpgsql"))
+        && Exec(QStringLiteral("CREATE TRIGGER REFUSE_IT BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION REFUSE_IT()")
+                    .arg(event, table));
+}
+
+TIntakeChecks checksOf(int mode, const QString& selected)
+{
+    TIntakeChecks checks;
+    QString refusal;
+    IntakeChecksFor(mode, selected, QStringLiteral("档号"), checks, refusal);
+    return checks;
+}
+
+void showList(TIntoArchiveForm& form, TModalScript& script)
+{
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+    QVERIFY2(script.Finished(), "a scripted window never came");
+    QVERIFY2(script.Unexpected == 0, qPrintable(script.UnexpectedTitles.join('|')));
+}
+
+} // namespace
+
+class TestIntoArchiveForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ResetRuntimeDefaults(); }
+
+    // Every column arrives as stored; the volume enters unverified with no verifier.
+    void moveKeepsEveryValue_data() { AddBackendRows(); }
+    void moveKeepsEveryValue()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QStringList columns = IntakeColumns();
+        QVariantList values{QStringLiteral("A0112250101"), QStringLiteral("001002"), QStringLiteral("2026-文-007"),
+                            QStringLiteral("关于‘档案’的\"通知\"")};
+        values << QDate(2026, 2, 28) << QDate(1999, 12, 31) << QDate(2000, 1, 1) << QVariant(QMetaType(QMetaType::QDate));
+        for (int i = 1; i <= 12; ++i)
+            values << (i == 7 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("文本%1").arg(i)));
+        values << 2345.5 << -0.1 << 0.0 << 123456789012.25 << 7 << QVariant(QMetaType(QMetaType::Double));
+        values << QStringLiteral("备注\n第二行") << QStringLiteral("改者") << QDate(2026, 3, 1) << QStringLiteral("建者")
+               << QDate(2026, 1, 2);
+        QCOMPARE(values.size(), columns.size());
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        QVERIFY(Exec(QStringLiteral("INSERT INTO QX_TARCHIVE_MASTER_TABLE (") + columns.join(", ")
+                         + QStringLiteral(") VALUES (") + marks.join(", ") + QStringLiteral(")"),
+                     values));
+        const QString select = QStringLiteral("SELECT ") + columns.join(", ") + QStringLiteral(" FROM %1 WHERE ARCHIVE_RECORD_ID = ?");
+        const QVariant before = QueryValues(QXDatabaseName, select.arg("QX_TARCHIVE_MASTER_TABLE"), {values[0]});
+
+        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, values[0].toString(), checksOf(0, "001"));
+        QVERIFY(outcome.Moved);
+        QCOMPARE(intakeCount(values[0].toString()), 0);
+        const QVariant after = QueryValues(QXDatabaseName, select.arg("QX_ARCHIVE_MASTER_TABLE"), {values[0]});
+        const QVariantList b = before.toList(), a = after.toList();
+        QCOMPARE(a.size(), columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            QVERIFY2(VariantToText(a[i]) == VariantToText(b[i]) && a[i].isNull() == b[i].isNull(),
+                     qPrintable(columns[i] + ": " + VariantToText(a[i]) + " / " + VariantToText(b[i])));
+        QCOMPARE(VariantToText(a[columns.indexOf("NUMBER_FIELD4")]), QStringLiteral("123456789012.25"));
+        const QVariantList status = QueryValues(QXDatabaseName,
+                                                "SELECT STATUS, VERIFY_NAME, VERIFY_DATE FROM QX_ARCHIVE_MASTER_TABLE "
+                                                "WHERE ARCHIVE_RECORD_ID = ?",
+                                                {values[0]})
+                                        .toList();
+        QCOMPARE(status.value(0).toString(), QStringLiteral("未审核"));
+        QVERIFY(status.value(1).isNull() || status.value(1).toString().isEmpty());
+        QVERIFY(status.value(2).isNull());
+    }
+
+    // A write refused half way leaves the volume in the intake table and none in the archive.
+    void failedWriteMovesNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("event");
+        for (const QString& backend : Backends()) {
+            QTest::newRow(qPrintable(backend + "-insert")) << backend << "QX_ARCHIVE_MASTER_TABLE" << "INSERT";
+            QTest::newRow(qPrintable(backend + "-delete")) << backend << "QX_TARCHIVE_MASTER_TABLE" << "DELETE";
+        }
+    }
+    void failedWriteMovesNothing()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, table);
+        QFETCH(QString, event);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001", "N-1", "未动"));
+        QVERIFY(refuseWrites(db.IsPostgres(), table, event));
+        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, "K1", checksOf(0, "001"));
+        QVERIFY(!outcome.Moved);
+        QVERIFY(outcome.Refusal.isEmpty());
+        QCOMPARE(intakeCount("K1"), 1);
+        QCOMPARE(archiveCount("K1"), 0);
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ARCHIVE_NAME FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?",
+                                {"K1"}),
+                 QStringLiteral("未动"));
+        // The connection is usable afterwards: no transaction was left open.
+        QVERIFY(Exec("INSERT INTO QX_TARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) VALUES (?, ?, ?)",
+                     {"K2", "001", "N-2"}));
+    }
+
+    // The archive number is compared within the mode's scope; the key always.
+    void duplicatesByNumberingMode_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("existingType");
+        QTest::addColumn<QString>("existingKey");
+        QTest::addColumn<QString>("refusal");
+        for (const QString& b : Backends()) {
+            auto row = [&](const char* name, int mode, const char* selected, const char* type, const char* key,
+                           const QString& refusal) {
+                QTest::newRow(qPrintable(b + "-" + name)) << b << mode << selected << type << key << refusal;
+            };
+            row("mode0-other-type", 0, "001", "002", "X1", "档号重复");
+            row("mode1-same-top", 1, "001002", "001001", "X1", "档号重复");
+            row("mode1-other-top", 1, "001", "002", "X1", QString());
+            row("mode2-selected-type", 2, "001002", "001002", "X1", "档号重复");
+            row("mode2-own-type-only", 2, "001", "001002", "X1", QString());
+            row("mode3-number-free", 3, "001", "001002", "X1", QString());
+            row("mode3-key-taken", 3, "001", "002", "K1", "纪录编号重复");
+        }
+    }
+    void duplicatesByNumberingMode()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(int, mode);
+        QFETCH(QString, selected);
+        QFETCH(QString, existingType);
+        QFETCH(QString, existingKey);
+        QFETCH(QString, refusal);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001002", "N-1"));
+        QVERIFY(AddVolume(existingKey, existingType, existingKey == "K1" ? "N-other" : "N-1", "已有"));
+        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, "K1", checksOf(mode, selected));
+        QCOMPARE(outcome.Refusal, refusal);
+        QCOMPARE(outcome.Moved, refusal.isEmpty());
+        QCOMPARE(intakeCount("K1"), refusal.isEmpty() ? 0 : 1);
+    }
+
+    void modeTwoNeedsAType()
+    {
+        TIntakeChecks checks;
+        QString refusal;
+        QVERIFY(!IntakeChecksFor(2, QString(), "档号", checks, refusal));
+        QCOMPARE(refusal, QStringLiteral("错误的档案类别"));
+    }
+
+    // "审核" moves the current volume; the list no longer shows it.
+    void verifyOne_data() { AddBackendRows(); }
+    void verifyOne()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001001", "N-1"));
+        QVERIFY(addIntake("K2", "001002", "N-2"));
+        QVERIFY(addIntake("K3", "002", "N-3"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        QCOMPARE(form.windowTitle(), QStringLiteral("EXCEL资料导入管理窗口"));
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 2);
+        QVERIFY(form.button_check->isEnabled());
+        const QString current = form.Query->Value("ARCHIVE_RECORD_ID").toString();
+        form.button_checkClick(form.button_check);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QCOMPARE(archiveCount(current), 1);
+        QCOMPARE(intakeCount(current), 0);
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 1);
+        QVERIFY(form.Query->Value("ARCHIVE_RECORD_ID").toString() != current);
+        QCOMPARE(intakeCount("K3"), 1);
+    }
+
+    // A refused verification names the duplicate, then the failure.
+    void verifyRefused_data() { AddBackendRows(); }
+    void verifyRefused()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001001", "N-1"));
+        QVERIFY(AddVolume("V1", "001", "N-1", "已有"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.button_checkClick(form.button_check);
+        QCOMPARE(rec.Texts(), QStringList({"档案编号重复", "数据保存过程发生错误"}));
+        QCOMPARE(intakeCount("K1"), 1);
+        QCOMPARE(archiveCount("K1"), 0);
+    }
+
+    // The batch moves what it can; each distinct refusal is named once.
+    void verifyAll_data() { AddBackendRows(); }
+    void verifyAll()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(addIntake(QStringLiteral("K%1").arg(i), "001001", QStringLiteral("N-%1").arg(i)));
+        QVERIFY(AddVolume("V2", "001", "N-2", "已有"));
+        QVERIFY(AddVolume("V4", "001", "N-4", "已有"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.VerifyAll();
+        QCOMPARE(rec.Texts(), QStringList({"数据导入审核完成,没导入的资料是下面的原因造成的\n\r档案编号重复"}));
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), 2);
+        QCOMPARE(intakeCount("K2") + intakeCount("K4"), 2);
+        QCOMPARE(archiveCount("K1") + archiveCount("K3") + archiveCount("K5"), 3);
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 2);
+    }
+
+    // Without the "审核" right neither verification is offered.
+    void noVerifyRight_data() { AddBackendRows(); }
+    void noVerifyRight()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare(false, QStringLiteral("1111100")));
+        QVERIFY(GrantArchiveType("U01", "001"));
+        QVERIFY(addIntake("K1", "001001", "N-1"));
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        QVERIFY(!form.button_check->isEnabled());
+        QVERIFY(!form.Button_Other->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestIntoArchiveForm)
+#include "test_intoarchiveform.moc"
