@@ -397,7 +397,11 @@ void TArchiveTypeForm::button_deleteClick(QObject*)
     QTreeWidgetItem* node = SelectedNode;
     try {
         TTransactionScope scope;
-        // Another workstation may have added below the type since the question.
+        // Another workstation may have added below the type since the question;
+        // holding the tables its writers hold keeps it from doing so until the commit.
+        scope.LockTable(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"));
+        scope.LockTable(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
+        scope.LockTable(QStringLiteral("QX_TARCHIVE_MASTER_TABLE"));
         const TTypeDeleteRefusal late = CheckTypeDelete(QXDatabaseName, id);
         if (late != TTypeDeleteRefusal::None) {
             scope.Rollback();

@@ -171,6 +171,8 @@ TFieldDefinitionStore::TSaveResult TFieldDefinitionStore::Save(const QString& pr
                                                                const TFieldDefinition& row) const
 {
     TTransactionScope scope;
+    // Two administrators saving one slot must not both insert its row.
+    scope.LockTable(m_kind.Table);
     if (!presetColumn.isEmpty() && presetColumn != row.FieldName && !Remove(presetColumn))
         return TSaveResult::RemoveFailed;
 

@@ -1078,6 +1078,8 @@ void TQXQuery::VerifyRecord(const QString& status)
         SaveRecord();
         SystemChange = false;
     } catch (...) {
+        // A refused verification must not leave the next save without its checks.
+        SystemChange = false;
         if (InEditOrInsert())
             CancelRecord();
         EnableControls();

@@ -644,6 +644,10 @@ bool TReportControl::LoadFromStream(QIODevice& device, qint64 position)
     m_selected.clear();
     FreeEdit();
     m_lastSelected = nullptr;
+    // A drag in progress must not outlive the cells it points at.
+    m_drag = TDrag::None;
+    m_dragCell = nullptr;
+    m_moving.clear();
     m_table = std::move(table);
     adoptLines();
     m_savedZoom = 100;

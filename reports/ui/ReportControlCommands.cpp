@@ -49,6 +49,12 @@ void TReportControl::forgetCell(const TReportCell* cell)
         m_lastSelected = nullptr;
     if (m_editingCell == cell)
         FreeEdit();
+    m_moving.removeAll(const_cast<TReportCell*>(cell));
+    if (m_dragCell == cell) {
+        m_drag = TDrag::None;
+        m_dragCell = nullptr;
+        m_moving.clear();
+    }
 }
 
 void TReportControl::ResetContent()
@@ -56,6 +62,9 @@ void TReportControl::ResetContent()
     FreeEdit();
     m_selected.clear();
     m_lastSelected = nullptr;
+    m_drag = TDrag::None;
+    m_dragCell = nullptr;
+    m_moving.clear();
     m_table.ClearLines();
     update();
 }
