@@ -1,0 +1,35 @@
+#pragma once
+// The template catalogue of the list windows: the titles of a catalogue index, the
+// template stream of one of them from its content table, and deleting one. The
+// content table is one of the five of the list windows, never a name from outside.
+// No widget code.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct TCatalogueEntry {
+    QString Index; // PRINT_INDEX
+    QString Name;  // PRINT_NAME, the title
+    QString Type;  // PRINT_TYPE: "M" or "MD"
+    QString Id;    // PRINT_ID, the content row
+};
+
+// The list shows every template of an index; adding stops at this many.
+inline constexpr int CatalogueLimit = 10;
+
+bool IsTemplateTable(const QString& table);
+
+// Every template of the index, in PRINT_TYPE order. Failures raise.
+QList<TCatalogueEntry> CatalogueEntries(const QString& connection, const QString& index);
+
+struct TTemplateLoad {
+    QByteArray Stream;
+    QString Message; // the warning when the template cannot be loaded
+    bool Ok() const { return Message.isEmpty(); }
+};
+// The stream of the entry's template: a type other than M or MD gives "没有打印字段列表",
+// no content row (or a table outside the five) "数据库里没有找到报表模版文件".
+TTemplateLoad LoadCatalogueTemplate(const QString& connection, const QString& table, const TCatalogueEntry& entry);
+
+// Removes the catalogue row and its content row together, or neither.
+bool DeleteCatalogueTemplate(const QString& connection, const QString& table, const TCatalogueEntry& entry);

@@ -1,0 +1,120 @@
+// The template catalogue on both databases: the titles of an index, loading a
+// template's stream with the two refusals, and deleting both rows or neither.
+#include "DefaultTemplatesUnit.h"
+#include "PrintCatalogueUnit.h"
+#include "QXFun.h"
+#include "SysRoutinesUnit.h"
+#include "TestDatabase.h"
+#include <QTest>
+
+namespace {
+
+const QString Content = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
+
+bool seed(const QString& index, const QString& name, const QString& type, const QString& id, const QByteArray& stream)
+{
+    return ExecSqlOnDatabase(QXDatabaseName,
+                             QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, "
+                                            "PRINT_ID) VALUES (?, ?, ?, ?)"),
+                             {index, name, type, id})
+           && (stream.isNull()
+               || ExecSqlOnDatabase(QXDatabaseName,
+                                    QStringLiteral("INSERT INTO ") + Content
+                                        + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+                                    {id, stream}));
+}
+
+int count(const QString& sql, const QVariantList& values)
+{
+    return int(QueryNumberValue(QXDatabaseName, sql, values));
+}
+
+} // namespace
+
+class TestPrintCatalogue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsEveryTemplateOfTheIndex_data() { QxTest::AddBackendRows(); }
+    void listsEveryTemplateOfTheIndex()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(CatalogueEntries(QXDatabaseName, QStringLiteral("001")).isEmpty());
+        // Nine titles: all are listed (the list scrolls), the other index's not.
+        for (int i = 1; i <= 9; ++i)
+            QVERIFY(seed("001", QStringLiteral("目录%1").arg(i), i % 2 ? "MD" : "M", QStringLiteral("BX%1").arg(i),
+                         QByteArray("x")));
+        QVERIFY(seed("001D", "其他", "M", "BX99", QByteArray("x")));
+        const QList<TCatalogueEntry> list = CatalogueEntries(QXDatabaseName, QStringLiteral("001"));
+        QCOMPARE(list.size(), 9);
+        QCOMPARE(list.first().Type, QStringLiteral("M"));
+        QCOMPARE(list.last().Type, QStringLiteral("MD"));
+        QVERIFY(CatalogueLimit >= list.size());
+    }
+
+    void loadsTheStreamOrRefuses_data() { QxTest::AddBackendRows(); }
+    void loadsTheStreamOrRefuses()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        const QByteArray stream = DefaultTemplateStream(QStringLiteral("200700000007"));
+        QVERIFY(seed("001", "档案资料", "M", "001", stream));
+        QVERIFY(seed("001", "错类型", "X", "BX1", stream));
+        QVERIFY(seed("001", "无内容", "MD", "BX2", QByteArray()));
+        const QList<TCatalogueEntry> list = CatalogueEntries(QXDatabaseName, QStringLiteral("001"));
+        QCOMPARE(list.size(), 3);
+        for (const TCatalogueEntry& e : list) {
+            const TTemplateLoad load = LoadCatalogueTemplate(QXDatabaseName, Content, e);
+            if (e.Name == QStringLiteral("档案资料")) {
+                QVERIFY(load.Ok());
+                QCOMPARE(load.Stream, stream);
+            } else if (e.Name == QStringLiteral("错类型")) {
+                QCOMPARE(load.Message, QStringLiteral("没有打印字段列表"));
+            } else {
+                QCOMPARE(load.Message, QStringLiteral("数据库里没有找到报表模版文件"));
+            }
+        }
+        // A table name from outside the five is never put into a statement.
+        const TTemplateLoad outside =
+            LoadCatalogueTemplate(QXDatabaseName, QStringLiteral("SYS_USER_TABLE"), list.first());
+        QCOMPARE(outside.Message, QStringLiteral("数据库里没有找到报表模版文件"));
+    }
+
+    void deletesBothRowsOrNeither_data() { QxTest::AddBackendRows(); }
+    void deletesBothRowsOrNeither()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed("001", "甲", "M", "BX1", QByteArray("a")));
+        QVERIFY(seed("001", "乙", "M", "BX2", QByteArray("b")));
+        const QList<TCatalogueEntry> list = CatalogueEntries(QXDatabaseName, QStringLiteral("001"));
+        QCOMPARE(list.size(), 2);
+        const TCatalogueEntry first = list[0].Name == QStringLiteral("甲") ? list[0] : list[1];
+        const TCatalogueEntry second = list[0].Name == QStringLiteral("甲") ? list[1] : list[0];
+        QVERIFY(DeleteCatalogueTemplate(QXDatabaseName, Content, first));
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {first.Name}), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {first.Id}), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {second.Id}), 1);
+
+        // The catalogue delete fails after the content row went: both stay.
+        if (db.IsPostgres()) {
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                      "CREATE FUNCTION QX_REFUSE() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                      "'refused'; END $$ LANGUAGE plpgsql"));
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON "
+                                                      "SYS_PRINT_NAME_TABLE FOR EACH ROW EXECUTE FUNCTION QX_REFUSE()"));
+        } else {
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON "
+                                                      "SYS_PRINT_NAME_TABLE BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        QVERIFY(!DeleteCatalogueTemplate(QXDatabaseName, Content, second));
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {second.Name}), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {second.Id}), 1);
+        // And a table outside the five deletes nothing.
+        QVERIFY(!DeleteCatalogueTemplate(QXDatabaseName, QStringLiteral("SYS_USER_TABLE"), second));
+    }
+};
+
+QTEST_MAIN(TestPrintCatalogue)
+#include "test_printcatalogue.moc"
