@@ -18,6 +18,13 @@ const QStringList& templateTables()
 
 bool IsTemplateTable(const QString& table) { return templateTables().contains(table); }
 
+bool CatalogueHasRoom(const QString& connection, const QString& index)
+{
+    return QueryNumberValue(connection, QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ?"),
+                            {index})
+           < CatalogueLimit;
+}
+
 QList<TCatalogueEntry> CatalogueEntries(const QString& connection, const QString& index)
 {
     QSqlQuery q = OpenSqlOnDatabase(connection,

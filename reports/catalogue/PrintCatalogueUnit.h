@@ -19,6 +19,9 @@ inline constexpr int CatalogueLimit = 10;
 
 bool IsTemplateTable(const QString& table);
 
+// False when the index already holds CatalogueLimit templates ("不能超过10个报表"). Failures raise.
+bool CatalogueHasRoom(const QString& connection, const QString& index);
+
 // Every template of the index, in PRINT_TYPE order. Failures raise.
 QList<TCatalogueEntry> CatalogueEntries(const QString& connection, const QString& index);
 

@@ -50,7 +50,12 @@ private slots:
         QCOMPARE(list.size(), 9);
         QCOMPARE(list.first().Type, QStringLiteral("M"));
         QCOMPARE(list.last().Type, QStringLiteral("MD"));
-        QVERIFY(CatalogueLimit >= list.size());
+        // The tenth fits, an eleventh not; another index is counted apart.
+        QVERIFY(CatalogueHasRoom(QXDatabaseName, QStringLiteral("001")));
+        QVERIFY(seed("001", "目录10", "M", "BX10", QByteArray("x")));
+        QVERIFY(!CatalogueHasRoom(QXDatabaseName, QStringLiteral("001")));
+        QVERIFY(CatalogueHasRoom(QXDatabaseName, QStringLiteral("001D")));
+        QCOMPARE(CatalogueEntries(QXDatabaseName, QStringLiteral("001")).size(), CatalogueLimit);
     }
 
     void loadsTheStreamOrRefuses_data() { QxTest::AddBackendRows(); }
