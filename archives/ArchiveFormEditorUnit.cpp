@@ -64,6 +64,11 @@ void OpenVolumeEditorFromWorkspace(TArchiveForm* form, TVolumeEditorOpenMode mod
 
 void ConnectVolumeEditor(TArchiveForm* form)
 {
+    // Only unverified volumes may be edited or deleted through the workspace's query.
+    if (!form->Query->ActiveStatus) {
+        form->Query->ActiveStatus = true;
+        form->Query->SetStatusEditValue(QStringLiteral("未审核"));
+    }
     form->button_add->OnClick = [form](QObject*) { OpenVolumeEditorFromWorkspace(form, TVolumeEditorOpenMode::Add); };
     form->button_edit->OnClick = [form](QObject*) { OpenVolumeEditorFromWorkspace(form, TVolumeEditorOpenMode::Edit); };
     QObject::connect(form->DBGrid1, &QAbstractItemView::doubleClicked, form,

@@ -85,6 +85,22 @@ private slots:
         form.button_edit->OnClick(form.button_edit);
         QVERIFY(script.Finished());
         QVERIFY(editing);
+
+        // A verified volume opens browsing: the query's status lock refuses the edit.
+        QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核'"));
+        form.Query->CloseQuery();
+        form.Query->OpenQuery();
+        editing = true;
+        script.Then([&](QWidget* w) {
+            auto* editor = qobject_cast<TEditArchivesForm*>(w);
+            QVERIFY(editor);
+            editing = editor->Setup.Query->InEditOrInsert();
+            editor->button_close->click();
+        });
+        form.button_edit->OnClick(form.button_edit);
+        QVERIFY(script.Finished());
+        QVERIFY(!editing);
+        QCOMPARE(rec.Messages.size(), 1); // the lock's refusal
     }
 
     void editWithoutVolumes_data() { AddBackendRows(); }
