@@ -1,4 +1,5 @@
 #include "ArchiveFormUnit.h"
+#include "ArchiveFormEditorUnit.h"
 #include "DBGridEh.h"
 #include "QXDataSourceUnit.h"
 #include "QXFileUnit.h"
@@ -129,17 +130,18 @@ TArchiveForm::TArchiveForm(QWidget* owner) : TTypeTreeWorkspace(archiveSetup(), 
         colourRow(field, canvas, state);
     };
     // The record operations come with their own windows; until then these buttons stay off.
-    for (QPointer<QObject>* link : {&DS->ButtonAdd, &DS->ButtonEdit, &DS->ButtonDelete, &DS->ButtonSave,
-                                    &DS->ButtonCancel, &DS->ButtonCheck, &DS->ButtonPrint, &DS->ButtonOther})
+    for (QPointer<QObject>* link : {&DS->ButtonDelete, &DS->ButtonSave, &DS->ButtonCancel, &DS->ButtonCheck,
+                                    &DS->ButtonPrint, &DS->ButtonOther})
         *link = nullptr;
+    ConnectVolumeEditor(this);
     DS->OnStateChange = [this](QObject*) { keepLaterButtonsDisabled(); };
     keepLaterButtonsDisabled();
 }
 
 void TArchiveForm::keepLaterButtonsDisabled()
 {
-    for (TQXToolButton* b : {button_add, button_edit, button_delete, button_save, button_cancel, button_check,
-                             button_print, Button_Other, button_close})
+    for (TQXToolButton* b : {button_delete, button_save, button_cancel, button_check, button_print, Button_Other,
+                             button_close})
         b->setEnabled(false);
     for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
         b->setEnabled(false);

@@ -6,6 +6,8 @@
 #include "QXQueryUnit.h"
 #include "SelectItemFormUnit.h"
 #include "SysRoutinesUnit.h"
+#include "QXExceptions.h"
+#include "TransactionScopeUnit.h"
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -273,8 +275,16 @@ void TIntoArchiveForm::Button_OtherClick(QObject*)
 {
     if (!Query->Active() || Query->IsEmpty())
         return;
-    if (ChooseOneOfTwo(QStringLiteral("批量导入审核"), QStringLiteral("批量删除"), QStringLiteral("操作选择")) == 1)
+    switch (ChooseOneOfTwo(QStringLiteral("批量导入审核"), QStringLiteral("批量删除"), QStringLiteral("操作选择"))) {
+    case 1:
         VerifyAll();
+        break;
+    case 2:
+        DeleteAll();
+        break;
+    default:
+        break;
+    }
 }
 
 void TIntoArchiveForm::VerifyAll()
@@ -301,6 +311,34 @@ void TIntoArchiveForm::VerifyAll()
     else
         ShowWarningFor(this, QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的\n\r")
                                  + refusals.join(QStringLiteral("\n\r")));
+}
+
+void TIntoArchiveForm::DeleteAll()
+{
+    const TSqlFragment list = ListStatement();
+    // The head holds a sub-select of its own, so the condition is what follows the head.
+    if (!list.Sql.startsWith(BaseSelect))
+        return;
+    QString condition = list.Sql.mid(BaseSelect.size());
+    const int order = condition.lastIndexOf(QStringLiteral(" ORDER BY "));
+    if (order >= 0)
+        condition.truncate(order);
+    if (!condition.trimmed().startsWith(QStringLiteral("WHERE ")))
+        return;
+    // The head and the order carry no bound values, so the list's values belong to the condition.
+    bool done = false;
+    try {
+        TTransactionScope scope(QXDatabaseName);
+        if (ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE") + condition,
+                              list.Values)) {
+            scope.Commit();
+            done = true;
+        }
+    } catch (const Exception&) {
+        done = false;
+    }
+    reread();
+    ShowWarningFor(this, done ? QStringLiteral("数据删除完成") : QStringLiteral("数据删除过程发生错误"));
 }
 
 void TIntoArchiveForm::FormKeyDown(QKeyEvent* event)

@@ -26,6 +26,8 @@ public:
     void Button_OtherClick(QObject* sender);
     // Every listed volume into the archive; refusals are gathered and shown once.
     void VerifyAll();
+    // Deletes exactly the listed intake volumes (subtree and find condition) in one transaction.
+    void DeleteAll();
 
     void FormKeyDown(QKeyEvent* event) override;
 

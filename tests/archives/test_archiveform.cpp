@@ -458,8 +458,8 @@ private slots:
         QVERIFY(script.Finished());
         QCOMPARE(form.QX3DLabel1->Caption(), QStringLiteral("查找条件："));
         QCOMPARE(column(form.Query, "ARCHIVE_RECORD_ID"), QStringList({"R1"}));
-        // The record operations wait for their windows.
-        QVERIFY(!form.button_add->isEnabled());
+        // Add and edit open the volume editor; the other record operations wait for their windows.
+        QVERIFY(form.button_add->isEnabled());
         QVERIFY(!form.button_save->isEnabled());
         QVERIFY(form.button_find->isEnabled());
         QCOMPARE(form.button_save->text(), QStringLiteral("批处理F8"));

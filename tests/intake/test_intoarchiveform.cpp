@@ -4,6 +4,7 @@
 // verifies one volume or the whole list.
 #include "IntoArchiveFormUnit.h"
 #include "QXQueryUnit.h"
+#include "QXTreeViewUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
 #include <QTest>
@@ -271,6 +272,33 @@ private slots:
         QCOMPARE(archiveCount("K1") + archiveCount("K3") + archiveCount("K5"), 3);
         form.Query->FetchAll();
         QCOMPARE(form.Query->RecordCount(), 2);
+    }
+
+    // The batch deletion removes exactly the listed volumes of the selected subtree.
+    void deleteAllListed_data() { AddBackendRows(); }
+    void deleteAllListed()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001001", "N-1"));
+        QVERIFY(addIntake("K2", "001002", "N-2"));
+        QVERIFY(addIntake("K3", "002", "N-3"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.QXTreeView->expandItem(form.QXTreeView->FindNodeById("001"));
+        QTreeWidgetItem* node = form.QXTreeView->FindNodeById("001002");
+        QVERIFY(node);
+        form.QXTreeView->setCurrentItem(node);
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 1);
+        form.DeleteAll();
+        QCOMPARE(rec.Texts(), QStringList({"数据删除完成"}));
+        QCOMPARE(intakeCount("K2"), 0);
+        QCOMPARE(intakeCount("K1") + intakeCount("K3"), 2);
+        QVERIFY(form.Query->IsEmpty());
     }
 
     // Without the "审核" right neither verification is offered.
