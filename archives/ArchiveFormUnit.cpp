@@ -129,27 +129,13 @@ TArchiveForm::TArchiveForm(QWidget* owner) : TTypeTreeWorkspace(archiveSetup(), 
     DBGrid1->OnApplyCellAttr = [this](QObject*, const TGridField& field, TGridCanvas& canvas, TGridDrawState state) {
         colourRow(field, canvas, state);
     };
-    // The record operations come with their own windows; until then these buttons stay off.
-    for (QPointer<QObject>* link : {&DS->ButtonDelete, &DS->ButtonSave, &DS->ButtonCancel, &DS->ButtonCheck,
-                                    &DS->ButtonPrint, &DS->ButtonOther})
-        *link = nullptr;
     ConnectVolumeEditor(this);
-    DS->OnStateChange = [this](QObject*) { keepLaterButtonsDisabled(); };
-    keepLaterButtonsDisabled();
-}
-
-void TArchiveForm::keepLaterButtonsDisabled()
-{
-    for (TQXToolButton* b : {button_delete, button_save, button_cancel, button_check, button_print, Button_Other,
-                             button_close})
-        b->setEnabled(false);
-    for (QPushButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
-        b->setEnabled(false);
+    SetupOperations();
 }
 
 void TArchiveForm::PrepareShow()
 {
-    keepLaterButtonsDisabled();
+    UpdateOperationButtons();
     InsertData.SetLength(0);
     auto rule = [this](const QString& field, const QString& kind, const QString& value, int digits = 0,
                        const QString& prefix = {}) {

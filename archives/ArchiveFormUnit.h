@@ -6,9 +6,13 @@
 // duplicate checks and the insert and edit rules of volumes. Report templates
 // bind to its names: the window is "ArchiveForm", its record set "Query".
 #include "DBGridEh.h"
+#include "PrintHandOffUnit.h"
 #include "TypeTreeWorkspaceUnit.h"
+#include <functional>
 
 class QPushButton;
+class TQXThread;
+class TSelectArchivesTypeForm;
 
 class TArchiveForm : public TTypeTreeWorkspace {
     Q_OBJECT
@@ -31,6 +35,29 @@ public:
 
     void FormKeyDown(QKeyEvent* event) override;
 
+    // ---- Record operations (ArchiveFormOpsUnit.cpp) ----
+    TQXThread* QXThread = nullptr;
+    // Created on first use and kept until the window goes.
+    TSelectArchivesTypeForm* MoveTypePicker = nullptr;
+
+    void button_deleteClick(QObject* sender) override;
+    void button_saveClick(QObject* sender) override;   // "批处理F8"
+    void button_cancelClick(QObject* sender) override; // "移动F9"
+    void button_checkClick(QObject* sender) override;
+    void button_printClick(QObject* sender);
+    void Button_OtherClick(QObject* sender);
+    void SpeedButtonClick(int which); // 1 documents, 2 lending, 3 electronic documents, 4 pictures
+    void MoveVolume();
+    void BatchOperation();
+    void BatchVerify();
+    void BatchMove();
+    void BatchDelete();
+    // The current volume through the archive deletion service, after the status lock and the question.
+    void DeleteCurrentVolume();
+    // What the template chooser gets.
+    TPrintHandOff PrintHandOff() const;
+    void UpdateOperationButtons();
+
 protected:
     QList<TFieldRow> DefaultFieldRows() const override;
     bool MayWriteFieldRows() const override;
@@ -43,7 +70,20 @@ private:
     void buildFixedColumns();
     void recordCaption(const QString& field, const QString& caption);
     void colourRow(const TGridField& field, TGridCanvas& canvas, TGridDrawState state) const;
-    void keepLaterButtonsDisabled();
+    void SetupOperations();
+    bool chooseStatus(QString* status);
+    bool pickMoveType(QString* id, QString* name);
+    void moveCurrent(const QString& id, const QString& name);
 };
 
 QWidget* CreateArchiveForm(QWidget* owner);
+
+// The windows the four buttons below the grid open, each set when its window
+// exists; a button whose window is not set stays disabled.
+struct TVolumeListOpeners {
+    std::function<void(TArchiveForm*)> Documents;
+    std::function<void(TArchiveForm*)> Lending;
+    std::function<void(TArchiveForm*)> Files;
+    std::function<void(TArchiveForm*)> Pictures;
+};
+TVolumeListOpeners& VolumeListOpeners();

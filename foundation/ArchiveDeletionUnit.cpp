@@ -2,6 +2,7 @@
 
 #include "DialectUnit.h"
 #include "ExceptionUnit.h"
+#include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
 #include "TransactionScopeUnit.h"
@@ -431,4 +432,27 @@ TDeleteResult TArchiveDeletion::DeleteIntakeRecords(const QStringList& keys)
         return scopeFailed(e, 0);
     }
     return {};
+}
+
+void DeleteListedRecord(TQXQuery& query, const std::function<TDeleteResult(const TQXQuery&)>& del)
+{
+    const bool skipQuestion = query.SkipDeleteConfirm;
+    query.SkipDeleteConfirm = false;
+    if (query.InEditOrInsert())
+        query.CancelRecord();
+    if (!query.GetActive() || query.IsEmpty())
+        Abort();
+    query.CheckDeleteLocks();
+    if (!skipQuestion && !AskYesNo(QStringLiteral("请确认是否删除")))
+        Abort();
+    const TDeleteResult result = del(query);
+    if (!result.Ok()) {
+        ShowWarning(result.Message);
+        Abort();
+    }
+    query.Delete();
+    query.SetGridsEnabled();
+    query.SetDataSourceActiveColor(true);
+    query.LastSaveOk = true;
+    query.RecalcGridSums();
 }

@@ -97,3 +97,9 @@ public:
 private:
     QString m_connection;
 };
+
+// A window's delete of the current row of a record set through the service:
+// the record set's status locks, the question "请确认是否删除" (unless
+// SkipDeleteConfirm is set), then del; a refusal or failure shows its message
+// and aborts silently, a deleted row leaves the record set.
+void DeleteListedRecord(TQXQuery& query, const std::function<TDeleteResult(const TQXQuery&)>& del);

@@ -335,6 +335,8 @@ public:
     void DeleteRecord();
     // Sets status, verifier and date of the current record without locks or checks.
     void VerifyRecord(const QString& status);
+    // The status locks of a delete: a refusal shows its box and aborts silently.
+    void CheckDeleteLocks() { checkDeleteLocks(); }
     // Required fields, numbers and dates, then the check records; true when the record may be saved.
     bool CheckRecord();
     // Empty when the check is skipped (its key field missing, an empty value with SkipWhenEmpty).

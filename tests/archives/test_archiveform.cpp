@@ -458,9 +458,9 @@ private slots:
         QVERIFY(script.Finished());
         QCOMPARE(form.QX3DLabel1->Caption(), QStringLiteral("查找条件："));
         QCOMPARE(column(form.Query, "ARCHIVE_RECORD_ID"), QStringList({"R1"}));
-        // Add and edit open the volume editor; the other record operations wait for their windows.
+        // "批处理F8" follows "增加F5".
         QVERIFY(form.button_add->isEnabled());
-        QVERIFY(!form.button_save->isEnabled());
+        QVERIFY(form.button_save->isEnabled());
         QVERIFY(form.button_find->isEnabled());
         QCOMPARE(form.button_save->text(), QStringLiteral("批处理F8"));
         QCOMPARE(form.Button_Move->text(), QStringLiteral("关闭F12"));
