@@ -1,4 +1,5 @@
 #include "EditArchivesFormUnit.h"
+#include "ArchiveDeletionUnit.h"
 #include "DMUnit.h"
 #include "DateFormUnit.h"
 #include "DialectUnit.h"
@@ -483,8 +484,22 @@ void TEditArchivesForm::PickTextFieldList(int n, bool& stay)
 
 void DeleteCurrentVolume(TQXQuery* query, QWidget*)
 {
-    // The query's own delete, with the opener's handler for what hangs on the volume.
-    query->DeleteRecord();
+    if (!query->Active() || query->IsEmpty())
+        return;
+    if (query->InEditOrInsert())
+        query->CancelRecord();
+    if (!AskYesNo(QStringLiteral("请确认是否删除")))
+        Abort();
+    const TDeleteResult result = TArchiveDeletion(query->DatabaseName())
+                                     .DeleteVolume(query->Text(RecordKeyField),
+                                                   TArchiveDeletion::SeenRowOf(*query, query->TableName()));
+    if (!result.Ok()) {
+        ShowWarning(result.Message);
+        Abort();
+    }
+    // The service has deleted the stored volume; the row leaves the rows held.
+    query->Delete();
+    query->RecalcGridSums();
 }
 
 void OpenVolumeEditor(TVolumeEditorSetup& setup, QWidget* owner)

@@ -527,6 +527,43 @@ private slots:
         QCOMPARE(form->Panel3->text(), otherVerifies ? QString("未审核") : stored);
     }
 
+    // Delete goes through the archive deletion service: the volume with its documents and loans, or nothing.
+    void deleteVolume_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("deleted");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + ": unverified")) << backend << "未审核" << true;
+            QTest::newRow(qPrintable(backend + ": verified")) << backend << "已审核" << false;
+        }
+    }
+    void deleteVolume()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, status);
+        QFETCH(bool, deleted);
+        QVERIFY(QxTest::FillArchiveTypeTree());
+        QVERIFY(addVolume("K1", "001002", "D-1", status));
+        QVERIFY(addVolume("K2", "001002", "D-2"));
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
+                     "DETAIL_ARCHIVE_NAME) VALUES ('K1', 'D1', '1', '件')"));
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME) VALUES ('L1', 'K1', '张三')"));
+        TMessageRecorder rec;
+        rec.Answer(true);
+        TEditorFixture f;
+        f.build(2, false);
+        TEditArchivesForm* form = f.show();
+        QCOMPARE(press(form->button_delete), deleted);
+        QCOMPARE(rec.Messages.size(), deleted ? 1 : 2); // the question, then the refusal
+        const QString left = deleted ? "0" : "1";
+        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(f.query.RecordCount(), deleted ? 1 : 2);
+        QCOMPARE(f.query.Text("ARCHIVE_RECORD_ID"), QString(deleted ? "K2" : "K1"));
+    }
+
     // "首条" shows the first volume's type path; the status panel follows the volume.
     void firstShowsTypePath_data() { QxTest::AddBackendRows(); }
     void firstShowsTypePath()
