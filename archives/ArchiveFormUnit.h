@@ -87,3 +87,5 @@ struct TVolumeListOpeners {
     std::function<void(TArchiveForm*)> Pictures;
 };
 TVolumeListOpeners& VolumeListOpeners();
+// Sets the openers of the lists that are part of the program.
+void RegisterArchiveFormLists();

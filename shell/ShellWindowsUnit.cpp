@@ -19,6 +19,7 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
+    RegisterArchiveFormLists();
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

@@ -2,6 +2,7 @@
 // the workspace's own query, types and shared rules.
 #include "ArchiveFormUnit.h"
 #include "EditArchivesFormUnit.h"
+#include "SelectArchivesLendFormUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
@@ -33,6 +34,43 @@ class TestWorkspaceEditor : public QObject {
 
 private slots:
     void cleanup() { NumberingMode = 0; }
+
+    // The lending button opens the current volume's loans.
+    void lendingButtonOpensTheVolumesLoans_data() { AddBackendRows(); }
+    void lendingButtonOpensTheVolumesLoans()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(AddVolume("R1", "001002", "A-7", "甲"));
+        // The loans list reads the browse right of its own program.
+        QVERIFY(Exec("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, "
+                     "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
+                     "VALUES ('U01', 1, 5, '是', '是', '是', '是', '是', '是', '是')"));
+        RegisterArchiveFormLists();
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        QVERIFY(form.SpeedButton2->isEnabled());
+        QString heading, volume;
+        script.Then([&](QWidget* w) {
+            auto* list = qobject_cast<TSelectArchivesLendForm*>(w);
+            QVERIFY(list);
+            heading = list->Label240->text();
+            volume = list->VolumeRecordId();
+            w->close();
+        });
+        form.SpeedButtonClick(2);
+        QVERIFY(script.Finished());
+        QVERIFY2(script.Unexpected == 0, qPrintable(script.UnexpectedTitles.join('|')));
+        QCOMPARE(volume, QString("R1"));
+        QVERIFY2(heading.contains("A-7"), qPrintable(heading));
+        QVERIFY(rec.IsEmpty());
+        VolumeListOpeners().Lending = nullptr;
+    }
 
     void addOpensEditor_data() { AddBackendRows(); }
     void addOpensEditor()
