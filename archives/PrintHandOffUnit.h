@@ -1,7 +1,7 @@
 #pragma once
 // What a list window hands the template chooser when the user prints: the
 // catalogue index, the kind of a new template, the print fields, the data-set
-// specifications, the content table and the Excel export of the list. The
+// names ("M,ArchiveForm.Query"), the content table and the Excel export of the list. The
 // chooser itself registers as the PrintChooser; until one is registered the
 // windows keep their print buttons disabled.
 #include "QXExcelUnit.h"
