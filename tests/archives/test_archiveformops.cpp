@@ -1,13 +1,54 @@
 // The workspace's record operations over a real database: the batch delete
-// through the deletion service and the print refusal without a node.
+// through the deletion service, the print refusal without a node, batch and
+// single verification, and which rights enable which buttons.
 #include "ArchiveFormUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
+#include "SelectItemFormUnit.h"
+#include "SetStatusFormUnit.h"
+#include "QXEditUnit.h"
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace QxTest;
+
+namespace {
+
+TModalScript::TStep ChooseStatus(const QString& status)
+{
+    return [status](QWidget* w) {
+        auto* form = qobject_cast<TSetStatusForm*>(w);
+        QVERIFY(form);
+        form->QXComboBox1->setCurrentIndex(form->QXComboBox1->findText(status));
+        QCOMPARE(form->StatusText(), status);
+        form->Button_ok->click();
+    };
+}
+
+// The operation chooser: its entries land in *offered, then it is closed unconfirmed.
+TModalScript::TStep OfferedOperations(QStringList* offered)
+{
+    return [offered](QWidget* w) {
+        auto* choice = qobject_cast<TSelectItemForm*>(w);
+        QVERIFY(choice);
+        *offered = choice->Items();
+        choice->reject();
+    };
+}
+
+// Three volumes of type 001 for a user with the given rights, listed in an open workspace.
+bool SeedThreeVolumes(const QString& flags, const QString& secondStatus = QStringLiteral("未审核"))
+{
+    return FillArchiveTypeTree() && AddUserWithRights(QStringLiteral("U01"), true, 2, flags)
+        && AddVolume("R1", "001", "A1", "一") && AddVolume("R2", "001", "A2", "二", {}, secondStatus)
+        && AddVolume("R3", "001", "A3", "三");
+}
+
+} // namespace
 
 class TestArchiveFormOps : public QObject {
     Q_OBJECT
@@ -48,6 +89,110 @@ private slots:
         rec.Clear();
         form.button_printClick(nullptr);
         QCOMPARE(rec.LastText(), QStringLiteral("必须选择一个档案类别节点"));
+    }
+
+    void batchVerifySkipsVolumesAtTheTarget_data() { AddBackendRows(); }
+    void batchVerifySkipsVolumesAtTheTarget()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(SeedThreeVolumes(QStringLiteral("1111111"), QStringLiteral("已审核")));
+        QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET VERIFY_NAME = '先前' WHERE ARCHIVE_RECORD_ID = 'R2'"));
+        LogOn(QStringLiteral("U01"), true);
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 3);
+        script.Then(ChooseStatus(QStringLiteral("已审核")));
+        form.BatchVerify();
+        QVERIFY(script.Finished());
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE STATUS = '已审核'"), 3);
+        // The volume already verified keeps its verifier: only two were written.
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE VERIFY_NAME = '先前'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE VERIFY_NAME IS NOT NULL "
+                       "AND VERIFY_NAME <> '先前'"),
+                 2);
+    }
+
+    void singleVerifyLosesToAnotherConnection_data() { AddBackendRows(); }
+    void singleVerifyLosesToAnotherConnection()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(SeedThreeVolumes(QStringLiteral("1111111")));
+        LogOn(QStringLiteral("U01"), true);
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        QVERIFY(form.Query->Locate(QStringLiteral("ARCHIVE_RECORD_ID"), {QStringLiteral("R1")}));
+        QCOMPARE(form.Query->Text(QStringLiteral("STATUS")), QStringLiteral("未审核"));
+        const QString other = QStringLiteral("second_verifier");
+        {
+            QVERIFY(db.OpenSecondConnection(other));
+            QSqlDatabase second = QSqlDatabase::database(other);
+            // While the status choice is open, another user verifies the volume.
+            script.Then([&](QWidget* w) {
+                QSqlQuery q(second);
+                QVERIFY(q.prepare(QStringLiteral("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = ?, VERIFY_NAME = ? "
+                                                 "WHERE ARCHIVE_RECORD_ID = ?")));
+                q.addBindValue(QStringLiteral("已审核"));
+                q.addBindValue(QStringLiteral("他人"));
+                q.addBindValue(QStringLiteral("R1"));
+                QVERIFY(q.exec());
+                ChooseStatus(QStringLiteral("已审核"))(w);
+            });
+            form.button_checkClick(nullptr);
+            QVERIFY(script.Finished());
+            second.close();
+        }
+        QSqlDatabase::removeDatabase(other);
+        QCOMPARE(rec.LastText(),
+                 QStringLiteral("该档案的状态已经被其他用户审核成 已审核，请重新打开窗口刷新数据后再审核"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'R1' "
+                       "AND STATUS = '已审核' AND VERIFY_NAME = '他人'"),
+                 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE STATUS = '未审核'"), 2);
+    }
+
+    void batchVerifyNeedsTheVerifyRight_data()
+    {
+        AddBackendColumn();
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList both{QStringLiteral("批量移动"), QStringLiteral("批量删除")};
+        for (const QString& b : Backends()) {
+            QTest::newRow(qPrintable(b + QStringLiteral(" with verify")))
+                << b << QStringLiteral("1111111") << (QStringList{QStringLiteral("批量审核")} + both);
+            QTest::newRow(qPrintable(b + QStringLiteral(" without verify"))) << b << QStringLiteral("1111101") << both;
+        }
+    }
+    void batchVerifyNeedsTheVerifyRight()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QStringList, offered);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(SeedThreeVolumes(flags));
+        LogOn(QStringLiteral("U01"), false);
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        QStringList seen;
+        script.Then(OfferedOperations(&seen));
+        form.BatchOperation();
+        QVERIFY(script.Finished());
+        QCOMPARE(seen, offered);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE STATUS = '未审核'"), 3);
     }
 };
 
