@@ -6,6 +6,7 @@
 #include "QXTreeViewUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
+#include "SelectArchivesLendFormUnit.h"
 #include "SelectItemFormUnit.h"
 #include "SetStatusFormUnit.h"
 #include "QXEditUnit.h"
@@ -193,6 +194,68 @@ private slots:
         QVERIFY(script.Finished());
         QCOMPARE(seen, offered);
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE STATUS = '未审核'"), 3);
+    }
+
+    // Pictures and electronic documents need 资料; documents and lending follow their windows only.
+    void listButtonsFollowTheDocumentsRight_data()
+    {
+        AddBackendColumn();
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<bool>("currency");
+        for (const QString& b : Backends()) {
+            QTest::newRow(qPrintable(b + QStringLiteral(" with 资料"))) << b << QStringLiteral("1111111") << true;
+            QTest::newRow(qPrintable(b + QStringLiteral(" without 资料"))) << b << QStringLiteral("1111110") << false;
+        }
+    }
+    void listButtonsFollowTheDocumentsRight()
+    {
+        QFETCH(QString, flags);
+        QFETCH(bool, currency);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(SeedThreeVolumes(flags));
+        // Lending (program 5) may be browsed.
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, "
+                                    "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
+                                    "VALUES (?, 1, 5, '否', '否', '否', '是', '否', '否', '否')"),
+                     {QStringLiteral("U01")}));
+        LogOn(QStringLiteral("U01"), false);
+        const TVolumeListOpeners saved = VolumeListOpeners();
+        RegisterArchiveFormLists();
+        int documents = 0;
+        VolumeListOpeners().Documents = [&](TArchiveForm*) { ++documents; };
+        VolumeListOpeners().Files = [](TArchiveForm*) {};
+        VolumeListOpeners().Pictures = [](TArchiveForm*) {};
+        struct TRestore {
+            TVolumeListOpeners openers;
+            ~TRestore() { VolumeListOpeners() = openers; }
+        } restore{saved};
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        QCOMPARE(form.FormRights.Currency, currency);
+        QVERIFY(form.SpeedButton1->isEnabled());
+        QVERIFY(form.SpeedButton2->isEnabled());
+        QCOMPARE(form.SpeedButton3->isEnabled(), currency);
+        QCOMPARE(form.SpeedButton4->isEnabled(), currency);
+        form.SpeedButton1->click();
+        QCOMPARE(documents, 1);
+        bool lendingShown = false;
+        const int unexpectedBefore = script.Unexpected;
+        script.Then([&](QWidget* w) {
+            auto* list = qobject_cast<TSelectArchivesLendForm*>(w);
+            QVERIFY(list);
+            lendingShown = true;
+            list->button_closeClick(nullptr);
+        });
+        form.SpeedButton2->click();
+        QVERIFY(script.Finished());
+        QVERIFY(lendingShown);
+        QVERIFY2(script.Unexpected == unexpectedBefore, qPrintable(script.UnexpectedTitles.join(" | ")));
+        QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(" | ")));
     }
 };
 
