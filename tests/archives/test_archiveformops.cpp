@@ -6,6 +6,10 @@
 #include "QXTreeViewUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
+#include "XlsxReadBack.h"
+#include "PrintHandOffUnit.h"
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include "SelectArchivesLendFormUnit.h"
 #include "SelectItemFormUnit.h"
 #include "SetStatusFormUnit.h"
@@ -256,6 +260,47 @@ private slots:
         QVERIFY(lendingShown);
         QVERIFY2(script.Unexpected == unexpectedBefore, qPrintable(script.UnexpectedTitles.join(" | ")));
         QVERIFY2(rec.Texts().isEmpty(), qPrintable(rec.Texts().join(" | ")));
+    }
+
+    // The export writes every listed volume, each on its own row.
+    void exportWritesTheListedRows_data() { AddBackendRows(); }
+    void exportWritesTheListedRows()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(SeedThreeVolumes(QStringLiteral("1111111")));
+        LogOn(QStringLiteral("U01"), true);
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 3);
+        const TPrintHandOff h = form.PrintHandOff();
+        QCOMPARE(h.ExcelReportName, QStringLiteral("档案资料"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.xlsx"));
+        QVERIFY(WriteHandOffWorkbook(h, path));
+        const TXlsxSheet sheet = ReadXlsx(path);
+        QVERIFY2(sheet.Ok, qPrintable(sheet.Error));
+        QHash<int, QStringList> rows;
+        static const QRegularExpression ref(QStringLiteral("^[A-Z]+([0-9]+)$"));
+        for (auto it = sheet.Cells.begin(); it != sheet.Cells.end(); ++it)
+            rows[ref.match(it.key()).captured(1).toInt()] << it.value().Value;
+        const QList<QPair<QString, QString>> volumes{{"A1", "一"}, {"A2", "二"}, {"A3", "三"}};
+        QSet<int> seen;
+        for (const auto& v : volumes) {
+            int at = 0;
+            for (auto it = rows.begin(); it != rows.end(); ++it)
+                if (it.value().contains(v.first))
+                    at = it.key();
+            QVERIFY2(at > 0, qPrintable(v.first));
+            QVERIFY2(rows[at].contains(v.second), qPrintable(rows[at].join(",")));
+            seen << at;
+        }
+        QCOMPARE(seen.size(), 3);
     }
 };
 
