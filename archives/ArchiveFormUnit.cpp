@@ -73,21 +73,6 @@ TTypeTreeWorkspaceSetup archiveSetup()
     return s;
 }
 
-TFieldRow fieldRow(const char* name, const char* caption, const char* type, const char* find, int width,
-                   int displayWidth, int order)
-{
-    TFieldRow r;
-    r.FieldName = QString::fromLatin1(name);
-    r.DisplayName = QString::fromUtf8(caption);
-    r.Type = QString::fromLatin1(type);
-    r.FindType = QString::fromLatin1(find);
-    r.OrderType = QStringLiteral("是");
-    r.Width = width;
-    r.DisplayWidth = QString::number(displayWidth);
-    r.Order = order;
-    return r;
-}
-
 } // namespace
 
 TArchiveForm::TArchiveForm(QWidget* owner) : TTypeTreeWorkspace(archiveSetup(), owner)
@@ -165,12 +150,7 @@ void TArchiveForm::PrepareShow()
 
 QList<TFieldRow> TArchiveForm::DefaultFieldRows() const
 {
-    return {fieldRow("ARCHIVE_ID", "档案编号", "String", "T", 30, 20, 1),
-            fieldRow("ARCHIVE_NAME", "档案名称", "String", "T", 180, 60, 2),
-            fieldRow("DATE_FIELD1", "档案日期", "Date", "D", 0, 10, 5),
-            fieldRow("TEXT_FIELD1", "保密等级", "String", "DT", 50, 20, 6),
-            fieldRow("TEXT_FIELD2", "存放位置", "String", "DT", 50, 20, 7),
-            fieldRow("TEXT_NOTE", "档案备注", "String", "T", 255, 120, 21)};
+    return DefaultVolumeFieldRows();
 }
 
 bool TArchiveForm::MayWriteFieldRows() const { return IsSystemAdmin || FormRights.Add || FormRights.Edit; }

@@ -38,6 +38,9 @@ struct TFieldRow {
     int Iteration = 0;    // 1: warn when the value repeats
 };
 
+// The six field rows of a volume list whose type has none stored.
+QList<TFieldRow> DefaultVolumeFieldRows();
+
 // What a window tells the base about itself.
 struct TTypeTreeWorkspaceSetup {
     QString FormName;          // the layout's form name until a top-level type is chosen
