@@ -56,12 +56,6 @@ TTemplateEditorOpener& TemplateEditorOpener()
     return opener;
 }
 
-TReportPreviewFactory& ReportPreviewFactory()
-{
-    static TReportPreviewFactory factory;
-    return factory;
-}
-
 TSelectPrintTableForm::TSelectPrintTableForm(QWidget* parent)
     : TPickDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -248,7 +242,7 @@ void TSelectPrintTableForm::updateButtons()
     button_Add->setEnabled(change && bool(TemplateEditorOpener()));
     button_Edit->setEnabled(change && bool(TemplateEditorOpener()));
     Button_Delete->setEnabled(change);
-    Button_Pre->setEnabled(bool(ReportPreviewFactory()));
+    Button_Pre->setEnabled(bool(ReportRunTime1->PreviewFactory));
     Button_Excel->setEnabled(QXExcel->DataSet() != nullptr);
     CheckBox1->setEnabled(IsSystemAdmin);
 }
@@ -269,7 +263,7 @@ void TSelectPrintTableForm::output(TOutput kind)
         ShowWarning(refusals.NotFound);
         return;
     }
-    if (kind == TOutput::Preview && !ReportPreviewFactory()) {
+    if (kind == TOutput::Preview && !ReportRunTime1->PreviewFactory) {
         ShowWarning(NoPreviewWindow);
         return;
     }
@@ -294,7 +288,6 @@ void TSelectPrintTableForm::output(TOutput kind)
         if (kind == TOutput::Print) {
             ReportRunTime1->PrintReport(true);
         } else {
-            ReportRunTime1->PreviewFactory = ReportPreviewFactory();
             ReportRunTime1->PreviewReport(true);
         }
     } catch (...) {

@@ -7,8 +7,9 @@
 // 编辑 right (or an administrator); the full-page switch holds for every user and
 // only an administrator sets it.
 //
-// The editor and the preview window are separate units that register here; until
-// they do, their buttons stay disabled.
+// The template editor is a separate unit that registers here; until it does, new
+// and change stay disabled. Preview uses the run time's preview window and stays
+// disabled while the program has none.
 #include "PickDialogUnit.h"
 #include "PrintCatalogueUnit.h"
 #include "QXExcelUnit.h"
@@ -50,10 +51,6 @@ struct TTemplateEditorCall {
 // Shows the editor modally over owner; its saving obeys CatalogueHasRoom.
 using TTemplateEditorOpener = std::function<void(const TTemplateEditorCall& call, QWidget* owner)>;
 TTemplateEditorOpener& TemplateEditorOpener();
-
-// Makes the report preview window for a run time.
-using TReportPreviewFactory = std::function<std::unique_ptr<TReportPreview>(TReportRunTime& runTime)>;
-TReportPreviewFactory& ReportPreviewFactory();
 
 class TSelectPrintTableForm : public TPickDialog {
     Q_OBJECT

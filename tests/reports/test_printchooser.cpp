@@ -119,12 +119,14 @@ private:
     int* m_shown;
 };
 
+// Gives the run times made while it lives a preview that only counts the pages shown.
 struct TPreviewHook {
     TPreviewHook()
     {
-        ReportPreviewFactory() = [this](TReportRunTime&) { return std::make_unique<TShownPreview>(&Shown); };
+        TReportRunTime::SetDefaultPreview([this](TReportRunTime&) { return std::make_unique<TShownPreview>(&Shown); },
+                                          {});
     }
-    ~TPreviewHook() { ReportPreviewFactory() = nullptr; }
+    ~TPreviewHook() { TReportRunTime::SetDefaultPreview({}, {}); }
     int Shown = -1;
 };
 
