@@ -20,6 +20,8 @@ struct TPrintHandOff {
     TPrintFieldsArray PrintFieldsMD;
     QString MasterDataSetSpec;
     QString DetailDataSetSpec;
+    // Without data-set names the templates' field references fall back to this set.
+    QPointer<TQXQuery> DefaultDataSet;
     QString TemplateTable;
     // The Excel export ("导到Excel").
     bool ExcelEnabled = false;

@@ -5,6 +5,7 @@
 #include "CompanyFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
+#include "QueryArchiveDetailFormUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
@@ -20,6 +21,8 @@ void RegisterShellWindows()
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
+    RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }
