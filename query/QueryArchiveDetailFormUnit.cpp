@@ -291,6 +291,7 @@ TPrintHandOff TQueryArchiveDetailForm::PrintHandOff() const
     h.PrintFieldsM = PrintFields;
     h.TemplateTable = QStringLiteral("SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE");
     h.DefaultDataSet = Query;
+    h.EditRight = FormRights.Add;
     h.ExcelEnabled = true;
     h.ExcelDataSet = Query;
     h.ExcelReportName = DetailRecordWord + QStringLiteral("查询");
