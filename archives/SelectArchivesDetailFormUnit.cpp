@@ -613,6 +613,7 @@ TPrintHandOff TSelectArchivesDetailForm::PrintHandOff() const
     h.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
     h.DetailDataSetSpec = QStringLiteral("D,SelectArchivesDetailForm.Query");
     h.TemplateTable = QStringLiteral("SYS_PRINT_ARCHIVE_DETAIL_TABLE");
+    h.EditRight = FormRights.Add;
     h.ExcelEnabled = true;
     h.ExcelDataSet = Query;
     h.ExcelReportName = DetailRecordWord;

@@ -676,6 +676,7 @@ private slots:
         QCOMPARE(h.MasterDataSetSpec, QStringLiteral("M,ArchiveForm.Query"));
         QCOMPARE(h.DetailDataSetSpec, QStringLiteral("D,SelectArchivesDetailForm.Query"));
         QCOMPARE(h.TemplateTable, QStringLiteral("SYS_PRINT_ARCHIVE_DETAIL_TABLE"));
+        QVERIFY(h.EditRight);
         QCOMPARE(h.PrintFieldsMD.Length(), 80);
         QCOMPARE(h.PrintFieldsMD[0].FieldName, QStringLiteral("ARCHIVE_ID"));
         QCOMPARE(h.PrintFieldsMD[40].FieldName, QStringLiteral("DETAIL_ARCHIVE_ID"));
