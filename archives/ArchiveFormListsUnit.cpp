@@ -1,5 +1,6 @@
 #include "ArchiveFormUnit.h"
 #include "PrintHandOffUnit.h"
+#include "SelectArchivesDetailFormUnit.h"
 #include "SelectArchivesLendFormUnit.h"
 #include "SelectAttachmentFormUnit.h"
 #include "ShowArchivesFormUnit.h"
@@ -76,6 +77,18 @@ TPrintHandOff lendHandOff(const TLendPrintRequest& r, const TSelectArchivesLendF
 
 void RegisterArchiveFormLists()
 {
+    VolumeListOpeners().Documents = [](TArchiveForm* form) {
+        TDocumentListSetup setup;
+        setup.VolumeDataSet = form->Query;
+        setup.Master = form->Query;
+        setup.TopTypeId = form->RootTypeId;
+        setup.VolumePrintFields = form->MasterPrintFields;
+        setup.Rights = form->FormRights;
+        setup.VolumeIdCaption = form->ArchiveIdCaption;
+        setup.VolumeTitleCaption = form->ArchiveNameCaption;
+        setup.CallerButton = form->SpeedButton1;
+        OpenDocumentList(setup, form);
+    };
     VolumeListOpeners().Lending = [](TArchiveForm* form) {
         TLendListSetup setup;
         setup.VolumeDataSet = form->Query;
