@@ -5,10 +5,13 @@
 #include "CompanyFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
+#include "PrintHandOffUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
 {
+    // Before the windows: they enable their print buttons when a chooser is there.
+    RegisterPrintChooser();
     RegisterWindowFactory(QStringLiteral("UserForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateUserForm(owner); });
     RegisterWindowFactory(QStringLiteral("PasswordChangeForm"),

@@ -2,10 +2,12 @@
 #include "FontSetupUnit.h"
 #include "FoundationDialogsUnit.h"
 #include "MainFormUnit.h"
+#include "PreviewUnit.h"
 #include "QXFileUnit.h"
 #include "QtTranslationUnit.h"
 #include "ShellWindowsUnit.h"
 #include "StartUpUnit.h"
+#include "TabuloUnit.h"
 
 int main(int argc, char* argv[])
 {
@@ -14,6 +16,10 @@ int main(int argc, char* argv[])
     ApplyInterfaceFont();
     InstallQtTranslations();
     InstallFoundationDialogs();
+    // Every report run time previews in the report preview window.
+    InstallReportPreview();
+    // The chooser's new and change open the template editor.
+    InstallTemplateEditor();
     // The windows the menu opens, before the main window reads which exist.
     RegisterShellWindows();
 

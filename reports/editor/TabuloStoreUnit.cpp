@@ -1,17 +1,12 @@
 #include "TabuloStoreUnit.h"
-#include "DialectUnit.h"
 #include "PrintCatalogueUnit.h"
 #include "QXExceptions.h"
-#include "QXFileUnit.h"
 #include "QXFun.h"
 #include "TransactionScopeUnit.h"
-#include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
-// Seconds tried after the first when an id is taken.
-constexpr int IdAttempts = 120;
 // The width of PRINT_NAME in GBK bytes.
 constexpr int TitleBytes = 80;
 
@@ -72,23 +67,6 @@ bool WriteTemplateContent(const QString& connection, const QString& table, const
     }
 }
 
-QString NewTemplateId(const QString& connection, const QString& table)
-{
-    const QDateTime now = TDialect::ForConnection(connection).ServerNow(connection);
-    for (int attempt = 0; attempt < IdAttempts; ++attempt) {
-        const QString id = QStringLiteral("BX") + WorkstationNumber.left(2)
-                           + now.addSecs(attempt).toString(QStringLiteral("yyMMddHHmmss"));
-        const bool taken =
-            QueryNumberValue(connection, QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = ?"),
-                             {id})
-                > 0
-            || contentRowExists(connection, table, id);
-        if (!taken)
-            return id;
-    }
-    throw EDatabaseError(QStringLiteral("no free template id"));
-}
-
 TCatalogueSaveResult SaveTemplateToCatalogue(const QString& connection, const TCatalogueSaveRequest& r)
 {
     if (!IsTemplateTable(r.Table))
@@ -117,7 +95,7 @@ TCatalogueSaveResult SaveTemplateToCatalogue(const QString& connection, const TC
             if (id.isEmpty()) {
                 if (!CatalogueHasRoom(connection, index))
                     return {{}, CatalogueFullText};
-                id = NewTemplateId(connection, r.Table);
+                id = NewCatalogueTemplateId(connection, r.Table);
                 OpenSqlOnDatabase(connection,
                                   QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, "
                                                  "PRINT_ID) VALUES (?, ?, ?, ?)"),

@@ -1,7 +1,7 @@
 #pragma once
 // Where the template editor keeps its templates in the database: the content row
 // of a template in one of the five content tables, and the catalogue row with its
-// title. Both rows of a save are written in one transaction, so a failure leaves
+// title (new ids as the catalogue gives them). Both rows of a save are written in one transaction, so a failure leaves
 // neither changed. No widget code.
 #include <QByteArray>
 #include <QString>
@@ -38,6 +38,3 @@ struct TCatalogueSaveResult {
 // has its row renamed. A title that another template of the index has is refused
 // with TitleSaveFailedText, a content failure with ContentSaveFailedText.
 TCatalogueSaveResult SaveTemplateToCatalogue(const QString& connection, const TCatalogueSaveRequest& request);
-
-// A PRINT_ID that neither the catalogue nor the content table holds.
-QString NewTemplateId(const QString& connection, const QString& table);

@@ -198,6 +198,10 @@ private:
     bool m_closing = false;
 };
 
+// Makes the chooser's "新增报表" and "修改报表" open this editor, and gives the editor
+// the catalogue's title and list windows.
+void InstallTemplateEditor();
+
 // Shows the editor modally and maximised over owner: empty when setup.PrintID is
 // empty, else on that stored template. Returns when it is closed.
 void OpenTemplateEditor(const TTabuloSetup& setup, QWidget* owner = nullptr);
