@@ -6,6 +6,7 @@
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
+#include "QueryArchiveDetailFormUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
@@ -23,6 +24,8 @@ void RegisterShellWindows()
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
+    RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }
