@@ -3,6 +3,7 @@
 #include "EditIntoArchivesFormUnit.h"
 #include "IntoArchiveFormUnit.h"
 #include "QXExceptions.h"
+#include "SelectExcelIntoFormUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
@@ -45,6 +46,19 @@ std::function<int(TIntoArchiveForm*)>& IntakeImportOpener()
 {
     static std::function<int(TIntoArchiveForm*)> opener;
     return opener;
+}
+
+void RegisterIntakeImport()
+{
+    IntakeImportOpener() = [](TIntoArchiveForm* list) {
+        TExcelVolumeImportSetup s;
+        s.ImportTypeId = list->SelectedTypeId;
+        s.ImportTypeName = list->SelectedTypeName;
+        s.TypePicker = list->MovePicker();
+        s.ShowAllTypes = list->FormRights.Edit;
+        s.Owner = list;
+        return OpenExcelVolumeImport(s);
+    };
 }
 
 // ---- Checks before a move -------------------------------------------------------------------

@@ -79,3 +79,5 @@ QWidget* CreateIntoArchiveForm(QWidget* owner);
 // (1: something was imported, the list shows all of the subtree again). While
 // it is not set, "导入F5" stays disabled.
 std::function<int(TIntoArchiveForm*)>& IntakeImportOpener();
+// Sets the opener to the program's Excel import of volumes.
+void RegisterIntakeImport();

@@ -6,10 +6,14 @@
 #include "IntoArchiveFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
+#include "PrintHandOffUnit.h"
+#include "QueryArchiveDetailFormUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
 {
+    // Before the windows: they enable their print buttons when a chooser is there.
+    RegisterPrintChooser();
     RegisterWindowFactory(QStringLiteral("UserForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateUserForm(owner); });
     RegisterWindowFactory(QStringLiteral("PasswordChangeForm"),
@@ -21,6 +25,9 @@ void RegisterShellWindows()
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
+    RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
+    RegisterIntakeImport();
     RegisterWindowFactory(QStringLiteral("IntoArchiveForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateIntoArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),

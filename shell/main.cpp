@@ -2,6 +2,7 @@
 #include "FontSetupUnit.h"
 #include "FoundationDialogsUnit.h"
 #include "MainFormUnit.h"
+#include "PreviewUnit.h"
 #include "QXFileUnit.h"
 #include "QtTranslationUnit.h"
 #include "ShellWindowsUnit.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[])
     ApplyInterfaceFont();
     InstallQtTranslations();
     InstallFoundationDialogs();
+    // Every report run time previews in the report preview window.
+    InstallReportPreview();
     // The windows the menu opens, before the main window reads which exist.
     RegisterShellWindows();
 

@@ -30,7 +30,25 @@ QLabel* label(QWidget* parent, const QString& text, QPoint at, int pixels, bool 
     return l;
 }
 
+std::function<std::unique_ptr<TReportPreview>(TReportRunTime&)>& defaultPreviewFactory()
+{
+    static std::function<std::unique_ptr<TReportPreview>(TReportRunTime&)> factory;
+    return factory;
+}
+std::function<bool(TReportPageSetup&)>& defaultPageSetup()
+{
+    static std::function<bool(TReportPageSetup&)> dialog;
+    return dialog;
+}
+
 } // namespace
+
+void TReportRunTime::SetDefaultPreview(std::function<std::unique_ptr<TReportPreview>(TReportRunTime&)> factory,
+                                       std::function<bool(TReportPageSetup&)> pageSetup)
+{
+    defaultPreviewFactory() = std::move(factory);
+    defaultPageSetup() = std::move(pageSetup);
+}
 
 TREPmessform::TREPmessform(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -43,7 +61,8 @@ TREPmessform::TREPmessform(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::C
     Label1 = label(this, QString(), {109, 51}, 14, true, Qt::red);
 }
 
-TReportRunTime::TReportRunTime(QObject* owner) : QObject(owner)
+TReportRunTime::TReportRunTime(QObject* owner)
+    : QObject(owner), PreviewFactory(defaultPreviewFactory()), PageSetupDialog(defaultPageSetup())
 {
     TReportEnvironment& env = Environment();
     env.Warn = [](const QString& caption, const QString& text) {
@@ -198,19 +217,26 @@ bool TReportRunTime::PrintReport(bool direct)
         const QList<QByteArray> pages = Pages();
         QPainter painter;
         m_printing = true;
+        m_abortRequested = false;
         if (!painter.begin(&printer))
             throw std::runtime_error("the printer refused the job");
         const QRectF area(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size());
         for (int n = from; n <= to; ++n) {
-            if (n > from)
+            if (n > from) {
+                // Between pages the preview's abort button gets its click.
+                QCoreApplication::processEvents();
+                if (m_abortRequested)
+                    break;
                 printer.newPage();
+            }
             if (!ReadPage(pages[n - 1]))
                 throw std::runtime_error("bad page");
             PrintPage(painter, area);
         }
         painter.end();
         m_printing = false;
-        printed = true;
+        printed = !m_abortRequested;
+        m_abortRequested = false;
     } catch (...) {
         m_printing = false;
         fail();
@@ -291,5 +317,9 @@ bool TReportRunTime::AbortPrinting()
 {
     if (!m_printing || !m_printer)
         return true;
-    return m_printer->abort();
+    m_abortRequested = true;
+    // A spooled job is withdrawn; PDF output simply ends after the pages printed.
+    if (m_printer->outputFormat() == QPrinter::NativeFormat)
+        return m_printer->abort();
+    return true;
 }

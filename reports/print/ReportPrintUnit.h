@@ -60,13 +60,20 @@ public:
     std::function<std::unique_ptr<TReportPreview>(TReportRunTime& runTime)> PreviewFactory;
     // The page set-up of the loaded template, edited in memory; true when changed.
     std::function<bool(TReportPageSetup& setup)> PageSetupDialog;
+    // What every run time made afterwards starts with: the program installs its
+    // preview window and page set-up here once.
+    static void SetDefaultPreview(std::function<std::unique_ptr<TReportPreview>(TReportRunTime&)> factory,
+                                  std::function<bool(TReportPageSetup&)> pageSetup);
 
     // direct prints every page without the dialog. False when nothing was printed.
     bool PrintReport(bool direct);
     void PreviewReport(bool printLook);
     bool SetupPageAndRebuild();
     void ReloadAndRebuild();
+    // Asks a running print job to stop before its next page; true unless the
+    // printer refused the abort.
     bool AbortPrinting();
+    bool Printing() const { return m_printing; }
 
     // The fields a designer's tag may name, as the list windows give them.
     void SetPrintFields(const TPrintFieldsArray& fields);
@@ -90,5 +97,6 @@ private:
     std::unique_ptr<TReportPreview> m_preview;
     bool m_keepDataSets = false;
     bool m_printing = false;
+    bool m_abortRequested = false;
     int m_detailLine = 0;
 };

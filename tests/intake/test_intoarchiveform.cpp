@@ -10,6 +10,7 @@
 #include "QXThreadUnit.h"
 #include "QXTreeViewUnit.h"
 #include "SelectArchivesTypeFormUnit.h"
+#include "SelectExcelIntoFormUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
 #include <QProgressBar>
@@ -629,6 +630,41 @@ private slots:
         QCOMPARE(form.FindConditionText, QString("查找条件："));
         form.Query->FetchAll();
         QCOMPARE(form.Query->RecordCount(), 3);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+    }
+
+    // The program's import: "导入F5" opens it on the selected type; closed without an import, the list stays.
+    void importWindowOnTheSelectedType_data() { AddBackendRows(); }
+    void importWindowOnTheSelectedType()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001002", "N-1"));
+        struct TReset {
+            ~TReset() { IntakeImportOpener() = {}; }
+        } reset;
+        RegisterIntakeImport();
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        selectNode(form, "001002");
+        QVERIFY(form.button_add->isEnabled());
+        QString title, typeId;
+        script.Then([&](QWidget* w) {
+            auto* import = qobject_cast<TSelectExcelIntoForm*>(w);
+            QVERIFY(import);
+            title = import->windowTitle();
+            typeId = import->ImportTypeId;
+            import->Button_Close->click();
+        });
+        const QString before = form.FindConditionText;
+        QVERIFY(press(form.button_add));
+        QVERIFY(script.Finished());
+        QCOMPARE(title, QStringLiteral("档案资料从Excel文件导入临时中转库窗口"));
+        QCOMPARE(typeId, QString("001002"));
+        QCOMPARE(form.FindConditionText, before);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
     }
 
