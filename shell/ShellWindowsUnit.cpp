@@ -3,6 +3,7 @@
 #include "ArchiveFormUnit.h"
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
+#include "DeleteFormUnit.h"
 #include "IntoArchiveFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
@@ -27,6 +28,8 @@ void RegisterShellWindows()
     RegisterArchiveFormLists();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
+    RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
     RegisterIntakeImport();
     RegisterWindowFactory(QStringLiteral("IntoArchiveForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateIntoArchiveForm(owner); });
