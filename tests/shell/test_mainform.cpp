@@ -285,7 +285,7 @@ private slots:
             ~TUnregister()
             {
                 for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
-                                      "ArchiveForm", "IntoArchiveForm"})
+                                      "ArchiveForm", "QueryArchiveDetailForm", "DeleteDataForm", "IntoArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
