@@ -314,6 +314,7 @@ TPrintHandOff TArchiveForm::PrintHandOff() const
     h.PrintFieldsM = PrintFields;
     h.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
     h.TemplateTable = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
+    h.EditRight = FormRights.Add;
     h.ExcelEnabled = true;
     h.ExcelDataSet = Query;
     h.ExcelReportName = QStringLiteral("档案资料");

@@ -1,9 +1,10 @@
 #pragma once
 // What a list window hands the template chooser when the user prints: the
 // catalogue index, the kind of a new template, the print fields, the data-set
-// names ("M,ArchiveForm.Query"), the content table and the Excel export of the list. The
-// chooser itself registers as the PrintChooser; until one is registered the
-// windows keep their print buttons disabled.
+// names ("M,ArchiveForm.Query") or the default record set, the content table, the
+// caller's 编辑 right and the Excel export of the list. The chooser registers as
+// the PrintChooser at start-up; until one is registered the windows keep their
+// print buttons disabled.
 #include "QXExcelUnit.h"
 #include "QXFunRecords.h"
 #include "QXQueryUnit.h"
@@ -21,6 +22,10 @@ struct TPrintHandOff {
     QString MasterDataSetSpec;
     QString DetailDataSetSpec;
     QString TemplateTable;
+    // The query windows print their own rows through this record set; its current row is kept.
+    QPointer<TQXQuery> DefaultDataSet;
+    // The caller's 编辑 right: adding, changing and deleting templates.
+    bool EditRight = false;
     // The Excel export ("导到Excel").
     bool ExcelEnabled = false;
     QPointer<TQXQuery> ExcelDataSet;
@@ -33,6 +38,11 @@ struct TPrintHandOff {
 // Shows the chooser modally for the hand-off.
 using TPrintChooser = std::function<void(const TPrintHandOff& handOff, QWidget* owner)>;
 TPrintChooser& PrintChooser();
+
+// Registers the template chooser as the PrintChooser (done once at start-up).
+void RegisterPrintChooser();
+// Shows the template chooser modally for the hand-off.
+void ShowPrintChooser(const TPrintHandOff& handOff, QWidget* owner);
 
 // The export of the hand-off's data set to the workbook at path, without asking.
 bool WriteHandOffWorkbook(const TPrintHandOff& handOff, const QString& path);

@@ -182,7 +182,7 @@ TTypeTreeWorkspace::TTypeTreeWorkspace(const TTypeTreeWorkspaceSetup& setup, QWi
         FindFormDialogPopupWindow(value, id, fieldName);
     };
     FindFormDialog->SetFieldsData(FieldsData);
-    showFindText();
+    ShowFindText();
 
     button_find->OnClick = [this](QObject* s) { button_findClick(s); };
     setupTree();
@@ -242,7 +242,7 @@ void TTypeTreeWorkspace::treeChange(QTreeWidgetItem* node)
             FindCondition = {};
             OrderClause.clear();
             FindConditionText = FindLabelHead;
-            showFindText();
+            ShowFindText();
             RootTypeId = rootId;
             RootTypeName = rootName;
             LoadFieldDefinitions();
@@ -269,7 +269,7 @@ void TTypeTreeWorkspace::FormShow()
         LoadFieldDefinitions();
         ArrangeQueryFields();
         ApplyColumnDefinitions();
-        startFind();
+        StartCondition();
         RefreshQuery();
     } catch (const EAbort&) {
         Initialising = false;
@@ -297,22 +297,22 @@ void TTypeTreeWorkspace::pickStartType()
     SelectedTypeName = RootTypeName = picker.SelectedTypeName;
 }
 
-void TTypeTreeWorkspace::startFind() { runFind(true); }
+void TTypeTreeWorkspace::StartCondition() { RunFindDialog(true); }
 
-void TTypeTreeWorkspace::runFind(bool atStart)
+bool TTypeTreeWorkspace::RunFindDialog(bool atStart)
 {
     const TSqlFragment noRows(m_setup.KeyColumn + QStringLiteral(" = ?"), {m_setup.KeyColumn});
     if (atStart && QXTreeView->topLevelItemCount() == 0) {
         FindCondition = noRows;
         FindConditionText = NoRowsText;
-        return;
+        return false;
     }
     if (!FindFormDialog->Execute()) {
         if (atStart) {
             FindCondition = noRows;
             FindConditionText = NoRowsText;
         }
-        return;
+        return false;
     }
     if (FindFormDialog->IsAllData()) {
         FindCondition = {};
@@ -323,25 +323,17 @@ void TTypeTreeWorkspace::runFind(bool atStart)
         FindFormDialog->GetConditionText(text);
         FindConditionText = FindLabelHead + text;
     }
+    return true;
 }
 
 void TTypeTreeWorkspace::button_findClick(QObject*)
 {
-    if (!FindFormDialog->Execute())
+    if (!RunFindDialog(false))
         return;
-    if (FindFormDialog->IsAllData()) {
-        FindCondition = {};
-        FindConditionText = FindLabelHead;
-    } else {
-        FindCondition = JoinFindConditions(FindFormDialog->GetConditions());
-        QString text;
-        FindFormDialog->GetConditionText(text);
-        FindConditionText = FindLabelHead + text;
-    }
     QueriedTypeId.clear();
     OrderClause.clear();
     QueryIsCurrent = false;
-    showFindText();
+    ShowFindText();
     try {
         RefreshQuery();
     } catch (const EAbort&) {
@@ -542,16 +534,16 @@ void TTypeTreeWorkspace::RefreshQuery()
         } catch (...) {
             DBGrid1->setUpdatesEnabled(true);
             ShowPlaceholder(false);
-            showFindText();
+            ShowFindText();
             throw;
         }
         DBGrid1->setUpdatesEnabled(true);
     }
     ShowPlaceholder(false);
-    showFindText();
+    ShowFindText();
 }
 
-void TTypeTreeWorkspace::showFindText() { QX3DLabel1->SetCaption(FindConditionText); }
+void TTypeTreeWorkspace::ShowFindText() { QX3DLabel1->SetCaption(FindConditionText); }
 
 // ---- Keys, closing, activation -----------------------------------------------------------------
 

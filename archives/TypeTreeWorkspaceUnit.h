@@ -104,7 +104,8 @@ public:
     QList<TFieldRow> FieldRows;
 
     // ---- The machine ----
-    void LoadFieldDefinitions();
+    // Reads the top-level type's field rows (a window whose columns are fixed reads only captions).
+    virtual void LoadFieldDefinitions();
     void ArrangeQueryFields();
     void ApplyColumnDefinitions();
     void RefreshQuery();
@@ -148,18 +149,21 @@ protected:
     static void SetPrintField(const TPrintFieldsArray& list, int index, const QString& field, const QString& caption,
                               bool single, bool row);
     void ShowPlaceholder(bool inFront);
+    // The condition the list starts with: the find dialog, or nothing listed without a tree.
+    virtual void StartCondition();
+    // Shows the find dialog and takes its condition; false when it was cancelled
+    // (at the start that lists nothing).
+    bool RunFindDialog(bool atStart);
+    void ShowFindText();
 
 private:
     void setupTree();
     void loadTopLevel();
     void pickStartType();
-    void startFind();
-    void runFind(bool atStart);
     void treeExpanding(QTreeWidgetItem* node);
     void treeChange(QTreeWidgetItem* node);
     void writeDefaultRows();
     void openFieldRows();
-    void showFindText();
 
     TTypeTreeWorkspaceSetup m_setup;
     QStackedWidget* m_gridStack;

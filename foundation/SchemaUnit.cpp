@@ -179,10 +179,12 @@ TSchemaTable fieldDefinitions(const QString& name)
                  {"ARCHIVE_TYPE_ID", "FIELD_NAME"});
 }
 
+// EXCEL_FIELD_NAME holds any header a worksheet cell can hold: 32,767
+// characters of two bytes each.
 TSchemaTable excelMapping(const QString& name)
 {
     return table(name,
-                 {vc("ARCHIVE_TYPE_ID", 16, true), vc("TABLE_FIELD_NAME", 30, true), vc("EXCEL_FIELD_NAME", 30, true),
+                 {vc("ARCHIVE_TYPE_ID", 16, true), vc("TABLE_FIELD_NAME", 30, true), vc("EXCEL_FIELD_NAME", 65534, true),
                   integer("FIELD_ORDER")},
                  {"ARCHIVE_TYPE_ID", "TABLE_FIELD_NAME"});
 }

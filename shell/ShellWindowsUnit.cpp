@@ -5,10 +5,14 @@
 #include "CompanyFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
+#include "PrintHandOffUnit.h"
+#include "QueryArchiveDetailFormUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
 {
+    // Before the windows: they enable their print buttons when a chooser is there.
+    RegisterPrintChooser();
     RegisterWindowFactory(QStringLiteral("UserForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateUserForm(owner); });
     RegisterWindowFactory(QStringLiteral("PasswordChangeForm"),
@@ -20,6 +24,8 @@ void RegisterShellWindows()
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
+    RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

@@ -1,11 +1,16 @@
 #include "PrintCatalogueUnit.h"
 #include "QXExceptions.h"
+#include "DialectUnit.h"
+#include "QXFileUnit.h"
 #include "QXFun.h"
 #include "TransactionScopeUnit.h"
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
+// Seconds tried after the first when an id is taken.
+constexpr int IdAttempts = 120;
+
 const QStringList& templateTables()
 {
     static const QStringList tables{
@@ -70,5 +75,59 @@ bool DeleteCatalogueTemplate(const QString& connection, const QString& table, co
         return true;
     } catch (const EDatabaseError&) {
         return false;
+    }
+}
+
+QString NewCatalogueTemplateId(const QString& connection, const QString& table)
+{
+    if (!IsTemplateTable(table))
+        throw EDatabaseError(QStringLiteral("not a template table: ") + table);
+    const QDateTime now = TDialect::ForConnection(connection).ServerNow(connection);
+    const auto taken = [&](const QString& id) {
+        return QueryNumberValue(connection, QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = ?"),
+                                {id})
+                   > 0
+               || QueryNumberValue(connection,
+                                   QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE PRINT_ID = ?"),
+                                   {id})
+                   > 0;
+    };
+    for (int attempt = 0; attempt < IdAttempts; ++attempt) {
+        const QString id = QStringLiteral("BX") + WorkstationNumber.left(2)
+                           + now.addSecs(attempt).toString(QStringLiteral("yyMMddHHmmss"));
+        if (!taken(id))
+            return id;
+    }
+    throw EDatabaseError(QStringLiteral("no free template id"));
+}
+
+TCatalogueSave StoreNewCatalogueTemplate(const QString& connection, const QString& table, const QString& index,
+                                         const QString& type, const QString& name, const QByteArray& stream)
+{
+    const QString failed = QStringLiteral("报表模板保存过程发生错误");
+    if (!IsTemplateTable(table))
+        return {{}, failed};
+    try {
+        TTransactionScope scope(connection);
+        if (!CatalogueHasRoom(connection, index))
+            return {{}, QStringLiteral("不能超过10个报表")};
+        if (QueryNumberValue(connection,
+                             QStringLiteral("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = ? AND "
+                                            "PRINT_NAME = ?"),
+                             {index, name})
+            > 0)
+            return {{}, QStringLiteral("报表模板标题重复")};
+        const QString id = NewCatalogueTemplateId(connection, table);
+        OpenSqlOnDatabase(connection,
+                          QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) "
+                                         "VALUES (?, ?, ?, ?)"),
+                          {index, name, type, id});
+        OpenSqlOnDatabase(connection,
+                          QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+                          {id, stream});
+        scope.Commit();
+        return {id, {}};
+    } catch (const EDatabaseError&) {
+        return {{}, failed};
     }
 }

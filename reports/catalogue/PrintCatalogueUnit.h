@@ -36,3 +36,18 @@ TTemplateLoad LoadCatalogueTemplate(const QString& connection, const QString& ta
 
 // Removes the catalogue row and its content row together, or neither.
 bool DeleteCatalogueTemplate(const QString& connection, const QString& table, const TCatalogueEntry& entry);
+
+// A new content id: "BX", the workstation number and the server time as
+// "yyMMddHHmmss", a later second when that one is taken. Failures raise.
+QString NewCatalogueTemplateId(const QString& connection, const QString& table);
+
+struct TCatalogueSave {
+    QString Id;      // PRINT_ID of the stored template
+    QString Message; // the warning when nothing was stored
+    bool Ok() const { return Message.isEmpty(); }
+};
+// Stores a new template of the index: its catalogue row and content row together,
+// or neither. An index that is full gives "不能超过10个报表", a title it already has
+// "报表模板标题重复".
+TCatalogueSave StoreNewCatalogueTemplate(const QString& connection, const QString& table, const QString& index,
+                                         const QString& type, const QString& name, const QByteArray& stream);

@@ -2,9 +2,11 @@
 // template's stream with the two refusals, and deleting both rows or neither.
 #include "DefaultTemplatesUnit.h"
 #include "PrintCatalogueUnit.h"
+#include "QXFileUnit.h"
 #include "QXFun.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -118,6 +120,65 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {second.Id}), 1);
         // And a table outside the five deletes nothing.
         QVERIFY(!DeleteCatalogueTemplate(QXDatabaseName, QStringLiteral("SYS_USER_TABLE"), second));
+    }
+
+    // A new template: both rows or neither, under an id with the workstation number
+    // that skips ids already taken; a full index and a title it has are refused.
+    void storesANewTemplateWhole_data() { QxTest::AddBackendRows(); }
+    void storesANewTemplateWhole()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        WorkstationNumber = QStringLiteral("7");
+        const QString first = NewCatalogueTemplateId(QXDatabaseName, Content);
+        QVERIFY2(QRegularExpression(QStringLiteral("^BX7[0-9]{12}$")).match(first).hasMatch(), qPrintable(first));
+        // Taken in the content table only (a row left by an old delete): the next second.
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("INSERT INTO ") + Content
+                                                      + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+                                  {first, QByteArray("old")}));
+        const TCatalogueSave saved =
+            StoreNewCatalogueTemplate(QXDatabaseName, Content, "001", "M", QStringLiteral("新目录"), QByteArray("new"));
+        QVERIFY2(saved.Ok(), qPrintable(saved.Message));
+        QVERIFY(saved.Id != first);
+        QCOMPARE(saved.Id.left(3), QStringLiteral("BX7"));
+        QCOMPARE(saved.Id.size(), 15);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = ? AND PRINT_INDEX = '001' AND "
+                       "PRINT_TYPE = 'M' AND PRINT_NAME = ?",
+                       {saved.Id, QStringLiteral("新目录")}),
+                 1);
+        const TTemplateLoad load = LoadCatalogueTemplate(
+            QXDatabaseName, Content, CatalogueEntries(QXDatabaseName, QStringLiteral("001")).first());
+        QCOMPARE(load.Stream, QByteArray("new"));
+
+        const TCatalogueSave twice =
+            StoreNewCatalogueTemplate(QXDatabaseName, Content, "001", "M", QStringLiteral("新目录"), QByteArray("x"));
+        QCOMPARE(twice.Message, QStringLiteral("报表模板标题重复"));
+        for (int i = 2; i <= CatalogueLimit; ++i)
+            QVERIFY(seed("001", QStringLiteral("目录%1").arg(i), "M", QStringLiteral("BX0%1").arg(i), QByteArray("x")));
+        const TCatalogueSave full =
+            StoreNewCatalogueTemplate(QXDatabaseName, Content, "001", "M", QStringLiteral("第十一"), QByteArray("x"));
+        QCOMPARE(full.Message, QStringLiteral("不能超过10个报表"));
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001'", {}), CatalogueLimit);
+
+        // The content insert fails after the catalogue row: neither stays.
+        if (db.IsPostgres()) {
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                      "CREATE FUNCTION QX_REFUSE_IN() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                      "'refused'; END $$ LANGUAGE plpgsql"));
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE TRIGGER QX_REFUSE_INSERT BEFORE INSERT ON "
+                                                      "SYS_PRINT_ARCHIVE_LEND_TABLE FOR EACH ROW EXECUTE FUNCTION "
+                                                      "QX_REFUSE_IN()"));
+        } else {
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "CREATE TRIGGER QX_REFUSE_INSERT BEFORE INSERT ON "
+                                                      "SYS_PRINT_ARCHIVE_LEND_TABLE BEGIN SELECT RAISE(ABORT, "
+                                                      "'refused'); END"));
+        }
+        const TCatalogueSave broken = StoreNewCatalogueTemplate(
+            QXDatabaseName, QStringLiteral("SYS_PRINT_ARCHIVE_LEND_TABLE"), "001N", "MD", QStringLiteral("借阅"),
+            QByteArray("x"));
+        QCOMPARE(broken.Message, QStringLiteral("报表模板保存过程发生错误"));
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001N'", {}), 0);
+        WorkstationNumber.clear();
     }
 };
 

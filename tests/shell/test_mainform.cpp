@@ -366,6 +366,7 @@ private slots:
             QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm";
             QTest::newRow(p + "password") << b << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
             QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm";
+            QTest::newRow(p + "document query") << b << "N1" << "QueryArchiveDetailForm";
         }
     }
     void workspacesStayAboveTheMainWindow()
@@ -377,13 +378,14 @@ private slots:
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         GrantBrowse(QStringLiteral("A01"), 1, 7); // the organisation window
         GrantBrowse(QStringLiteral("A01"), 1, 1); // the archive type window
+        GrantBrowse(QStringLiteral("A01"), 1, 3); // the document query
         logOn(QStringLiteral("A01"), true);
         RegisterShellWindows();
         struct TUnregister {
             ~TUnregister()
             {
                 for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
-                                      "ArchiveForm"})
+                                      "ArchiveForm", "QueryArchiveDetailForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
@@ -531,7 +533,7 @@ private slots:
             ~TUnregister()
             {
                 for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
-                                      "ArchiveForm"})
+                                      "ArchiveForm", "QueryArchiveDetailForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;

@@ -354,7 +354,8 @@ private slots:
     {
         const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
                                 QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
-                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm")};
+                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm"),
+                                QStringLiteral("QueryArchiveDetailForm")};
         for (const QString& name : names)
             QVERIFY(!HasWindowFactory(name));
         RegisterShellWindows();

@@ -1,0 +1,620 @@
+// The template chooser and the two catalogue windows over a real database: the
+// refusals of each button, loading a template, printing a seeded template to PDF
+// over a workspace's record set or a query window's default record set without
+// moving the user's row, delete of both rows or neither, who may change templates
+// and the full-page switch.
+#include "DefaultTemplatesUnit.h"
+#include "MessageRecorder.h"
+#include "PrintCatalogueUnit.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "QXQueryUnit.h"
+#include "ReportPrintUnit.h"
+#include "ReportStreamUnit.h"
+#include "ReportTableUnit.h"
+#include "ReportTextUnit.h"
+#include "SavePrintTableEditFormUnit.h"
+#include "SavePrintTableFormUnit.h"
+#include "SelectPrintTableFormUnit.h"
+#include "SysRoutinesUnit.h"
+#include "TestDatabase.h"
+#include "QXEditUnit.h"
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Master = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
+const QString Index = QStringLiteral("001");
+
+bool exec(const QString& sql, const QVariantList& values = {}) { return ExecSqlOnDatabase(QXDatabaseName, sql, values); }
+int count(const QString& sql, const QVariantList& values = {}) { return int(QueryNumberValue(QXDatabaseName, sql, values)); }
+
+bool seed(const QString& name, const QString& type, const QString& id, const QByteArray& stream,
+          const QString& index = Index)
+{
+    return exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) VALUES "
+                               "(?, ?, ?, ?)"),
+                {index, name, type, id})
+           && (stream.isNull()
+               || exec(QStringLiteral("INSERT INTO ") + Master + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+                       {id, stream}));
+}
+
+// The workspace's default list with room for twenty rows a page.
+QByteArray twentyRowsAPage()
+{
+    TReportTable table;
+    BuildDefaultTemplate(QStringLiteral("200700000007"), table);
+    table.Page().PageBottomMargin = 478;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteTableStream(buffer, 0, table);
+    return buffer.data();
+}
+
+bool seedVolumes(int n)
+{
+    for (int i = 1; i <= n; ++i) {
+        if (!exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                                 "ARCHIVE_NAME, CREATE_NAME, CREATE_DATE) VALUES (?, '001', ?, ?, '张三', ?)"),
+                  {QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("案卷%1").arg(i), QDate(2026, 12, 1)}))
+            return false;
+    }
+    return true;
+}
+
+int pdfPageCount(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return int(QString::fromLatin1(file.readAll()).count(page));
+}
+
+// A top-level window of the given name holding a record set "Query", as the
+// workspace and the query windows are found by the run time.
+struct TListWindow {
+    explicit TListWindow(const QString& name, const QString& columns)
+    {
+        window.setObjectName(name);
+        query = new TQXQuery(&window);
+        query->setObjectName(QStringLiteral("Query"));
+        query->SetDatabaseName(QXDatabaseName);
+        query->SetSql(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM QX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"));
+        query->OpenQuery();
+        query->FetchAll();
+    }
+    QWidget window;
+    TQXQuery* query;
+};
+
+struct TEditorCalls {
+    TEditorCalls() { TemplateEditorOpener() = [this](const TTemplateEditorCall& c, QWidget*) { Calls << c; if (OnOpen) OnOpen(c); }; }
+    ~TEditorCalls() { TemplateEditorOpener() = nullptr; }
+    QList<TTemplateEditorCall> Calls;
+    std::function<void(const TTemplateEditorCall&)> OnOpen;
+};
+
+class TShownPreview : public TReportPreview {
+public:
+    explicit TShownPreview(int* shown) : m_shown(shown) {}
+    void ShowPages(const QList<QByteArray>& pages) override { *m_shown = int(pages.size()); }
+    void SetPages(const QList<QByteArray>&) override {}
+    void ShowCurrentPage() override {}
+    void SetEditable(bool) override {}
+    void ShowEditButton(bool) override {}
+    void SetPrintLook(bool) override {}
+    void SetTag(int) override {}
+
+private:
+    int* m_shown;
+};
+
+// Gives the run times made while it lives a preview that only counts the pages shown.
+struct TPreviewHook {
+    TPreviewHook()
+    {
+        TReportRunTime::SetDefaultPreview([this](TReportRunTime&) { return std::make_unique<TShownPreview>(&Shown); },
+                                          {});
+    }
+    ~TPreviewHook() { TReportRunTime::SetDefaultPreview({}, {}); }
+    int Shown = -1;
+};
+
+// A chooser over the index, shown (which reads the catalogue), printing to a PDF file.
+struct TChooser {
+    explicit TChooser(const QString& pdf, const QString& index = Index)
+    {
+        form.PrintIndex = index;
+        form.TemplateKind = 1;
+        form.TemplateTable = Master;
+        form.EditRight = true;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        form.ReportRunTime1->SetPrinter(&printer);
+    }
+    void show()
+    {
+        form.show();
+        QTRY_VERIFY(form.isVisible());
+    }
+    QPrinter printer{QPrinter::HighResolution};
+    TSelectPrintTableForm form;
+};
+
+} // namespace
+
+class TestPrintChooser : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void init()
+    {
+        IsSystemAdmin = false;
+        CurrentUserName = QStringLiteral("张三");
+        CurrentCompanyName = QStringLiteral("某市档案馆");
+        ServerDateText = QStringLiteral("2026-12-26");
+    }
+
+    // An index without templates: print, preview, change and delete each refuse with their own text.
+    void emptyIndexRefusesEachButton_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        const QList<QPair<QString, QString>> cases{{"print", "没有报表模版记录,不能打印报表"},
+                                                   {"preview", "没有报表模版记录,不能预览报表"},
+                                                   {"edit", "没有报表模版记录,不能修改报表模版"},
+                                                   {"delete", "没有报表模版记录,不能删除报表模版"}};
+        for (const QString& backend : QxTest::Backends())
+            for (const auto& c : cases)
+                QTest::newRow(qPrintable(backend + " " + c.first)) << backend << c.first << c.second;
+    }
+    void emptyIndexRefusesEachButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, text);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("别的"), "M", "BX1", QByteArray("x"), QStringLiteral("002")));
+        TEditorCalls editor;
+        TPreviewHook preview;
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("empty.pdf")));
+        c.show();
+        QVERIFY(c.form.Titles().isEmpty());
+        QVERIFY(rec.IsEmpty());
+        QPushButton* b = button == "print" ? c.form.Button_Print
+                         : button == "preview" ? c.form.Button_Pre
+                         : button == "edit"    ? c.form.button_Edit
+                                               : c.form.Button_Delete;
+        QVERIFY(b->isEnabled());
+        b->click();
+        QCOMPARE(rec.Texts(), QStringList{text});
+        QVERIFY(editor.Calls.isEmpty());
+        QCOMPARE(preview.Shown, -1);
+        QVERIFY(!QFile::exists(c.printer.outputFileName()));
+        // Adding still opens the editor, with a kind-1 call.
+        c.form.button_Add->click();
+        QCOMPARE(editor.Calls.size(), 1);
+        QCOMPARE(editor.Calls[0].PrintType, QStringLiteral("M"));
+        QCOMPARE(editor.Calls[0].PrintIndex, Index);
+        QVERIFY(editor.Calls[0].PrintID.isEmpty());
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 1);
+    }
+
+    void noIndexListsNothing_data() { QxTest::AddBackendRows(); }
+    void noIndexListsNothing()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("目录"), "M", "BX1", QByteArray("x")));
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("none.pdf")), QString());
+        c.show();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("没有GPRINT_INDEX")});
+        QVERIFY(c.form.Titles().isEmpty());
+    }
+
+    // A template that cannot be loaded refuses print and preview with its reason; nothing is printed.
+    void unloadableTemplateRefuses_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("content");
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QString>("text");
+        for (const QString& backend : QxTest::Backends())
+            for (bool preview : {false, true}) {
+                const QString how = preview ? " preview" : " print";
+                QTest::newRow(qPrintable(backend + " type X" + how)) << backend << "X" << true << preview
+                                                                     << "没有打印字段列表";
+                QTest::newRow(qPrintable(backend + " no content" + how))
+                    << backend << "M" << false << preview << "数据库里没有找到报表模版文件";
+            }
+    }
+    void unloadableTemplateRefuses()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, content);
+        QFETCH(bool, preview);
+        QFETCH(QString, text);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seedVolumes(3));
+        QVERIFY(seed(QStringLiteral("目录"), type, "BX1", content ? twentyRowsAPage() : QByteArray()));
+        TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        TPreviewHook hook;
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("unloadable.pdf")));
+        c.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        c.show();
+        QCOMPARE(c.form.Titles(), QStringList{QStringLiteral("目录")});
+        (preview ? c.form.Button_Pre : c.form.Button_Print)->click();
+        QCOMPARE(rec.Texts(), QStringList{text});
+        QCOMPARE(hook.Shown, -1);
+        QVERIFY(!QFile::exists(c.printer.outputFileName()));
+        // Changing a template of an unknown kind opens nothing.
+        TEditorCalls editor;
+        c.form.FillTemplateList();
+        c.form.button_Edit->click();
+        QCOMPARE(editor.Calls.size(), type == "X" ? 0 : 1);
+    }
+
+    // 45 rows of a seeded template give three PDF pages; the list's current row stays
+    // where the user left it, also when printing fails.
+    void printsToPdfWithoutMovingTheRow_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("viaSpec");
+        QTest::addColumn<bool>("fails");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " workspace")) << backend << true << false;
+            QTest::newRow(qPrintable(backend + " workspace fails")) << backend << true << true;
+            QTest::newRow(qPrintable(backend + " query window")) << backend << false << false;
+            QTest::newRow(qPrintable(backend + " query window fails")) << backend << false << true;
+        }
+    }
+    void printsToPdfWithoutMovingTheRow()
+    {
+        QFETCH(bool, viaSpec);
+        QFETCH(bool, fails);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seedVolumes(45));
+        QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
+        const TFixedTextEngine metrics(8, 16);
+        const TReportTextEngine* previous = SetReportTextEngine(&metrics);
+        struct TBack {
+            const TReportTextEngine* p;
+            ~TBack() { SetReportTextEngine(p); }
+        } back{previous};
+        // Without CREATE_NAME the template names a field the record set lacks.
+        TListWindow list(viaSpec ? QStringLiteral("ArchiveForm") : QStringLiteral("QueryArchiveDetailForm"),
+                         fails ? QStringLiteral("ARCHIVE_ID, ARCHIVE_NAME, CREATE_DATE") : QStringLiteral("*"));
+        QCOMPARE(list.query->RecordCount(), 45);
+        list.query->SetRecNo(17);
+        TMessageRecorder rec;
+        const QString pdf = m_dir.filePath(QStringLiteral("list-%1-%2-%3.pdf").arg(db.IsPostgres()).arg(viaSpec).arg(fails));
+        TChooser c(pdf);
+        if (viaSpec)
+            c.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        else
+            c.form.DefaultDataSet = list.query;
+        c.show();
+        c.form.Button_Print->click();
+        QCOMPARE(list.query->RecNo(), 17);
+        QCOMPARE(list.query->Text(QStringLiteral("ARCHIVE_ID")), QStringLiteral("A017"));
+        if (fails) {
+            QCOMPARE(rec.Texts(), QStringList{ReportErrorText});
+            QVERIFY(pdfPageCount(pdf) <= 0);
+        } else {
+            QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+            QCOMPARE(pdfPageCount(pdf), 3);
+        }
+        QVERIFY(c.form.isVisible());
+        QVERIFY(c.form.ReportRunTime1->DataSets().isEmpty());
+        // F11 prints again, to the same pages.
+        rec.Clear();
+        QFile::remove(pdf);
+        QTest::keyClick(&c.form, Qt::Key_F11);
+        QCOMPARE(list.query->RecNo(), 17);
+        QCOMPARE(pdfPageCount(pdf), fails ? -1 : 3);
+    }
+
+    void previewShowsThePages_data() { QxTest::AddBackendRows(); }
+    void previewShowsThePages()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seedVolumes(45));
+        QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
+        const TFixedTextEngine metrics(8, 16);
+        const TReportTextEngine* previous = SetReportTextEngine(&metrics);
+        TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        workspace.query->SetRecNo(5);
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("preview.pdf")));
+        c.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        {
+            // Without a preview window the button stays off and a click is refused.
+            c.show();
+            QVERIFY(!c.form.Button_Pre->isEnabled());
+            c.form.Button_PreClick();
+            QCOMPARE(rec.Texts(), QStringList{QStringLiteral("报表预览窗口还不能使用")});
+        }
+        rec.Clear();
+        TPreviewHook hook;
+        TChooser again(m_dir.filePath(QStringLiteral("preview2.pdf")));
+        again.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        again.show();
+        QVERIFY(again.form.Button_Pre->isEnabled());
+        again.form.Button_Pre->click();
+        SetReportTextEngine(previous);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QCOMPARE(hook.Shown, 3);
+        QCOMPARE(workspace.query->RecNo(), 5);
+    }
+
+    // Deleting in the chooser removes the catalogue and content rows together; a failure
+    // between them keeps both.
+    void deleteRemovesBothRowsOrNeither_data() { QxTest::AddBackendRows(); }
+    void deleteRemovesBothRowsOrNeither()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("甲"), "M", "BX1", QByteArray("a")));
+        QVERIFY(seed(QStringLiteral("乙"), "M", "BX2", QByteArray("b")));
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("delete.pdf")));
+        c.show();
+        QCOMPARE(c.form.Titles(), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+        c.form.SelectTitle(QStringLiteral("甲"));
+        rec.Answer(false);
+        c.form.Button_Delete->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("请确认是否删除 ?")});
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 2);
+        rec.Clear();
+        rec.Answer(true);
+        c.form.Button_Delete->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("请确认是否删除 ?")});
+        QCOMPARE(c.form.Titles(), QStringList{QStringLiteral("乙")});
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX1'"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX1'"), 0);
+
+        if (db.IsPostgres()) {
+            QVERIFY(exec("CREATE FUNCTION QX_REFUSE() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                         "LANGUAGE plpgsql"));
+            QVERIFY(exec("CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON SYS_PRINT_NAME_TABLE FOR EACH ROW "
+                         "EXECUTE FUNCTION QX_REFUSE()"));
+        } else {
+            QVERIFY(exec("CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON SYS_PRINT_NAME_TABLE BEGIN "
+                         "SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        rec.Clear();
+        rec.Answer(true);
+        c.form.Button_Delete->click();
+        QCOMPARE(rec.Texts(), (QStringList{QStringLiteral("请确认是否删除 ?"), QStringLiteral("报表模板删除过程发生错误")}));
+        QCOMPARE(c.form.Titles(), QStringList{QStringLiteral("乙")});
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX2'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX2'"), 1);
+    }
+
+    // New, change and delete need the caller's 编辑 right or an administrator; the
+    // full-page switch only an administrator.
+    void whoMayChangeTemplates_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("editRight");
+        QTest::addColumn<bool>("admin");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " print only")) << backend << false << false;
+            QTest::newRow(qPrintable(backend + " 编辑")) << backend << true << false;
+            QTest::newRow(qPrintable(backend + " administrator")) << backend << false << true;
+        }
+    }
+    void whoMayChangeTemplates()
+    {
+        QFETCH(bool, editRight);
+        QFETCH(bool, admin);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("甲"), "M", "BX1", QByteArray("a")));
+        IsSystemAdmin = admin;
+        TEditorCalls editor;
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("rights.pdf")));
+        c.form.EditRight = editRight;
+        c.show();
+        const bool may = editRight || admin;
+        QCOMPARE(c.form.button_Add->isEnabled(), may);
+        QCOMPARE(c.form.button_Edit->isEnabled(), may);
+        QCOMPARE(c.form.Button_Delete->isEnabled(), may);
+        QVERIFY(c.form.Button_Print->isEnabled());
+        QCOMPARE(c.form.CheckBox1->isEnabled(), admin);
+        if (!may) {
+            // The handlers refuse too, whatever calls them.
+            rec.Answers({true, true});
+            c.form.button_AddClick();
+            c.form.button_EditClick();
+            c.form.Button_DeleteClick();
+            QCOMPARE(rec.Texts().size(), 3);
+            QVERIFY(editor.Calls.isEmpty());
+            QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 1);
+            QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE"), 1);
+        } else {
+            c.form.button_Edit->click();
+            QCOMPARE(editor.Calls.size(), 1);
+            QCOMPARE(editor.Calls[0].PrintID, QStringLiteral("BX1"));
+            QCOMPARE(editor.Calls[0].PrintType, QStringLiteral("M"));
+            QCOMPARE(editor.Calls[0].CompanyName, QStringLiteral("某市档案馆"));
+        }
+        // Without the editor registered, new and change stay off for everyone.
+        TemplateEditorOpener() = nullptr;
+        TChooser plain(m_dir.filePath(QStringLiteral("rights2.pdf")));
+        plain.form.EditRight = true;
+        plain.show();
+        QVERIFY(!plain.form.button_Add->isEnabled());
+        QVERIFY(!plain.form.button_Edit->isEnabled());
+    }
+
+    // The switch holds for every user: an administrator's click is what the next chooser shows.
+    void fullPageSwitchNeedsAnAdministrator_data() { QxTest::AddBackendRows(); }
+    void fullPageSwitchNeedsAnAdministrator()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        TMessageRecorder rec;
+        const bool before = IsAutoNumberOn(QStringLiteral("整页打印"));
+        IsSystemAdmin = true;
+        {
+            TChooser c(m_dir.filePath(QStringLiteral("switch.pdf")));
+            c.show();
+            QCOMPARE(c.form.CheckBox1->isChecked(), before);
+            c.form.CheckBox1->click();
+            QCOMPARE(IsAutoNumberOn(QStringLiteral("整页打印")), !before);
+        }
+        IsSystemAdmin = false;
+        TChooser c(m_dir.filePath(QStringLiteral("switch2.pdf")));
+        c.show();
+        QCOMPARE(c.form.CheckBox1->isChecked(), !before);
+        QVERIFY(!c.form.CheckBox1->isEnabled());
+        c.form.CheckBox1->setChecked(before);
+        c.form.CheckBox1Click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("只有系统管理员才能设置")});
+        QCOMPARE(c.form.CheckBox1->isChecked(), !before);
+        QCOMPARE(IsAutoNumberOn(QStringLiteral("整页打印")), !before);
+    }
+
+    // A full index refuses a new template before the editor opens; a template the
+    // editor stores is listed when it closes, every one of the ten.
+    void addStopsAtTheLimitAndListsWhatTheEditorStored_data() { QxTest::AddBackendRows(); }
+    void addStopsAtTheLimitAndListsWhatTheEditorStored()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        for (int i = 1; i < CatalogueLimit; ++i)
+            QVERIFY(seed(QStringLiteral("目录%1").arg(i), "MD", QStringLiteral("BX%1").arg(i), QByteArray("x")));
+        TEditorCalls editor;
+        editor.OnOpen = [](const TTemplateEditorCall& call) {
+            StoreNewCatalogueTemplate(QXDatabaseName, call.TemplateTable, call.PrintIndex, call.PrintType,
+                                      QStringLiteral("新目录"), QByteArray("n"));
+        };
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("limit.pdf")));
+        c.form.TemplateKind = 2;
+        c.show();
+        QCOMPARE(c.form.Titles().size(), CatalogueLimit - 1);
+        c.form.button_Add->click();
+        QCOMPARE(editor.Calls.size(), 1);
+        QCOMPARE(editor.Calls[0].PrintType, QStringLiteral("MD"));
+        QCOMPARE(c.form.Titles().size(), CatalogueLimit);
+        QVERIFY(c.form.Titles().contains(QStringLiteral("新目录")));
+        QVERIFY(rec.IsEmpty());
+        c.form.button_Add->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("不能超过10个报表")});
+        QCOMPARE(editor.Calls.size(), 1);
+    }
+
+    // The editor's catalogue list: a title changed and saved, delete of both rows or
+    // neither, OK only on a row and only while browsing.
+    void catalogueListOfTheEditor_data() { QxTest::AddBackendRows(); }
+    void catalogueListOfTheEditor()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("甲"), "M", "BX1", QByteArray("a")));
+        QVERIFY(seed(QStringLiteral("乙"), "M", "BX2", QByteArray("b")));
+        QVERIFY(seed(QStringLiteral("主从"), "MD", "BX3", QByteArray("c")));
+        TMessageRecorder rec;
+        TSavePrintTableEditForm list;
+        list.PrintIndex = Index;
+        list.PrintType = QStringLiteral("M");
+        list.TemplateTable = Master;
+        list.DatabaseName = QXDatabaseName;
+        list.WorkDate = ServerDateText;
+        list.UserName = CurrentUserName;
+        list.BrowseColor = DefaultColor();
+        list.FocusColor = DefaultColorOnFocus();
+        list.EditColor = DefaultEditColor();
+        list.show();
+        QTRY_VERIFY(list.Query->Active());
+        QCOMPARE(list.Query->RecordCount(), 2);
+        QVERIFY(list.Query->Locate(QStringLiteral("PRINT_NAME"), {QStringLiteral("甲")}));
+        list.button_edit->click();
+        QVERIFY(!list.button_Ok->isEnabled());
+        list.QXDBEdit1->SetText(QStringLiteral("丙"));
+        list.done(TPickDialog::mrCancel);
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("必须保存或取消新增、修改的数据")});
+        QVERIFY(list.isVisible());
+        list.button_save->click();
+        QVERIFY(list.button_Ok->isEnabled());
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX1' AND PRINT_NAME = ?",
+                       {QStringLiteral("丙")}),
+                 1);
+
+        rec.Clear();
+        rec.Answer(true);
+        QVERIFY(list.Query->Locate(QStringLiteral("PRINT_NAME"), {QStringLiteral("乙")}));
+        list.button_delete->click();
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX2'"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX2'"), 0);
+        QCOMPARE(list.Query->RecordCount(), 1);
+        list.button_Ok->click();
+        QCOMPARE(list.result(), int(TPickDialog::mrOk));
+        QCOMPARE(list.ChosenPrintId(), QStringLiteral("BX1"));
+        QCOMPARE(list.ChosenPrintName(), QStringLiteral("丙"));
+    }
+
+    void titleDialogWantsATitle()
+    {
+        TMessageRecorder rec;
+        TSavePrintTableForm dialog;
+        dialog.show();
+        dialog.QXEdit1->SetText(QStringLiteral("   "));
+        dialog.Button_ok->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("必须输入报表模板标题")});
+        QVERIFY(dialog.isVisible());
+        dialog.QXEdit1->SetText(QStringLiteral(" 档案目录 "));
+        QTest::keyClick(&dialog, Qt::Key_F3);
+        QCOMPARE(dialog.result(), int(TPickDialog::mrOk));
+        QCOMPARE(dialog.Title(), QStringLiteral("档案目录"));
+    }
+
+    // What a user sees: the chooser over three templates (QX_CHOOSER_PNG keeps a picture).
+    void screenshot_data() { QTest::addColumn<QString>("backend"); QTest::newRow("sqlite") << QStringLiteral("sqlite"); }
+    void screenshot()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("档案资料目录"), "M", "BX1", QByteArray("a")));
+        QVERIFY(seed(QStringLiteral("档案案卷清单"), "M", "BX2", QByteArray("b")));
+        QVERIFY(seed(QStringLiteral("档案移交清册"), "M", "BX3", QByteArray("c")));
+        IsSystemAdmin = true;
+        TEditorCalls editor;
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("shot.pdf")));
+        c.show();
+        QCOMPARE(c.form.Titles().size(), 3);
+        QCOMPARE(c.form.SelectedTitle(), c.form.Titles().first());
+        const QImage shot = c.form.grab().toImage();
+        QCOMPARE(shot.size(), QSize(393, 270));
+        const QString keep = qEnvironmentVariable("QX_CHOOSER_PNG");
+        if (!keep.isEmpty())
+            QVERIFY(shot.save(keep));
+    }
+};
+
+QTEST_MAIN(TestPrintChooser)
+#include "test_printchooser.moc"
