@@ -29,29 +29,6 @@ const QString EmptyTable = QStringLiteral("打开的Excel文件里没有档案�
 const QString ClearFailed = QStringLiteral("档案临时中转库现有的记录删除过程发生错误");
 const QString Done = QStringLiteral("档案资料导入完成");
 
-void styleGrid(QTableView* grid, bool titles)
-{
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->horizontalHeader()->setVisible(titles);
-    grid->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: %1; }").arg(BgrColor(0xFFC246).name()));
-    QFont cells(QStringLiteral("隶书"));
-    cells.setPixelSize(14);
-    grid->setFont(cells);
-    QPalette p = grid->palette();
-    p.setColor(QPalette::Base, DefaultEditColor());
-    grid->setPalette(p);
-}
-
-QLabel* blueLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: blue;"));
-    return label;
-}
-
 } // namespace
 
 TSelectExcelIntoForm::TSelectExcelIntoForm(const TExcelVolumeImportSetup& setup, QWidget* owner)
@@ -69,7 +46,7 @@ TSelectExcelIntoForm::TSelectExcelIntoForm(const TExcelVolumeImportSetup& setup,
     ImportTypeName = setup.ImportTypeName;
     m_picker = setup.TypePicker;
 
-    Label56 = blueLabel(FileLabel, this);
+    Label56 = BlueLabel(FileLabel, this);
     Label56->setObjectName(QStringLiteral("Label56"));
     Label56->setGeometry(10, 8, 420, 18);
     QXComboEdit1 = new TQXComboEdit(this);
@@ -79,7 +56,7 @@ TSelectExcelIntoForm::TSelectExcelIntoForm(const TExcelVolumeImportSetup& setup,
     QXComboEdit1->SetColorOnFocus(DefaultEditColor());
     QXComboEdit1->OnButtonClick = [this](QObject*) { QXComboEdit1ButtonClick(); };
 
-    Label5 = blueLabel(QStringLiteral("档案类别选择"), this);
+    Label5 = BlueLabel(QStringLiteral("档案类别选择"), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(450, 8, 420, 18);
     QXComboEdit2 = new TQXComboEdit(this);
@@ -95,10 +72,10 @@ TSelectExcelIntoForm::TSelectExcelIntoForm(const TExcelVolumeImportSetup& setup,
     DBGrid1 = new QTableView(GridStack);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
-    styleGrid(DBGrid1, true);
+    StyleSheetGrid(DBGrid1, true);
     DBGridShow = new QTableView(GridStack);
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
-    styleGrid(DBGridShow, false);
+    StyleSheetGrid(DBGridShow, false);
     GridStack->addWidget(DBGridShow);
     GridStack->addWidget(DBGrid1);
     GridStack->setCurrentWidget(DBGridShow);

@@ -1,4 +1,8 @@
 #include "SheetTableModelUnit.h"
+#include "QXFileUnit.h"
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
 
 TSheetTableModel::TSheetTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -71,3 +75,27 @@ void TSheetTableModel::fetchMore(const QModelIndex& parent)
     m_rows += block;
     endInsertRows();
 }
+
+void StyleSheetGrid(QTableView* grid, bool titles)
+{
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setVisible(titles);
+    grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; }").arg(BgrColor(0xFFC246).name()));
+    QFont cells(QStringLiteral("隶书"));
+    cells.setPixelSize(14);
+    grid->setFont(cells);
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, DefaultEditColor());
+    grid->setPalette(p);
+}
+
+QLabel* BlueLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: blue;"));
+    return label;
+}
+

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVector>
 
+class QLabel;
+class QTableView;
+
 class TSheetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,3 +38,9 @@ private:
     QVector<QStringList> m_rows;
     bool m_more = false;
 };
+
+// The look of the import windows' grids: read-only, whole rows selected,
+// titles in $FFC246, cells in 隶书.
+void StyleSheetGrid(QTableView* grid, bool titles);
+// The blue labels above the import windows' edits.
+QLabel* BlueLabel(const QString& text, QWidget* parent);
