@@ -1,6 +1,7 @@
 // The template editor's window: menus, the two tool-bar rows, the field panel, the
 // canvas, and the dialogs its prompts show by default.
 #include "TabuloUnit.h"
+#include "MarginkUnit.h"
 #include "ReportControl.h"
 #include "ReportPrintUnit.h"
 #include "ReportQueryDataUnit.h"
@@ -492,7 +493,7 @@ void TTabuloForm::installDefaultPrompts()
         font = out;
         return true; // the colour stays the cell's: this dialog has none
     };
-    Prompts.AskPageProperties = [] { return 2; };
+    Prompts.AskPageProperties = [this] { return ShowPageProperties(this, ReportControl1, [this] { FitZoom(); }); };
 }
 
 void TTabuloForm::showEvent(QShowEvent* event)
