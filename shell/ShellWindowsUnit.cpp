@@ -7,6 +7,7 @@
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
 #include "QueryArchiveDetailFormUnit.h"
+#include "QueryArchiveLendFormUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
@@ -26,6 +27,8 @@ void RegisterShellWindows()
     RegisterArchiveFormLists();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
+    RegisterWindowFactory(QStringLiteral("QueryArchiveLendForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveLendForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }
