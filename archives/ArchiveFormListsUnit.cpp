@@ -2,6 +2,7 @@
 // at start-up as each list's window is part of the program.
 #include "ArchiveFormUnit.h"
 #include "PrintHandOffUnit.h"
+#include "SelectArchivesDetailFormUnit.h"
 #include "SelectArchivesLendFormUnit.h"
 
 namespace {
@@ -43,6 +44,18 @@ TPrintHandOff lendHandOff(const TLendPrintRequest& r, const TSelectArchivesLendF
 
 void RegisterArchiveFormLists()
 {
+    VolumeListOpeners().Documents = [](TArchiveForm* form) {
+        TDocumentListSetup setup;
+        setup.VolumeDataSet = form->Query;
+        setup.Master = form->Query;
+        setup.TopTypeId = form->RootTypeId;
+        setup.VolumePrintFields = form->MasterPrintFields;
+        setup.Rights = form->FormRights;
+        setup.VolumeIdCaption = form->ArchiveIdCaption;
+        setup.VolumeTitleCaption = form->ArchiveNameCaption;
+        setup.CallerButton = form->SpeedButton1;
+        OpenDocumentList(setup, form);
+    };
     VolumeListOpeners().Lending = [](TArchiveForm* form) {
         TLendListSetup setup;
         setup.VolumeDataSet = form->Query;

@@ -114,6 +114,14 @@ TSchemaTable indexed(TSchemaTable t, const QStringList& indexColumns)
     return t;
 }
 
+// The volume lists are ordered by the volume number by default; its own index
+// lets the first screen of a large type come without sorting the whole type.
+TSchemaTable byVolumeNumber(TSchemaTable t)
+{
+    t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_INDEX"), {QStringLiteral("ARCHIVE_ID")}};
+    return t;
+}
+
 // ---- The tables ----------------------------------------------------------
 
 Cols masterColumns()
@@ -179,10 +187,12 @@ TSchemaTable fieldDefinitions(const QString& name)
                  {"ARCHIVE_TYPE_ID", "FIELD_NAME"});
 }
 
+// EXCEL_FIELD_NAME holds any header a worksheet cell can hold: 32,767
+// characters of two bytes each.
 TSchemaTable excelMapping(const QString& name)
 {
     return table(name,
-                 {vc("ARCHIVE_TYPE_ID", 16, true), vc("TABLE_FIELD_NAME", 30, true), vc("EXCEL_FIELD_NAME", 30, true),
+                 {vc("ARCHIVE_TYPE_ID", 16, true), vc("TABLE_FIELD_NAME", 30, true), vc("EXCEL_FIELD_NAME", 65534, true),
                   integer("FIELD_ORDER")},
                  {"ARCHIVE_TYPE_ID", "TABLE_FIELD_NAME"});
 }
@@ -209,8 +219,8 @@ QList<TSchemaTable> firstGroup()
                                           col.name == QLatin1String("VERIFY_DATE");
                                }),
                 c.end());
-        g << indexed(table("QX_TARCHIVE_MASTER_TABLE", c, {"ARCHIVE_RECORD_ID"}),
-                     {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"});
+        g << byVolumeNumber(indexed(table("QX_TARCHIVE_MASTER_TABLE", c, {"ARCHIVE_RECORD_ID"}),
+                                    {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"}));
     }
     g << indexed(table("QX_TARCHIVE_DETAIL_TABLE", detailColumns(), {"DETAIL_RECORD_ID"}),
                  {"ARCHIVE_RECORD_ID", "DETAIL_RECORD_ID", "DETAIL_ARCHIVE_ID"});
@@ -286,8 +296,8 @@ QList<TSchemaTable> secondGroup()
         c << audit();
         g << table("QX_ARCHIVE_MASTER_SHOW_TABLE", c, {"ARCHIVE_RECORD_ID"});
     }
-    g << indexed(table("QX_ARCHIVE_MASTER_TABLE", masterColumns(), {"ARCHIVE_RECORD_ID"}),
-                 {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"});
+    g << byVolumeNumber(indexed(table("QX_ARCHIVE_MASTER_TABLE", masterColumns(), {"ARCHIVE_RECORD_ID"}),
+                                {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"}));
     g << indexed(table("QX_ARCHIVE_DETAIL_TABLE", detailColumns(), {"DETAIL_RECORD_ID"}),
                  {"ARCHIVE_RECORD_ID", "DETAIL_RECORD_ID", "DETAIL_ARCHIVE_ID"});
     {
