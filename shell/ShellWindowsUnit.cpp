@@ -3,6 +3,7 @@
 #include "ArchiveFormUnit.h"
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
+#include "DeleteFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
@@ -29,6 +30,8 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("QueryArchiveLendForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveLendForm(owner); });
+    RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

@@ -362,7 +362,6 @@ QWidget* TTabuloForm::buildFieldPanel()
         v->addLayout(head);
         box = new QListWidget(panel);
         v->addWidget(box, 1);
-        connect(box, &QListWidget::itemDoubleClicked, this, slot);
     };
     list(QStringLiteral("主表数据 字段"), QStringLiteral("SpeedButton18"), QStringLiteral("将数据字段增加到报表中"),
          MasterListBox, &TTabuloForm::SpeedButton18Click);
