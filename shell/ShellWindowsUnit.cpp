@@ -4,6 +4,7 @@
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "DeleteFormUnit.h"
+#include "IntoArchiveFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
@@ -32,6 +33,9 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveLendForm(owner); });
     RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
+    RegisterIntakeImport();
+    RegisterWindowFactory(QStringLiteral("IntoArchiveForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateIntoArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }
