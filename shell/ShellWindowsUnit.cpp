@@ -3,6 +3,7 @@
 #include "ArchiveFormUnit.h"
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
+#include "ExcelImportOpenersUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
@@ -24,6 +25,7 @@ void RegisterShellWindows()
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
+    RegisterExcelImports();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
