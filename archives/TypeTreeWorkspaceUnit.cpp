@@ -528,7 +528,21 @@ void TTypeTreeWorkspace::RefreshQuery()
         try {
             Query->CloseQuery();
             m_statement = statement + (OrderClause.isEmpty() ? m_setup.DefaultOrder : OrderClause);
-            Query->SetSql(m_statement.Sql, m_statement.Values);
+            // The key ends the order, so that it is total and the list can be
+            // read in pieces: the first screen without sorting the whole subtree.
+            QString keyField = m_setup.KeyColumn;
+            QString sql = m_statement.Sql;
+            if (!sql.contains(QLatin1String(" ORDER BY "), Qt::CaseInsensitive)) {
+                keyField.clear();
+            } else if (!keyField.isEmpty()) {
+                const QString qualified = keyField.contains(QLatin1Char('.')) || m_setup.SortAlias.isEmpty()
+                    ? keyField
+                    : m_setup.SortAlias + QLatin1Char('.') + keyField;
+                sql += QStringLiteral(", ") + qualified;
+                keyField = keyField.section(QLatin1Char('.'), -1);
+            }
+            Query->SetFastFirstBlock(!keyField.isEmpty(), keyField);
+            Query->SetSql(sql, m_statement.Values);
             Query->OpenQuery();
             QueryIsCurrent = true;
         } catch (...) {

@@ -1,4 +1,5 @@
 #include "DialectUnit.h"
+#include "SqliteFunctionsUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
 #include <QSqlQuery>
@@ -159,6 +160,7 @@ bool PrepareOpenedConnection(const QString& connectionName)
         return false;
     QSqlQuery q(db);
     if (TDialect::ForDriver(db.driverName()).IsSQLite())
-        return q.exec(QStringLiteral("PRAGMA foreign_keys = ON")) && q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        return q.exec(QStringLiteral("PRAGMA foreign_keys = ON")) && q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"))
+            && RegisterSqliteFunctions(connectionName);
     return q.exec(QStringLiteral("SET client_encoding TO 'UTF8'")) && q.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
 }

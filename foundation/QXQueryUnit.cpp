@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+#include <cstdio>
 #include "QXQueryUnit.h"
 #include "DialectUnit.h"
 #include "OtherFunUnit.h"
@@ -344,18 +346,12 @@ void TQXQuery::openRecordSet()
     m_reader->setForwardOnly(true);
     // NUMERIC values come back as their exact decimal text.
     m_reader->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
-    if (m_sqlValues.isEmpty()) {
-        ok = m_reader->exec(m_sql);
-    } else {
-        ok = m_reader->prepare(m_sql);
-        if (ok) {
-            for (const QVariant& v : m_sqlValues)
-                m_reader->addBindValue(v);
-            ok = m_reader->exec();
-        }
-    }
-    if (!ok) {
+    const bool limited = m_fastFirst && inBlocks;
+    const int firstBlock = qMax(1, FetchBlockSize);
+    QElapsedTimer tt; tt.start();
+    const bool okx = execReader(limited ? m_sql + QStringLiteral(" LIMIT %1").arg(firstBlock) : m_sql);
+    if (qEnvironmentVariableIsSet("QXT")) fprintf(stderr, "exec %lld ms: %s\n", tt.elapsed(), qPrintable(m_reader->lastQuery().left(300)));
+    if (!okx) {
         const QSqlError error = m_reader->lastError();
         endReading(false);
         throw EDBEngineError(error, m_sql);
@@ -378,8 +374,66 @@ void TQXQuery::openRecordSet()
     }
     m_allRead = false;
     m_readFromDb = 0;
+    m_consumed = 0;
     m_readRetried = false;
-    fetchBlock(inBlocks ? qMax(1, FetchBlockSize) : INT_MAX);
+    m_continuationPending = false;
+    fetchBlock(inBlocks ? firstBlock : INT_MAX);
+    // A full first block means there may be more: read on where it ended.
+    if (limited && !m_allRead) {
+        while (m_reader->next())
+            ++m_consumed;
+        endReading(true);
+        m_continuationPending = true;
+        m_allRead = false;
+    }
+}
+
+bool TQXQuery::execReader(const QString& sql)
+{
+    m_consumed = 0;
+    if (m_sqlValues.isEmpty())
+        return m_reader->exec(sql);
+    if (!m_reader->prepare(sql))
+        return false;
+    for (const QVariant& v : m_sqlValues)
+        m_reader->addBindValue(v);
+    return m_reader->exec();
+}
+
+void TQXQuery::startContinuation()
+{
+    m_continuationPending = false;
+    // Start a little before the end of the first block so that rows deleted
+    // meanwhile do not push unread ones out of reach; those already held are
+    // recognised by their key and stepped over.
+    const int keyColumn = m_fastKey.isEmpty() ? -1 : int(m_fieldIndex.value(m_fastKey.toUpper(), -1));
+    const qint64 margin = keyColumn >= 0 ? qMin<qint64>(64, m_readFromDb) : 0;
+    const qint64 offset = m_readFromDb - margin;
+    m_heldKeys.clear();
+    if (keyColumn >= 0)
+        for (qsizetype i = 0; i < qsizetype(m_rows.size()); ++i)
+            m_heldKeys.insert(m_rows.Value(size_t(i), keyColumn).toString());
+    QSqlDatabase db = QSqlDatabase::database(m_databaseName, false);
+    QString connection = m_databaseName;
+    if (TDialect::ForDriver(db.driverName()).IsPostgres()) {
+        const QString reader = acquireReader(m_databaseName);
+        if (!reader.isEmpty()) {
+            connection = reader;
+            m_readerConnection = reader;
+        }
+    }
+    m_reader = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection, false));
+    m_reader->setForwardOnly(true);
+    m_reader->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const QString tail = TDialect::ForDriver(db.driverName()).IsPostgres() ? QStringLiteral(" OFFSET %1").arg(offset)
+                                                                           : QStringLiteral(" LIMIT -1 OFFSET %1").arg(offset);
+    m_allRead = false;
+    m_readRetried = false;
+    if (!execReader(m_sql + tail)) {
+        const QSqlError error = m_reader->lastError();
+        endReading(false);
+        throw EDBEngineError(error, m_sql);
+    }
 }
 
 void TQXQuery::readRow(QVariantList& row) const
@@ -392,13 +446,20 @@ void TQXQuery::readRow(QVariantList& row) const
 
 bool TQXQuery::fetchBlock(int count)
 {
+    if (m_continuationPending)
+        startContinuation();
     if (m_allRead || !m_reader)
         return false;
+    const int keyColumn =
+        m_heldKeys.isEmpty() || m_fastKey.isEmpty() ? -1 : int(m_fieldIndex.value(m_fastKey.toUpper(), -1));
     std::vector<QVariantList> block;
     while (int(block.size()) < count) {
         if (m_reader->next()) {
+            ++m_consumed;
             QVariantList row;
             readRow(row);
+            if (keyColumn >= 0 && m_heldKeys.remove(row[keyColumn].toString()))
+                continue;
             block.push_back(std::move(row));
             continue;
         }
@@ -414,9 +475,10 @@ bool TQXQuery::fetchBlock(int count)
             throw EDBEngineError(error, m_sql);
         }
         m_readRetried = true;
-        const qint64 skip = m_readFromDb + qint64(block.size());
+        const qint64 skip = m_consumed;
+        const QString statement = m_reader->lastQuery();
         m_reader->finish();
-        bool ok = m_sqlValues.isEmpty() ? m_reader->exec(m_sql) : m_reader->exec();
+        bool ok = m_sqlValues.isEmpty() ? m_reader->exec(statement) : m_reader->exec();
         for (qint64 i = 0; ok && i < skip; ++i)
             ok = m_reader->next();
         if (!ok) {
@@ -439,6 +501,12 @@ bool TQXQuery::fetchBlock(int count)
     return true;
 }
 
+void TQXQuery::SetFastFirstBlock(bool on, const QString& keyField)
+{
+    m_fastFirst = on;
+    m_fastKey = on ? keyField : QString();
+}
+
 void TQXQuery::endReading(bool drained)
 {
     if (m_reader && !m_readerConnection.isEmpty() && !drained) {
@@ -454,6 +522,8 @@ void TQXQuery::endReading(bool drained)
     }
     m_readerConnection.clear();
     m_allRead = true;
+    m_continuationPending = false;
+    m_heldKeys.clear();
 }
 
 void TQXQuery::Close()
@@ -482,7 +552,7 @@ void TQXQuery::FetchAll()
 
 qint64 TQXQuery::TotalRecordCount()
 {
-    if (m_allRead || !m_reader)
+    if (m_allRead || (!m_reader && !m_continuationPending))
         return RecordCount();
     const double counted = QueryNumberValue(
         m_databaseName, QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT"), m_sqlValues);

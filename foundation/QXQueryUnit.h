@@ -143,6 +143,12 @@ public:
     TQueryChildOpen ChildOpen;
     // Rows read per block; the first block is read when the query opens.
     int FetchBlockSize = 256;
+    // With a sorted statement the first block is read with a LIMIT, so the
+    // database can hand over the first screen without sorting the whole result;
+    // the rest is read, on scrolling, by the same statement with an OFFSET.
+    // The order must be total (end it with a key); rows already held are
+    // recognised by KeyField and not listed twice.
+    void SetFastFirstBlock(bool on, const QString& keyField = {});
 
     // ---- Shared records ---------------------------------------------------
     void SetFieldsData(const TFieldsDataArray& fields) { m_fieldsData = fields; }
@@ -376,6 +382,8 @@ signals:
 
 private:
     void openRecordSet();
+    bool execReader(const QString& sql);
+    void startContinuation();
     bool fetchBlock(int count);
     void endReading(bool drained);
     void readRow(QVariantList& row) const;
@@ -433,7 +441,12 @@ private:
     bool m_keepStartingValues = false;
     bool m_beforePostDone = false;
     qint64 m_readFromDb = 0;
+    qint64 m_consumed = 0; // rows the current reading statement has handed over
     bool m_readRetried = false;
+    bool m_fastFirst = false;
+    QString m_fastKey;
+    bool m_continuationPending = false;
+    QSet<QString> m_heldKeys; // rows of the first block the continuation steps over
 
     // ---- Checks and writing ----------------------------------------------------
     struct TPendingChange {

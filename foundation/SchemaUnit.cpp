@@ -114,6 +114,14 @@ TSchemaTable indexed(TSchemaTable t, const QStringList& indexColumns)
     return t;
 }
 
+// The volume lists are ordered by the volume number by default; its own index
+// lets the first screen of a large type come without sorting the whole type.
+TSchemaTable byVolumeNumber(TSchemaTable t)
+{
+    t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_INDEX"), {QStringLiteral("ARCHIVE_ID")}};
+    return t;
+}
+
 // ---- The tables ----------------------------------------------------------
 
 Cols masterColumns()
@@ -211,8 +219,8 @@ QList<TSchemaTable> firstGroup()
                                           col.name == QLatin1String("VERIFY_DATE");
                                }),
                 c.end());
-        g << indexed(table("QX_TARCHIVE_MASTER_TABLE", c, {"ARCHIVE_RECORD_ID"}),
-                     {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"});
+        g << byVolumeNumber(indexed(table("QX_TARCHIVE_MASTER_TABLE", c, {"ARCHIVE_RECORD_ID"}),
+                                    {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"}));
     }
     g << indexed(table("QX_TARCHIVE_DETAIL_TABLE", detailColumns(), {"DETAIL_RECORD_ID"}),
                  {"ARCHIVE_RECORD_ID", "DETAIL_RECORD_ID", "DETAIL_ARCHIVE_ID"});
@@ -288,8 +296,8 @@ QList<TSchemaTable> secondGroup()
         c << audit();
         g << table("QX_ARCHIVE_MASTER_SHOW_TABLE", c, {"ARCHIVE_RECORD_ID"});
     }
-    g << indexed(table("QX_ARCHIVE_MASTER_TABLE", masterColumns(), {"ARCHIVE_RECORD_ID"}),
-                 {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"});
+    g << byVolumeNumber(indexed(table("QX_ARCHIVE_MASTER_TABLE", masterColumns(), {"ARCHIVE_RECORD_ID"}),
+                                {"ARCHIVE_TYPE_ID", "ARCHIVE_RECORD_ID", "ARCHIVE_ID"}));
     g << indexed(table("QX_ARCHIVE_DETAIL_TABLE", detailColumns(), {"DETAIL_RECORD_ID"}),
                  {"ARCHIVE_RECORD_ID", "DETAIL_RECORD_ID", "DETAIL_ARCHIVE_ID"});
     {

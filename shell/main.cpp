@@ -7,6 +7,7 @@
 #include "QtTranslationUnit.h"
 #include "ShellWindowsUnit.h"
 #include "StartUpUnit.h"
+#include "TabuloUnit.h"
 
 int main(int argc, char* argv[])
 {
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     InstallFoundationDialogs();
     // Every report run time previews in the report preview window.
     InstallReportPreview();
+    // The chooser's new and change open the template editor.
+    InstallTemplateEditor();
     // The windows the menu opens, before the main window reads which exist.
     RegisterShellWindows();
 

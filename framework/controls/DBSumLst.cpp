@@ -343,7 +343,7 @@ bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
     const TDialect dialect = TDialect::ForConnection(query->DatabaseName());
     QStringList select{QStringLiteral("COUNT(*)")};
     struct TSlot {
-        int sum = -1, count = -1, maxAbs = -1;
+        int sum = -1, count = -1;
     };
     QList<TSlot> places;
     for (const TSumItem& item : SumCollection) {
@@ -358,11 +358,8 @@ bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
                     select << QStringLiteral("SUM(%1)").arg(f);
                 else if (dialect.IsPostgres())
                     select << QStringLiteral("CAST(SUM(CAST(%1 AS NUMERIC)) AS TEXT)").arg(f);
-                else {
-                    select << QStringLiteral("SUM(CAST(ROUND(%1 * 100000000) AS INTEGER))").arg(f);
-                    slot.maxAbs = int(select.size());
-                    select << QStringLiteral("MAX(ABS(%1))").arg(f);
-                }
+                else
+                    select << QStringLiteral("QX_EXACT_SUM(%1)").arg(f);
             }
             if (item.GroupOperation != goSum) {
                 slot.count = int(select.size());
@@ -391,16 +388,16 @@ bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
     for (int k = 0; k < SumCollection.size(); ++k) {
         TSumItem& item = SumCollection[k];
         const TSlot& slot = places[k];
-        if (slot.maxAbs >= 0 && std::fabs(row[slot.maxAbs].toDouble()) >= 9.0e10)
-            return false; // the scaled integers could overflow
         if (slot.sum >= 0) {
             const QVariant v = row[slot.sum];
             if (v.isNull())
                 item.Sum = TSumDecimal();
-            else if (exact && !dialect.IsPostgres())
-                item.Sum = TSumDecimal::FromScaled(v.toLongLong());
-            else if (exact)
-                item.Sum = TSumDecimal::FromText(v.toString());
+            else if (exact) {
+                bool ok = false;
+                item.Sum = TSumDecimal::FromText(v.toString(), &ok);
+                if (!ok)
+                    return false;
+            }
             else
                 item.Sum = TSumDecimal::FromText(ShortestDecimal(v.toDouble()));
         }

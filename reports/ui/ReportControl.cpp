@@ -587,6 +587,7 @@ void TReportControl::editorChanged()
         m_editor->setTextCursor(cursor);
     }
     m_editingCell->SetCellText(text);
+    emit CellTextEdited();
     UpdateLines();
     if (!(m_editingCell->TextRect() == m_editorRect))
         placeEditor();

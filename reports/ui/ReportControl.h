@@ -115,6 +115,10 @@ public:
     QPoint ToPage(QPoint widgetPoint) const;
     QRect ToWidget(const TReportRect& pageRect) const;
 
+signals:
+    // The user typed into a cell (the in-place editor changed its text).
+    void CellTextEdited();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -190,6 +190,36 @@ private slots:
         QCOMPARE(answers[1], answers[0]);
     }
 
+    // Sums past what scaled 64-bit integers hold stay exact when the database adds them up.
+    void largeSumsStayExact_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QVariantList>("amounts");
+        QTest::addColumn<QString>("sum");
+        for (const QString& b : QxTest::Backends()) {
+            QVariantList big(10, QVariant("9999999999.1"));
+            QVariantList negative(10, QVariant("-9999999999.1"));
+            QTest::newRow(qPrintable(b + " past 9.2e10")) << b << (big << "0.1" << "0.2") << QString("99999999991.3");
+            QTest::newRow(qPrintable(b + " negatives")) << b << (negative << "-0.1" << "7") << QString("-99999999984.1");
+        }
+    }
+    void largeSumsStayExact()
+    {
+        QFETCH(QVariantList, amounts);
+        QFETCH(QString, sum);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QList<QVariantList> rows;
+        for (int i = 0; i < amounts.size(); ++i)
+            rows << QVariantList{QString("A%1").arg(i), "x", amounts[i], 1, ""};
+        makeVolumes(rows);
+        TWindow w("U1", volumeDefinitions(), "ArchiveForm", 1);
+        w.Defs[2].Decimals.clear();
+        w.Grid.RecalcFooters();
+        QVERIFY(w.Grid.SumList.AnsweredByDatabase());
+        QCOMPARE(w.Footer("AMOUNT"), sum);
+    }
+
     void footerRoundedHalfAwayFromZero_data() { QxTest::AddBackendRows(); }
     void footerRoundedHalfAwayFromZero()
     {

@@ -486,6 +486,69 @@ private slots:
         QCOMPARE(query.Text("N"), QString("1"));
     }
 
+    // A sorted list read with a limited first block, then on by an offset:
+    // every row once and in order, also when another workstation adds or
+    // deletes rows between the first screen and the scrolling.
+    void fastFirstBlockReadsEveryRowOnce_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("expected"); // the keys after N 1..3 read first
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + " untouched")) << b << QString() << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+            QTest::newRow(qPrintable(b + " rows deleted before the end of the first block"))
+                << b << QString("DELETE FROM NUMS WHERE N IN (1, 2)") << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+            QTest::newRow(qPrintable(b + " a row added before it"))
+                << b << QString("INSERT INTO NUMS (N, T) VALUES (0, 'a')")
+                << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"};
+            QTest::newRow(qPrintable(b + " a row added after it"))
+                << b << QString("INSERT INTO NUMS (N, T) VALUES (9, 'z')")
+                << QStringList{"1", "2", "3", "4", "5", "6", "7", "9"};
+        }
+    }
+    void fastFirstBlockReadsEveryRowOnce()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, expected);
+        QX_OPEN_TEST_DB(db);
+        exec("CREATE TABLE NUMS (N INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+        for (int n = 1; n <= 7; ++n)
+            exec("INSERT INTO NUMS (N, T) VALUES (?, 'same')", {n});
+        QVERIFY(db.OpenSecondConnection("other"));
+        TQXQuery query;
+        query.FetchBlockSize = 3;
+        query.SetFastFirstBlock(true, "N");
+        // Ties on T: the key ends the order.
+        query.SetSql("SELECT N, T FROM NUMS WHERE N > ? ORDER BY T, N", {-1});
+        query.OpenQuery();
+        QCOMPARE(query.RecordCount(), 3);
+        QVERIFY(query.canFetchMore(QModelIndex()));
+        QCOMPARE(query.TotalRecordCount(), qint64(7));
+        if (!meanwhile.isEmpty())
+            QVERIFY(ExecSqlOnDatabase("other", meanwhile));
+        query.FetchAll();
+        QStringList keys;
+        for (query.First(); !query.Eof(); query.Next())
+            keys << query.Text("N");
+        // The rows held stay where they were; a row added meanwhile is listed
+        // once, wherever the reading met it.
+        QCOMPARE(keys.mid(0, 3), QStringList({"1", "2", "3"}));
+        QStringList sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, expected);
+        QVERIFY(!query.canFetchMore(QModelIndex()));
+        // Opening again starts with a limited block of its own.
+        query.Close();
+        query.OpenQuery();
+        QCOMPARE(query.RecordCount(), 3);
+        QCOMPARE(query.Text("N"), meanwhile.startsWith("INSERT INTO NUMS (N, T) VALUES (0") ? QString("0")
+                                  : meanwhile.startsWith("DELETE")                         ? QString("3")
+                                                                                           : QString("1"));
+        query.Close();
+        QSqlDatabase::database("other").close();
+        QSqlDatabase::removeDatabase("other");
+    }
+
     // ---- States, buffer and model ---------------------------------------------------
 
     void statesAndBuffer_data() { QxTest::AddBackendRows(); }

@@ -185,14 +185,14 @@ private slots:
             for (const QString& k : t.primaryKey)
                 QVERIFY2(t.Column(k) && t.Column(k)->notNull, qPrintable(t.name + "." + k));
         }
-        QCOMPARE(indexes, 13);
+        QCOMPARE(indexes, 15); // with the two volume-number indexes of the volume lists
         QCOMPARE(SchemaSeedRows().size(), 12);
         const auto statements = SchemaStatements(TDialect(TDbKind::SQLite));
         int first = 0, second = 0;
         for (const auto& s : statements)
             (s.group == 1 ? first : second)++;
-        QCOMPARE(first, 27);
-        QCOMPARE(second, 77);
+        QCOMPARE(first, 28);
+        QCOMPARE(second, 78);
         // Referenced tables stand before the tables whose keys name them.
         for (int i = 0; i < SchemaTables().size(); ++i)
             for (const TSchemaForeignKey& fk : SchemaTables()[i].foreignKeys) {
@@ -457,8 +457,8 @@ private slots:
         for (const QString& b : QxTest::Backends()) {
             QTest::addRow("%s first", qPrintable(b)) << b << 0 << 1;
             QTest::addRow("%s an index", qPrintable(b)) << b << 4 << 1;
-            QTest::addRow("%s end of first group", qPrintable(b)) << b << 26 << 1;
-            QTest::addRow("%s start of second group", qPrintable(b)) << b << 27 << 2;
+            QTest::addRow("%s end of first group", qPrintable(b)) << b << 27 << 1;
+            QTest::addRow("%s start of second group", qPrintable(b)) << b << 28 << 2;
             QTest::addRow("%s last seed row", qPrintable(b)) << b << last << 2;
         }
     }

@@ -1,0 +1,9 @@
+#pragma once
+// Functions of our own on SQLite connections.
+#include <QString>
+
+// QX_EXACT_SUM(x): the sum of a column's values rounded to eight places,
+// added exactly (no floating drift, no overflow), as a decimal text; NULL
+// when every value is NULL. A value that is no finite number fails the
+// statement. PostgreSQL gets the same from SUM over NUMERIC.
+bool RegisterSqliteFunctions(const QString& connectionName);
