@@ -3,6 +3,7 @@
 #include "ArchiveFormUnit.h"
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
+#include "DeleteFormUnit.h"
 #include "ExcelImportOpenersUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
@@ -28,6 +29,8 @@ void RegisterShellWindows()
     RegisterExcelImports();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
+    RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

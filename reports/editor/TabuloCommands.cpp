@@ -209,7 +209,9 @@ bool TTabuloForm::SaveTemplate()
             }
             Saved = true;
         } else if (TemplateOpen) {
+            // Saved only when the user did save it somewhere.
             FileSaveClick();
+            return Saved;
         }
         return true;
     }

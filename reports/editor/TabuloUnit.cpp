@@ -1,6 +1,7 @@
 // The template editor's window: menus, the two tool-bar rows, the field panel, the
 // canvas, and the dialogs its prompts show by default.
 #include "TabuloUnit.h"
+#include "MarginkUnit.h"
 #include "ReportControl.h"
 #include "ReportPrintUnit.h"
 #include "ReportQueryDataUnit.h"
@@ -361,7 +362,6 @@ QWidget* TTabuloForm::buildFieldPanel()
         v->addLayout(head);
         box = new QListWidget(panel);
         v->addWidget(box, 1);
-        connect(box, &QListWidget::itemDoubleClicked, this, slot);
     };
     list(QStringLiteral("主表数据 字段"), QStringLiteral("SpeedButton18"), QStringLiteral("将数据字段增加到报表中"),
          MasterListBox, &TTabuloForm::SpeedButton18Click);
@@ -492,7 +492,7 @@ void TTabuloForm::installDefaultPrompts()
         font = out;
         return true; // the colour stays the cell's: this dialog has none
     };
-    Prompts.AskPageProperties = [] { return 2; };
+    Prompts.AskPageProperties = [this] { return ShowPageProperties(this, ReportControl1, [this] { FitZoom(); }); };
 }
 
 void TTabuloForm::showEvent(QShowEvent* event)

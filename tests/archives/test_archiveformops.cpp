@@ -8,6 +8,14 @@
 #include "WorkspaceFixture.h"
 #include "XlsxReadBack.h"
 #include "PrintHandOffUnit.h"
+#include "DefaultTemplatesUnit.h"
+#include "ReportPrintUnit.h"
+#include "ReportStreamUnit.h"
+#include "ReportTableUnit.h"
+#include "ReportTextUnit.h"
+#include "SelectPrintTableFormUnit.h"
+#include <QBuffer>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include "SelectArchivesLendFormUnit.h"
@@ -51,6 +59,29 @@ bool SeedThreeVolumes(const QString& flags, const QString& secondStatus = QStrin
     return FillArchiveTypeTree() && AddUserWithRights(QStringLiteral("U01"), true, 2, flags)
         && AddVolume("R1", "001", "A1", "一") && AddVolume("R2", "001", "A2", "二", {}, secondStatus)
         && AddVolume("R3", "001", "A3", "三");
+}
+
+int pdfPageCount(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    return int(QString::fromLatin1(file.readAll()).count(page));
+}
+
+// The workspace's default list with room for twenty rows a page, as the template of index 001.
+bool SeedListTemplate()
+{
+    TReportTable table;
+    BuildDefaultTemplate(QStringLiteral("200700000007"), table);
+    table.Page().PageBottomMargin = 478;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteTableStream(buffer, 0, table);
+    return Exec("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) VALUES "
+                "('001', '档案目录', 'M', 'BX1')")
+        && Exec("INSERT INTO SYS_PRINT_ARCHIVE_MASTER_TABLE (PRINT_ID, PRINT_TABLE) VALUES ('BX1', ?)", {buffer.data()});
 }
 
 } // namespace
@@ -301,6 +332,177 @@ private slots:
             seen << at;
         }
         QCOMPARE(seen.size(), 3);
+    }
+
+    // The print button opens the chooser over the type's templates; printing 45 volumes
+    // gives three pages and the workspace stays on the volume the user was on.
+    void printButtonPrintsThroughTheChooser_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("flags");
+        for (const QString& backend : Backends()) {
+            QTest::newRow(qPrintable(backend + " 编辑")) << backend << QStringLiteral("1111111");
+            QTest::newRow(qPrintable(backend + " print only")) << backend << QStringLiteral("0001100");
+        }
+    }
+    void printButtonPrintsThroughTheChooser()
+    {
+        QFETCH(QString, flags);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(FillArchiveTypeTree() && AddUserWithRights(QStringLiteral("U01"), false, 2, flags));
+        QVERIFY(GrantArchiveType("U01", "001"));
+        for (int i = 1; i <= 45; ++i)
+            QVERIFY(AddVolume(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), "001",
+                              QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("卷%1").arg(i)));
+        QVERIFY(SeedListTemplate());
+        LogOn(QStringLiteral("U01"), false);
+        const TPrintChooser saved = PrintChooser();
+        RegisterPrintChooser();
+        struct TRestore {
+            TPrintChooser chooser;
+            const TReportTextEngine* engine;
+            ~TRestore()
+            {
+                PrintChooser() = chooser;
+                SetReportTextEngine(engine);
+            }
+        } restore{saved, nullptr};
+        const TFixedTextEngine metrics(8, 16);
+        restore.engine = SetReportTextEngine(&metrics);
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(0));
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 45);
+        form.Query->SetRecNo(17);
+        const QString current = form.Query->Text(QStringLiteral("ARCHIVE_RECORD_ID"));
+        QVERIFY(form.button_print->isEnabled());
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("workspace.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QStringList titles;
+        bool mayChange = false, controlsDisabled = false;
+        script.Then([&](QWidget* w) {
+            auto* chooser = qobject_cast<TSelectPrintTableForm*>(w);
+            QVERIFY(chooser);
+            titles = chooser->Titles();
+            mayChange = chooser->Button_Delete->isEnabled();
+            controlsDisabled = form.Query->ControlsDisabled();
+            chooser->ReportRunTime1->SetPrinter(&printer);
+            chooser->Button_Print->click();
+            chooser->Button_Close->click();
+        });
+        form.button_print->trigger();
+        QVERIFY(script.Finished());
+        QVERIFY2(script.Unexpected == 0, qPrintable(script.UnexpectedTitles.join(" | ")));
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QCOMPARE(titles, QStringList{QStringLiteral("档案目录")});
+        QCOMPARE(mayChange, flags.startsWith(QLatin1Char('1')));
+        QVERIFY(controlsDisabled);
+        QVERIFY(!form.Query->ControlsDisabled());
+        QCOMPARE(pdfPageCount(pdf), 3);
+        QCOMPARE(form.Query->RecNo(), 17);
+        QCOMPARE(form.Query->Text(QStringLiteral("ARCHIVE_RECORD_ID")), current);
+    }
+
+    // The lending list prints the volume with its loans through the chooser of index
+    // 001N (the default lending template) and hands it the loans' export.
+    void lendingListPrintsThroughTheChooser_data() { AddBackendRows(); }
+    void lendingListPrintsThroughTheChooser()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(SeedThreeVolumes(QStringLiteral("1111111")));
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, EDIT_RIGHT, "
+                                    "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
+                                    "VALUES (?, 1, 5, '否', '否', '否', '是', '是', '否', '否')"),
+                     {QStringLiteral("U01")}));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, LEND_DATE) "
+                         "VALUES (?, 'R1', ?, ?)",
+                         {QStringLiteral("L%1").arg(i), QStringLiteral("借阅人%1").arg(i), QDate(2026, 12, i)}));
+        QVERIFY(Exec("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) VALUES "
+                     "('001N', '档案借阅单', 'MD', '200700000010')"));
+        QVERIFY(Exec("INSERT INTO SYS_PRINT_ARCHIVE_LEND_TABLE (PRINT_ID, PRINT_TABLE) VALUES ('200700000010', ?)",
+                     {DefaultTemplateStream(QStringLiteral("200700000010"))}));
+        LogOn(QStringLiteral("U01"), true);
+        const TVolumeListOpeners savedOpeners = VolumeListOpeners();
+        const TPrintChooser savedChooser = PrintChooser();
+        RegisterPrintChooser();
+        RegisterArchiveFormLists();
+        struct TRestore {
+            TVolumeListOpeners openers;
+            TPrintChooser chooser;
+            ~TRestore()
+            {
+                VolumeListOpeners() = openers;
+                PrintChooser() = chooser;
+            }
+        } restore{savedOpeners, savedChooser};
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(0));
+        TArchiveForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
+        QVERIFY(script.Finished());
+        QVERIFY(form.Query->Locate(QStringLiteral("ARCHIVE_RECORD_ID"), {QStringLiteral("R1")}));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("lending.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        bool seen = false, exportsLoans = false;
+        QStringList titles, excelTitles;
+        QString index, table, detail;
+        const TModalScript::TStep onChooser = [&](QWidget* w) {
+            auto* chooser = qobject_cast<TSelectPrintTableForm*>(w);
+            QVERIFY(chooser);
+            seen = true;
+            titles = chooser->Titles();
+            index = chooser->PrintIndex;
+            table = chooser->TemplateTable;
+            detail = chooser->DetailDataSetSpec;
+            for (int i = 0; i < chooser->ExcelTitles.Length(); ++i)
+                excelTitles << chooser->ExcelTitles[i].FieldName;
+            exportsLoans = chooser->QXExcel->DataSet() && chooser->QXExcel->DataSet()->HasField(QStringLiteral("LEND_ID"));
+            chooser->ReportRunTime1->SetPrinter(&printer);
+            chooser->Button_Print->click();
+            chooser->Button_Close->click();
+        };
+        int innerUnexpected = 0;
+        script.Then([&](QWidget* w) {
+            auto* list = qobject_cast<TSelectArchivesLendForm*>(w);
+            QVERIFY(list);
+            QVERIFY(list->Button_Print->isEnabled());
+            // The chooser opens over the list, inside this step: a script of its own drives it.
+            TModalScript inner;
+            inner.Then(onChooser);
+            list->Button_Print->click();
+            innerUnexpected = inner.Unexpected + (inner.Finished() ? 0 : 1);
+            list->button_closeClick(nullptr);
+        });
+        form.SpeedButton2->click();
+        QVERIFY(script.Finished());
+        QVERIFY2(script.Unexpected == 0, qPrintable(script.UnexpectedTitles.join(" | ")));
+        QCOMPARE(innerUnexpected, 0);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QVERIFY(seen);
+        QCOMPARE(titles, QStringList{QStringLiteral("档案借阅单")});
+        QCOMPARE(index, QStringLiteral("001N"));
+        QCOMPARE(table, QStringLiteral("SYS_PRINT_ARCHIVE_LEND_TABLE"));
+        QCOMPARE(detail, QStringLiteral("D,SelectArchivesLendForm.Query"));
+        QCOMPARE(excelTitles, (QStringList{QStringLiteral("A1"), QStringLiteral("一")}));
+        QVERIFY(exportsLoans);
+        QCOMPARE(pdfPageCount(pdf), 1);
+        QCOMPARE(form.Query->Text(QStringLiteral("ARCHIVE_RECORD_ID")), QStringLiteral("R1"));
     }
 };
 

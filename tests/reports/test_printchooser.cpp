@@ -4,6 +4,7 @@
 // moving the user's row, delete of both rows or neither, who may change templates
 // and the full-page switch.
 #include "DefaultTemplatesUnit.h"
+#include "FontSetupUnit.h"
 #include "MessageRecorder.h"
 #include "PrintCatalogueUnit.h"
 #include "QXFileUnit.h"
@@ -17,9 +18,11 @@
 #include "SavePrintTableFormUnit.h"
 #include "SelectPrintTableFormUnit.h"
 #include "SysRoutinesUnit.h"
+#include "XlsxReadBack.h"
 #include "TestDatabase.h"
 #include "QXEditUnit.h"
 #include <QBuffer>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QPrinter>
@@ -590,6 +593,156 @@ private slots:
         QTest::keyClick(&dialog, Qt::Key_F3);
         QCOMPARE(dialog.result(), int(TPickDialog::mrOk));
         QCOMPARE(dialog.Title(), QStringLiteral("档案目录"));
+    }
+
+    // Each default template, stored as enrolment stores it, prints its caller's 45 rows
+    // from the database onto two A4 pages with the real fonts and no warning
+    // (QX_KEEP_DEFAULT_PDFS names a folder that keeps the PDFs to look at).
+    void eachDefaultTemplatePrintsItsCallersList_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("ownRows");
+        const QString lendQuery = QStringLiteral(
+            "SELECT A.LEND_ID, B.ARCHIVE_ID, B.ARCHIVE_NAME, A.LEND_NAME, A.LEND_DATE, A.RETURN_DATE FROM "
+            "QX_ARCHIVE_LEND_TABLE A JOIN QX_ARCHIVE_MASTER_TABLE B ON A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID "
+            "ORDER BY A.LEND_ID");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " workspace")) << backend << "200700000007" << Master << "M"
+                                                              << "M,ArchiveForm.Query" << "" << "";
+            QTest::newRow(qPrintable(backend + " document query"))
+                << backend << "200700000008" << "SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE" << "M" << "" << ""
+                << "SELECT * FROM QX_ARCHIVE_DETAIL_TABLE ORDER BY DETAIL_ARCHIVE_ID";
+            QTest::newRow(qPrintable(backend + " document list"))
+                << backend << "200700000009" << "SYS_PRINT_ARCHIVE_DETAIL_TABLE" << "MD" << "M,ArchiveForm.Query"
+                << "D,SelectArchivesDetailForm.Query" << "";
+            QTest::newRow(qPrintable(backend + " lending list"))
+                << backend << "200700000010" << "SYS_PRINT_ARCHIVE_LEND_TABLE" << "MD" << "M,ArchiveForm.Query"
+                << "D,SelectArchivesLendForm.Query" << "";
+            QTest::newRow(qPrintable(backend + " lending query"))
+                << backend << "200700000011" << "SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE" << "M" << "" << "" << lendQuery;
+        }
+    }
+    void eachDefaultTemplatePrintsItsCallersList()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, table);
+        QFETCH(QString, type);
+        QFETCH(QString, master);
+        QFETCH(QString, detail);
+        QFETCH(QString, ownRows);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        InstallFontSubstitutions();
+        QVERIFY(seedVolumes(45));
+        for (int i = 1; i <= 45; ++i) {
+            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
+                                        "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, CREATE_NAME, CREATE_DATE) VALUES "
+                                        "('R001', ?, ?, ?, '李四', ?)"),
+                         {QStringLiteral("D%1").arg(i, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("WJ-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("关于第%1项工作的报告").arg(i),
+                          QDate(2026, 11, 1 + i % 28)}));
+            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
+                                        "LEND_DATE, RETURN_LIMIT_DATE, RETURN_DATE, NOTE) VALUES (?, 'R001', ?, ?, ?, ?, ?)"),
+                         {QStringLiteral("JY%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("借阅人%1").arg(i),
+                          QDate(2026, 10, 1 + i % 28), QDate(2026, 11, 1 + i % 28),
+                          i % 3 ? QVariant(QDate(2026, 11, 2 + i % 27)) : QVariant(QMetaType(QMetaType::QDate)),
+                          i % 5 ? QString() : QStringLiteral("复印")}));
+        }
+        QVERIFY(exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) "
+                                    "VALUES (?, '默认', ?, ?)"),
+                     {Index, type, id}));
+        QVERIFY(exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+                     {id, DefaultTemplateStream(id)}));
+
+        TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        QWidget documentsWindow, loansWindow, queryWindow;
+        const auto listOn = [](QWidget& window, const QString& name, const QString& sql) {
+            window.setObjectName(name);
+            auto* q = new TQXQuery(&window);
+            q->setObjectName(QStringLiteral("Query"));
+            q->SetDatabaseName(QXDatabaseName);
+            q->SetSql(sql);
+            q->OpenQuery();
+            return q;
+        };
+        listOn(documentsWindow, QStringLiteral("SelectArchivesDetailForm"),
+               QStringLiteral("SELECT * FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'R001' ORDER BY "
+                              "DETAIL_ARCHIVE_ID"));
+        listOn(loansWindow, QStringLiteral("SelectArchivesLendForm"),
+               QStringLiteral("SELECT * FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'R001' ORDER BY LEND_ID"));
+        TQXQuery* own = ownRows.isEmpty() ? nullptr : listOn(queryWindow, QStringLiteral("QueryWindow"), ownRows);
+
+        TMessageRecorder rec;
+        const QString pdf = m_dir.filePath(QStringLiteral("default-%1-%2.pdf").arg(id).arg(db.IsPostgres()));
+        TChooser c(pdf);
+        c.form.TemplateTable = table;
+        c.form.MasterDataSetSpec = master;
+        c.form.DetailDataSetSpec = detail;
+        c.form.DefaultDataSet = own;
+        c.show();
+        QCOMPARE(c.form.Titles(), QStringList{QStringLiteral("默认")});
+        c.form.Button_Print->click();
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QCOMPARE(pdfPageCount(pdf), 2);
+        const QString keep = qEnvironmentVariable("QX_KEEP_DEFAULT_PDFS");
+        if (!keep.isEmpty() && !db.IsPostgres()) {
+            const QString copy = QDir(keep).filePath(QStringLiteral("%1.pdf").arg(id));
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(pdf, copy));
+        }
+    }
+
+    // "导到Excel" writes the caller's list under its columns and heading lines; without a
+    // list to export the button is off.
+    void excelExportsTheCallersList_data() { QxTest::AddBackendRows(); }
+    void excelExportsTheCallersList()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seedVolumes(3));
+        TListWindow list(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        const QString path = m_dir.filePath(QStringLiteral("list-%1.xlsx").arg(db.IsPostgres()));
+        SetExcelSaveChooser([path](QWidget*, const QString&) { return path; });
+        SetExcelFileOpener([](const QString&) { return true; });
+        struct TBack {
+            ~TBack()
+            {
+                SetExcelSaveChooser({});
+                SetExcelFileOpener({});
+            }
+        } back;
+        TMessageRecorder rec;
+        rec.Answer(false); // do not open the workbook
+        {
+            TChooser none(m_dir.filePath(QStringLiteral("x.pdf")));
+            none.show();
+            QVERIFY(!none.form.Button_Excel->isEnabled());
+        }
+        TChooser c(m_dir.filePath(QStringLiteral("x2.pdf")));
+        c.form.QXExcel->SetDataSet(list.query);
+        c.form.QXExcel->ReportName = QStringLiteral("档案资料");
+        c.form.ExcelNumbered = true;
+        c.form.ExcelFields.SetLength(2);
+        c.form.ExcelFields[0] = {QStringLiteral("ARCHIVE_ID"), QString(), QStringLiteral("档案编号")};
+        c.form.ExcelFields[1] = {QStringLiteral("ARCHIVE_NAME"), QString(), QStringLiteral("档案名称")};
+        c.form.ExcelTitles.SetLength(1);
+        c.form.ExcelTitles[0] = {QStringLiteral("某案卷"), QString(), QStringLiteral("档案名称")};
+        c.show();
+        QVERIFY(c.form.Button_Excel->isEnabled());
+        c.form.Button_Excel->click();
+        const QxTest::TXlsxSheet sheet = QxTest::ReadXlsx(path);
+        QVERIFY2(sheet.Ok, qPrintable(sheet.Error));
+        QStringList values;
+        for (auto it = sheet.Cells.begin(); it != sheet.Cells.end(); ++it)
+            values << it.value().Value;
+        for (const char* v : {"序号", "档案编号", "档案名称", "A001", "A002", "A003", "案卷1", "案卷2", "案卷3"})
+            QVERIFY2(values.contains(QString::fromUtf8(v)), v);
+        QVERIFY(std::any_of(values.begin(), values.end(), [](const QString& v) { return v.contains(QStringLiteral("某案卷")); }));
     }
 
     // What a user sees: the chooser over three templates (QX_CHOOSER_PNG keeps a picture).

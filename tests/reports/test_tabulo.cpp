@@ -8,6 +8,9 @@
 #include "ReportControl.h"
 #include "ReportPrintUnit.h"
 #include "ReportStreamUnit.h"
+#include "SavePrintTableFormUnit.h"
+#include "SelectPrintTableFormUnit.h"
+#include "QXEditUnit.h"
 #include "TabuloDialogsUnit.h"
 #include "TabuloStoreUnit.h"
 #include "TabuloUnit.h"
@@ -16,6 +19,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -418,6 +422,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("questions");
         QTest::newRow("nothing changed") << "none" << 0;
+        QTest::newRow("a new table only") << "new" << 0;
         QTest::newRow("typed into a cell") << "typed" << 1;
         QTest::newRow("a table command") << "command" << 1;
         QTest::newRow("closed the template after a command") << "closed" << 0;
@@ -433,9 +438,10 @@ private slots:
         form.resize(1000, 800);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.NewTableClick();
+        if (change != QLatin1String("none"))
+            form.NewTableClick();
         TReportControl* c = form.ReportControl1;
-        TReportCell* cell = c->Cell(0, 1);
+        TReportCell* cell = change == QLatin1String("none") ? nullptr : c->Cell(0, 1);
         if (change == QLatin1String("typed")) {
             const QRect r = c->ToWidget(cell->CellRect());
             QTest::mouseDClick(c, Qt::LeftButton, {}, r.center());
@@ -460,6 +466,13 @@ private slots:
         QCOMPARE(script.CloseQuestions, questions);
         QCOMPARE(form.isVisible(), questions > 0);
         if (questions > 0) {
+            // 是 and then no place chosen: the work stays.
+            script.CloseAnswer = TSaveAnswer::Yes;
+            script.Choices = {0};
+            form.close();
+            QVERIFY(form.isVisible());
+            QCOMPARE(script.Asked, QStringList{QStringLiteral("操作选择窗口:将报表模板保存到数据库里")});
+            script.Asked.clear();
             // 否 closes without saving.
             script.CloseAnswer = TSaveAnswer::No;
             form.close();
@@ -577,6 +590,61 @@ private slots:
         QVERIFY(!form.Saved);
     }
 
+    // The chooser's 修改报表 opens the stored template, 新增报表 an empty editor whose
+    // 另存为 asks the title in the catalogue's window; the chooser then lists it.
+    void openedFromTheChooser_data() { QxTest::AddBackendRows(); }
+    void openedFromTheChooser()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("档案目录"), QStringLiteral("BX1"), templateStream(QStringLiteral("旧"))));
+        InstallTemplateEditor();
+        TMessageRecorder messages;
+        TSelectPrintTableForm chooser;
+        chooser.PrintIndex = QStringLiteral("001");
+        chooser.TemplateKind = 1;
+        chooser.TemplateTable = Content;
+        chooser.EditRight = true;
+        chooser.PrintFieldsM = setupFor().PrintFields;
+        chooser.show();
+        QTRY_VERIFY(chooser.isVisible());
+        chooser.SelectTitle(QStringLiteral("档案目录"));
+        QString seen;
+        whenShown<TTabuloForm>([&](TTabuloForm* editor) {
+            seen = editor->ReportControl1->Cell(0, 0)->CellText() + QLatin1Char('|') + editor->Setup.PrintID
+                   + QLatin1Char('|') + QString::number(editor->FromDatabase)
+                   + QString::number(bool(editor->windowState() & Qt::WindowMaximized))
+                   + QLatin1Char('|') + QString::number(editor->MasterListBox->count());
+            editor->close();
+        });
+        chooser.button_Edit->click();
+        QCOMPARE(seen, QStringLiteral("旧|BX1|11|2"));
+
+        whenShown<TTabuloForm>([&](TTabuloForm* editor) {
+            seen = QString::number(editor->ReportControl1->LineCount()) + editor->Setup.PrintType;
+            editor->Prompts.AskNewTable = [](int& columns, int& rows) {
+                columns = 2;
+                rows = 1;
+                return true;
+            };
+            editor->NewTableClick();
+            editor->Prompts.ChooseOneOfTwo = [](const QString&, const QString&, const QString&) { return 1; };
+            whenShown<TSavePrintTableForm>([](TSavePrintTableForm* title) {
+                title->QXEdit1->setText(QStringLiteral("新的目录"));
+                title->Button_ok->click();
+            });
+            editor->FileSaveClick();
+            editor->close();
+        });
+        chooser.button_Add->click();
+        QCOMPARE(seen, QStringLiteral("0M"));
+        QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
+        QCOMPARE(chooser.Titles(), (QStringList{QStringLiteral("新的目录"), QStringLiteral("档案目录")}));
+        QCOMPARE(catalogue().size(), 2);
+        TemplateEditorOpener() = nullptr;
+        TabuloCatalogueDialogs() = {};
+    }
+
     // Designed in the window with its own dialogs, saved, opened again in a new
     // editor and printed to PDF: the same texts come out.
     void designSaveReopenPrint()
@@ -644,6 +712,11 @@ private slots:
         again.SpeedButton11Click();
         QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
         const QString text = pdfText(printer.outputFileName());
+        const QString shots = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QFile::remove(shots + QStringLiteral("/R5-design.pdf"));
+            QFile::copy(printer.outputFileName(), shots + QStringLiteral("/R5-design.pdf"));
+        }
         for (const QString& t : {QStringLiteral("卷号"), QStringLiteral("题名"), QStringLiteral("年度"),
                                  QStringLiteral("页数"), QStringLiteral("档案馆")})
             QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in: ") + text));
