@@ -37,6 +37,8 @@ constexpr int ColumnEntries = 40;
 constexpr int DocumentPrintStart = 40;
 constexpr int CombinedPrintEntries = 80;
 constexpr int NumberCheck = 0;
+// Wide enough for "YYYY-MM-DD" in the grid's font, in characters.
+constexpr int AuditDateWidth = 12;
 
 struct TDefaultRow {
     const char* field;
@@ -104,6 +106,8 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(const TDocumentListSetup& s
     Label240 = new TQX3DLabel(Panel3);
     Label240->setObjectName(QStringLiteral("Label240"));
     Label240->SetCaption(QStringLiteral("查找条件："));
+    // As wide as the top panel, the text centred.
+    Label240->SetAutoSize(false);
     Label240->SetAlignment(Qt::AlignCenter);
     Label240->setMinimumHeight(20);
     top->addWidget(Label240);
@@ -411,9 +415,9 @@ void TSelectArchivesDetailForm::BuildColumnDefs()
         }
     }
     add(column(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), QStringLiteral("T"), 0, true));
-    add(column(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), QStringLiteral("D"), 0, true));
+    add(column(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), QStringLiteral("D"), AuditDateWidth, true));
     add(column(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"), QStringLiteral("T"), 0, true));
-    add(column(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), QStringLiteral("D"), 0, true));
+    add(column(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), QStringLiteral("D"), AuditDateWidth, true));
     add(column(VolumeKey, VolumeKey, QStringLiteral("C"), QString(), 0, false));
     add(column(DocumentKey, DocumentKey, QStringLiteral("C"), QString(), 0, false));
 }
@@ -434,17 +438,13 @@ void TSelectArchivesDetailForm::ApplyColumnDefs()
 
 // ---- The volume's documents -----------------------------------------------------------------------
 
-QString TSelectArchivesDetailForm::VolumeRecordId() const
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return QString();
-    return v->Text(VolumeKey);
-}
+QString TSelectArchivesDetailForm::VolumeRecordId() const { return m_volumeId; }
 
 void TSelectArchivesDetailForm::OpenDocuments()
 {
-    const QString volume = VolumeRecordId();
+    TQXQuery* v = Setup.VolumeDataSet;
+    m_volumeId = v && v->Active() && !v->IsEmpty() ? v->Text(VolumeKey) : QString();
+    const QString volume = m_volumeId;
     CheckDefs[NumberCheck].ExtraCondition = VolumeCondition;
     CheckDefs[NumberCheck].ExtraValues = {volume};
     for (TInsertData& rule : InsertRules) {
@@ -454,7 +454,6 @@ void TSelectArchivesDetailForm::OpenDocuments()
         rule.ConditionValues = {volume};
     }
 
-    TQXQuery* v = Setup.VolumeDataSet;
     const bool haveVolume = !volume.isEmpty();
     const auto volumeText = [&](const char* field) {
         const QString name = QString::fromLatin1(field);
@@ -496,14 +495,27 @@ bool TSelectArchivesDetailForm::volumeVerified() const
 
 // ---- Record operations ----------------------------------------------------------------------------
 
+TDocumentEditorSetup TSelectArchivesDetailForm::EditorSetup(TDocumentEditorOpenMode mode) const
+{
+    TDocumentEditorSetup s;
+    s.Query = Query;
+    s.FieldRows = QyFieldName;
+    s.Rights = FormRights;
+    s.ArchiveRecordId = VolumeRecordId();
+    s.CheckData = CheckDefs;
+    s.TopTypeId = Setup.TopTypeId;
+    s.DocumentIdCaption = DocumentIdCaption;
+    s.DocumentTitleCaption = DocumentTitleCaption;
+    s.AutoNumbering = AutoNumbering;
+    s.OpenMode = mode;
+    return s;
+}
+
 void TSelectArchivesDetailForm::openEditor(TDocumentEditorOpenMode mode)
 {
     if (!Query->Active())
         return;
-    if (mode == TDocumentEditorOpenMode::Add)
-        Query->AddRecord();
-    else if (mode == TDocumentEditorOpenMode::Edit)
-        Query->EditRecord();
+    OpenDocumentEditor(EditorSetup(mode), this);
 }
 
 void TSelectArchivesDetailForm::button_addClick(QObject*) { openEditor(TDocumentEditorOpenMode::Add); }

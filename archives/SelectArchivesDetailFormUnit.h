@@ -20,6 +20,7 @@
 // The lending query window opens it with ReadOnly set: no adding, editing,
 // deleting, importing, bulk deletion, printing or field settings; pictures and
 // electronic documents follow the CURRENCY right it passes.
+#include "EditArchivesDetailFormUnit.h"
 #include "QXAppPopFormUnit.h"
 #include "QXChildUnit.h"
 #include "QXFunRecords.h"
@@ -72,9 +73,6 @@ struct TDocumentAttachmentOpeners {
 };
 TDocumentAttachmentOpeners& DocumentAttachmentOpeners();
 
-// How the list opens the document editor.
-enum class TDocumentEditorOpenMode { Browse, Add, Edit };
-
 class TSelectArchivesDetailForm : public TQXAppPopForm {
     Q_OBJECT
 public:
@@ -107,6 +105,7 @@ public:
     QString DocumentIdCaption;
     QString DocumentTitleCaption;
 
+    // The volume whose documents are listed (the opener's current row when they were read).
     QString VolumeRecordId() const;
     void OpenDocuments();
     void ArrangeQueryFields();
@@ -115,6 +114,8 @@ public:
     static QString NoteFieldKind(const QString& fieldType);
     void NoteFieldCaption(const QString& fieldName, const QString& caption);
 
+    // What the document editor gets: this list's query, rules and checks (shared), the volume shown.
+    TDocumentEditorSetup EditorSetup(TDocumentEditorOpenMode mode) const;
     // The combined print list and everything else the template chooser gets.
     TPrintHandOff PrintHandOff() const;
     // Deletes every listed document, each in its own transaction, after the
@@ -142,6 +143,7 @@ public:
     void button1_lastClick(QObject* sender);
 
 private:
+    QString m_volumeId;
     void openFieldRows();
     void writeDefaultRows();
     void openEditor(TDocumentEditorOpenMode mode);

@@ -160,7 +160,8 @@ bool PrepareOpenedConnection(const QString& connectionName)
         return false;
     QSqlQuery q(db);
     if (TDialect::ForDriver(db.driverName()).IsSQLite())
+        // Reading through a mapping spares a copy of every page a long scan (the footers' sums) reads.
         return q.exec(QStringLiteral("PRAGMA foreign_keys = ON")) && q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"))
-            && RegisterSqliteFunctions(connectionName);
+            && q.exec(QStringLiteral("PRAGMA mmap_size = 1073741824")) && RegisterSqliteFunctions(connectionName);
     return q.exec(QStringLiteral("SET client_encoding TO 'UTF8'")) && q.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
 }

@@ -8,11 +8,13 @@
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "SelectArchivesDetailFormUnit.h"
+#include "SetArchiveFieldFormUnit.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "WorkspaceFixture.h"
 #include "XlsxReadBack.h"
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -643,6 +645,42 @@ private slots:
         QCOMPARE(rec.LastText(), QStringLiteral("没有档案明细记录,不能有档案明细记录图片资料"));
         form.button_editClick(nullptr);
         QCOMPARE(rec.LastText(), QStringLiteral("没有档案明细记录"));
+    }
+
+    // For an administrator the settings button opens the document field settings; afterwards the
+    // caption and the opener's button take the document word again.
+    void settingsForTheAdministrator_data() { AddBackendRows(); }
+    void settingsForTheAdministrator()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        LogOn(QStringLiteral("U01"), true);
+        TMessageRecorder rec;
+        TModalScript script;
+        TVolumes volumes;
+        QPushButton caller(QStringLiteral("旧"));
+        TDocumentListSetup setup = setupFor(&volumes.query);
+        setup.CallerButton = &caller;
+        TSelectArchivesDetailForm form(setup);
+        form.show();
+        QTRY_VERIFY(form.Query->Active());
+        QVERIFY(form.button_Ok->isVisible());
+        QVERIFY(form.button_Ok->isEnabled());
+        QString shown;
+        script.Then([&](QWidget* w) {
+            auto* settings = qobject_cast<TSetArchiveDetailFieldForm*>(w);
+            QVERIFY(settings);
+            shown = settings->ArchiveTypeId;
+            DetailRecordWord = QStringLiteral("卷内文件");
+            settings->Button_Close->click();
+        });
+        form.button_OkClick(nullptr);
+        QVERIFY(script.Finished());
+        QCOMPARE(shown, QStringLiteral("001"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("卷内文件显示窗口"));
+        QCOMPARE(caller.text(), QStringLiteral("卷内文件"));
+        QVERIFY(form.Query->Active());
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
     }
 
     // The print hand-off: master-detail kind, index T + "D", both data-set names and a combined

@@ -20,6 +20,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QSpinBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -588,6 +591,138 @@ private slots:
         form.CellDiagonalLineClick();
         QCOMPARE(cell->Diagonal(), bits);
         QVERIFY(!form.Saved);
+    }
+
+    void cellCommandsNeedACell_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("边框线") << "borders" << QStringLiteral("请选择单元格!!!");
+        QTest::newRow("字体") << "font" << QStringLiteral("请选择单元格!!!");
+        QTest::newRow("颜色") << "colours" << QStringLiteral("请选择单元格!!!");
+        QTest::newRow("填图片") << "picture" << QStringLiteral("请先选择单元格!!!");
+        QTest::newRow("清图片") << "clear picture" << QStringLiteral("请先选择单元格!!!");
+    }
+    void cellCommandsNeedACell()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, text);
+        TMessageRecorder messages;
+        TTabuloForm form(setupFor());
+        TScript script;
+        script.Install(form);
+        form.NewTableClick();
+        const QMap<QString, std::function<void()>> run{
+            {"borders", [&] { form.CellBorderLineClick(); }},   {"font", [&] { form.CellFontClick(); }},
+            {"colours", [&] { form.CellColorClick(); }},        {"picture", [&] { form.SpeedButton10Click(); }},
+            {"clear picture", [&] { form.SpeedButton16Click(); }}};
+        run[command]();
+        QCOMPARE(messages.Texts(), QStringList{text});
+        QCOMPARE(messages.Messages.first().caption, QStringLiteral("提示信息"));
+        QVERIFY(form.Saved);
+    }
+
+    void cellDialogsApplyToTheSelection()
+    {
+        TMessageRecorder messages;
+        TTabuloForm form(setupFor());
+        TScript script;
+        script.Install(form);
+        form.NewTableClick();
+        TReportControl* c = form.ReportControl1;
+        TReportCell* cell = c->Cell(1, 1);
+        cell->SetTopLine(false);
+        cell->SetRightLineWidth(2);
+        c->AddSelectedCell(cell);
+        c->SetLastSelectedCell(cell);
+        // Borders start from the cell; a cancelled dialog still counts as a change.
+        TBorderChoice shown;
+        form.Prompts.AskBorders = [&](TBorderChoice& b) {
+            shown = b;
+            return false;
+        };
+        form.CellBorderLineClick();
+        QVERIFY(shown.Left && !shown.Top && shown.Right && shown.Bottom);
+        QCOMPARE(shown.RightWidth, 2);
+        QVERIFY(!form.Saved);
+        form.Prompts.AskBorders = [](TBorderChoice& b) {
+            b.Left = false;
+            b.BottomWidth = 2;
+            return true;
+        };
+        form.CellBorderLineClick();
+        QVERIFY(!cell->LeftLine());
+        QCOMPARE(cell->BottomLineWidth(), 2);
+        whenShown<TColorForm>([](TColorForm* d) {
+            d->ColorDialog1 = [](QColor& color) {
+                color = QColor(200, 0, 0);
+                return true;
+            };
+            d->SpeedButton1->click();
+            d->ColorDialog1 = [](QColor& color) {
+                color = QColor(255, 255, 0);
+                return true;
+            };
+            d->SpeedButton2->click();
+            d->Button_ok->click();
+        });
+        form.CellColorClick();
+        QCOMPARE(cell->TextColor(), ColorRefOf(200, 0, 0));
+        QCOMPARE(cell->BackColor(), ColorRefOf(255, 255, 0));
+        whenShown<TVSplitForm>([](TVSplitForm* d) {
+            d->VSplitCount->setValue(3);
+            d->Button_ok->click();
+        });
+        const int before = c->Line(1)->CellCount();
+        form.VSplitCellClick();
+        QCOMPARE(c->Line(1)->CellCount(), before + 2);
+        // A picture that does not load is ignored without a message; a bitmap loads.
+        QTemporaryDir dir;
+        const QString bad = dir.filePath(QStringLiteral("bad.bmp"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+        f.close();
+        const QString good = dir.filePath(QStringLiteral("good.bmp"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(good));
+        TReportCell* target = c->LastSelectedCell();
+        form.Prompts.AskPictureFile = [&] { return bad; };
+        form.SpeedButton10Click();
+        QVERIFY(!target->HasPicture());
+        form.Prompts.AskPictureFile = [&] { return good; };
+        form.SpeedButton10Click();
+        QVERIFY(target->HasPicture());
+        form.SpeedButton16Click();
+        QVERIFY(!target->HasPicture());
+        QVERIFY(messages.IsEmpty());
+    }
+
+    void zoomStaysPositiveAndFits_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("fit");
+        QTest::newRow("small window: the height decides") << QSize(800, 600) << 42;
+        QTest::newRow("wide and low") << QSize(1600, 400) << 23;
+        QTest::newRow("large window: 100") << QSize(1400, 1300) << 100;
+    }
+    void zoomStaysPositiveAndFits()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, fit);
+        TTabuloForm form(setupFor());
+        form.ReportControl1->SetPageSize(758, 1037);
+        form.resize(window);
+        form.FitZoom();
+        QCOMPARE(form.ZoomPercent, fit);
+        QCOMPARE(form.ReportControl1->Zoom(), fit);
+        form.SpeedButton12Click();
+        QCOMPARE(form.ZoomPercent, fit + 10);
+        for (int i = 0; i < 20; ++i)
+            form.SpeedButton15Click();
+        QCOMPARE(form.ZoomPercent, TReportControl::MinZoom);
+        QVERIFY(form.ReportControl1->width() > 0);
     }
 
     // The chooser's 修改报表 opens the stored template, 新增报表 an empty editor whose

@@ -1,0 +1,269 @@
+#include "EditArchivesDetailFormUnit.h"
+#include "DMUnit.h"
+#include "DateFormUnit.h"
+#include "QXDataSourceUnit.h"
+#include "QXEditUnit.h"
+#include "QXExceptions.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "QXPanelUnit.h"
+#include "QXQueryUnit.h"
+#include "SelectNewEditFormUnit.h"
+#include "SlotLayoutUnit.h"
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+const QString VolumeKey = QStringLiteral("ARCHIVE_RECORD_ID");
+const QString DocumentNumber = QStringLiteral("DETAIL_ARCHIVE_ID");
+constexpr int RestoredTop = 160;
+constexpr int ShownTop = 50;
+
+// What a copy takes from the insert rules rather than from its source: its own
+// key and number, and the audit columns of a new document.
+bool keptFromInsertRules(const QString& field)
+{
+    static const QStringList fields{QStringLiteral("DETAIL_RECORD_ID"), DocumentNumber,
+                                    QStringLiteral("CREATE_NAME"),      QStringLiteral("CREATE_DATE"),
+                                    QStringLiteral("EDIT_NAME"),        QStringLiteral("EDIT_DATE")};
+    return fields.contains(field);
+}
+
+} // namespace
+
+TEditArchivesDetailForm::TEditArchivesDetailForm(const TDocumentEditorSetup& setup, QWidget* owner)
+    : TQXBasePopEditShowForm(owner), Setup(setup)
+{
+    setObjectName(QStringLiteral("EditArchivesDetailForm"));
+    setWindowTitle(DetailRecordWord + QStringLiteral("录入编辑窗口"));
+    setFixedSize(807, 243);
+    EditDataSet = Setup.Query;
+    FormRights = Setup.Rights;
+
+    const TSlotRules& rules = SlotRules::DocumentEditor();
+    auto* fieldLayout = new QVBoxLayout(Panel1);
+    fieldLayout->setContentsMargins(0, 0, 0, 0);
+    fieldLayout->setSpacing(0);
+    FieldArea = new QWidget(Panel1);
+    FieldArea->setObjectName(QStringLiteral("FieldArea"));
+    FieldArea->setFixedSize(rules.AreaSize);
+    fieldLayout->addWidget(FieldArea);
+    auto* strip = new QWidget(Panel1);
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(8, 0, 8, 0);
+    Button_Copy = new TQXBitButton(QStringLiteral("Button_Copy"), DetailRecordWord + QStringLiteral("复制"), strip);
+    Button_Copy->setFixedWidth(131);
+    stripLayout->addStretch(1);
+    stripLayout->addWidget(Button_Copy);
+    stripLayout->addStretch(1);
+    fieldLayout->addWidget(strip);
+
+    Slots = new TSlotLayout(FieldArea, rules, DS);
+
+    button_Ok->setText(QStringLiteral("审核[F3]"));
+    button_Ok->setVisible(false);
+    button_Ok->setEnabled(false);
+    Button_Print->setVisible(false);
+    DS->Button_Print = nullptr;
+    Button_Copy->OnClick = [this](QObject* s) { Button_CopyClick(s); };
+    DS->OnStateChange = [this](QObject* s) { DSStateChange(s); };
+    wireEdits();
+}
+
+TEditArchivesDetailForm::~TEditArchivesDetailForm()
+{
+    // The list's checks outlive this window: its number edit is no focus target any more.
+    for (TCheckData& check : Setup.CheckData)
+        if (check.FocusControl == Slots->KeyEdit())
+            check.FocusControl = nullptr;
+    DS->ClearHandlers();
+    DS->SetDataSet(nullptr);
+}
+
+void TEditArchivesDetailForm::wireEdits()
+{
+    for (int i = 1; i <= 4; ++i) {
+        auto* edit =
+            qobject_cast<TQXDBComboEdit*>(Slots->Control(QStringLiteral("QXDBComboEdit_DETAIL_DATE_FIELD%1").arg(i)));
+        if (!edit)
+            continue;
+        edit->OnButtonClick = [this, edit](QObject*) {
+            bool stay = false;
+            PickDateField(edit, false, stay);
+        };
+        edit->OnSelect = [this, edit](QObject*, bool& stay) { PickDateField(edit, true, stay); };
+    }
+    for (int n = 1; n <= 12; ++n) {
+        auto* edit =
+            qobject_cast<TQXDBComboEdit*>(Slots->Control(QStringLiteral("QXDBComboEdit_DETAIL_TEXT_FIELD%1").arg(n)));
+        if (!edit)
+            continue;
+        edit->OnButtonClick = [this, n](QObject*) {
+            bool stay = false;
+            PickTextFieldList(n, stay);
+        };
+        edit->OnSelect = [this, n](QObject*, bool& stay) { PickTextFieldList(n, stay); };
+    }
+}
+
+bool TEditArchivesDetailForm::editing() const { return EditDataSet && EditDataSet->InEditOrInsert(); }
+
+void TEditArchivesDetailForm::changeEvent(QEvent* event)
+{
+    TQXBasePopEditShowForm::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if ((before & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+        move(x(), RestoredTop);
+}
+
+void TEditArchivesDetailForm::LayoutFields()
+{
+    if (Setup.FieldRows && Setup.FieldRows->Active())
+        Slots->LayoutFields(Setup.FieldRows);
+    else
+        Slots->LayoutFields(TFieldDefinitionRows{});
+}
+
+void TEditArchivesDetailForm::FormShow()
+{
+    TQXBasePopEditShowForm::FormShow();
+    move(x(), ShownTop);
+    LayoutFields();
+    try {
+        if (Setup.OpenMode == TDocumentEditorOpenMode::Add)
+            PressButton(Button_add, this);
+        else if (Setup.OpenMode == TDocumentEditorOpenMode::Edit)
+            PressButton(button_edit, this);
+    } catch (const EAbort&) {
+        // refused with its box; the window opens browsing
+    }
+    DSStateChange(DS);
+    if (editing())
+        focusKeyEdit();
+}
+
+void TEditArchivesDetailForm::DSStateChange(QObject*) { Button_Copy->setEnabled(Button_add->isEnabled()); }
+
+void TEditArchivesDetailForm::focusKeyEdit()
+{
+    QWidget* key = Slots->KeyEdit();
+    if (key->isVisible() && key->isEnabled())
+        key->setFocus();
+}
+
+void TEditArchivesDetailForm::scopeNumberCheck()
+{
+    for (TCheckData& check : Setup.CheckData) {
+        if (check.KeyField.compare(DocumentNumber, Qt::CaseInsensitive) != 0)
+            continue;
+        check.ExtraCondition = QStringLiteral(" AND ARCHIVE_RECORD_ID = ?");
+        check.ExtraValues = {Setup.ArchiveRecordId};
+        check.FocusControl = Slots->KeyEdit();
+    }
+}
+
+void TEditArchivesDetailForm::Button_addClick(QObject* sender)
+{
+    TQXBasePopEditShowForm::Button_addClick(sender);
+    if (!EditDataSet || !EditDataSet->Inserting())
+        return;
+    EditDataSet->SetText(VolumeKey, Setup.ArchiveRecordId);
+    scopeNumberCheck();
+    focusKeyEdit();
+}
+
+void TEditArchivesDetailForm::button_editClick(QObject* sender)
+{
+    TQXBasePopEditShowForm::button_editClick(sender);
+    if (!EditDataSet || !EditDataSet->Editing())
+        return;
+    scopeNumberCheck();
+    focusKeyEdit();
+}
+
+void TEditArchivesDetailForm::button_saveClick(QObject* sender)
+{
+    if (!editing())
+        return;
+    auto* key = qobject_cast<QLineEdit*>(Slots->KeyEdit());
+    if (!key || key->text().trimmed().isEmpty()) {
+        ShowWarning(QStringLiteral("必须输入") + Setup.DocumentIdCaption);
+        if (Slots->KeyEdit()->isVisible() && Slots->KeyEdit()->isEnabled())
+            Slots->KeyEdit()->setFocus();
+        Abort();
+    }
+    TQXBasePopEditShowForm::button_saveClick(sender);
+}
+
+void TEditArchivesDetailForm::Button_CopyClick(QObject*)
+{
+    if (!EditDataSet || !EditDataSet->Active() || editing() || EditDataSet->IsEmpty())
+        return;
+    QList<QPair<QString, QVariant>> kept;
+    for (const QString& field : EditDataSet->FieldNames())
+        if (!keptFromInsertRules(field))
+            kept << qMakePair(field, EditDataSet->Value(field));
+    Button_addClick(Button_add);
+    if (!EditDataSet->Inserting())
+        return;
+    for (const auto& [field, value] : kept)
+        EditDataSet->SetValue(field, value);
+    // A copy is filed in the volume the list shows.
+    EditDataSet->SetText(VolumeKey, Setup.ArchiveRecordId);
+    focusKeyEdit();
+}
+
+void TEditArchivesDetailForm::PickDateField(QWidget* edit, bool onEnter, bool& stay)
+{
+    if (!editing())
+        return;
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    const QString text = line ? line->text() : QString();
+    if (onEnter && !text.trimmed().isEmpty())
+        return;
+    const QString date = PickDate(text, ServerDateText);
+    if (date.isEmpty()) {
+        stay = true;
+        return;
+    }
+    EditDataSet->SetText(TSlotLayout::DataField(edit), date);
+}
+
+void TEditArchivesDetailForm::PickTextFieldList(int n, bool& stay)
+{
+    if (!editing())
+        return;
+    const QString column = QStringLiteral("DETAIL_TEXT_FIELD%1").arg(n);
+    const int captionIndex = 9 + n; // TEXT_FIELD1 .. 12 follow the dates and numbers
+    TSelectNewEditForm form(this);
+    form.SetTable(column, DetailFieldCaptions[size_t(captionIndex)], QStringLiteral("QX_DETAIL_TEXT_FIELD%1_TABLE").arg(n),
+                  QStringLiteral("ARCHIVE_TYPE_ID"), Setup.TopTypeId);
+    form.Query->OpenQuery();
+    form.raise();
+    if (form.exec() != TPickDialog::mrOk) {
+        stay = true;
+        return;
+    }
+    EditDataSet->SetText(column, form.SelectedValue());
+}
+
+void OpenDocumentEditor(const TDocumentEditorSetup& setup, QWidget* owner)
+{
+    auto* form = new TEditArchivesDetailForm(setup, owner);
+    QPointer<TEditArchivesDetailForm> guard(form);
+    form->raise();
+    try {
+        form->ShowModal();
+    } catch (...) {
+        delete guard.data();
+        throw;
+    }
+    delete guard.data();
+}
