@@ -500,6 +500,51 @@ private slots:
         QCOMPARE(IsAutoNumberOn(QStringLiteral("整页打印")), !before);
     }
 
+    // The stored switch is what the print uses: with it the last page is filled up with
+    // empty rows to a full page.
+    void fullPageSwitchFillsTheLastPage_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("on");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " on")) << backend << true;
+            QTest::newRow(qPrintable(backend + " off")) << backend << false;
+        }
+    }
+    void fullPageSwitchFillsTheLastPage()
+    {
+        QFETCH(bool, on);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seedVolumes(45));
+        QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
+        SetAutoNumberSwitch(QStringLiteral("整页打印"), on ? QStringLiteral("是") : QStringLiteral("否"));
+        const TFixedTextEngine metrics(8, 16);
+        const TReportTextEngine* previous = SetReportTextEngine(&metrics);
+        struct TBack {
+            const TReportTextEngine* p;
+            ~TBack() { SetReportTextEngine(p); }
+        } back{previous};
+        TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        TMessageRecorder rec;
+        TChooser c(m_dir.filePath(QStringLiteral("full-%1-%2.pdf").arg(db.IsPostgres()).arg(on)));
+        c.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        c.show();
+        QCOMPARE(c.form.CheckBox1->isChecked(), on);
+        c.form.Button_Print->click();
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        TReportRunTime& rt = *c.form.ReportRunTime1;
+        QCOMPARE(rt.PageCount(), 3);
+        QVERIFY(rt.LoadPage(1));
+        const int fullPage = rt.PageLines().LineCount();
+        QVERIFY(rt.LoadPage(3));
+        const int lastPage = rt.PageLines().LineCount();
+        if (on)
+            QCOMPARE(lastPage, fullPage);
+        else
+            QVERIFY2(lastPage < fullPage, qPrintable(QStringLiteral("%1 of %2").arg(lastPage).arg(fullPage)));
+    }
+
     // A full index refuses a new template before the editor opens; a template the
     // editor stores is listed when it closes, every one of the ten.
     void addStopsAtTheLimitAndListsWhatTheEditorStored_data() { QxTest::AddBackendRows(); }
