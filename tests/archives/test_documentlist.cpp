@@ -7,8 +7,11 @@
 #include "QX3DLABELUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
+#include "ReportQueryDataUnit.h"
 #include "SelectArchivesDetailFormUnit.h"
+#include "SelectArchiveFieldFormUnit.h"
 #include "SetArchiveFieldFormUnit.h"
+#include "ModalDriver.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
@@ -683,6 +686,53 @@ private slots:
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
     }
 
+    // A changed field row rebuilds the list: new captions and columns, and every user's stored
+    // layout of the list's grid is gone.
+    void changedRowsRebuildTheList_data() { AddBackendRows(); }
+    void changedRowsRebuildTheList()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        LogOn(QStringLiteral("U01"), true);
+        QVERIFY(addDocument("V1", "A1", "0001", "甲"));
+        for (const char* user : {"U01", "U02"})
+            QVERIFY(Exec("INSERT INTO SYS_ARCHIVE_DETAIL_TABLE (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH, "
+                         "FIELD_ORDER) VALUES (?, 'SelectArchivesDetailForm', 'DBGrid', 'DETAIL_ARCHIVE_NAME', 50, 2)",
+                         {QString::fromLatin1(user)}));
+        QVERIFY(Exec("INSERT INTO SYS_ARCHIVE_DETAIL_TABLE (USE_ID, FORM_NAME, DBGRID_NAME, FIELD_NAME, FIELD_WIDTH, "
+                     "FIELD_ORDER) VALUES ('U02', 'ArchiveForm', 'DBGrid', 'ARCHIVE_NAME', 50, 2)"));
+        TMessageRecorder rec;
+        TModalScript script;
+        TVolumes volumes;
+        TSelectArchivesDetailForm form(setupFor(&volumes.query));
+        form.show();
+        QTRY_VERIFY(form.Query->Active());
+        QCOMPARE(form.DocumentIdCaption, QStringLiteral("资料编号"));
+        script.Then([&](QWidget* w) {
+            auto* settings = qobject_cast<TSetArchiveDetailFieldForm*>(w);
+            QVERIFY(settings);
+            WhenModal<TSelectArchiveFieldForm>([](TSelectArchiveFieldForm* d) {
+                QVERIFY(d);
+                d->QXEdit1->SetText(QStringLiteral("件号"));
+                d->Button_ok->click();
+            });
+            settings->SpeedButton(1)->click();
+            QVERIFY(settings->FieldsChanged);
+            settings->Button_Close->click();
+        });
+        form.button_OkClick(nullptr);
+        QVERIFY(script.Finished());
+        QCOMPARE(form.DocumentIdCaption, QStringLiteral("件号"));
+        QCOMPARE(form.CheckDefs[0].Message, QStringLiteral("件号重复"));
+        QCOMPARE(form.Query->FieldInfo(form.Query->FieldIndex("DETAIL_ARCHIVE_ID")).DisplayLabel, QStringLiteral("件号"));
+        QVERIFY(form.Query->Active());
+        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
+        QVERIFY(form.PanelShow->isHidden());
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_ARCHIVE_DETAIL_TABLE WHERE FORM_NAME = 'SelectArchivesDetailForm'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_ARCHIVE_DETAIL_TABLE"), 1);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+    }
+
     // The print hand-off: master-detail kind, index T + "D", both data-set names and a combined
     // print list built afresh, with nothing of an earlier list left in entries 41..80.
     void printHandOff_data() { AddBackendRows(); }
@@ -713,6 +763,8 @@ private slots:
         QCOMPARE(h.TemplateKind, 2);
         QCOMPARE(h.MasterDataSetSpec, QStringLiteral("M,ArchiveForm.Query"));
         QCOMPARE(h.DetailDataSetSpec, QStringLiteral("D,SelectArchivesDetailForm.Query"));
+        // The report run time finds the list's record set under that name.
+        QCOMPARE(FindDataSetComponent(nullptr, h.DetailDataSetSpec.mid(2)), form.Query);
         QCOMPARE(h.TemplateTable, QStringLiteral("SYS_PRINT_ARCHIVE_DETAIL_TABLE"));
         QVERIFY(h.EditRight);
         QCOMPARE(h.PrintFieldsMD.Length(), 80);
@@ -766,6 +818,9 @@ private slots:
             heading = list->Label240->Caption();
             documents = column(list->Query, "DETAIL_RECORD_ID");
             QVERIFY(list->Query->QyMaster() == workspace.Query);
+            // A master-detail template binds the workspace's volumes and the list's documents.
+            QVERIFY(FindDataSetComponent(nullptr, QStringLiteral("ArchiveForm.Query")) == workspace.Query);
+            QVERIFY(FindDataSetComponent(nullptr, QStringLiteral("SelectArchivesDetailForm.Query")) == list->Query);
             QVERIFY(aborted([&] { list->Query->AddRecord(); }));
             refusal = rec.LastText();
             list->button_closeClick(nullptr);
