@@ -18,8 +18,6 @@ namespace {
 
 const QString VolumeTable = QStringLiteral("QX_ARCHIVE_MASTER_TABLE");
 const QString Unverified = QStringLiteral("未审核");
-const QString CheckHead = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
-const QString KeyCheckHead = QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
 
 // The columns of a volume in the list's order before the field rows rearrange them.
 const QStringList& volumeColumns()
@@ -294,33 +292,8 @@ void TArchiveForm::BuildDuplicateChecks()
     if (RootTypeId == ChecksTypeId)
         return;
     ChecksTypeId = RootTypeId;
-    QList<QPair<QString, QString>> repeated;
-    QSqlQuery q = OpenSqlOnDatabase(
-        QXDatabaseName,
-        QStringLiteral("SELECT FIELD_NAME,FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? "
-                       "AND FIELD_TYPE = ? AND FIELD_ITERATION = 1"),
-        {RootTypeId, QStringLiteral("String")});
-    while (q.next()) {
-        const QString field = q.value(0).toString().trimmed().toUpper();
-        if (IsListColumn(field))
-            repeated << qMakePair(field, q.value(1).toString());
-    }
-    auto check = [](const QString& field, const QString& head, const QString& message, bool ask) {
-        TCheckData c;
-        c.Fields[0] = {field, field, QString(), QString(), QStringLiteral("C")};
-        c.KeyField = field;
-        c.SelectHead = head;
-        c.Message = message;
-        c.IsDuplicateCheck = true;
-        c.AskInstead = ask;
-        return c;
-    };
-    CheckData.SetLength(0);
-    if (NumberingMode >= 0 && NumberingMode <= 2)
-        CheckData.Append(check(QStringLiteral("ARCHIVE_ID"), CheckHead, ArchiveIdCaption + QStringLiteral("重复"), false));
-    for (const auto& [field, caption] : repeated)
-        CheckData.Append(check(field, CheckHead, caption + QStringLiteral("重复,是否保存"), true));
-    CheckData.Append(check(QStringLiteral("ARCHIVE_RECORD_ID"), KeyCheckHead, QStringLiteral("纪录编号重复"), false));
+    BuildVolumeDuplicateChecks(CheckData, RootTypeId, ArchiveIdCaption, NumberingMode,
+                               [this](const QString& column) { return IsListColumn(column); }, QXDatabaseName);
     Query->SetCheckData(CheckData);
 }
 

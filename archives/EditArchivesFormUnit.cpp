@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -93,10 +94,51 @@ void ApplyNumberingScope(const TCheckDataArray& checks, const TInsertDataArray& 
     }
 }
 
+void BuildVolumeDuplicateChecks(TCheckDataArray& checks, const QString& rootTypeId, const QString& archiveIdCaption,
+                                int mode, const std::function<bool(const QString&)>& hasColumn,
+                                const QString& connection)
+{
+    const QString head = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
+    const QString keyHead = QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
+    QList<QPair<QString, QString>> repeated;
+    QSqlQuery q = OpenSqlOnDatabase(
+        connection,
+        QStringLiteral("SELECT FIELD_NAME,FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? "
+                       "AND FIELD_TYPE = ? AND FIELD_ITERATION = 1 ORDER BY FIELD_ORDER"),
+        {rootTypeId, QStringLiteral("String")});
+    while (q.next()) {
+        const QString field = q.value(0).toString().trimmed().toUpper();
+        if (hasColumn(field))
+            repeated << qMakePair(field, q.value(1).toString());
+    }
+    auto check = [](const QString& field, const QString& checkHead, const QString& message, bool ask) {
+        TCheckData c;
+        c.Fields[0] = {field, field, QString(), QString(), QStringLiteral("C")};
+        c.KeyField = field;
+        c.SelectHead = checkHead;
+        c.Message = message;
+        c.IsDuplicateCheck = true;
+        c.AskInstead = ask;
+        return c;
+    };
+    checks.SetLength(0);
+    if (mode >= 0 && mode <= 2)
+        checks.Append(check(ArchiveIdField, head, archiveIdCaption + QStringLiteral("重复"), false));
+    for (const auto& [field, caption] : repeated)
+        checks.Append(check(field, head, caption + QStringLiteral("重复,是否保存"), true));
+    checks.Append(check(RecordKeyField, keyHead, QStringLiteral("纪录编号重复"), false));
+}
+
 // ---- The window -------------------------------------------------------------------------------------
 
 TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, QWidget* owner)
-    : TQXBasePopEditShowForm(owner), Setup(setup)
+    : TEditArchivesForm(setup, SlotRules::VolumeEditor(), true, owner)
+{
+}
+
+TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, const TSlotRules& rules, bool withStatus,
+                                     QWidget* owner)
+    : TQXBasePopEditShowForm(owner), Setup(setup), m_withStatus(withStatus)
 {
     setObjectName(QStringLiteral("EditArchivesForm"));
     setWindowTitle(QStringLiteral("档案资料录入编辑窗口"));
@@ -121,7 +163,6 @@ TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, QWidget* o
     Label24->setPalette(red);
     layout->insertWidget(0, Panel4);
 
-    const TSlotRules& rules = SlotRules::VolumeEditor();
     auto* fieldLayout = new QVBoxLayout(Panel1);
     fieldLayout->setContentsMargins(0, 0, 0, 0);
     fieldLayout->setSpacing(0);
@@ -145,6 +186,8 @@ TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, QWidget* o
     stripLayout->addWidget(Button_Type);
     stripLayout->addWidget(Button_Copy);
     fieldLayout->addWidget(strip);
+    Panel3->setVisible(m_withStatus);
+    Button_Copy->setVisible(m_withStatus);
 
     Slots = new TSlotLayout(FieldArea, rules, DS);
 
@@ -193,7 +236,7 @@ bool TEditArchivesForm::editing() const { return EditDataSet && EditDataSet->InE
 void TEditArchivesForm::changeEvent(QEvent* event)
 {
     TQXBasePopEditShowForm::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
+    if (!m_withStatus || event->type() != QEvent::WindowStateChange)
         return;
     const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
     if ((before & (Qt::WindowMinimized | Qt::WindowMaximized)) && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
@@ -236,6 +279,8 @@ void TEditArchivesForm::ShowTypePath(const QString& typeId)
 
 void TEditArchivesForm::ShowVolumeStatus()
 {
+    if (!m_withStatus)
+        return;
     const QString status =
         EditDataSet && EditDataSet->Active() && !EditDataSet->IsEmpty() ? EditDataSet->Text(QStringLiteral("STATUS")) : QString();
     Panel3->setText(status);
@@ -248,7 +293,7 @@ void TEditArchivesForm::DSStateChange(QObject*)
 {
     ShowVolumeStatus();
     Button_Type->setEnabled(editing());
-    Button_Copy->setEnabled(Button_add->isEnabled());
+    Button_Copy->setEnabled(m_withStatus && Button_add->isEnabled());
 }
 
 void TEditArchivesForm::focusKeyEdit()

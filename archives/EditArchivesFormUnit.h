@@ -28,6 +28,7 @@
 class QLabel;
 class TSelectArchivesTypeEditForm;
 class TSlotLayout;
+struct TSlotRules;
 
 enum class TVolumeEditorOpenMode {
     Browse, // a double click on the grid: the editor opens on the current volume
@@ -65,6 +66,14 @@ struct TVolumeEditorSetup {
 // and the silent abort); mode 3 changes nothing.
 void ApplyNumberingScope(const TCheckDataArray& checks, const TInsertDataArray& rules, bool autoNumber, int mode,
                          const QString& typeId, const QString& connection);
+
+// The duplicate checks of volumes against the archive (QX_ARCHIVE_MASTER_TABLE) for the
+// top-level type rootTypeId, in the order the scope above expects: the archive number
+// (modes 0..2), a question for each repeat-warned text field, the record key. Field names
+// read from the settings are kept only when hasColumn knows them.
+void BuildVolumeDuplicateChecks(TCheckDataArray& checks, const QString& rootTypeId, const QString& archiveIdCaption,
+                                int mode, const std::function<bool(const QString&)>& hasColumn,
+                                const QString& connection);
 
 class TEditArchivesForm : public TQXBasePopEditShowForm {
     Q_OBJECT
@@ -108,16 +117,20 @@ public:
     void PickTextFieldList(int n, bool& stay);
 
 protected:
+    // For the editors of a volume table without status (the intake table): their own slot
+    // rules; no status panel, no copy button.
+    TEditArchivesForm(const TVolumeEditorSetup& setup, const TSlotRules& rules, bool withStatus, QWidget* owner);
     void changeEvent(QEvent* event) override;
-
-private:
     bool editing() const;
     void focusKeyEdit();
     void focusKeyOnNumberCheck();
+    void afterMove();
+
+private:
     void wireEdits();
     bool pickType(); // true on OK
     QString storedStatus() const;
-    void afterMove();
+    bool m_withStatus = true;
 };
 
 // Deletes the editor's current volume with everything that hangs on it through

@@ -122,6 +122,9 @@ struct TInsertData {
     QPointer<TQXQuery> SourceDataSet; // not owned
     QString Kind;   // "A", "T", "L", "B", "C", "Y", "M", "D" (any case)
     QString Prefix;
+    // Counters: a second table (named by the code) whose numbers the counter also counts on
+    // from, so that a number handed out in one table is never one the other already holds.
+    QString CountAlsoIn;
 };
 using TInsertDataArray = TSharedArray<TInsertData>;
 

@@ -1324,7 +1324,14 @@ QString TQXQuery::counterValue(const TInsertData& rule, bool* ok)
             + rule.Condition;
         values += rule.ConditionValues;
     }
-    const QString text = QueryTextValue(m_databaseName, sql, values);
+    QString text = QueryTextValue(m_databaseName, sql, values);
+    if (!rule.CountAlsoIn.trimmed().isEmpty()) {
+        QString other = sql;
+        other.replace(other.indexOf(from), from.size(), QStringLiteral(" FROM ") + rule.CountAlsoIn.trimmed());
+        const QString more = QueryTextValue(m_databaseName, other, values);
+        if (TextToMoneyValue(more) > TextToMoneyValue(text))
+            text = more;
+    }
 
     QString number;
     if (n == 0 && d == 0) {

@@ -36,6 +36,18 @@ bool exists(const QString& connection, const QString& sql, const QVariantList& v
     return q.next();
 }
 
+// The scope of the number and the repeat-warned fields.
+void appendScope(const TIntakeChecks& checks, QString& sql, QVariantList& values)
+{
+    if (!checks.ScopeTypeId.isEmpty()) {
+        sql += QStringLiteral(" AND ARCHIVE_TYPE_ID = ?");
+        values << checks.ScopeTypeId;
+    } else if (!checks.ScopeTypePrefix.isEmpty()) {
+        sql += QStringLiteral(" AND ARCHIVE_TYPE_ID LIKE ?");
+        values << checks.ScopeTypePrefix + QLatin1Char('%');
+    }
+}
+
 } // namespace
 
 const QStringList& IntakeColumns()
@@ -81,6 +93,50 @@ bool IntakeChecksFor(int numberingMode, const QString& selectedTypeId, const QSt
     return true;
 }
 
+void AddRepeatChecks(TIntakeChecks& checks, const TCheckDataArray& checkData)
+{
+    for (int i = 0; i < checkData.Length(); ++i) {
+        const TCheckData& c = checkData[i];
+        // Only known columns go into a statement.
+        if (c.AskInstead && IntakeColumns().contains(c.KeyField.toUpper()))
+            checks.Repeated.append({c.KeyField.toUpper(), c.Message});
+    }
+}
+
+QList<TIntakeRepeat> IntakeRepeatedValues(const QString& connection, const QString& recordId,
+                                          const TIntakeChecks& checks)
+{
+    QList<TIntakeRepeat> found;
+    if (checks.Repeated.isEmpty())
+        return found;
+    QStringList fields;
+    for (const TIntakeRepeatCheck& r : checks.Repeated)
+        fields << r.Field;
+    QSqlQuery row(QSqlDatabase::database(connection));
+    row.prepare(QStringLiteral("SELECT ") + fields.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"));
+    row.addBindValue(recordId);
+    if (!row.exec())
+        throw EDBEngineError(row.lastError().text());
+    if (!row.next())
+        return found;
+    QStringList texts;
+    for (int i = 0; i < fields.size(); ++i)
+        texts << (row.value(i).isNull() ? QString() : row.value(i).toString());
+    row.finish();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        QString sql = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ") + fields[i]
+            + QStringLiteral(" = ?");
+        QVariantList values{texts[i]};
+        appendScope(checks, sql, values);
+        if (exists(connection, sql, values))
+            found.append({fields[i], texts[i], checks.Repeated[i].Message});
+    }
+    return found;
+}
+
 TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks)
 {
     TIntakeMoveOutcome outcome;
@@ -98,13 +154,7 @@ TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& re
         if (checks.CheckArchiveId) {
             QString sql = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?");
             QVariantList values{archiveId};
-            if (!checks.ScopeTypeId.isEmpty()) {
-                sql += QStringLiteral(" AND ARCHIVE_TYPE_ID = ?");
-                values << checks.ScopeTypeId;
-            } else if (!checks.ScopeTypePrefix.isEmpty()) {
-                sql += QStringLiteral(" AND ARCHIVE_TYPE_ID LIKE ?");
-                values << checks.ScopeTypePrefix + QLatin1Char('%');
-            }
+            appendScope(checks, sql, values);
             if (exists(connection, sql, values)) {
                 outcome.Refusal = checks.ArchiveIdCaption + QStringLiteral("重复");
                 return outcome;

@@ -3,8 +3,16 @@
 // (QX_ARCHIVE_MASTER_TABLE). The archive row is inserted from the intake row
 // itself, so every value arrives as stored, and the intake row is deleted in
 // the same transaction: a failure at either step leaves the volume where it was.
+#include "QXFunRecords.h"
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// A text field whose repeated value the user is asked about before a move.
+struct TIntakeRepeatCheck {
+    QString Field;
+    QString Message; // caption + "重复,是否保存"
+};
 
 // What the archive is searched for before a move.
 struct TIntakeChecks {
@@ -12,7 +20,21 @@ struct TIntakeChecks {
     QString ScopeTypeId;          // mode 2: duplicates among volumes of this type
     QString ScopeTypePrefix;      // mode 1: duplicates among volumes whose type starts so
     QString ArchiveIdCaption = QStringLiteral("档案编号");
+    QList<TIntakeRepeatCheck> Repeated; // compared within the same scope as the number
 };
+
+// The repeat-warned checks of the shared duplicate checks (the questions among them).
+void AddRepeatChecks(TIntakeChecks& checks, const TCheckDataArray& checkData);
+
+// A repeat-warned value of an intake volume that the archive already holds.
+struct TIntakeRepeat {
+    QString Field;
+    QString Value;
+    QString Message;
+};
+// The repeated values of the volume recordId, in the order of checks.Repeated; empty values never repeat.
+QList<TIntakeRepeat> IntakeRepeatedValues(const QString& connection, const QString& recordId,
+                                          const TIntakeChecks& checks);
 
 // The checks of a numbering mode for the selected type; false (with the refusal
 // text) when the mode needs a type that is not given.
@@ -27,5 +49,6 @@ struct TIntakeMoveOutcome {
 // The columns an intake volume carries over, key first.
 const QStringList& IntakeColumns();
 
-// Moves one volume by its key in one transaction on the connection.
+// Moves one volume by its key in one transaction on the connection (a savepoint
+// when the caller holds a transaction scope open).
 TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks);

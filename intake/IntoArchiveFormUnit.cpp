@@ -6,9 +6,10 @@
 #include "QXQueryUnit.h"
 #include "SelectItemFormUnit.h"
 #include "SysRoutinesUnit.h"
-#include "QXExceptions.h"
-#include "TransactionScopeUnit.h"
-#include <QCoreApplication>
+#include "QXThreadUnit.h"
+#include "QXTreeViewUnit.h"
+#include "SelectArchivesTypeEditFormUnit.h"
+#include "SelectArchivesTypeFormUnit.h"
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolBar>
@@ -17,7 +18,6 @@
 namespace {
 
 const QString IntakeTable = QStringLiteral("QX_TARCHIVE_MASTER_TABLE");
-const QString SaveFailed = QStringLiteral("数据保存过程发生错误");
 
 const QString TypeNameColumn = QStringLiteral(
     "(SELECT T.ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE T WHERE T.ARCHIVE_TYPE_ID = "
@@ -70,6 +70,11 @@ TIntoArchiveForm::TIntoArchiveForm(QWidget* owner) : TTypeTreeWorkspace(intakeSe
     Button_Move->OnClick = [this](QObject*) { close(); };
     button_check->OnClick = [this](QObject* s) { button_checkClick(s); };
     Button_Other->OnClick = [this](QObject* s) { Button_OtherClick(s); };
+    button_close->OnClick = [this](QObject*) { MoveRecord(); };
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
+    QXThread = new TQXThread(this);
+    QXThread->setObjectName(QStringLiteral("QXThread"));
+    QXThread->SetCaption(QStringLiteral("正在处理......"));
 
     Label1 = new QLabel(QStringLiteral("审核后的临时档案数据库中档案将移动到正式的档案数据库中"), GridPanel);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -81,22 +86,55 @@ TIntoArchiveForm::TIntoArchiveForm(QWidget* owner) : TTypeTreeWorkspace(intakeSe
     qobject_cast<QVBoxLayout*>(GridPanel->layout())->addWidget(Label1);
 
     AutoNumberVolumes = IsAutoNumberOn(SwitchArchiveNumber);
-    // Import, editing, deleting and moving come with their own windows; the data
-    // source leaves these buttons to the window.
+    // The rights decide these buttons, not the data source: the list itself is never edited.
     for (QPointer<QObject>* link : {&DS->ButtonAdd, &DS->ButtonEdit, &DS->ButtonDelete, &DS->ButtonSave,
                                     &DS->ButtonCancel, &DS->ButtonCheck, &DS->ButtonPrint, &DS->ButtonOther})
         *link = nullptr;
-    DS->OnStateChange = [this](QObject*) { setButtons(); };
-    setButtons();
+    DS->OnStateChange = [this](QObject*) { UpdateButtons(); };
+    UpdateButtons();
 }
 
-void TIntoArchiveForm::setButtons()
+void TIntoArchiveForm::UpdateButtons()
 {
-    for (TQXToolButton* b : {button_add, button_edit, button_delete, button_save, button_cancel, button_print,
-                             button_close})
+    const bool browsing = !Query->InEditOrInsert();
+    const bool edit = browsing && FormRights.Add; // the "编辑" right
+    button_add->setEnabled(edit && bool(IntakeImportOpener()));
+    button_edit->setEnabled(edit);
+    button_delete->setEnabled(edit);
+    button_close->setEnabled(edit);
+    for (TQXToolButton* b : {button_save, button_cancel, button_print})
         b->setEnabled(false);
-    button_check->setEnabled(FormRights.Verify);
-    Button_Other->setEnabled(FormRights.Verify);
+    button_check->setEnabled(browsing && FormRights.Verify);
+    Button_Other->setEnabled(button_check->isEnabled());
+}
+
+TSelectArchivesTypeForm* TIntoArchiveForm::MovePicker()
+{
+    if (!m_movePicker) {
+        m_movePicker = new TSelectArchivesTypeForm(this);
+        m_movePicker->setObjectName(QStringLiteral("MoveTypePicker"));
+        m_movePicker->ShowAllFlag = FormRights.Edit;
+    }
+    return m_movePicker;
+}
+
+TSelectArchivesTypeEditForm* TIntoArchiveForm::EditPicker()
+{
+    if (!m_editPicker) {
+        m_editPicker = new TSelectArchivesTypeEditForm(this);
+        m_editPicker->setObjectName(QStringLiteral("EditTypePicker"));
+    }
+    return m_editPicker;
+}
+
+void TIntoArchiveForm::BuildDuplicateChecks()
+{
+    if (RootTypeId == ChecksTypeId)
+        return;
+    ChecksTypeId = RootTypeId;
+    BuildVolumeDuplicateChecks(CheckData, RootTypeId, ArchiveIdCaption, NumberingMode,
+                               [this](const QString& column) { return IsListColumn(column); }, QXDatabaseName);
+    Query->SetCheckData(CheckData);
 }
 
 void TIntoArchiveForm::PrepareShow()
@@ -116,14 +154,17 @@ void TIntoArchiveForm::PrepareShow()
          QStringLiteral("A") + WorkstationNumber);
     rule(QStringLiteral("CREATE_NAME"), QStringLiteral("A"), CurrentUserName);
     rule(QStringLiteral("CREATE_DATE"), QStringLiteral("A"), ServerDateText);
-    if (AutoNumberVolumes)
+    if (AutoNumberVolumes) {
         rule(QStringLiteral("ARCHIVE_ID"), QStringLiteral("Y"), QString(), 10);
+        // A number handed out here must not be one the archive already holds.
+        InsertData[InsertData.Length() - 1].CountAlsoIn = QStringLiteral("QX_ARCHIVE_MASTER_TABLE");
+    }
     Query->SetInsertData(InsertData);
     EditData.SetLength(0);
     EditData.Append({QStringLiteral("EDIT_NAME"), QString(), CurrentUserName});
     EditData.Append({QStringLiteral("EDIT_DATE"), QString(), ServerDateText});
     Query->SetEditData(EditData);
-    setButtons();
+    UpdateButtons();
 }
 
 // ---- Field rows and columns --------------------------------------------------------------------
@@ -213,112 +254,6 @@ void TIntoArchiveForm::BuildColumnDefinitions()
               false, true);
     SetColumn(n + 6, QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), 0, QStringLiteral("C"),
               QString(), false, true);
-}
-
-// ---- Verification ------------------------------------------------------------------------------
-
-bool TIntoArchiveForm::checksForMove(TIntakeChecks& checks)
-{
-    QString refusal;
-    if (!IntakeChecksFor(NumberingMode, SelectedTypeId, ArchiveIdCaption, checks, refusal)) {
-        ShowWarningFor(this, refusal);
-        return false;
-    }
-    return true;
-}
-
-void TIntoArchiveForm::reread()
-{
-    QueryIsCurrent = false;
-    RefreshQuery();
-}
-
-void TIntoArchiveForm::button_checkClick(QObject*)
-{
-    if (!Query->Active() || Query->IsEmpty() || Query->RecNo() < 1)
-        return;
-    TIntakeChecks checks;
-    if (!checksForMove(checks))
-        return;
-    const QString key = Query->Value(QStringLiteral("ARCHIVE_RECORD_ID")).toString();
-    const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, key, checks);
-    if (!outcome.Moved) {
-        if (!outcome.Refusal.isEmpty())
-            ShowWarningFor(this, outcome.Refusal);
-        ShowWarningFor(this, SaveFailed);
-        return;
-    }
-    reread();
-}
-
-void TIntoArchiveForm::Button_OtherClick(QObject*)
-{
-    if (!Query->Active() || Query->IsEmpty())
-        return;
-    switch (ChooseOneOfTwo(QStringLiteral("批量导入审核"), QStringLiteral("批量删除"), QStringLiteral("操作选择"))) {
-    case 1:
-        VerifyAll();
-        break;
-    case 2:
-        DeleteAll();
-        break;
-    default:
-        break;
-    }
-}
-
-void TIntoArchiveForm::VerifyAll()
-{
-    TIntakeChecks checks;
-    if (!checksForMove(checks))
-        return;
-    // The keys as listed when the batch starts; a refused volume stays in the intake table.
-    Query->FetchAll();
-    const int keyField = Query->FieldIndex(QStringLiteral("ARCHIVE_RECORD_ID"));
-    QStringList keys;
-    for (int r = 0; r < Query->RecordCount(); ++r)
-        keys << Query->RowValue(r, keyField).toString();
-    QStringList refusals;
-    for (const QString& key : keys) {
-        QCoreApplication::processEvents();
-        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, key, checks);
-        if (!outcome.Moved && !outcome.Refusal.isEmpty() && !refusals.contains(outcome.Refusal))
-            refusals << outcome.Refusal;
-    }
-    reread();
-    if (refusals.isEmpty())
-        ShowWarningFor(this, QStringLiteral("数据导入审核完成"));
-    else
-        ShowWarningFor(this, QStringLiteral("数据导入审核完成,没导入的资料是下面的原因造成的\n\r")
-                                 + refusals.join(QStringLiteral("\n\r")));
-}
-
-void TIntoArchiveForm::DeleteAll()
-{
-    const TSqlFragment list = ListStatement();
-    // The head holds a sub-select of its own, so the condition is what follows the head.
-    if (!list.Sql.startsWith(BaseSelect))
-        return;
-    QString condition = list.Sql.mid(BaseSelect.size());
-    const int order = condition.lastIndexOf(QStringLiteral(" ORDER BY "));
-    if (order >= 0)
-        condition.truncate(order);
-    if (!condition.trimmed().startsWith(QStringLiteral("WHERE ")))
-        return;
-    // The head and the order carry no bound values, so the list's values belong to the condition.
-    bool done = false;
-    try {
-        TTransactionScope scope(QXDatabaseName);
-        if (ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE") + condition,
-                              list.Values)) {
-            scope.Commit();
-            done = true;
-        }
-    } catch (const Exception&) {
-        done = false;
-    }
-    reread();
-    ShowWarningFor(this, done ? QStringLiteral("数据删除完成") : QStringLiteral("数据删除过程发生错误"));
 }
 
 void TIntoArchiveForm::FormKeyDown(QKeyEvent* event)

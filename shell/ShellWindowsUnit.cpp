@@ -4,6 +4,7 @@
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "DeleteFormUnit.h"
+#include "IntoArchiveFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
@@ -29,6 +30,9 @@ void RegisterShellWindows()
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
+    RegisterIntakeImport();
+    RegisterWindowFactory(QStringLiteral("IntoArchiveForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateIntoArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
 }

@@ -2,11 +2,19 @@
 // every value, a failure at either write leaves it in the intake table, the
 // archive number is compared within the numbering mode's scope, and the window
 // verifies one volume or the whole list.
+#include "EditIntoArchivesFormUnit.h"
 #include "IntoArchiveFormUnit.h"
+#include "QXExceptions.h"
+#include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
+#include "QXThreadUnit.h"
 #include "QXTreeViewUnit.h"
+#include "SelectArchivesTypeFormUnit.h"
+#include "SelectExcelIntoFormUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 using namespace QxTest;
@@ -68,6 +76,53 @@ void showList(TIntoArchiveForm& form, TModalScript& script)
     QVERIFY2(script.Finished(), "a scripted window never came");
     QVERIFY2(script.Unexpected == 0, qPrintable(script.UnexpectedTitles.join('|')));
 }
+
+// Field rows of 001 with 档号 (TEXT_FIELD3) warned about when it repeats.
+bool addRepeatWarnedRows()
+{
+    return AddFieldRow("001", {"ARCHIVE_ID", "档案编号", "String", "T", 1})
+        && AddFieldRow("001", {"ARCHIVE_NAME", "档案名称", "String", "T", 2})
+        && AddFieldRow("001", {"TEXT_FIELD3", "档号", "String", "T", 3, false, 1});
+}
+
+bool setText3(const QString& table, const QString& key, const QString& value)
+{
+    return Exec(QStringLiteral("UPDATE %1 SET TEXT_FIELD3 = ? WHERE ARCHIVE_RECORD_ID = ?").arg(table), {value, key});
+}
+
+void selectNode(TIntoArchiveForm& form, const QString& id)
+{
+    for (int len = 3; len < id.size(); len += 3)
+        form.QXTreeView->expandItem(form.QXTreeView->FindNodeById(id.left(len)));
+    QTreeWidgetItem* node = form.QXTreeView->FindNodeById(id);
+    QVERIFY(node);
+    form.QXTreeView->setCurrentItem(node);
+    QCOMPARE(form.SelectedTypeId, id);
+}
+
+// Presses a tool button as the user does; a refusal ends in the silent abort (false).
+bool press(TQXToolButton* button)
+{
+    try {
+        button->OnClick(button);
+    } catch (const EAbort&) {
+        return false;
+    }
+    return true;
+}
+
+// Clicks "停止" as soon as the progress bar reaches the given count of moved volumes.
+struct TStopAt {
+    TStopAt(TIntoArchiveForm& form, int moves)
+    {
+        QProgressBar* bar = form.QXThread->Form()->ProgressBar1;
+        QPushButton* stop = form.QXThread->Form()->button_close;
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [=](int value) {
+            if (value == moves)
+                stop->click();
+        });
+    }
+};
 
 } // namespace
 
@@ -299,6 +354,318 @@ private slots:
         QCOMPARE(intakeCount("K2"), 0);
         QCOMPARE(intakeCount("K1") + intakeCount("K3"), 2);
         QVERIFY(form.Query->IsEmpty());
+    }
+
+    // Before a move the repeat-warned fields are compared with the archive within the
+    // numbering scope; the user decides. Mode 3 asks although the number is taken.
+    void repeatWarnedBeforeMove_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("archiveType");
+        QTest::addColumn<QString>("archiveNumber");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("moved");
+        const QString ask = QStringLiteral("档号重复,是否保存 ?");
+        const QString failed = QStringLiteral("数据保存过程发生错误");
+        for (const QString& b : Backends()) {
+            auto row = [&](const char* name, int mode, const char* selected, const char* type, const char* number,
+                           bool answer, const QStringList& texts, bool moved) {
+                QTest::newRow(qPrintable(b + "-" + name))
+                    << b << mode << selected << type << number << answer << texts << moved;
+            };
+            row("mode0-yes", 0, "001", "002", "X-9", true, {ask}, true);
+            row("mode0-no", 0, "001", "002", "X-9", false, {ask, failed}, false);
+            row("mode1-other-top", 1, "001", "002", "X-9", false, {}, true);
+            row("mode2-sibling", 2, "001002", "001001", "X-9", false, {}, true);
+            row("mode2-selected", 2, "001002", "001002", "X-9", true, {ask}, true);
+            row("mode3-number-taken", 3, "001", "001002", "N-1", true, {ask}, true);
+            row("mode3-no", 3, "001", "003", "N-1", false, {ask, failed}, false);
+        }
+    }
+    void repeatWarnedBeforeMove()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(int, mode);
+        QFETCH(QString, selected);
+        QFETCH(QString, archiveType);
+        QFETCH(QString, archiveNumber);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, moved);
+        QVERIFY(prepare());
+        NumberingMode = mode;
+        QVERIFY(addRepeatWarnedRows());
+        QVERIFY(addIntake("K1", "001002", "N-1"));
+        QVERIFY(setText3("QX_TARCHIVE_MASTER_TABLE", "K1", "D-7"));
+        QVERIFY(AddVolume("V1", archiveType, archiveNumber, "已有"));
+        QVERIFY(setText3("QX_ARCHIVE_MASTER_TABLE", "V1", "D-7"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TIntoArchiveForm form;
+        showList(form, script);
+        selectNode(form, selected);
+        QVERIFY(!form.Query->IsEmpty());
+        rec.Answer(answer);
+        form.button_checkClick(form.button_check);
+        QCOMPARE(rec.Texts(), texts);
+        QCOMPARE(archiveCount("K1"), moved ? 1 : 0);
+        QCOMPARE(intakeCount("K1"), moved ? 0 : 1);
+    }
+
+    // A batch asks once about a value and lets it through for every volume that holds it.
+    void batchAsksOncePerValue_data() { AddBackendRows(); }
+    void batchAsksOncePerValue()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addRepeatWarnedRows());
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(addIntake(QStringLiteral("K%1").arg(i), "001001", QStringLiteral("N-%1").arg(i)));
+            QVERIFY(setText3("QX_TARCHIVE_MASTER_TABLE", QStringLiteral("K%1").arg(i), i == 2 ? "D-2" : "D-1"));
+        }
+        QVERIFY(AddVolume("V1", "001", "X-1", "已有"));
+        QVERIFY(setText3("QX_ARCHIVE_MASTER_TABLE", "V1", "D-1"));
+        TMessageRecorder rec;
+        rec.Answer(true);
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.VerifyAll();
+        QCOMPARE(rec.Texts(), QStringList({"档号重复,是否保存 ?", "数据导入审核完成"}));
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), 4);
+    }
+
+    // "停止" after m moves: exactly m volumes are in the archive, the rest stay, no message.
+    void stopAfterMoves_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("moves");
+        for (const QString& b : Backends()) {
+            QTest::newRow(qPrintable(b + "-after-1")) << b << 1;
+            QTest::newRow(qPrintable(b + "-after-4")) << b << 4;
+        }
+    }
+    void stopAfterMoves()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(int, moves);
+        QVERIFY(prepare());
+        const int n = 7;
+        for (int i = 1; i <= n; ++i)
+            QVERIFY(addIntake(QStringLiteral("K%1").arg(i), "001001", QStringLiteral("N-%1").arg(i)));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        TStopAt stop(form, moves);
+        form.VerifyAll();
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), moves);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), n - moves);
+        QVERIFY(!form.QXThread->Active());
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), n - moves);
+    }
+
+    // A volume that fails for a reason other than a duplicate stays behind alone: the others
+    // of its chunk are moved, and the end message counts it.
+    void batchOtherFailureCounted_data() { AddBackendRows(); }
+    void batchOtherFailureCounted()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(addIntake(QStringLiteral("K%1").arg(i), "001001", QStringLiteral("N-%1").arg(i)));
+        QVERIFY(AddVolume("V1", "001", "N-1", "已有"));
+        if (db.IsPostgres()) {
+            QVERIFY(Exec("CREATE FUNCTION REFUSE_K3() RETURNS trigger AS $$ BEGIN IF NEW.ARCHIVE_RECORD_ID = 'K3' THEN "
+                         "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END; $$ LANGUAGE plpgsql"));
+            QVERIFY(Exec("CREATE TRIGGER REFUSE_K3 BEFORE INSERT ON QX_ARCHIVE_MASTER_TABLE FOR EACH ROW "
+                         "EXECUTE FUNCTION REFUSE_K3()"));
+        } else {
+            QVERIFY(Exec("CREATE TRIGGER REFUSE_K3 BEFORE INSERT ON QX_ARCHIVE_MASTER_TABLE WHEN "
+                         "NEW.ARCHIVE_RECORD_ID = 'K3' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.VerifyAll();
+        QCOMPARE(rec.Texts(), QStringList({"数据导入审核完成,没导入的资料是下面的原因造成的\n\r档案编号重复\n\r"
+                                           "另有1条资料因其他错误没有导入"}));
+        QCOMPARE(intakeCount("K1") + intakeCount("K3"), 2);
+        QCOMPARE(archiveCount("K2") + archiveCount("K4") + archiveCount("K5"), 3);
+        QCOMPARE(archiveCount("K3"), 0);
+    }
+
+    // After a find whose value holds a quote, the batch deletion removes exactly the listed volumes.
+    void deleteAllAfterQuotedFind_data() { AddBackendRows(); }
+    void deleteAllAfterQuotedFind()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(AddFieldRow("001", {"ARCHIVE_ID", "档案编号", "String", "T", 1}));
+        QVERIFY(AddFieldRow("001", {"ARCHIVE_NAME", "题名", "String", "T", 2}));
+        QVERIFY(addIntake("K1", "001", "N-1", "O'Brien"));
+        QVERIFY(addIntake("K2", "001001", "N-2", "O'Brien 的信"));
+        QVERIFY(addIntake("K3", "001", "N-3", "OBrien"));
+        QVERIFY(addIntake("K4", "002", "N-4", "O'Brien"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindWhere("题名", "等于", "O'Brien"));
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 1);
+        form.DeleteAll();
+        QCOMPARE(rec.Texts(), QStringList({"数据删除完成"}));
+        QCOMPARE(intakeCount("K1"), 0);
+        QCOMPARE(intakeCount("K2") + intakeCount("K3") + intakeCount("K4"), 3);
+    }
+
+    // "删除F7" deletes the current intake volume after the question, and only on yes.
+    void deleteCurrent_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("answer");
+        for (const QString& b : Backends()) {
+            QTest::newRow(qPrintable(b + "-yes")) << b << true;
+            QTest::newRow(qPrintable(b + "-no")) << b << false;
+        }
+    }
+    void deleteCurrent()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, answer);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001", "N-1"));
+        QVERIFY(addIntake("K2", "001", "N-2"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        QVERIFY(form.button_delete->isEnabled());
+        QCOMPARE(form.Query->Text("ARCHIVE_RECORD_ID"), QString("K1"));
+        rec.Answer(answer);
+        QCOMPARE(press(form.button_delete), answer);
+        QCOMPARE(rec.Texts(), QStringList({"请确认是否删除 ?"}));
+        QCOMPARE(intakeCount("K1"), answer ? 0 : 1);
+        QCOMPARE(intakeCount("K2"), 1);
+        QCOMPARE(form.Query->RecordCount(), answer ? 1 : 2);
+    }
+
+    // "移动" gives the current volume another type, without the duplicate checks.
+    void moveToAnotherType_data() { AddBackendRows(); }
+    void moveToAnotherType()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001001", "N-1"));
+        QVERIFY(AddVolume("V1", "001", "N-1", "已有")); // the number the archive holds does not stop a move
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.BuildDuplicateChecks();
+        script.Then([](QWidget* w) {
+            auto* picker = qobject_cast<TSelectArchivesTypeForm*>(w);
+            QVERIFY(picker);
+            QTreeWidgetItem* node = picker->QXTreeView->FindNodeById("001");
+            QVERIFY(node);
+            picker->QXTreeView->expandItem(node);
+            node = picker->QXTreeView->FindNodeById("001002");
+            QVERIFY(node);
+            picker->QXTreeView->setCurrentItem(node);
+            picker->done(1);
+        });
+        form.button_close->OnClick(form.button_close);
+        QVERIFY(script.Finished());
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QCOMPARE(QueryTextValue(QXDatabaseName,
+                                "SELECT ARCHIVE_TYPE_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {"K1"}),
+                 QString("001002"));
+        QVERIFY(!form.Query->InEditOrInsert());
+        QCOMPARE(form.Query->Text("ARCHIVE_TYPE_NAME"), QString("长期"));
+    }
+
+    // "导入F5" waits for the import; once set it opens it, and an import that ran lists the whole subtree.
+    void importOpensTheImport_data() { AddBackendRows(); }
+    void importOpensTheImport()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(AddFieldRow("001", {"ARCHIVE_ID", "档案编号", "String", "T", 1}));
+        QVERIFY(AddFieldRow("001", {"ARCHIVE_NAME", "题名", "String", "T", 2}));
+        QVERIFY(addIntake("K1", "001", "N-1", "甲"));
+        QVERIFY(addIntake("K2", "001", "N-2", "乙"));
+        struct TReset {
+            ~TReset() { IntakeImportOpener() = {}; }
+        } reset;
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindWhere("题名", "等于", "甲"));
+        TIntoArchiveForm form;
+        showList(form, script);
+        QVERIFY(!form.button_add->isEnabled());
+        QCOMPARE(form.Query->RecordCount(), 1);
+        QString presetType;
+        IntakeImportOpener() = [&](TIntoArchiveForm* list) {
+            presetType = list->SelectedTypeId;
+            return addIntake("K3", "001001", "N-3", "丙") ? 1 : 0;
+        };
+        form.UpdateButtons();
+        QVERIFY(form.button_add->isEnabled());
+        QVERIFY(press(form.button_add));
+        QCOMPARE(presetType, QString("001"));
+        QCOMPARE(form.FindConditionText, QString("查找条件："));
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 3);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+    }
+
+    // The program's import: "导入F5" opens it on the selected type; closed without an import, the list stays.
+    void importWindowOnTheSelectedType_data() { AddBackendRows(); }
+    void importWindowOnTheSelectedType()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001002", "N-1"));
+        struct TReset {
+            ~TReset() { IntakeImportOpener() = {}; }
+        } reset;
+        RegisterIntakeImport();
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        selectNode(form, "001002");
+        QVERIFY(form.button_add->isEnabled());
+        QString title, typeId;
+        script.Then([&](QWidget* w) {
+            auto* import = qobject_cast<TSelectExcelIntoForm*>(w);
+            QVERIFY(import);
+            title = import->windowTitle();
+            typeId = import->ImportTypeId;
+            import->Button_Close->click();
+        });
+        const QString before = form.FindConditionText;
+        QVERIFY(press(form.button_add));
+        QVERIFY(script.Finished());
+        QCOMPARE(title, QStringLiteral("档案资料从Excel文件导入临时中转库窗口"));
+        QCOMPARE(typeId, QString("001002"));
+        QCOMPARE(form.FindConditionText, before);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
     }
 
     // Without the "审核" right neither verification is offered.

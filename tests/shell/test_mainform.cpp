@@ -274,6 +274,26 @@ private slots:
         QVERIFY(form.Image13->isEnabled());
     }
 
+    // The program's own windows enable their entries: the intake list among them.
+    void shellWindowsEnableTheirEntries_data() { QxTest::AddBackendRows(); }
+    void shellWindowsEnableTheirEntries()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        RegisterShellWindows();
+        struct TUnregister {
+            ~TUnregister()
+            {
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
+                                      "ArchiveForm", "QueryArchiveDetailForm", "DeleteDataForm", "IntoArchiveForm"})
+                    RegisterWindowFactory(QString::fromLatin1(n), {});
+            }
+        } unregister;
+        TMainForm form;
+        for (QAction* a : {form.MenuArchiveType, form.N13, form.EXCEL1})
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    }
+
     void workspaceRefusals_data()
     {
         QTest::addColumn<QString>("backend");
@@ -385,7 +405,7 @@ private slots:
             ~TUnregister()
             {
                 for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
-                                      "ArchiveForm", "QueryArchiveDetailForm"})
+                                      "ArchiveForm", "QueryArchiveDetailForm", "IntoArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
@@ -451,7 +471,7 @@ private slots:
         struct TUnregister {
             ~TUnregister()
             {
-                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm"})
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "AboutForm", "IntoArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
@@ -533,7 +553,7 @@ private slots:
             ~TUnregister()
             {
                 for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
-                                      "ArchiveForm", "QueryArchiveDetailForm"})
+                                      "ArchiveForm", "QueryArchiveDetailForm", "IntoArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
