@@ -1,4 +1,5 @@
 #include "OwnPrintFormUnit.h"
+#include "ReportRunUnit.h"
 #include "QXFun.h"
 #include <QAction>
 #include <QComboBox>
@@ -234,7 +235,9 @@ void TPrevForm::PrintSBClick()
         ShowWarningCaptionFor(this, QStringLiteral("警告"), QStringLiteral("未安装打印机"));
         return;
     }
-    PrintList(m_list, *m_printer);
+    // A job the printer refuses must not pass for printed.
+    if (!PrintList(m_list, *m_printer))
+        ShowWarningCaptionFor(this, RunWarningCaption, ReportErrorText);
 }
 
 void TPrevForm::Button_ExcelClick()

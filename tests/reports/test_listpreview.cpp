@@ -233,6 +233,19 @@ private slots:
         QCOMPARE(messages.Texts(), QStringList{QStringLiteral("未安装打印机")});
     }
 
+    void aRefusedJobSaysSo()
+    {
+        TMessageRecorder messages;
+        std::unique_ptr<TPrevForm> form(open(listOf(5)));
+        QVERIFY(form);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Printer().setOutputFileName(m_dir.filePath(QStringLiteral("no/such/folder/list.pdf")));
+        form->PrintSB->click();
+        QCOMPARE(messages.Texts(),
+                 QStringList{QStringLiteral("形成报表时发生错误，请检查各项参数与模板设置等是否正确")});
+    }
+
     void pageCounts_data()
     {
         QTest::addColumn<int>("rows");
