@@ -4,11 +4,13 @@
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "DeleteFormUnit.h"
+#include "ExcelImportOpenersUnit.h"
 #include "IntoArchiveFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
 #include "QueryArchiveDetailFormUnit.h"
+#include "QueryArchiveLendFormUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
@@ -26,8 +28,11 @@ void RegisterShellWindows()
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
+    RegisterExcelImports();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
+    RegisterWindowFactory(QStringLiteral("QueryArchiveLendForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveLendForm(owner); });
     RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
     RegisterIntakeImport();
