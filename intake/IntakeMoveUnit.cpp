@@ -1,8 +1,11 @@
 #include "IntakeMoveUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
+#include "DialectUnit.h"
 #include "SysRoutinesUnit.h"
 #include "TransactionScopeUnit.h"
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSet>
@@ -47,6 +50,20 @@ void appendScope(const TIntakeChecks& checks, QString& sql, QVariantList& values
         sql += QStringLiteral(" AND ARCHIVE_TYPE_ID LIKE ?");
         values << checks.ScopeTypePrefix + QLatin1Char('%');
     }
+}
+
+// A list of keys as one bound value: thousands of placeholders make the SQLite
+// driver's binding quadratic, a JSON array is bound once and read as a set.
+QString keySetSql(const QString& connection)
+{
+    return TDialect::ForConnection(connection).IsPostgres()
+        ? QStringLiteral(" IN (SELECT json_array_elements_text(CAST(? AS json)))")
+        : QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
+QVariant keySetValue(const QStringList& keys)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -143,13 +160,8 @@ TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringL
     TIntakeSetMove result;
     if (keys.isEmpty())
         return result;
-    QStringList marks;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString in = QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
-    QVariantList keyValues;
-    for (const QString& k : keys)
-        keyValues << k;
+    const QString in = keySetSql(connection);
+    const QVariantList keyValues{keySetValue(keys)};
 
     try {
         TTransactionScope scope(connection);
@@ -200,13 +212,8 @@ TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringL
         }
         if (clean.isEmpty())
             return result;
-        QStringList cleanMarks;
-        QVariantList cleanValues;
-        for (const QString& k : clean) {
-            cleanMarks << QStringLiteral("?");
-            cleanValues << k;
-        }
-        const QString cleanIn = QStringLiteral(" IN (") + cleanMarks.join(QLatin1Char(',')) + QStringLiteral(")");
+        const QString cleanIn = in;
+        const QVariantList cleanValues{keySetValue(clean)};
         const QString columns = IntakeColumns().join(QStringLiteral(", "));
         const int inserted =
             exec(connection,
