@@ -12,6 +12,7 @@
 #include "SelectReportFormUnit.h"
 #include "MainFormUnit.h"
 #include "MessageRecorder.h"
+#include "QX3DLABELUnit.h"
 #include "QXChildUnit.h"
 #include "QXMainUnit.h"
 #include "ShellFixture.h"
@@ -876,6 +877,47 @@ private slots:
         QCOMPARE(windows.lastPreset.OverdueBefore, today);
         QCOMPARE(form.OpenFormCount(), 1);
         QCOMPARE(form.OpenWindowMenu->actions().first()->text(), QStringLiteral("档案借阅记录查询管理"));
+    }
+
+    // Yes opens the program's own lending query, which shows the date it was given as its condition.
+    void overdueReminderOpensTheLendingQuery_data() { QxTest::AddBackendRows(); }
+    void overdueReminderOpensTheLendingQuery()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
+        GrantBrowse(QStringLiteral("U1"), 1, 4);
+        logOn(QStringLiteral("U1"), false);
+        SetAutoNumberSwitch(SwitchOverdueReminder, QStringLiteral("是"));
+        const QDate today(2021, 3, 10);
+        SetServerClock([today] { return QDateTime(today, QTime(9, 30)); });
+        addVolume(QStringLiteral("V1"));
+        addLoan(QStringLiteral("L1"), QStringLiteral("V1"), today.addDays(-1), QVariant());
+        RegisterShellWindows();
+        struct TUnregister {
+            ~TUnregister()
+            {
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
+                                      "ArchiveForm", "QueryArchiveDetailForm", "QueryArchiveLendForm",
+                                      "IntoArchiveForm", "DeleteDataForm"})
+                    RegisterWindowFactory(QString::fromLatin1(n), {});
+            }
+        } unregister;
+        TMessageRecorder rec;
+        rec.Answer(true);
+        TMainForm form;
+        form.FormShow();
+        // The user holds no type, so neither picker nor find dialog nor sort choice comes.
+        QPointer<QWidget> opened = form.findChild<QWidget*>(QStringLiteral("QueryArchiveLendForm"),
+                                                            Qt::FindDirectChildrenOnly);
+        QVERIFY2(opened, qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QTRY_VERIFY(opened->isVisible());
+        auto* label = opened->findChild<TQX3DLabel*>(QStringLiteral("QX3DLabel1"));
+        QVERIFY(label);
+        QTRY_COMPARE(label->Caption(), QStringLiteral("查找条件：归还期限 小于 2021年03月10日"));
+        QCOMPARE(rec.Texts().size(), 1); // the question only
+        opened->close();
+        QTRY_VERIFY(!opened);
     }
 
     void overdueQuestionAnsweredNo_data() { QxTest::AddBackendRows(); }
