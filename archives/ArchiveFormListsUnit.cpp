@@ -36,6 +36,22 @@ TVolumeAttachmentOpener viewAttachments(const TAttachmentTables& tables)
     };
 }
 
+// The document list's current document, its volume's status lock and add right.
+TDocumentAttachmentOpener documentAttachments(const TAttachmentTables& tables)
+{
+    return [&tables](const TDocumentAttachmentRequest& request, QWidget* owner) {
+        TAttachmentListSetup setup;
+        setup.Tables = &tables;
+        setup.OwnerDataSet = request.Documents;
+        setup.Master = request.Master;
+        setup.AddRight = request.MayAdd;
+        setup.OwnerIdCaption = request.DocumentIdCaption;
+        setup.OwnerTitleCaption = request.DocumentTitleCaption;
+        setup.FixedHeight = 460;
+        OpenAttachmentList(setup, owner);
+    };
+}
+
 } // namespace
 
 namespace {
@@ -107,4 +123,6 @@ void RegisterArchiveFormLists()
     VolumeListOpeners().Files = workspaceAttachments(VolumeFileTables());
     VolumeListOpeners().Pictures = workspaceAttachments(VolumePictureTables());
     RegisterVolumeAttachmentLists(viewAttachments(VolumeFileTables()), viewAttachments(VolumePictureTables()));
+    DocumentAttachmentOpeners().Files = documentAttachments(DocumentFileTables());
+    DocumentAttachmentOpeners().Pictures = documentAttachments(DocumentPictureTables());
 }

@@ -8,6 +8,7 @@
 #include "EditAttachmentFormUnit.h"
 #include "ModalDriver.h"
 #include "QXEditUnit.h"
+#include "SelectArchivesDetailFormUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "SelectAttachmentFormUnit.h"
@@ -696,6 +697,56 @@ private slots:
         const QString first = seen.section(" then ", 1);
         QCOMPARE(first.section('=', 0, 0), first.section('=', 1));
         QVERIFY(first != "R2=R2");
+    }
+
+    // The document list's two buttons open the document lists, 460 high, on its
+    // current document with its add right or read-only.
+    void openedByTheDocumentList_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<bool>("mayAdd");
+        for (const QString& b : Backends()) {
+            QTest::newRow(qPrintable(b + " pictures, may add")) << b << true << true;
+            QTest::newRow(qPrintable(b + " files, read-only")) << b << false << false;
+        }
+    }
+    void openedByTheDocumentList()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, pictures);
+        QFETCH(bool, mayAdd);
+        QVERIFY(prepare());
+        const TAttachmentTables& t = pictures ? DocumentPictureTables() : DocumentFileTables();
+        QVERIFY(addStored(t, "V2", "K2", "b.jpg", 1, "bb"));
+        RegisterArchiveFormLists();
+        TMessageRecorder rec;
+        TOwners documents(t);
+        QVERIFY(documents.query.Locate("DETAIL_RECORD_ID", {"V2"}));
+        TDocumentAttachmentRequest request;
+        request.Documents = &documents.query;
+        request.MayAdd = mayAdd;
+        request.DocumentIdCaption = QStringLiteral("件号");
+        request.DocumentTitleCaption = QStringLiteral("题名");
+        QString seen;
+        WhenModal<TSelectAttachmentForm>([&](TSelectAttachmentForm* list) {
+            if (!list) {
+                seen = "no list";
+                return;
+            }
+            seen = list->objectName() + " " + QString::number(list->height()) + " "
+                + (list->button_add->isEnabled() ? "add" : "no add") + " " + column(list->Query, t.KeyField) + " "
+                + list->Label240->text();
+            list->button_closeClick(nullptr);
+        });
+        const TDocumentAttachmentOpener& open =
+            pictures ? DocumentAttachmentOpeners().Pictures : DocumentAttachmentOpeners().Files;
+        QVERIFY(open);
+        open(request, nullptr);
+        QTRY_VERIFY(!seen.isEmpty());
+        QCOMPARE(seen, QString(pictures ? "SelectArchiveDetailPictureForm" : "SelectArchivesDetailFileForm") + " 460 "
+                           + (mayAdd ? "add" : "no add") + " K2 件号: D-2  题名: 第二件");
+        QVERIFY(rec.IsEmpty());
     }
 };
 
