@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,8 @@ namespace {
 constexpr double NumberLimit = 1e16;
 constexpr int RunningDigits = 3;
 constexpr int RunningLimit = 36 * 36 * 36;
+// Rows written under one savepoint.
+constexpr int ImportWriteBlock = 256;
 
 QSqlQuery openQuery(const QString& connection)
 {
@@ -399,41 +402,94 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                          {IntakeVolumeTable, QStringLiteral("QX_ARCHIVE_MASTER_TABLE")});
     keys.Start();
 
+    // Rows are written in blocks under one savepoint; a block the database
+    // refuses is rolled back and written again row by row, each row under its
+    // own savepoint, so only the refused rows are left out.
+    struct TPendingRow {
+        QVariantList Values; // empty: the row failed its conversions
+        QStringList FailureLines;
+    };
+    std::vector<TPendingRow> pending;
+    const int numberIndex = numberMapped ? -1 : 4;
+    auto bindAndRun = [&](TPendingRow& row, int number) {
+        if (numberIndex >= 0)
+            row.Values[numberIndex] = year + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
+        for (int i = 0; i < row.Values.size(); ++i)
+            insert.bindValue(i, row.Values[i]);
+        const bool ok = (numberIndex < 0 || number <= 999999) && insert.exec();
+        insert.finish();
+        return ok;
+    };
+    auto flush = [&] {
+        bool blockOk = true;
+        {
+            TTransactionScope block(connection);
+            int number = volumeNumber;
+            for (TPendingRow& row : pending) {
+                if (row.Values.isEmpty())
+                    continue;
+                if (!bindAndRun(row, ++number)) {
+                    blockOk = false;
+                    break;
+                }
+            }
+            if (blockOk) {
+                block.Commit();
+                for (const TPendingRow& row : pending) {
+                    if (row.Values.isEmpty())
+                        result.Lines << row.FailureLines;
+                    else
+                        ++result.Imported;
+                }
+                volumeNumber = number;
+            } else {
+                block.Rollback();
+            }
+        }
+        if (!blockOk) {
+            for (TPendingRow& row : pending) {
+                bool ok = false;
+                if (!row.Values.isEmpty()) {
+                    TTransactionScope one(connection);
+                    ok = bindAndRun(row, volumeNumber + 1);
+                    if (ok) {
+                        one.Commit();
+                        ++volumeNumber;
+                        ++result.Imported;
+                    } else {
+                        one.Rollback();
+                    }
+                }
+                if (!ok)
+                    result.Lines << row.FailureLines;
+            }
+        }
+        pending.clear();
+    };
+
     RunImportRows(reader, setup.Progress, [&](const QVector<TSheetCell>& cells) {
+        TPendingRow row;
         QVariantList values{keys.Next(), setup.ImportTypeId, setup.UserName,
                             createDate.isValid() ? QVariant(createDate) : QVariant(QMetaType(QMetaType::QDate))};
+        if (numberIndex >= 0)
+            values << QString();
         bool ok = true;
-        if (!numberMapped) {
-            if (volumeNumber + 1 > 999999)
-                ok = false;
-            values << year + QStringLiteral("%1").arg(volumeNumber + 1, 6, 10, QLatin1Char('0'));
-        }
         for (const TTarget& t : mapped) {
             QVariant v;
-            if (!ok || !ConvertImportCell(cells.value(t.Column), t.Kind, t.Width, &v)) {
+            if (!ConvertImportCell(cells.value(t.Column), t.Kind, t.Width, &v)) {
                 ok = false;
                 break;
             }
             values << v;
         }
-        if (ok) {
-            TTransactionScope row(connection);
-            for (int i = 0; i < values.size(); ++i)
-                insert.bindValue(i, values[i]);
-            ok = insert.exec();
-            insert.finish();
-            if (ok) {
-                row.Commit();
-                ++result.Imported;
-                if (!numberMapped)
-                    ++volumeNumber;
-            } else {
-                row.Rollback();
-            }
-        }
-        if (!ok)
-            result.Lines << ImportFailureLines(cells, VolumeFailurePrefix, VolumeFailureTail);
+        if (ok)
+            row.Values = std::move(values);
+        row.FailureLines = ImportFailureLines(cells, VolumeFailurePrefix, VolumeFailureTail);
+        pending.push_back(std::move(row));
+        if (int(pending.size()) >= ImportWriteBlock)
+            flush();
     });
+    flush();
     insert.finish();
     if (!reader.Error().isEmpty()) {
         // The rows after the damage are unknown: nothing is kept.
