@@ -1,9 +1,42 @@
-// The lists of the current volume that the workspace's buttons open, set once
-// at start-up as each list's window is part of the program.
 #include "ArchiveFormUnit.h"
 #include "PrintHandOffUnit.h"
 #include "SelectArchivesDetailFormUnit.h"
 #include "SelectArchivesLendFormUnit.h"
+#include "SelectAttachmentFormUnit.h"
+#include "ShowArchivesFormUnit.h"
+
+namespace {
+
+// The workspace's volumes own the attachments and lock them by their status.
+std::function<void(TArchiveForm*)> workspaceAttachments(const TAttachmentTables& tables)
+{
+    return [&tables](TArchiveForm* form) {
+        TAttachmentListSetup setup;
+        setup.Tables = &tables;
+        setup.OwnerDataSet = form->Query;
+        setup.Master = form->Query;
+        setup.AddRight = form->FormRights.Add;
+        setup.OwnerIdCaption = form->ArchiveIdCaption;
+        setup.OwnerTitleCaption = form->ArchiveNameCaption;
+        OpenAttachmentList(setup, form);
+    };
+}
+
+// The read-only view's one volume: browse and export only.
+TVolumeAttachmentOpener viewAttachments(const TAttachmentTables& tables)
+{
+    return [&tables](const TVolumeAttachmentRequest& request, QWidget* owner) {
+        TAttachmentListSetup setup;
+        setup.Tables = &tables;
+        setup.OwnerDataSet = request.Volume;
+        setup.ReadOnly = true;
+        setup.OwnerIdCaption = request.IdCaption;
+        setup.OwnerTitleCaption = request.TitleCaption;
+        OpenAttachmentList(setup, owner);
+    };
+}
+
+} // namespace
 
 namespace {
 
@@ -71,4 +104,7 @@ void RegisterArchiveFormLists()
             };
         OpenLendingList(setup, form);
     };
+    VolumeListOpeners().Files = workspaceAttachments(VolumeFileTables());
+    VolumeListOpeners().Pictures = workspaceAttachments(VolumePictureTables());
+    RegisterVolumeAttachmentLists(viewAttachments(VolumeFileTables()), viewAttachments(VolumePictureTables()));
 }

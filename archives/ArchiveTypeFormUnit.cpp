@@ -100,9 +100,13 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget* owner) : TQXDForm(owner)
     buildFields(right);
     layout->addWidget(right, 3);
 
-    // The find dialog has nothing to search here; the list printouts come with the report windows.
+    // The find dialog has nothing to search here.
     button_find->setVisible(false);
-    button_print->setEnabled(false);
+    button_print->OnClick = [this](QObject* s) { button_printClick(s); };
+    QyPrint = new TQXQuery(this);
+    QyPrint->setObjectName(QStringLiteral("QyPrint"));
+    QyPrint->SetDatabaseName(QXDatabaseName);
+    clearPrintList();
 
     defineColumns();
     ProgramGroupName = QStringLiteral("档案管理");
@@ -211,9 +215,6 @@ void TArchiveTypeForm::defineColumns()
 void TArchiveTypeForm::FormShow()
 {
     TQXDForm::FormShow();
-    DS->RightPrint = false;
-    DS->ApplyRights();
-    button_print->setEnabled(false);
 
     // The user and working date as they are when the window shows.
     InsertData = TInsertDataArray{

@@ -12,6 +12,8 @@ class QLabel;
 class QTreeWidgetItem;
 class TQXDBEdit;
 class TQXTreeView;
+class TQXQuery;
+struct TListPrintout;
 
 class TArchiveTypeForm : public TQXDForm {
     Q_OBJECT
@@ -38,6 +40,18 @@ public:
     void button_editClick(QObject* sender) override;
     void button_deleteClick(QObject* sender) override;
     void button_saveClick(QObject* sender) override;
+    // "打印F11": the type list, with outline numbers or with a running number.
+    void button_printClick(QObject* sender);
+
+    // The type list for printing, in memory only (never written).
+    TQXQuery* QyPrint;
+    // Appends the named type (when a name is given) and then, recursively, the
+    // types under parentId, each prefixed by the indent and, when numbered, its
+    // place among its siblings ("1.", with blanks that line the names up).
+    void ListTypesForPrint(const QString& indent, bool numbered, int listNumber, const QString& note,
+                           const QString& parentId, const QString& name);
+    // The list as printed: numbered names, or plain names after a running number.
+    TListPrintout TypeListPrintout(bool numbered);
 
     // Reopens the query on the selected type unless it shows it already or is being edited.
     void LoadSelectedType();
@@ -50,6 +64,8 @@ private:
     void treeFollowsSave(bool inserted, const QString& id, const QString& name);
     void putBackUnsavedInsert(const QVariantList& values);
 
+    void clearPrintList();
+    int m_printRow = 0;
     int m_idRule = -1;
     int m_orderRule = -1;
 };

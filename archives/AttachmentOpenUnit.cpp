@@ -131,11 +131,11 @@ QString AttachmentFolder()
     return folder->path();
 }
 
-TOpenOutcome OpenStoredAttachment(TAttachmentKind kind, const QString& title, const QByteArray& bytes,
+TOpenOutcome OpenStoredAttachment(TStoredKind kind, const QString& title, const QByteArray& bytes,
                                   const QString& failureText, QString* writtenPath)
 {
     const QString name = CleanAttachmentName(title);
-    if (kind == TAttachmentKind::Picture && !DecodesAsPicture(name, bytes)) {
+    if (kind == TStoredKind::Picture && !DecodesAsPicture(name, bytes)) {
         ShowWarning(failureText);
         return TOpenOutcome::NotAPicture;
     }

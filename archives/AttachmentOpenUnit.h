@@ -33,7 +33,7 @@ QString ProgramTypeOf(const QString& name, const QByteArray& bytes);
 // Whether the bytes decode as a picture of the extension's format (BMP, JPEG).
 bool DecodesAsPicture(const QString& name, const QByteArray& bytes);
 
-enum class TAttachmentKind { Picture, Document };
+enum class TStoredKind { Picture, Document };
 
 enum class TOpenOutcome {
     Opened,         // written and accepted by the desktop
@@ -46,7 +46,7 @@ enum class TOpenOutcome {
 // Writes and opens the attachment as above. Every outcome but Opened and
 // Declined shows failureText ("图片取出过程发生错误" or "电子文档取出过程发生错误").
 // writtenPath, when given, receives the file written.
-TOpenOutcome OpenStoredAttachment(TAttachmentKind kind, const QString& title, const QByteArray& bytes,
+TOpenOutcome OpenStoredAttachment(TStoredKind kind, const QString& title, const QByteArray& bytes,
                                   const QString& failureText, QString* writtenPath = nullptr);
 
 // The private folder of this process (made on first use, mode 0700).

@@ -11,11 +11,12 @@
 
 namespace {
 
-TAttachmentTables tables(TAttachmentFamily family, const QString& header, const QString& content, const QString& owner)
+TAttachmentTables tables(TAttachmentFamily family, const QString& header, const QString& content, const QString& owner,
+                         TAttachmentKind deletion)
 {
     const QString kind = family == TAttachmentFamily::Picture ? QStringLiteral("PICTURE") : QStringLiteral("FILE");
-    return {family, header, content, owner, kind + "_RECORD_ID", kind + "_TITLE_NAME", kind + "_ORDER",
-            kind + "_SAVE_NAME"};
+    return {family,           header,          content, owner, kind + "_RECORD_ID", kind + "_TITLE_NAME",
+            kind + "_ORDER", kind + "_SAVE_NAME", deletion};
 }
 
 // Ids are made of the second. A clash takes the next free second instead: the
@@ -37,28 +38,32 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
 const TAttachmentTables& VolumePictureTables()
 {
     static const TAttachmentTables t = tables(TAttachmentFamily::Picture, "QX_MARCHIVE_MASTER_PICTURE_TABLE",
-                                              "QX_MARCHIVE_DETAIL_PICTURE_TABLE", "ARCHIVE_RECORD_ID");
+                                              "QX_MARCHIVE_DETAIL_PICTURE_TABLE", "ARCHIVE_RECORD_ID",
+                                              TAttachmentKind::VolumePicture);
     return t;
 }
 
 const TAttachmentTables& DocumentPictureTables()
 {
     static const TAttachmentTables t = tables(TAttachmentFamily::Picture, "QX_DARCHIVE_MASTER_PICTURE_TABLE",
-                                              "QX_DARCHIVE_DETAIL_PICTURE_TABLE", "DETAIL_RECORD_ID");
+                                              "QX_DARCHIVE_DETAIL_PICTURE_TABLE", "DETAIL_RECORD_ID",
+                                              TAttachmentKind::DocumentPicture);
     return t;
 }
 
 const TAttachmentTables& VolumeFileTables()
 {
     static const TAttachmentTables t = tables(TAttachmentFamily::File, "QX_MARCHIVE_MASTER_FILE_TABLE",
-                                              "QX_MARCHIVE_DETAIL_FILE_TABLE", "ARCHIVE_RECORD_ID");
+                                              "QX_MARCHIVE_DETAIL_FILE_TABLE", "ARCHIVE_RECORD_ID",
+                                              TAttachmentKind::VolumeFile);
     return t;
 }
 
 const TAttachmentTables& DocumentFileTables()
 {
     static const TAttachmentTables t = tables(TAttachmentFamily::File, "QX_DARCHIVE_MASTER_FILE_TABLE",
-                                              "QX_DARCHIVE_DETAIL_FILE_TABLE", "DETAIL_RECORD_ID");
+                                              "QX_DARCHIVE_DETAIL_FILE_TABLE", "DETAIL_RECORD_ID",
+                                              TAttachmentKind::DocumentFile);
     return t;
 }
 
@@ -114,6 +119,12 @@ int TAttachmentStore::NextOrder(const QString& ownerId) const
     return (max.isNull() ? 0 : max.toInt()) + 1;
 }
 
+int TAttachmentStore::storedOrder(const QString& recordId) const
+{
+    const std::optional<TAttachmentHeader> h = Header(recordId);
+    return h ? h->Order : 0;
+}
+
 QString TAttachmentStore::IdPrefix() const
 {
     return m_tables.Family == TAttachmentFamily::Picture ? QStringLiteral("A") + WorkstationNumber : WorkstationNumber;
@@ -158,7 +169,8 @@ bool TAttachmentStore::Save(TAttachmentHeader& header, const std::optional<QByte
             saved.RecordId = newRecordId();
             if (saved.RecordId.isEmpty())
                 return false;
-            saved.Order = NextOrder(saved.OwnerId);
+            if (saved.Order <= 0)
+                saved.Order = NextOrder(saved.OwnerId);
             saved.CreateName = CurrentUserName;
             saved.CreateDate = today.toString(Qt::ISODate);
             if (!run(q,
@@ -170,10 +182,12 @@ bool TAttachmentStore::Save(TAttachmentHeader& header, const std::optional<QByte
         } else {
             saved.EditName = CurrentUserName;
             saved.EditDate = today.toString(Qt::ISODate);
+            if (saved.Order <= 0)
+                saved.Order = storedOrder(saved.RecordId);
             if (!run(q,
-                     "UPDATE " + m_tables.HeaderTable + " SET " + m_tables.TitleField
+                     "UPDATE " + m_tables.HeaderTable + " SET " + m_tables.TitleField + " = ?, " + m_tables.OrderField
                          + " = ?, NOTE = ?, EDIT_NAME = ?, EDIT_DATE = ? WHERE " + m_tables.KeyField + " = ?",
-                     {saved.Title, saved.Note, saved.EditName, today, saved.RecordId})
+                     {saved.Title, saved.Order, saved.Note, saved.EditName, today, saved.RecordId})
                 || q.numRowsAffected() != 1)
                 return false;
         }
@@ -215,18 +229,7 @@ bool TAttachmentStore::IsStored(const std::optional<QByteArray>& content) const
 
 bool TAttachmentStore::Delete(const QString& recordId)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    try {
-        TTransactionScope scope(m_connection);
-        if (!run(q, "DELETE FROM " + m_tables.ContentTable + " WHERE " + m_tables.KeyField + " = ?", {recordId}))
-            return false;
-        if (!run(q, "DELETE FROM " + m_tables.HeaderTable + " WHERE " + m_tables.KeyField + " = ?", {recordId}))
-            return false;
-        scope.Commit();
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return TArchiveDeletion(m_connection).DeleteAttachment(m_tables.DeletionKind, recordId).Ok();
 }
 
 bool ExportAttachment(const QByteArray& bytes, const QString& path)

@@ -5,6 +5,7 @@
 // store: pictures and files, each of volumes and of documents. The windows
 // hold no SQL; they call this store, which writes header and content in one
 // transaction scope, and deletes them in one.
+#include "ArchiveDeletionUnit.h"
 #include "QXFileUnit.h"
 #include <QByteArray>
 #include <QList>
@@ -23,6 +24,7 @@ struct TAttachmentTables {
     QString TitleField;   // PICTURE_TITLE_NAME / FILE_TITLE_NAME
     QString OrderField;   // PICTURE_ORDER / FILE_ORDER
     QString BlobField;    // PICTURE_SAVE_NAME / FILE_SAVE_NAME
+    TAttachmentKind DeletionKind; // what the archive deletion service calls this set
 };
 
 const TAttachmentTables& VolumePictureTables();
@@ -59,8 +61,9 @@ public:
 
     // Stores the header and, when given, the content, in one transaction.
     // A new header (empty RecordId) gets its id (prefix and the server time as
-    // "yymmddhhnnss", unique against both tables), its order and its creation
-    // values; an existing one keeps id and order and gets its edit values.
+    // "yymmddhhnnss", unique against both tables), its order (unless one above
+    // 0 is given) and its creation values; an existing one keeps its id, stores
+    // the order given (kept when 0) and gets its edit values.
     // False when anything failed: then nothing of this save is stored and
     // header is as it was.
     bool Save(TAttachmentHeader& header, const std::optional<QByteArray>& content);
@@ -71,12 +74,14 @@ public:
     // files any byte at all.
     bool IsStored(const std::optional<QByteArray>& content) const;
 
-    // Deletes content and header in one transaction; false leaves both.
+    // Deletes content and header in one transaction through the archive
+    // deletion service; false leaves both.
     bool Delete(const QString& recordId);
 
 private:
     QString newRecordId(); // inside the save's scope
     bool idTaken(const QString& id) const;
+    int storedOrder(const QString& recordId) const;
 
     TAttachmentTables m_tables;
     QString m_connection;

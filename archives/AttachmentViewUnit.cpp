@@ -19,6 +19,12 @@ TAttachmentSavePath& savePathSeam()
     return f;
 }
 
+TAttachmentOpenPath& openPathSeam()
+{
+    static TAttachmentOpenPath f;
+    return f;
+}
+
 int choose(const QString& first, const QString& second, const QString& caption)
 {
     return choiceSeam() ? choiceSeam()(first, second, caption) : ChooseOneOfTwo(first, second, caption);
@@ -58,6 +64,21 @@ void SetAttachmentSavePath(TAttachmentSavePath picker)
     savePathSeam() = std::move(picker);
 }
 
+void SetAttachmentOpenPath(TAttachmentOpenPath picker)
+{
+    openPathSeam() = std::move(picker);
+}
+
+QString PickAttachmentPath(TAttachmentFamily family)
+{
+    if (openPathSeam())
+        return openPathSeam()(family);
+    const QString filter = family == TAttachmentFamily::Picture
+        ? QStringLiteral("BMP JPG JPEG (*.BMP *.JPG *.JPEG *.bmp *.jpg *.jpeg)")
+        : QString();
+    return QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
+}
+
 void ViewOrExportAttachment(const TAttachmentStore& store, const std::optional<TAttachmentHeader>& header,
                             TAttachmentPlace place)
 {
@@ -92,7 +113,7 @@ void ViewOrExportAttachment(const TAttachmentStore& store, const std::optional<T
         return;
     }
     if (browse) {
-        OpenStoredAttachment(picture ? TAttachmentKind::Picture : TAttachmentKind::Document, header->Title, *content,
+        OpenStoredAttachment(picture ? TStoredKind::Picture : TStoredKind::Document, header->Title, *content,
                              texts.Failure);
         return;
     }

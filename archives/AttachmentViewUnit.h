@@ -14,6 +14,10 @@ using TAttachmentChoice = std::function<int(const QString& first, const QString&
 using TAttachmentSavePath = std::function<QString(const QString& proposedName)>;
 void SetAttachmentChoice(TAttachmentChoice choice);     // empty: ChooseOneOfTwo
 void SetAttachmentSavePath(TAttachmentSavePath picker); // empty: the platform's save dialog
+// Asks which file to store; "" for cancel. Pictures are offered BMP and JPEG files.
+using TAttachmentOpenPath = std::function<QString(TAttachmentFamily family)>;
+void SetAttachmentOpenPath(TAttachmentOpenPath picker); // empty: the platform's open dialog
+QString PickAttachmentPath(TAttachmentFamily family);
 
 // Runs the choice for the attachment; nothing happens without a header.
 void ViewOrExportAttachment(const TAttachmentStore& store, const std::optional<TAttachmentHeader>& header,

@@ -5,6 +5,7 @@
 #include "TransactionScopeUnit.h"
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -135,6 +136,97 @@ QList<TIntakeRepeat> IntakeRepeatedValues(const QString& connection, const QStri
             found.append({fields[i], texts[i], checks.Repeated[i].Message});
     }
     return found;
+}
+
+TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringList& keys, const TIntakeChecks& checks)
+{
+    TIntakeSetMove result;
+    if (keys.isEmpty())
+        return result;
+    QStringList marks;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString in = QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
+    QVariantList keyValues;
+    for (const QString& k : keys)
+        keyValues << k;
+
+    try {
+        TTransactionScope scope(connection);
+        scope.LockTable(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
+        // Anything that could refuse a volume, or make its order matter, sends it the slow way.
+        QString sql = QStringLiteral("SELECT T.ARCHIVE_RECORD_ID FROM QX_TARCHIVE_MASTER_TABLE T WHERE T.ARCHIVE_RECORD_ID")
+            + in + QStringLiteral(" AND (EXISTS (SELECT 1 FROM QX_ARCHIVE_MASTER_TABLE A WHERE A.ARCHIVE_RECORD_ID = "
+                                  "T.ARCHIVE_RECORD_ID)");
+        QVariantList values = keyValues;
+        if (checks.CheckArchiveId) {
+            sql += QStringLiteral(" OR EXISTS (SELECT 1 FROM QX_ARCHIVE_MASTER_TABLE A WHERE A.ARCHIVE_ID = T.ARCHIVE_ID");
+            appendScope(checks, sql, values);
+            sql += QStringLiteral(") OR T.ARCHIVE_ID IN (SELECT D.ARCHIVE_ID FROM QX_TARCHIVE_MASTER_TABLE D WHERE "
+                                  "D.ARCHIVE_RECORD_ID")
+                + in + QStringLiteral(" GROUP BY D.ARCHIVE_ID HAVING COUNT(*) > 1)");
+            values += keyValues;
+        }
+        for (const TIntakeRepeatCheck& r : checks.Repeated) {
+            sql += QStringLiteral(" OR EXISTS (SELECT 1 FROM QX_ARCHIVE_MASTER_TABLE A WHERE T.") + r.Field
+                + QStringLiteral(" <> '' AND A.") + r.Field + QStringLiteral(" = T.") + r.Field;
+            appendScope(checks, sql, values);
+            // A value twice among the keys is asked about at the second.
+            sql += QStringLiteral(") OR (T.") + r.Field + QStringLiteral(" <> '' AND T.") + r.Field
+                + QStringLiteral(" IN (SELECT D.") + r.Field
+                + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE D WHERE D.ARCHIVE_RECORD_ID") + in
+                + QStringLiteral(" GROUP BY D.") + r.Field + QStringLiteral(" HAVING COUNT(*) > 1))");
+            values += keyValues;
+        }
+        sql += QLatin1Char(')');
+        QSet<QString> suspects;
+        {
+            QSqlQuery q(QSqlDatabase::database(connection));
+            if (!q.prepare(sql))
+                throw EDBEngineError(q.lastError().text());
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            if (!q.exec())
+                throw EDBEngineError(q.lastError().text());
+            while (q.next())
+                suspects.insert(q.value(0).toString());
+        }
+        QStringList clean;
+        for (const QString& k : keys) {
+            if (suspects.contains(k))
+                result.Suspects << k;
+            else
+                clean << k;
+        }
+        if (clean.isEmpty())
+            return result;
+        QStringList cleanMarks;
+        QVariantList cleanValues;
+        for (const QString& k : clean) {
+            cleanMarks << QStringLiteral("?");
+            cleanValues << k;
+        }
+        const QString cleanIn = QStringLiteral(" IN (") + cleanMarks.join(QLatin1Char(',')) + QStringLiteral(")");
+        const QString columns = IntakeColumns().join(QStringLiteral(", "));
+        const int inserted =
+            exec(connection,
+                 QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (STATUS, ") + columns + QStringLiteral(") SELECT ?, ")
+                     + columns + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID") + cleanIn,
+                 QVariantList{Unverified} + cleanValues);
+        const int deleted =
+            exec(connection, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID") + cleanIn,
+                 cleanValues);
+        if (inserted < 0 || deleted != inserted)
+            throw EDBEngineError(QStringLiteral("intake set move"));
+        scope.Commit();
+        result.Moved = inserted;
+        result.Missing = int(clean.size()) - inserted;
+    } catch (const Exception&) {
+        // Nothing of the set stays; every key goes the slow way.
+        result = TIntakeSetMove();
+        result.Suspects = keys;
+    }
+    return result;
 }
 
 TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks)

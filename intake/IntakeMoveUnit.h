@@ -49,6 +49,17 @@ struct TIntakeMoveOutcome {
 // The columns an intake volume carries over, key first.
 const QStringList& IntakeColumns();
 
+// The set move of a batch: the volumes of keys that nothing in the archive (or
+// another of the keys) could refuse are moved by one INSERT ... SELECT and one
+// DELETE in a savepoint; the others come back as suspects, in their order, for
+// the move one by one. Keys no longer in the intake table count as missing.
+struct TIntakeSetMove {
+    int Moved = 0;
+    int Missing = 0;
+    QStringList Suspects;
+};
+TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringList& keys, const TIntakeChecks& checks);
+
 // Moves one volume by its key in one transaction on the connection (a savepoint
 // when the caller holds a transaction scope open).
 TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks);

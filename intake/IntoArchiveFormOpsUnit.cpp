@@ -20,8 +20,6 @@ namespace {
 const QString SaveFailed = QStringLiteral("数据保存过程发生错误");
 const QString NoTypesText = QStringLiteral("必须先关闭这个窗口，然后打开“档案类别录入编辑”窗口输入档案类别资料");
 const QString NoNodeText = QStringLiteral("必须选择一个档案类别节点");
-// Moves per transaction in a batch: one commit per row would cost a disk flush each.
-constexpr int BatchChunk = 500;
 
 void refuse(const QString& text)
 {
@@ -164,8 +162,8 @@ void TIntoArchiveForm::VerifyAll()
         QXThread->SetMax(int(keys.size()));
         QXThread->SetPosition(0);
         const TBatchEnd end{QXThread, DBGrid1};
-        // Moves are written in chunks; each move is a savepoint of its chunk, so a
-        // refused one leaves the others of the chunk in place.
+        // Moves are written in chunks, each in a transaction of its own; every move in
+        // it is a savepoint, so a refused one leaves the others of the chunk in place.
         std::optional<TTransactionScope> chunk;
         int inChunk = 0;
         const auto commitChunk = [&] {
@@ -180,39 +178,31 @@ void TIntoArchiveForm::VerifyAll()
             chunk.reset();
             inChunk = 0;
         };
-        for (const QString& key : keys) {
-            if (QXThread->IsStopped()) {
-                stopped = true;
-                break;
-            }
+        // A move one by one: the questions about repeated values first, then the move.
+        const auto moveOne = [&](const QString& key) {
             QList<TIntakeRepeat> repeats;
             try {
                 repeats = IntakeRepeatedValues(QXDatabaseName, key, checks);
             } catch (const Exception&) {
                 ++otherFailures;
-                continue;
+                return;
             }
-            bool declined = false;
             for (const TIntakeRepeat& r : repeats) {
                 const QString signature = r.Field + QChar(0x1f) + r.Value;
                 if (accepted.contains(signature))
                     continue;
                 // No question is asked while the chunk holds the archive locked.
                 commitChunk();
-                if (!AskYesNo(r.Message)) {
-                    declined = true;
-                    break;
-                }
+                if (!AskYesNo(r.Message))
+                    return;
                 accepted.insert(signature);
             }
-            if (declined)
-                continue;
             if (!chunk) {
                 try {
                     chunk.emplace(QXDatabaseName);
                 } catch (const Exception&) {
                     ++otherFailures;
-                    continue;
+                    return;
                 }
             }
             const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, key, checks);
@@ -225,8 +215,35 @@ void TIntoArchiveForm::VerifyAll()
             } else if (!refusals.contains(outcome.Refusal)) {
                 refusals << outcome.Refusal;
             }
-            if (inChunk >= BatchChunk)
-                commitChunk();
+        };
+        const int step = qMax(1, VerifyChunk);
+        for (qsizetype start = 0; start < keys.size() && !stopped; start += step) {
+            if (QXThread->IsStopped()) {
+                stopped = true;
+                break;
+            }
+            if (!chunk) {
+                try {
+                    chunk.emplace(QXDatabaseName);
+                } catch (const Exception&) {
+                    otherFailures += int(qMin<qsizetype>(step, keys.size() - start));
+                    continue;
+                }
+            }
+            // Whatever nothing can refuse moves at once; the rest one by one, in list order.
+            const TIntakeSetMove set = MoveIntakeVolumesAtOnce(QXDatabaseName, keys.mid(start, step), checks);
+            moved += set.Moved;
+            inChunk += set.Moved;
+            otherFailures += set.Missing;
+            QXThread->SetPosition(moved);
+            for (const QString& key : set.Suspects) {
+                if (QXThread->IsStopped()) {
+                    stopped = true;
+                    break;
+                }
+                moveOne(key);
+            }
+            commitChunk();
         }
         commitChunk();
     }

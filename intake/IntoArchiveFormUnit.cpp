@@ -61,6 +61,7 @@ TIntoArchiveForm::TIntoArchiveForm(QWidget* owner) : TTypeTreeWorkspace(intakeSe
     button_check->setText(QStringLiteral("审核"));
     button_check->setVisible(true);
     Button_Other->setText(QStringLiteral("批处理"));
+    Button_Other->setVisible(true);
     button_close->setText(QStringLiteral("移动"));
     button_save->setVisible(false);
     button_cancel->setVisible(false);

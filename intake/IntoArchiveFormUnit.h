@@ -27,6 +27,8 @@ public:
     TQXThread* QXThread;        // progress of the batch operations
 
     bool AutoNumberVolumes = false;
+    // Volumes per transaction of a batch verification (one commit per volume would cost a disk flush each).
+    int VerifyChunk = 2000;
     QString ArchiveIdCaption = QStringLiteral("档案编号");
     QString ArchiveNameCaption = QStringLiteral("档案名称");
 

@@ -4,6 +4,7 @@
 #include "ArchiveTypeFormUnit.h"
 #include "CompanyFormUnit.h"
 #include "DeleteFormUnit.h"
+#include "ExcelImportOpenersUnit.h"
 #include "IntoArchiveFormUnit.h"
 #include "MainFormUnit.h"
 #include "PasswordChangeUnit.h"
@@ -26,6 +27,7 @@ void RegisterShellWindows()
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
+    RegisterExcelImports();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("DeleteDataForm"),

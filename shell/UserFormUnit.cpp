@@ -199,8 +199,7 @@ TUserForm::TUserForm(QWidget* owner) : TQXDForm(owner)
     defineRightColumns();
 
     button_find->OnClick = [this](QObject* s) { button_findClick(s); };
-    // The list printout comes with the report windows.
-    button_print->setEnabled(false);
+    button_print->OnClick = [this](QObject* s) { button_printClick(s); };
 
     DS->OnStateChange = [this](QObject*) {
         QXChild->Options = Query->InEditOrInsert() ? int(moEnter) : int(moEnter | moUpDn);
@@ -461,8 +460,7 @@ void TUserForm::FormShow()
     for (TQXToolButton* b : {button_add, button_edit, button_delete})
         b->setEnabled(true);
     DS->RightAdd = DS->RightEdit = DS->RightDelete = true;
-    DS->RightPrint = false; // the list printout comes later
-    button_print->setEnabled(false);
+    DS->RightPrint = true;
 
     // The user name and working date as they are when the window first shows.
     const QString user = CurrentUserName;
@@ -496,7 +494,8 @@ void TUserForm::FormShow()
     DSRight->RightPrint = false;
     DSRight->ApplyRights();
     DSRight->ApplyStateColors();
-    button_print->setEnabled(false);
+    // The users list prints from the user page only.
+    button_print->setEnabled(FormRights.Print && PageControl1->currentIndex() == UserPage);
 }
 
 void TUserForm::FormActivate() { HelpContextNumber = 27; }
@@ -523,7 +522,7 @@ void TUserForm::PageControl1Change()
         button_save->setEnabled(false);
         button_cancel->setEnabled(false);
         button_find->setEnabled(true);
-        button_print->setEnabled(false);
+        button_print->setEnabled(FormRights.Print);
     } else if (page == RightPage) {
         for (TQXToolButton* b : {button_add, button_edit, button_delete, button_save, button_cancel, button_find,
                                  button_print})

@@ -26,6 +26,7 @@ class TQXTreeView;
 QString InitialUserPassword();
 inline const QString RegInitialPassword = QStringLiteral("QXBArchivesInitialPassword");
 
+struct TListPrintout;
 class TUserForm : public TQXDForm {
     Q_OBJECT
 public:
@@ -95,6 +96,10 @@ public:
     void button_deleteClick(QObject* sender) override;
     void button_saveClick(QObject* sender) override;
     void button_findClick(QObject* sender);
+    // The users list printout and its list preview.
+    void button_printClick(QObject* sender);
+    TListPrintout UserListPrintout();
+    void RepUserPreview(const TListPrintout& list);
 
     void PageControl1Change();
     // Rights page

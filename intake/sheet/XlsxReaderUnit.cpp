@@ -6,6 +6,15 @@
 #include <QDir>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,6 +120,308 @@ int columnOfRef(QStringView ref)
     return i > 0 && i < ref.size() ? c : 0;
 }
 
+// ---- Parsing the rows on several threads ----------------------------------------------------------
+//
+// Tokenizing the sheet's XML is nearly all of the reading time. The inflated
+// sheet data is cut into pieces at row ends ("</row>", whatever the prefix)
+// and each piece is parsed on a worker thread by its own QXmlStreamReader;
+// the rows come back to the reader in their order. At most a few pieces are
+// ahead of the reader, so memory does not grow with the sheet. Anything the
+// cutting cannot handle (a piece that does not parse, no sheet data found)
+// makes the pipeline give up, and the reader reads the part again by itself,
+// which then also reports a real damage.
+
+struct TParsedRow {
+    int Row = 0; // the r attribute, 0 when absent
+    QVector<TSheetCell> Cells;
+};
+
+// Parses the next <row> of a stream into cells (all Empty before); 1 when a
+// row was parsed, 0 at the end of the sheet data, -1 on damage.
+using TRowParser = std::function<int(TZipXmlStream&, QVector<TSheetCell>&, int*, QString&, QString*)>;
+
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+        || c == '.';
+}
+
+// Whether the bytes at pos (the local name followed by ">") close an element:
+// "</name>" or "</prefix:name>".
+bool closesAt(const QByteArray& data, qsizetype pos)
+{
+    if (pos >= 2 && data[pos - 1] == '/' && data[pos - 2] == '<')
+        return true;
+    if (pos < 1 || data[pos - 1] != ':')
+        return false;
+    qsizetype i = pos - 2;
+    while (i >= 0 && isNameChar(data[i]))
+        --i;
+    return i >= 1 && i < pos - 2 && data[i] == '/' && data[i - 1] == '<';
+}
+
+// The start of the first "</...name>" at or after from; -1 when none. Answers
+// the position of the "<".
+qsizetype findClose(const QByteArray& data, const QByteArray& nameGt, qsizetype from)
+{
+    for (qsizetype p = data.indexOf(nameGt, from); p >= 0; p = data.indexOf(nameGt, p + 1))
+        if (closesAt(data, p))
+            return data.lastIndexOf('<', p);
+    return -1;
+}
+
+// The end (one past ">") of the last "</row>" before limit; -1 when none.
+qsizetype lastRowEnd(const QByteArray& data, qsizetype limit)
+{
+    static const QByteArray rowGt("row>");
+    for (qsizetype p = data.lastIndexOf(rowGt, limit - 4); p >= 0; p = p > 0 ? data.lastIndexOf(rowGt, p - 1) : -1)
+        if (closesAt(data, p))
+            return p + 4;
+    return -1;
+}
+
+class TRowPipeline {
+public:
+    TRowPipeline(TZipPackage& zip, const QString& part, int columns, TRowParser parse, int workers)
+        : m_zip(zip), m_part(part), m_columns(columns), m_parse(std::move(parse))
+    {
+        m_maxAhead = 2 * workers + 2;
+        m_splitter = std::thread([this] { split(); });
+        for (int i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    ~TRowPipeline()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_splitter.join();
+        for (std::thread& t : m_workers)
+            t.join();
+    }
+
+    // The next row; false when the pipeline gave up. *end at the end of the sheet data.
+    bool Next(TParsedRow& row, bool* end)
+    {
+        *end = false;
+        for (;;) {
+            if (m_current && m_index < m_current->Rows.size()) {
+                row = std::move(m_current->Rows[m_index++]);
+                return true;
+            }
+            if (m_current) {
+                const bool last = m_current->Last;
+                m_current.reset();
+                if (last) {
+                    *end = true;
+                    return true;
+                }
+            }
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_failed || m_results.count(m_next) > 0; });
+            if (m_failed)
+                return false;
+            auto it = m_results.find(m_next);
+            m_current = std::make_unique<TChunk>(std::move(it->second));
+            m_results.erase(it);
+            ++m_next;
+            m_index = 0;
+            lock.unlock();
+            m_changed.notify_all();
+            if (m_current->Failed) {
+                std::lock_guard<std::mutex> again(m_mutex);
+                m_failed = true;
+                return false;
+            }
+        }
+    }
+
+private:
+    struct TChunk {
+        std::vector<TParsedRow> Rows;
+        bool Failed = false;
+        bool Last = false;
+    };
+    struct TJob {
+        int Seq = 0;
+        QByteArray Bytes;
+        bool Last = false;
+    };
+
+    static constexpr qsizetype PieceBytes = 256 * 1024;
+    static constexpr qsizetype MaxPendingBytes = 64 * 1024 * 1024;
+
+    bool push(TJob job)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stop || m_failed || m_produced - m_next < m_maxAhead; });
+        if (m_stop || m_failed)
+            return false;
+        ++m_produced;
+        m_jobs.push_back(std::move(job));
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    void fail()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failed = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void split()
+    {
+        QString reason;
+        if (!m_zip.OpenStream(m_part, SheetLimits::MaxSheetXmlBytes, &reason))
+            return fail();
+        QByteArray pending;
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        bool started = false;
+        int seq = 0;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stop || m_failed)
+                    break;
+            }
+            const int n = m_zip.ReadChunk(buffer.data(), int(buffer.size()), &reason);
+            if (n < 0)
+                return fail();
+            if (n > 0)
+                pending.append(buffer.constData(), n);
+            if (!started) {
+                // Past the start tag of the sheet data.
+                static const QByteArray name("sheetData");
+                qsizetype p = -1;
+                for (qsizetype q = pending.indexOf(name); q >= 0; q = pending.indexOf(name, q + 1)) {
+                    const qsizetype after = q + name.size();
+                    if (after >= pending.size())
+                        break;
+                    const char next = pending[after];
+                    const bool opens = (q >= 1 && pending[q - 1] == '<')
+                        || (q >= 1 && pending[q - 1] == ':' && !closesAt(pending, q));
+                    if (opens && (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r'
+                                  || next == '\n')) {
+                        p = q;
+                        break;
+                    }
+                }
+                const qsizetype gt = p < 0 ? -1 : pending.indexOf('>', p);
+                if (gt < 0) {
+                    if (n == 0 || pending.size() > MaxPendingBytes)
+                        return fail();
+                    continue;
+                }
+                if (pending[gt - 1] == '/') { // an empty sheet
+                    push(TJob{seq++, QByteArray(), true});
+                    return;
+                }
+                pending.remove(0, gt + 1);
+                started = true;
+            }
+            if (n == 0) {
+                static const QByteArray endName("sheetData>");
+                const qsizetype end = findClose(pending, endName, 0);
+                if (end < 0)
+                    return fail();
+                pending.truncate(end);
+                push(TJob{seq++, pending, true});
+                return;
+            }
+            while (pending.size() >= PieceBytes) {
+                const qsizetype cut = lastRowEnd(pending, pending.size());
+                if (cut <= 0) {
+                    if (pending.size() > MaxPendingBytes)
+                        return fail();
+                    break;
+                }
+                if (!push(TJob{seq++, pending.left(cut), false}))
+                    return;
+                pending.remove(0, cut);
+                if (cut < PieceBytes)
+                    break;
+            }
+        }
+    }
+
+    void work()
+    {
+        TZipXmlStream stream(m_zip); // over bytes only: the package is not touched
+        QString value;
+        for (;;) {
+            TJob job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_failed || !m_jobs.empty(); });
+                if (m_stop || m_failed)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            TChunk chunk;
+            chunk.Last = job.Last;
+            stream.OpenBytes(QByteArrayLiteral("<d>") + job.Bytes + QByteArrayLiteral("</d>"));
+            QString reason;
+            for (;;) {
+                TParsedRow row;
+                row.Cells.resize(m_columns);
+                const int got = m_parse(stream, row.Cells, &row.Row, value, &reason);
+                if (got < 0) {
+                    chunk.Failed = true;
+                    break;
+                }
+                if (got == 0)
+                    break;
+                chunk.Rows.push_back(std::move(row));
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_results.emplace(job.Seq, std::move(chunk));
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    TZipPackage& m_zip;
+    QString m_part;
+    int m_columns;
+    TRowParser m_parse;
+    int m_maxAhead = 4;
+    std::thread m_splitter;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TJob> m_jobs;
+    std::map<int, TChunk> m_results;
+    int m_produced = 0;
+    int m_next = 0; // the piece the reader takes next
+    bool m_stop = false;
+    bool m_failed = false;
+    // The reader's own: the piece it is taking rows from.
+    std::unique_ptr<TChunk> m_current;
+    size_t m_index = 0;
+};
+
+std::atomic<int> workersWanted{-1};
+
+// Worker threads for the rows: none on a machine with few cores.
+int rowWorkers()
+{
+    const int wanted = workersWanted.load();
+    if (wanted >= 0)
+        return std::min(wanted, 16);
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 3)
+        return 0;
+    return int(std::min<unsigned>(4, cores - 2));
+}
+
 class TXlsxSheetReader : public TSheetReader {
 public:
     TXlsxSheetReader() : m_stream(m_zip) {}
@@ -128,7 +439,11 @@ private:
     bool toSheetData(QString* reason);
     bool fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason);
     bool parseNextRow(QString* reason);
-    bool parseCell(QVector<TSheetCell>& cells, int* lastColumn, QString* reason);
+    bool startSequential(QString* reason);
+    int parseRow(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* rowAttr, QString& value,
+                 QString* reason) const;
+    bool parseCell(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* lastColumn, QString& value,
+                   QString* reason) const;
 
     TZipPackage m_zip;
     TZipXmlStream m_stream;
@@ -146,6 +461,8 @@ private:
     bool m_streamDone = false;
     int m_previousRow = 0;
     QString m_value; // a cell's value text, its buffer kept from cell to cell
+    std::unique_ptr<TRowPipeline> m_pipeline;
+    bool m_pipelineGaveUp = false;
 };
 
 bool TXlsxSheetReader::Open(const QString& path, QString* reason)
@@ -384,6 +701,25 @@ bool TXlsxSheetReader::findExtent(QString* reason)
 
 bool TXlsxSheetReader::toSheetData(QString* reason)
 {
+    m_pipeline.reset();
+    const int workers = m_pipelineGaveUp ? 0 : rowWorkers();
+    if (workers == 0)
+        return startSequential(reason);
+    m_havePending = false;
+    m_streamDone = false;
+    m_previousRow = 0;
+    m_pending.fill(TSheetCell(), m_lastColumn);
+    m_pipeline = std::make_unique<TRowPipeline>(
+        m_zip, m_sheetPart, m_lastColumn,
+        [this](TZipXmlStream& stream, QVector<TSheetCell>& cells, int* row, QString& value, QString* why) {
+            return parseRow(stream, cells, row, value, why);
+        },
+        workers);
+    return true;
+}
+
+bool TXlsxSheetReader::startSequential(QString* reason)
+{
     m_havePending = false;
     m_streamDone = false;
     m_previousRow = 0;
@@ -444,47 +780,81 @@ bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QStrin
 
 bool TXlsxSheetReader::parseNextRow(QString* reason)
 {
-    auto damaged = [&] {
-        *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
-        return false;
-    };
-    // Up to the next <row>, or the end of the sheet data.
-    for (;;) {
-        const auto token = m_stream.Next();
-        if (token == QXmlStreamReader::Invalid)
-            return damaged();
-        if (token == QXmlStreamReader::EndDocument
-            || (token == QXmlStreamReader::EndElement && m_stream.Name() == u"sheetData")) {
+    int row = 0;
+    if (m_pipeline) {
+        TParsedRow parsed;
+        bool end = false;
+        if (m_pipeline->Next(parsed, &end)) {
+            if (end) {
+                m_streamDone = true;
+                return true;
+            }
+            m_pending.swap(parsed.Cells);
+            row = parsed.Row;
+        } else {
+            // Read the part again alone; rows before the one asked for are stepped over.
+            m_pipeline.reset();
+            m_pipelineGaveUp = true;
+            if (!startSequential(reason))
+                return false;
+            return parseNextRow(reason);
+        }
+    } else {
+        const int got = parseRow(m_stream, m_pending, &row, m_value, reason);
+        if (got < 0)
+            return false;
+        if (got == 0) {
             m_streamDone = true;
             return true;
         }
-        if (token == QXmlStreamReader::StartElement && isName(m_stream.Name(), u'r', u'o', u'w'))
-            break;
     }
-    bool ok = false;
-    const int r = m_stream.Xml().attributes().value(QLatin1String("r")).toInt(&ok);
-    m_pendingRow = ok && r > 0 ? r : m_previousRow + 1;
+    m_pendingRow = row > 0 ? row : m_previousRow + 1;
     m_previousRow = m_pendingRow;
-    int lastColumn = 0;
-    for (;;) {
-        const auto token = m_stream.Next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            return damaged();
-        if (token == QXmlStreamReader::EndElement && isName(m_stream.Name(), u'r', u'o', u'w'))
-            break;
-        if (token == QXmlStreamReader::StartElement && isName(m_stream.Name(), u'c')) {
-            if (!parseCell(m_pending, &lastColumn, reason))
-                return false;
-        }
-    }
     m_havePending = true;
     return true;
 }
 
-bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QString* reason)
+int TXlsxSheetReader::parseRow(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* rowAttr, QString& value,
+                               QString* reason) const
+{
+    auto damaged = [&] {
+        *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
+        return -1;
+    };
+    // Up to the next <row>, or the end of the sheet data.
+    for (;;) {
+        const auto token = stream.Next();
+        if (token == QXmlStreamReader::Invalid)
+            return damaged();
+        if (token == QXmlStreamReader::EndDocument
+            || (token == QXmlStreamReader::EndElement && stream.Name() == u"sheetData"))
+            return 0;
+        if (token == QXmlStreamReader::StartElement && isName(stream.Name(), u'r', u'o', u'w'))
+            break;
+    }
+    bool ok = false;
+    const int r = stream.Xml().attributes().value(QLatin1String("r")).toInt(&ok);
+    *rowAttr = ok && r > 0 ? r : 0;
+    int lastColumn = 0;
+    for (;;) {
+        const auto token = stream.Next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            return damaged();
+        if (token == QXmlStreamReader::EndElement && isName(stream.Name(), u'r', u'o', u'w'))
+            break;
+        if (token == QXmlStreamReader::StartElement && isName(stream.Name(), u'c')) {
+            if (!parseCell(stream, cells, &lastColumn, value, reason))
+                return -1;
+        }
+    }
+    return 1;
+}
+
+bool TXlsxSheetReader::parseCell(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* lastColumn, QString& value,
+                                 QString* reason) const
 {
     // One pass over the attributes; the type is kept as a letter.
-    const QXmlStreamAttributes attrs = m_stream.Xml().attributes();
+    const QXmlStreamAttributes attrs = stream.Xml().attributes();
     int ref = 0, style = 0;
     char16_t type = u'n';
     for (const QXmlStreamAttribute& a : attrs) {
@@ -509,43 +879,42 @@ bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QS
     *lastColumn = column;
     const bool inlineString = type == u'i';
 
-    QString& value = m_value;
     value.clear();
     bool haveValue = false;
     QString inlineText;
     bool haveInline = false;
     for (;;) {
-        const auto token = m_stream.Next();
+        const auto token = stream.Next();
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
-            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+            *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
             return false;
         }
-        if (token == QXmlStreamReader::EndElement && isName(m_stream.Name(), u'c'))
+        if (token == QXmlStreamReader::EndElement && isName(stream.Name(), u'c'))
             break;
         if (token != QXmlStreamReader::StartElement)
             continue;
-        const QStringView name = m_stream.Name();
+        const QStringView name = stream.Name();
         const bool isValue = isName(name, u'v');
         if (isValue || isName(name, u'i', u's')) {
             QString* target = isValue ? &value : &inlineText;
             (isValue ? haveValue : haveInline) = true;
             if (!isValue) {
-                if (!ReadRichText(m_stream, target)) {
-                    *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+                if (!ReadRichText(stream, target)) {
+                    *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
                     return false;
                 }
                 continue;
             }
             // The value's characters, possibly in several pieces.
             for (;;) {
-                const auto t = m_stream.Next();
+                const auto t = stream.Next();
                 if (t == QXmlStreamReader::Characters) {
-                    target->append(m_stream.Xml().text());
+                    target->append(stream.Xml().text());
                 }
                 else if (t == QXmlStreamReader::EndElement)
                     break;
                 else if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument) {
-                    *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
+                    *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
                     return false;
                 } else if (t == QXmlStreamReader::StartElement) {
                     *reason = QStringLiteral("damaged worksheet: element inside a value");
@@ -606,6 +975,8 @@ bool TXlsxSheetReader::parseCell(QVector<TSheetCell>& cells, int* lastColumn, QS
 }
 
 } // namespace
+
+void SetXlsxRowWorkers(int workers) { workersWanted.store(workers < 0 ? -1 : workers); }
 
 std::unique_ptr<TSheetReader> OpenXlsxReader(const QString& path, QString* reason)
 {

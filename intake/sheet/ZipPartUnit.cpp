@@ -168,6 +168,14 @@ bool TZipXmlStream::Open(const QString& name, qint64 limit, QString* reason)
     return true;
 }
 
+void TZipXmlStream::OpenBytes(const QByteArray& data)
+{
+    m_xml.clear();
+    m_failure.clear();
+    m_xml.setNamespaceProcessing(false);
+    m_xml.addData(data);
+}
+
 QXmlStreamReader::TokenType TZipXmlStream::Next()
 {
     if (!m_failure.isEmpty())

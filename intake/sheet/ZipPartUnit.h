@@ -66,6 +66,9 @@ public:
     // Namespaces are not resolved (a third of the parsing time): names are
     // compared by their local part, whatever prefix a writer chose.
     bool Open(const QString& name, qint64 limit, QString* reason);
+    // Parses bytes held in memory instead (a piece of a part cut at element
+    // boundaries); the package is not touched.
+    void OpenBytes(const QByteArray& data);
     // The next token; Invalid with Failure() set on any damage.
     QXmlStreamReader::TokenType Next();
     QXmlStreamReader& Xml() { return m_xml; }

@@ -565,7 +565,7 @@ private slots:
         QVERIFY(AddTypeById(QStringLiteral("002"), QStringLiteral("会计档案"), 2));
         QVERIFY(AddTypeById(QStringLiteral("002001"), QStringLiteral("凭证"), 1));
         QVERIFY(AddTypeById(QStringLiteral("003"), QStringLiteral("科技档案"), 3));
-        // "编辑" and "打印" for the program; the list printouts are not there yet.
+        // "编辑" and "打印" for the program.
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER) VALUES (?, ?, ?, ?)"),
                      {CurrentUserID, CurrentUserName, QStringLiteral("-"), QStringLiteral("是")}));
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
@@ -575,7 +575,7 @@ private slots:
         TOpenTypeForm form;
         for (TQXToolButton* b : {form->button_add, form->button_edit, form->button_delete})
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!form->button_print->isEnabled());
+        QVERIFY(form->button_print->isEnabled());
         QVERIFY(!form->button_find->isVisible());
         QCOMPARE(form.childNames(Root),
                  (QStringList{QStringLiteral("文书档案"), QStringLiteral("会计档案"), QStringLiteral("科技档案")}));

@@ -93,7 +93,7 @@ private slots:
         TOpenRecorder desktop;
         TMessageRecorder messages;
         QString path;
-        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, title, "text", DocumentFailure, &path),
+        QCOMPARE(OpenStoredAttachment(TStoredKind::Document, title, "text", DocumentFailure, &path),
                  TOpenOutcome::Opened);
         QVERIFY2(insideFolder(path), qPrintable(path));
         QCOMPARE(desktop.Opened.size(), 1);
@@ -106,8 +106,8 @@ private slots:
         TOpenRecorder desktop;
         TMessageRecorder messages;
         QString first, second;
-        OpenStoredAttachment(TAttachmentKind::Document, "report.doc", "first", DocumentFailure, &first);
-        OpenStoredAttachment(TAttachmentKind::Document, "report.doc", "second", DocumentFailure, &second);
+        OpenStoredAttachment(TStoredKind::Document, "report.doc", "first", DocumentFailure, &first);
+        OpenStoredAttachment(TStoredKind::Document, "report.doc", "second", DocumentFailure, &second);
         QVERIFY(first != second);
         QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("report.doc"));
         QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("report.doc"));
@@ -124,7 +124,7 @@ private slots:
         TMessageRecorder messages;
         messages.Answer(true); // the script question
         QString path;
-        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, "run.sh", "#!/bin/sh\necho hi\n", DocumentFailure, &path),
+        QCOMPARE(OpenStoredAttachment(TStoredKind::Document, "run.sh", "#!/bin/sh\necho hi\n", DocumentFailure, &path),
                  TOpenOutcome::Opened);
         const QFileDevice::Permissions exec = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther
                                               | QFileDevice::ExeUser;
@@ -158,7 +158,7 @@ private slots:
         TOpenRecorder desktop;
         TMessageRecorder messages;
         messages.Answer(false);
-        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, title, bytes, DocumentFailure),
+        QCOMPARE(OpenStoredAttachment(TStoredKind::Document, title, bytes, DocumentFailure),
                  TOpenOutcome::Declined);
         QVERIFY(desktop.Opened.isEmpty());
         QCOMPARE(messages.Messages.size(), 1);
@@ -177,7 +177,7 @@ private slots:
         TOpenRecorder desktop;
         desktop.Accept = false;
         TMessageRecorder messages;
-        QCOMPARE(OpenStoredAttachment(TAttachmentKind::Document, "a.pdf", "%PDF", DocumentFailure),
+        QCOMPARE(OpenStoredAttachment(TStoredKind::Document, "a.pdf", "%PDF", DocumentFailure),
                  TOpenOutcome::OpenFailed);
         QCOMPARE(messages.Texts(), QStringList{DocumentFailure});
     }
@@ -202,7 +202,7 @@ private slots:
         QFETCH(bool, opened);
         TOpenRecorder desktop;
         TMessageRecorder messages;
-        const TOpenOutcome outcome = OpenStoredAttachment(TAttachmentKind::Picture, title, bytes, PictureFailure);
+        const TOpenOutcome outcome = OpenStoredAttachment(TStoredKind::Picture, title, bytes, PictureFailure);
         QCOMPARE(outcome == TOpenOutcome::Opened, opened);
         QCOMPARE(desktop.Opened.size(), opened ? 1 : 0);
         if (!opened)

@@ -3,10 +3,12 @@
 // checks apply to every row, refusals are listed without a box per row, and
 // the window runs from the workbook to "资料资料导入完成".
 #include "ErrorMsgUnit.h"
+#include "ExcelImportOpenersUnit.h"
 #include "ImportWorkbookFixture.h"
 #include "QXQueryUnit.h"
 #include "SelectArchivesDetailExcelFieldFormUnit.h"
 #include "SelectArchivesDetailExcelIntoFormUnit.h"
+#include "SelectArchivesDetailFormUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "WorkspaceFixture.h"
@@ -15,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace QxTest;
@@ -307,6 +310,73 @@ private slots:
         QCOMPARE(documents("DETAIL_NUMBER_FIELD1"), QStringList{"3"});
         QCOMPARE(ReadExcelMapping(QXDatabaseName, DocumentMappingTable, "001").size(), 4);
         QVERIFY(ReadExcelMapping(QXDatabaseName, VolumeMappingTable, "001").isEmpty());
+    }
+
+    // The document list's own import button, as the program wires it: the
+    // list's record set with its own number check takes the rows, the repeated
+    // number is listed, not shown in a box.
+    void documentListButtonImports_data() { AddBackendRows(); }
+    void documentListButtonImports()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QCOMPARE(StoreExcelMapping(QXDatabaseName, DocumentMappingTable, "001", documentMapping()),
+                 TMappingStoreResult::Stored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xlsx");
+        QVERIFY(ImportWorkbook::Write(path, {{"编号", "题名"}, {"D1", "甲"}, {"D1", "乙"}, {"D2", "丙"}}));
+        RegisterExcelImports();
+        TQXQuery volumes;
+        volumes.SetDatabaseName(QXDatabaseName);
+        volumes.SetTableName("QX_ARCHIVE_MASTER_TABLE");
+        volumes.SetSql("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {Volume});
+        volumes.Open();
+        TDocumentListSetup setup;
+        setup.VolumeDataSet = &volumes;
+        setup.TopTypeId = "001";
+        setup.VolumePrintFields.SetLength(40);
+        setup.Rights.Add = setup.Rights.Edit = setup.Rights.Delete = setup.Rights.Browse = true;
+        TSelectArchivesDetailForm list(setup);
+        TMessageRecorder rec;
+        list.show();
+        QTRY_VERIFY(list.Query->Active());
+        QVERIFY(list.button_find->isEnabled());
+        rec.Answer(true);
+        QStringList listed;
+        bool sawImport = false;
+        TModalScript script;
+        script.Then([&](QWidget* w) {
+            auto* import = qobject_cast<TSelectArchivesDetailExcelIntoForm*>(w);
+            QVERIFY(import);
+            sawImport = true;
+            import->OpenWorkbook(path);
+            // The mapping and the message list come while this step runs; a
+            // timer of its own answers them.
+            int mappings = 0;
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* mapping = qobject_cast<TSelectArchivesDetailExcelFieldForm*>(modal)) {
+                    ++mappings;
+                    QCOMPARE(mapping->QXListBox1->count(), 3);
+                    mapping->Button_ok->click();
+                } else if (auto* messages = qobject_cast<TErrorMsgForm*>(modal)) {
+                    listed = messages->Lines();
+                    messages->Button_Close->click();
+                }
+            });
+            answer.start(5);
+            import->Button_okClick();
+            answer.stop();
+            QCOMPARE(mappings, 1);
+        });
+        list.button_findClick(nullptr);
+        QVERIFY(sawImport);
+        QVERIFY(script.Finished());
+        QCOMPARE(script.Unexpected, 0);
+        QCOMPARE(rec.Texts(), (QStringList{"是否开始导入 ?", "资料资料导入完成"}));
+        QCOMPARE(listed, (QStringList{"文件编号重复", "档案明细:乙", Tail, Dashes}));
+        QCOMPARE(documents("DETAIL_ARCHIVE_NAME"), (QStringList{"甲", "丙"}));
     }
 
     // "关闭" in the mapping window closes the import window too, filing nothing.

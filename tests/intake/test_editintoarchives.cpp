@@ -17,6 +17,7 @@
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
 #include <QCalendarWidget>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -494,6 +495,49 @@ private slots:
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
         QVERIFY(!editor->button_Ok->isEnabled());
         QVERIFY(editor->Button_add->isEnabled());
+    }
+
+    // The list and the editor over a type with several fields, written out to look at.
+    void screenshot_data() { AddBackendRows(); }
+    void screenshot()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addRows());
+        QVERIFY(AddFieldRow("001", {"NUMBER_FIELD1", "页数", "Float", "T", 6}));
+        QVERIFY(AddFieldRow("001", {"TEXT_FIELD4", "责任者", "String", "T", 7}));
+        QVERIFY(AddFieldRow("001", {"TEXT_NOTE", "备注", "String", "T", 21}));
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(addIntake(QStringLiteral("K%1").arg(i), i == 4 ? "001001" : "001002",
+                              QStringLiteral("2026-文-00%1").arg(i), QStringLiteral("关于第%1批资料的通知").arg(i)));
+            QVERIFY(Exec("UPDATE QX_TARCHIVE_MASTER_TABLE SET NUMBER_FIELD1 = ?, TEXT_FIELD4 = ?, DATE_FIELD1 = ?, "
+                         "TEXT_FIELD1 = ? WHERE ARCHIVE_RECORD_ID = ?",
+                         {10 * i, "办公室", QDate(2026, 3, i), "永久", QStringLiteral("K%1").arg(i)}));
+        }
+        MainClientWidth = 1010;
+        MainClientHeight = 640;
+        TMessageRecorder rec;
+        TEditorFixture f;
+        QVERIFY(f.showList());
+        QCOMPARE(f.list->Query->RecordCount(), 4);
+        QVERIFY(f.list->Label1->isVisible());
+        QVERIFY(f.list->Button_Other->isVisible());
+        QCOMPARE(f.list->Button_Other->text(), QStringLiteral("批处理"));
+        TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
+        for (const char* name : {"QXDBEdit41", "QXDBEdit_ARCHIVE_NAME", "QXDBComboEdit_DATE_FIELD1",
+                                 "QXDBComboEdit_TEXT_FIELD1", "QXDBEdit_TEXT_FIELD3", "QXDBEdit_NUMBER_FIELD1",
+                                 "QXDBEdit_TEXT_FIELD4", "QXDBEdit_TEXT_NOTE"})
+            QVERIFY2(TSlotLayout::InSight(f.control(name)), name);
+        QVERIFY(editor->Button_Type->isVisible());
+        QVERIFY(!editor->Panel3->isVisible());
+        QVERIFY(!editor->Button_Copy->isVisible());
+        QCOMPARE(editor->Label24->text(), QStringLiteral("文书档案 长期"));
+        const QString dir = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QVERIFY(f.list->grab().save(QDir(dir).filePath("intakelist-" + db.Backend() + ".png")));
+            QVERIFY(editor->grab().save(QDir(dir).filePath("intakeeditor-" + db.Backend() + ".png")));
+        }
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
     }
 };
 

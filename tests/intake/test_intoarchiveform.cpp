@@ -441,19 +441,61 @@ private slots:
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), 4);
     }
 
+    // Two listed volumes that collide with each other, not with the archive: the first
+    // moves, the second is refused (a number) or asked about (a repeat-warned value).
+    void batchCollisionsAmongTheListed_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("sameNumber");
+        QTest::addColumn<QStringList>("texts");
+        for (const QString& b : Backends()) {
+            QTest::newRow(qPrintable(b + "-number")) << b << true
+                                                     << QStringList{"数据导入审核完成,没导入的资料是下面的原因造成的\n\r档案编号重复"};
+            QTest::newRow(qPrintable(b + "-repeated-value"))
+                << b << false << QStringList{"档号重复,是否保存 ?", "数据导入审核完成"};
+        }
+    }
+    void batchCollisionsAmongTheListed()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, sameNumber);
+        QFETCH(QStringList, texts);
+        QVERIFY(prepare());
+        QVERIFY(addRepeatWarnedRows());
+        QVERIFY(addIntake("K1", "001001", "N-1"));
+        QVERIFY(addIntake("K2", "001001", sameNumber ? "N-1" : "N-2"));
+        QVERIFY(addIntake("K3", "001001", "N-3"));
+        QVERIFY(setText3("QX_TARCHIVE_MASTER_TABLE", "K1", "D-1"));
+        QVERIFY(setText3("QX_TARCHIVE_MASTER_TABLE", "K2", sameNumber ? "D-2" : "D-1"));
+        TMessageRecorder rec;
+        rec.Answer(false);
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        TIntoArchiveForm form;
+        showList(form, script);
+        form.VerifyAll();
+        QCOMPARE(rec.Texts(), texts);
+        QCOMPARE(archiveCount("K1") + archiveCount("K2"), 1);
+        QCOMPARE(intakeCount("K1") + intakeCount("K2"), 1);
+        QCOMPARE(archiveCount("K3"), 1);
+    }
+
     // "停止" after m moves: exactly m volumes are in the archive, the rest stay, no message.
     void stopAfterMoves_data()
     {
         QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("chunk");
         QTest::addColumn<int>("moves");
         for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-after-1")) << b << 1;
-            QTest::newRow(qPrintable(b + "-after-4")) << b << 4;
+            QTest::newRow(qPrintable(b + "-after-1")) << b << 1 << 1;
+            QTest::newRow(qPrintable(b + "-after-4")) << b << 1 << 4;
+            QTest::newRow(qPrintable(b + "-after-a-chunk-of-3")) << b << 3 << 3;
         }
     }
     void stopAfterMoves()
     {
         QX_OPEN_TEST_DB(db);
+        QFETCH(int, chunk);
         QFETCH(int, moves);
         QVERIFY(prepare());
         const int n = 7;
@@ -464,6 +506,7 @@ private slots:
         script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
         TIntoArchiveForm form;
         showList(form, script);
+        form.VerifyChunk = chunk;
         TStopAt stop(form, moves);
         form.VerifyAll();
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));

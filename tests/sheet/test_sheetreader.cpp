@@ -7,6 +7,7 @@
 #include "NumberFormatUnit.h"
 #include "SheetFixtures.h"
 #include "SheetReaderUnit.h"
+#include "XlsxReaderUnit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -219,6 +220,8 @@ private slots:
     void xlsxChineseBuiltIns();
     void xlsxExtentWithoutDimension();
     void xlsxDamageWhileStreaming();
+    void xlsxRowsOnThreads_data();
+    void xlsxRowsOnThreads();
     void xls1904();
 
     void formatCodes_data();
@@ -474,6 +477,82 @@ void TestSheetReader::xlsxDamageWhileStreaming()
     QCOMPARE(reader->Cell(0).Text, QStringLiteral("2"));
     QVERIFY(!reader->Next());
     QVERIFY(!reader->Error().isEmpty());
+}
+
+// A sheet large enough to be parsed in many pieces on worker threads reads
+// exactly as when one thread reads it, whatever prefix the writer used; one
+// the pieces cannot be parsed alone (an entity of the document's own) too.
+void TestSheetReader::xlsxRowsOnThreads_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("doctype");
+    QTest::addColumn<QByteArray>("special"); // a cell text of each tenth row
+    QTest::newRow("plain") << QByteArray() << QByteArray() << QByteArray("a&lt;/row&gt;b");
+    QTest::newRow("prefixed") << QByteArray("x:") << QByteArray() << QByteArray("&#x4E2D;");
+    QTest::newRow("own entity") << QByteArray() << QByteArray("<!DOCTYPE x:worksheet [<!ENTITY e \"实体\">]>")
+                                << QByteArray("&e;");
+    QTest::newRow("row end inside CDATA") << QByteArray() << QByteArray() << QByteArray("<![CDATA[c</row>d]]>");
+}
+
+void TestSheetReader::xlsxRowsOnThreads()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, doctype);
+    QFETCH(QByteArray, special);
+    const QByteArray p = prefix;
+    QByteArray rows;
+    rows += "<" + p + "row r=\"1\"><" + p + "c r=\"A1\" t=\"inlineStr\"><" + p + "is><" + p + "t>名称</" + p + "t></" + p
+        + "is></" + p + "c><" + p + "c r=\"B1\" t=\"s\"><" + p + "v>0</" + p + "v></" + p + "c><" + p
+        + "c r=\"C1\" t=\"inlineStr\"><" + p + "is><" + p + "t>数</" + p + "t></" + p + "is></" + p + "c></" + p + "row>";
+    const int last = 9000;
+    for (int r = 2; r <= last; ++r) {
+        // Every third row leaves out its reference, every seventh is missing altogether.
+        if (r % 7 == 0)
+            continue;
+        const QByteArray ref = (r % 3 == 0 && (r - 1) % 7 != 0) ? QByteArray() : " r=\"" + QByteArray::number(r) + "\"";
+        rows += "<" + p + "row" + ref + ">";
+        rows += "<" + p + "c t=\"inlineStr\"><" + p + "is><" + p + "t>" + (r % 10 == 0 ? special : "t" + QByteArray::number(r))
+            + "</" + p + "t></" + p + "is></" + p + "c>";
+        rows += "<" + p + "c t=\"s\"><" + p + "v>" + QByteArray::number(r % 2) + "</" + p + "v></" + p + "c>";
+        if (r % 5 != 0)
+            rows += "<" + p + "c><" + p + "v>" + QByteArray::number(r * 1.5) + "</" + p + "v></" + p + "c>";
+        rows += "</" + p + "row>";
+    }
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    TParts parts = MinimalXlsx(QByteArray(), QByteArray(), "<si><t>甲</t></si><si><t>乙</t></si>");
+    for (auto& part : parts)
+        if (part.first == "xl/worksheets/sheet1.xml")
+            part.second = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doctype + "<x:worksheet xmlns:x=\"" + ns
+                + "\" xmlns=\"" + ns + "\"><" + p + "dimension ref=\"A1:C" + QByteArray::number(last) + "\"/><" + p
+                + "sheetData>" + rows + "</" + p + "sheetData><" + p + "mergeCells count=\"0\"/></x:worksheet>";
+    QVERIFY(WriteZip(path("threads.xlsx"), parts));
+
+    auto readAll = [&](int workers, QStringList* out) {
+        SetXlsxRowWorkers(workers);
+        TSheetOpenResult opened = OpenSheetReader(path("threads.xlsx"));
+        SetXlsxRowWorkers(-1);
+        QVERIFY2(opened.Reader, qPrintable(opened.Reason));
+        TSheetReader& reader = *opened.Reader;
+        out->append(reader.ColumnNames().join(u'|') + QString::number(reader.RowCount()));
+        for (int pass = 0; pass < 2; ++pass) // First() reads again from the top
+            for (bool more = reader.First(); more; more = reader.Next()) {
+                QString line;
+                for (const TSheetCell& c : reader.Cells())
+                    line += QString::number(int(c.Kind)) + u':' + c.Text + u';';
+                out->append(line);
+            }
+        QVERIFY2(reader.Error().isEmpty(), qPrintable(reader.Error()));
+    };
+    QStringList alone, threaded;
+    readAll(0, &alone);
+    readAll(3, &threaded);
+    QCOMPARE(alone.size(), 1 + 2 * (last - 1));
+    QCOMPARE(threaded, alone);
+    QCOMPARE(alone[0], QStringLiteral("名称|甲|数") + QString::number(last - 1));
+    QCOMPARE(alone[1 + (4 - 2)], QStringLiteral("1:t4;1:甲;2:6;")); // sheet row 4
+    QCOMPARE(alone[1 + (7 - 2)], QStringLiteral("0:;0:;0:;"));       // row 7 left out
+    const QString special10 = alone[1 + (10 - 2)].section(u';', 0, 0);
+    QVERIFY2(special10.startsWith(u"1:") && special10.size() > 2, qPrintable(special10));
 }
 
 void TestSheetReader::xls1904()

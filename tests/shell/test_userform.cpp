@@ -606,8 +606,8 @@ private slots:
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
         QVERIFY(form->button_add->isEnabled());
         QVERIFY(form->button_find->isEnabled());
-        // The list printout is not there yet.
-        QVERIFY(!form->button_print->isEnabled());
+        // The users list prints from the user page only.
+        QVERIFY(form->button_print->isEnabled());
         form->PageControl1->setCurrentIndex(TUserForm::RightPage);
         for (TQXToolButton* b : {form->button_add, form->button_edit, form->button_delete, form->button_save,
                                  form->button_cancel, form->button_find, form->button_print})
@@ -618,6 +618,7 @@ private slots:
         form->PageControl1->setCurrentIndex(TUserForm::UserPage);
         QVERIFY(form->button_add->isEnabled());
         QVERIFY(form->button_find->isEnabled());
+        QVERIFY(form->button_print->isEnabled());
         // An unsaved user keeps the page.
         press(form->button_add);
         QVERIFY(!form->PageControl1->PageMayChange());
