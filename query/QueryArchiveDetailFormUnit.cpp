@@ -105,6 +105,11 @@ TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget* owner) : TTypeTreeWork
     DS->ButtonPrint = PrintChooser() ? button_print : nullptr;
     DS->OnStateChange = [this](QObject*) { setButtons(); };
     button_print->OnClick = [this](QObject* s) { button_printClick(s); };
+    {
+        QPalette p = DBGrid1->palette();
+        p.setColor(QPalette::Base, BgrColor(0xFF97CB));
+        DBGrid1->setPalette(p);
+    }
 
     auto* strip = new QWidget(GridPanel);
     strip->setObjectName(QStringLiteral("Panel5"));

@@ -10,6 +10,7 @@
 #include "PasswordChangeUnit.h"
 #include "PrintHandOffUnit.h"
 #include "QueryArchiveDetailFormUnit.h"
+#include "QueryArchiveLendFormUnit.h"
 #include "UserFormUnit.h"
 
 void RegisterShellWindows()
@@ -30,6 +31,8 @@ void RegisterShellWindows()
     RegisterExcelImports();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
+    RegisterWindowFactory(QStringLiteral("QueryArchiveLendForm"),
+                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveLendForm(owner); });
     RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
                           [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
     RegisterIntakeImport();

@@ -274,6 +274,7 @@ void TTabuloForm::buildToolBars(QVBoxLayout* layout)
     fontsize = new QComboBox(second);
     fontsize->setObjectName(QStringLiteral("fontsize"));
     fontsize->setEditable(true);
+    fontsize->setInsertPolicy(QComboBox::NoInsert);
     fontsize->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
     fontsize->setCurrentIndex(1);
     second->addWidget(fontbox);
@@ -324,6 +325,8 @@ void TTabuloForm::buildToolBars(QVBoxLayout* layout)
     CellDispFormt = new QComboBox(second);
     CellDispFormt->setObjectName(QStringLiteral("CellDispFormt"));
     CellDispFormt->setEditable(true);
+    // Only a chosen entry is applied, never typed text.
+    CellDispFormt->setInsertPolicy(QComboBox::NoInsert);
     CellDispFormt->addItems({"0", "0.0", "0.00", "0,.00", "0,.000", "0,.0000", "大写金额"});
     CellDispFormt->setCurrentIndex(-1);
     CellDispFormt->setMinimumWidth(90);

@@ -8,6 +8,7 @@
 #include "ReportControl.h"
 #include "ReportPrintUnit.h"
 #include "ReportStreamUnit.h"
+#include "SavePrintTableEditFormUnit.h"
 #include "SavePrintTableFormUnit.h"
 #include "SelectPrintTableFormUnit.h"
 #include "QXEditUnit.h"
@@ -549,6 +550,12 @@ private slots:
         form.CellDispFormtChange(form.CellDispFormt->findText(QStringLiteral("大写金额")));
         QCOMPARE(a->CellDispFormat(), QStringLiteral("大写金额"));
         QCOMPARE(b->CellDispFormat(), QStringLiteral("大写金额"));
+        // Typed text is not a chosen entry.
+        form.CellDispFormt->lineEdit()->clear();
+        QTest::keyClicks(form.CellDispFormt->lineEdit(), QStringLiteral("0.000"));
+        QTest::keyClick(form.CellDispFormt->lineEdit(), Qt::Key_Return);
+        QCOMPARE(a->CellDispFormat(), QStringLiteral("大写金额"));
+        QCOMPARE(form.CellDispFormt->count(), 7);
         // A last cell that is no longer selected takes no tag.
         c->ClearSelection();
         c->SetLastSelectedCell(a);
@@ -723,6 +730,39 @@ private slots:
             form.SpeedButton15Click();
         QCOMPARE(form.ZoomPercent, TReportControl::MinZoom);
         QVERIFY(form.ReportControl1->width() > 0);
+    }
+
+    // 打开 from the database goes through the catalogue's list window.
+    void opensFromTheCatalogueWindow_data() { QxTest::AddBackendRows(); }
+    void opensFromTheCatalogueWindow()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seed(QStringLiteral("档案目录"), QStringLiteral("BX1"), templateStream(QStringLiteral("库里的"))));
+        InstallTemplateEditor();
+        TMessageRecorder messages;
+        TTabuloForm form(setupFor());
+        form.Prompts.ChooseOneOfTwo = [](const QString& first, const QString&, const QString& caption) {
+            return first == QStringLiteral("打开保存在数据库里的报表模板") && caption == QStringLiteral("操作选择窗口")
+                       ? 1
+                       : 0;
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        whenShown<TSavePrintTableEditForm>([](TSavePrintTableEditForm* list) { list->button_Ok->click(); });
+        form.FileOpenClick();
+        QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
+        QCOMPARE(form.ReportControl1->Cell(0, 0)->CellText(), QStringLiteral("库里的"));
+        QCOMPARE(form.Setup.PrintID, QStringLiteral("BX1"));
+        QCOMPARE(form.TemplateTitle, QStringLiteral("档案目录"));
+        QVERIFY(form.FromDatabase);
+        QCOMPARE(form.windowTitle(), QStringLiteral("[无报表]"));
+        // Without a content table nothing opens.
+        form.Setup.TemplateTable.clear();
+        form.FileOpenClick();
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("没有保存模板的文件或数据表,不能打开报表模板文件")});
+        TemplateEditorOpener() = nullptr;
+        TabuloCatalogueDialogs() = {};
     }
 
     // The chooser's 修改报表 opens the stored template, 新增报表 an empty editor whose

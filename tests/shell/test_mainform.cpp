@@ -387,6 +387,7 @@ private slots:
             QTest::newRow(p + "password") << b << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
             QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm";
             QTest::newRow(p + "document query") << b << "N1" << "QueryArchiveDetailForm";
+            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm";
         }
     }
     void workspacesStayAboveTheMainWindow()
@@ -399,13 +400,15 @@ private slots:
         GrantBrowse(QStringLiteral("A01"), 1, 7); // the organisation window
         GrantBrowse(QStringLiteral("A01"), 1, 1); // the archive type window
         GrantBrowse(QStringLiteral("A01"), 1, 3); // the document query
+        GrantBrowse(QStringLiteral("A01"), 1, 4); // the lending query
         logOn(QStringLiteral("A01"), true);
         RegisterShellWindows();
         struct TUnregister {
             ~TUnregister()
             {
                 for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
-                                      "ArchiveForm", "QueryArchiveDetailForm", "IntoArchiveForm"})
+                                      "ArchiveForm", "QueryArchiveDetailForm", "QueryArchiveLendForm",
+                                      "IntoArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;
@@ -553,7 +556,8 @@ private slots:
             ~TUnregister()
             {
                 for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
-                                      "ArchiveForm", "QueryArchiveDetailForm", "IntoArchiveForm"})
+                                      "ArchiveForm", "QueryArchiveDetailForm", "QueryArchiveLendForm",
+                                      "IntoArchiveForm"})
                     RegisterWindowFactory(QString::fromLatin1(n), {});
             }
         } unregister;

@@ -355,7 +355,7 @@ private slots:
         const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
                                 QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
                                 QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm"),
-                                QStringLiteral("QueryArchiveDetailForm")};
+                                QStringLiteral("QueryArchiveDetailForm"), QStringLiteral("QueryArchiveLendForm")};
         for (const QString& name : names)
             QVERIFY(!HasWindowFactory(name));
         RegisterShellWindows();
