@@ -52,6 +52,22 @@ TInsertData rule(const char* field, const char* caption, const char* kind, const
     return r;
 }
 
+// The save's check refusals are kept, not shown, while the scope holds the table.
+struct TCollectedChecks {
+    explicit TCollectedChecks(TQXQuery* query) : q(query), was(query->CollectCheckMessages)
+    {
+        q->CollectCheckMessages = true;
+        q->CheckMessages.clear();
+    }
+    ~TCollectedChecks()
+    {
+        q->CollectCheckMessages = was;
+        q->CheckMessages.clear();
+    }
+    TQXQuery* q;
+    bool was;
+};
+
 QLabel* label(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -324,23 +340,44 @@ void TArchiveTypeForm::button_saveClick(QObject* sender)
     if (!newTopLevel) {
         Query->SaveRecord();
     } else {
+        // The checks refuse before anything is held: other workstations do not wait on a box.
+        if (!Query->CheckRecord())
+            Abort();
         QVariantList typed;
         for (int i = 0; i < Query->FieldCount(); ++i)
             typed << Query->Value(i);
-        // The type row and its templates are stored together or not at all.
-        TTransactionScope scope;
-        try {
-            Query->SaveRecord();
-            if (Query->LastSaveOk) {
-                CopyTypeTemplates(QXDatabaseName, Query->Text(QStringLiteral("ARCHIVE_TYPE_ID")));
-                scope.Commit();
+        QString refusal;
+        {
+            // The type row and its templates are stored together or not at all. A number
+            // taken meanwhile is refused by the save's own check again, shown once the scope ended.
+            TTransactionScope scope;
+            const TCollectedChecks collected(Query);
+            try {
+                Query->SaveRecord();
+                if (Query->LastSaveOk) {
+                    CopyTypeTemplates(QXDatabaseName, Query->Text(QStringLiteral("ARCHIVE_TYPE_ID")));
+                    scope.Commit();
+                }
+            } catch (const EAbort&) {
+                if (Query->LastSaveOk) {
+                    scope.Rollback();
+                    putBackUnsavedInsert(typed);
+                    throw;
+                }
+                if (Query->CheckMessages.isEmpty())
+                    throw;
+                refusal = Query->CheckMessages;
+            } catch (...) {
+                if (Query->LastSaveOk) {
+                    scope.Rollback();
+                    putBackUnsavedInsert(typed);
+                }
+                throw;
             }
-        } catch (...) {
-            if (Query->LastSaveOk) {
-                scope.Rollback();
-                putBackUnsavedInsert(typed);
-            }
-            throw;
+        }
+        if (!refusal.isEmpty()) {
+            ShowWarning(refusal);
+            Abort();
         }
     }
     if (!Query->LastSaveOk || Query->InEditOrInsert())

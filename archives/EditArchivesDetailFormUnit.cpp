@@ -1,4 +1,5 @@
 #include "EditArchivesDetailFormUnit.h"
+#include "ArchiveDeletionUnit.h"
 #include "DMUnit.h"
 #include "DateFormUnit.h"
 #include "QXDataSourceUnit.h"
@@ -186,6 +187,20 @@ void TEditArchivesDetailForm::button_editClick(QObject* sender)
         return;
     scopeNumberCheck();
     focusKeyEdit();
+}
+
+void TEditArchivesDetailForm::button_deleteClick(QObject*)
+{
+    // A document being added or edited is saved or cancelled first.
+    if (editing() || !EditDataSet || !EditDataSet->Active() || EditDataSet->IsEmpty())
+        return;
+    // As the list deletes: the document with its electronic documents and pictures.
+    const QString volume = Setup.ArchiveRecordId;
+    DeleteListedRecord(*EditDataSet, [volume](const TQXQuery& q) {
+        return TArchiveDeletion(q.DatabaseName())
+            .DeleteDocument(volume, q.Text(QStringLiteral("DETAIL_RECORD_ID")),
+                            TArchiveDeletion::SeenRowOf(q, QStringLiteral("QX_ARCHIVE_DETAIL_TABLE")));
+    });
 }
 
 void TEditArchivesDetailForm::button_saveClick(QObject* sender)

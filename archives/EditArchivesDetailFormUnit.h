@@ -53,6 +53,7 @@ public:
     void FormShow() override;
     void Button_addClick(QObject* sender) override;
     void button_editClick(QObject* sender) override;
+    void button_deleteClick(QObject* sender) override;
     void button_saveClick(QObject* sender) override;
     void Button_CopyClick(QObject* sender);
     void DSStateChange(QObject* sender);

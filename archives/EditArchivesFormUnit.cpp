@@ -407,6 +407,9 @@ void TEditArchivesForm::button_cancelClick(QObject* sender)
 
 void TEditArchivesForm::button_deleteClick(QObject*)
 {
+    // A volume being added or edited is saved or cancelled first.
+    if (editing())
+        return;
     if (!EditDataSet || !EditDataSet->Active() || EditDataSet->IsEmpty())
         return;
     if (Setup.DeleteVolume)
@@ -439,6 +442,9 @@ void TEditArchivesForm::Button_CopyClick(QObject*)
 
 void TEditArchivesForm::button_OkClick(QObject*)
 {
+    // Verifying writes the record: never one half typed.
+    if (editing())
+        return;
     if (!EditDataSet || !EditDataSet->Active() || EditDataSet->IsEmpty())
         return;
     const QString current = EditDataSet->Text(QStringLiteral("STATUS"));

@@ -154,6 +154,7 @@ public:
     // was not found so.
     int DeleteSeen(const QString& table, const QString& keyColumn, const QString& key, const TSeenRow& seen)
     {
+        const TDialect dialect = TDialect::ForConnection(m_connection);
         QStringList where{keyColumn + QStringLiteral(" = ?")};
         QVariantList values{key};
         for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
@@ -163,6 +164,11 @@ public:
             const QString name = column->name.toUpper();
             if (!it.value().isValid() || it.value().isNull()) {
                 where << name + QStringLiteral(" IS NULL");
+            } else if (column->type == TColumnType::Numeric && dialect.IsPostgres()) {
+                // A list holds a number as typed; PostgreSQL kept it rounded to the column's decimals.
+                where << name + QStringLiteral(" = CAST(? AS ") + SchemaColumnTypeSql(*column, dialect)
+                        + QStringLiteral(")");
+                values << it.value();
             } else {
                 where << name + QStringLiteral(" = ?");
                 values << it.value();

@@ -4,6 +4,7 @@
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
+#include "SelectArchivesDetailFormUnit.h"
 #include "ShowArchivesFormUnit.h"
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -83,12 +84,6 @@ TFieldRow defaultRow(const char* name, const char* caption, int width, int displ
 
 } // namespace
 
-TQueryDocumentOpeners& QueryDocumentOpeners()
-{
-    static TQueryDocumentOpeners openers;
-    return openers;
-}
-
 TQueryArchiveDetailForm::TQueryArchiveDetailForm(QWidget* owner) : TTypeTreeWorkspace(detailQuerySetup(), owner)
 {
     setObjectName(QStringLiteral("QueryArchiveDetailForm"));
@@ -137,7 +132,8 @@ void TQueryArchiveDetailForm::PrepareShow() { setButtons(); }
 
 void TQueryArchiveDetailForm::setButtons()
 {
-    const TQueryDocumentOpeners& open = QueryDocumentOpeners();
+    // The documents' attachment lists are set once each is part of the program.
+    const TDocumentAttachmentOpeners& open = DocumentAttachmentOpeners();
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(FormRights.Currency && bool(open.Files));
     SpeedButton3->setEnabled(FormRights.Currency && bool(open.Pictures));
@@ -252,19 +248,25 @@ void TQueryArchiveDetailForm::SpeedButton1Click()
     view.ShowModal();
 }
 
-void TQueryArchiveDetailForm::openList(QPushButton* button,
-                                       const std::function<void(TQueryArchiveDetailForm*)>& opener,
-                                       const QString& emptyMessage)
+void TQueryArchiveDetailForm::openList(QPushButton* button, bool pictures, const QString& emptyMessage)
 {
     if (!Query->Active() || Query->IsEmpty()) {
         ShowWarning(emptyMessage);
         return;
     }
+    const TDocumentAttachmentOpener opener =
+        pictures ? DocumentAttachmentOpeners().Pictures : DocumentAttachmentOpeners().Files;
     if (!opener)
         return;
+    // Read-only: the list may show and export, never add.
+    TDocumentAttachmentRequest request;
+    request.Documents = Query;
+    request.MayAdd = false;
+    request.DocumentIdCaption = DocumentIdCaption;
+    request.DocumentTitleCaption = DocumentTitleCaption;
     button->setEnabled(false);
     try {
-        opener(this);
+        opener(request, nullptr);
     } catch (...) {
         button->setEnabled(true);
         throw;
@@ -274,14 +276,14 @@ void TQueryArchiveDetailForm::openList(QPushButton* button,
 
 void TQueryArchiveDetailForm::SpeedButton2Click()
 {
-    openList(SpeedButton2, QueryDocumentOpeners().Files,
+    openList(SpeedButton2, false,
              QStringLiteral("没有") + DetailRecordWord + QStringLiteral(",不能有") + DetailRecordWord
                  + QStringLiteral("电子文档"));
 }
 
 void TQueryArchiveDetailForm::SpeedButton3Click()
 {
-    openList(SpeedButton3, QueryDocumentOpeners().Pictures,
+    openList(SpeedButton3, true,
              QStringLiteral("没有") + DetailRecordWord + QStringLiteral(",不能有") + DetailRecordWord
                  + QStringLiteral("图片资料"));
 }

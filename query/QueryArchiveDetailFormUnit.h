@@ -16,14 +16,6 @@
 class QPushButton;
 class TQueryArchiveDetailForm;
 
-// The read-only lists of the current document; set when each list is part of
-// the program. A button whose list is not set stays disabled.
-struct TQueryDocumentOpeners {
-    std::function<void(TQueryArchiveDetailForm*)> Files;
-    std::function<void(TQueryArchiveDetailForm*)> Pictures;
-};
-TQueryDocumentOpeners& QueryDocumentOpeners();
-
 class TQueryArchiveDetailForm : public TTypeTreeWorkspace {
     Q_OBJECT
 public:
@@ -52,8 +44,7 @@ protected:
 private:
     void storeFieldCaption(const QString& field, const QString& caption);
     void setButtons();
-    void openList(QPushButton* button, const std::function<void(TQueryArchiveDetailForm*)>& opener,
-                  const QString& emptyMessage);
+    void openList(QPushButton* button, bool pictures, const QString& emptyMessage);
 };
 
 QWidget* CreateQueryArchiveDetailForm(QWidget* owner);

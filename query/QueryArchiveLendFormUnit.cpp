@@ -8,6 +8,7 @@
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
+#include "SelectArchivesDetailFormUnit.h"
 #include "SelectArchivesLendFormUnit.h"
 #include "SelectItemFormUnit.h"
 #include "ShowArchivesFormUnit.h"
@@ -45,12 +46,6 @@ TTypeTreeWorkspaceSetup lendQuerySetup()
 }
 
 } // namespace
-
-std::function<void(TQueryArchiveLendForm*)>& LendQueryDocumentListOpener()
-{
-    static std::function<void(TQueryArchiveLendForm*)> opener;
-    return opener;
-}
 
 TSqlFragment OverdueLendCondition(const QDate& before)
 {
@@ -121,7 +116,7 @@ void TQueryArchiveLendForm::PrepareShow()
 void TQueryArchiveLendForm::setButtons()
 {
     SpeedButton1->setEnabled(true);
-    SpeedButton2->setEnabled(bool(LendQueryDocumentListOpener()));
+    SpeedButton2->setEnabled(true);
     if (!PrintChooser())
         button_print->setEnabled(false);
 }
@@ -329,12 +324,19 @@ void TQueryArchiveLendForm::SpeedButton2Click()
         ShowWarning(QStringLiteral("没有档案记录不能有档案的") + DetailRecordWord);
         return;
     }
-    const auto& opener = LendQueryDocumentListOpener();
-    if (!opener)
-        return;
+    // The volume's documents without adding, editing, deleting or printing.
+    TDocumentListSetup setup;
+    setup.VolumeDataSet = Query;
+    setup.TopTypeId = RootTypeId;
+    setup.VolumePrintFields = MasterPrintFields;
+    setup.VolumeIdCaption = ArchiveIdCaption;
+    setup.VolumeTitleCaption = ArchiveNameCaption;
+    setup.Rights.Browse = true;
+    setup.Rights.Currency = FormRights.Currency;
+    setup.ReadOnly = true;
     SpeedButton2->setEnabled(false);
     try {
-        opener(this);
+        OpenDocumentList(setup, nullptr);
     } catch (...) {
         SpeedButton2->setEnabled(true);
         throw;

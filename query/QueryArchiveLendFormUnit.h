@@ -21,10 +21,6 @@
 class QPushButton;
 class TQueryArchiveLendForm;
 
-// The volume's document list, opened read-only; set when the list is part of
-// the program. Until then the button stays disabled.
-std::function<void(TQueryArchiveLendForm*)>& LendQueryDocumentListOpener();
-
 // The condition of the overdue loans: not returned and due before the date.
 TSqlFragment OverdueLendCondition(const QDate& before);
 

@@ -1,4 +1,5 @@
 #include "MainFormUnit.h"
+#include "QueryArchiveLendFormUnit.h"
 #include "HelpUnit.h"
 #include "BackupUnit.h"
 #include "DMUnit.h"
@@ -171,7 +172,8 @@ QString AssignWorkstationNumber(const QString& computerName)
 
 TSqlFragment OverdueLoanCondition(const QDate& workingDate)
 {
-    return TSqlFragment(QStringLiteral("(A.RETURN_DATE IS NULL) AND (A.RETURN_LIMIT_DATE < ?)"), {workingDate});
+    // The rule the lending query lists them by.
+    return OverdueLendCondition(workingDate);
 }
 
 int CountOverdueLoans(const QDate& workingDate)
@@ -552,7 +554,7 @@ void TMainForm::RemindOverdueLoans()
     const QString name = QStringLiteral("QueryArchiveLendForm");
     if (!HasWindowFactory(name))
         return;
-    QWidget* form = factories().value(name)(this, OverdueLoanCondition(today));
+    QWidget* form = factories().value(name)(this, TWindowPreset{today});
     if (!form)
         return;
     ShowWorkspace(name, form, N24, LendQueryProgram);
@@ -643,7 +645,7 @@ void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
     const auto factory = factories().value(entry.WindowName);
     if (!factory)
         return;
-    QWidget* form = factory(this, TSqlFragment());
+    QWidget* form = factory(this, TWindowPreset());
     if (!form)
         return;
     ShowWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
@@ -687,7 +689,7 @@ void TMainForm::N7Click(QAction* sender)
     if (!factory)
         return;
     QXMain->IsExclusiveOpen = true;
-    QWidget* form = factory(this, TSqlFragment());
+    QWidget* form = factory(this, TWindowPreset());
     if (!form) {
         QXMain->IsExclusiveOpen = false;
         return;
@@ -798,7 +800,7 @@ void TMainForm::N2Click()
     const auto factory = factories().value(QStringLiteral("AboutForm"));
     if (!factory)
         return;
-    QWidget* about = factory(this, TSqlFragment());
+    QWidget* about = factory(this, TWindowPreset());
     if (auto* dialog = qobject_cast<QDialog*>(about))
         dialog->exec();
     delete about;

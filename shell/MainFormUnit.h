@@ -33,7 +33,7 @@ QString AssignWorkstationNumber(const QString& computerName);
 
 // The loans not returned whose due date lies before the working date.
 int CountOverdueLoans(const QDate& workingDate);
-// The condition the lending query is opened with from the reminder.
+// The condition of the loans the reminder counts.
 TSqlFragment OverdueLoanCondition(const QDate& workingDate);
 QString OverdueQuestion(const QDate& workingDate, int count);
 
@@ -46,12 +46,19 @@ QString ChineseDateText(const QDate& date);
 
 // ---- Windows the menu opens ------------------------------------------------------
 
-// Builds the window of a menu entry, owned by the main window. The preset is the
-// condition the overdue reminder hands to the lending query (empty otherwise).
+// What an opener may tell a window before it is shown: the overdue reminder
+// opens the lending query on the loans due before the working date (an
+// invalid date: no preset). The window turns it into its own condition.
+struct TWindowPreset {
+    QDate OverdueBefore;
+};
+
+// Builds the window of a menu entry, owned by the main window, with the preset
+// of its opener (empty from the menu).
 // A workspace is a top-level window named by its window name ("ArchiveForm" ...)
 // that carries its set-up TQXChild; the main window shows it, frees it on close
 // and enters it in "打开的窗口". "AboutForm" gives a dialog, shown modally and freed.
-using TWindowFactory = std::function<QWidget*(TMainForm* owner, const TSqlFragment& preset)>;
+using TWindowFactory = std::function<QWidget*(TMainForm* owner, const TWindowPreset& preset)>;
 // Windows join the menu as the parts of the program that hold them are linked
 // in (their library registers them at start-up): a menu entry whose window has
 // no factory stays disabled. Names: "ArchiveTypeForm", "ArchiveForm",

@@ -18,26 +18,30 @@ void RegisterShellWindows()
     // Before the windows: they enable their print buttons when a chooser is there.
     RegisterPrintChooser();
     RegisterWindowFactory(QStringLiteral("UserForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateUserForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateUserForm(owner); });
     RegisterWindowFactory(QStringLiteral("PasswordChangeForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreatePasswordChangeForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreatePasswordChangeForm(owner); });
     RegisterWindowFactory(QStringLiteral("CompanyForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateCompanyForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateCompanyForm(owner); });
     RegisterWindowFactory(QStringLiteral("ArchiveForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("ArchiveTypeForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateArchiveTypeForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateArchiveTypeForm(owner); });
     RegisterArchiveFormLists();
     RegisterExcelImports();
     RegisterWindowFactory(QStringLiteral("QueryArchiveDetailForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveDetailForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateQueryArchiveDetailForm(owner); });
     RegisterWindowFactory(QStringLiteral("QueryArchiveLendForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateQueryArchiveLendForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset& preset) {
+                              auto* form = new TQueryArchiveLendForm(owner);
+                              form->PresetOverdueBefore = preset.OverdueBefore;
+                              return form;
+                          });
     RegisterWindowFactory(QStringLiteral("DeleteDataForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateDeleteDataForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateDeleteDataForm(owner); });
     RegisterIntakeImport();
     RegisterWindowFactory(QStringLiteral("IntoArchiveForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateIntoArchiveForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateIntoArchiveForm(owner); });
     RegisterWindowFactory(QStringLiteral("AboutForm"),
-                          [](TMainForm* owner, const TSqlFragment&) { return CreateAboutForm(owner); });
+                          [](TMainForm* owner, const TWindowPreset&) { return CreateAboutForm(owner); });
 }

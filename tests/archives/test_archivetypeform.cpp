@@ -148,6 +148,21 @@ int ownedRows(const QString& typeId)
     return n;
 }
 
+// Seen from another workstation: true when it gets the type table's writer lock at
+// once and no other session of the database waits inside an open transaction.
+bool TypeTableFreeFor(const QString& connection, bool postgres)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    if (postgres)
+        return q.exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext('QX_ARCHIVE_TYPE_TABLE')) AND NOT EXISTS "
+                                     "(SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+                                     "pg_backend_pid() AND state LIKE 'idle in transaction%')"))
+            && q.next() && q.value(0).toBool();
+    if (!q.exec(QStringLiteral("PRAGMA busy_timeout = 0")) || !q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    return q.exec(QStringLiteral("ROLLBACK"));
+}
+
 } // namespace
 
 class TestArchiveTypeForm : public QObject {
@@ -289,6 +304,69 @@ private slots:
         QCOMPARE(Text(QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = ?"),
                       {QStringLiteral("002001")}),
                  QStringLiteral("凭证"));
+    }
+
+    // A new top-level type whose order number is taken: the refusal waits on the user
+    // with nothing held, so other workstations go on writing types meanwhile. The
+    // number is taken before the save, or during it (after the first check, before
+    // the write); once it is free the same row saves with its templates.
+    void orderRefusalHoldsNothing_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("duringSave");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + " taken before the save")) << b << false;
+            QTest::newRow(qPrintable(b + " taken during the save")) << b << true;
+        }
+    }
+    void orderRefusalHoldsNothing()
+    {
+        TSettingsFixture settings;
+        ARCHIVE_OPEN_DB(db);
+        QFETCH(bool, duringSave);
+        QVERIFY(SeedDefaultTemplates());
+        QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
+        // A typed number (a generated one taken meanwhile is generated again, silently).
+        const auto takeOrderFour = [] { return AddType(QStringLiteral("009"), QStringLiteral("会计档案"), Root, 4); };
+        if (!duringSave)
+            QVERIFY(takeOrderFour());
+        const QString other = QStringLiteral("other_workstation");
+        QVERIFY(db.OpenSecondConnection(other));
+        TMessageRecorder rec;
+        QList<bool> freeWhileShown;
+        rec.OnShow = [&](const TRecordedMessage&) { freeWhileShown << TypeTableFreeFor(other, db.IsPostgres()); };
+        {
+            TOpenTypeForm form;
+            QVERIFY(form.select(Root));
+            form->button_addClick(nullptr);
+            const QString id = form->Query->Text(QStringLiteral("ARCHIVE_TYPE_ID"));
+            QCOMPARE(id, QString::fromLatin1(duringSave ? "002" : "010"));
+            form->Query->SetText(QStringLiteral("ARCHIVE_TYPE_NAME"), QStringLiteral("科技档案"));
+            form->Query->SetText(QStringLiteral("ORDER_ID"), QStringLiteral("4"));
+            if (duringSave)
+                form->Query->BeforePost = [&](TQXQuery*) { QVERIFY(takeOrderFour()); };
+            QVERIFY(Aborted([&] { form->button_saveClick(nullptr); }));
+            QCOMPARE(rec.Texts(), QStringList{QStringLiteral("序号重复")});
+            QCOMPARE(freeWhileShown, QList<bool>{true});
+            QVERIFY(form->Query->Inserting());
+            QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_NAME = ?"),
+                           {QStringLiteral("科技档案")}),
+                     0);
+            QCOMPARE(catalogueRows(id), 0);
+
+            form->Query->BeforePost = nullptr;
+            rec.Clear();
+            form->Query->SetText(QStringLiteral("ORDER_ID"), QStringLiteral("3"));
+            form->button_saveClick(nullptr);
+            QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+            QVERIFY(!form->Query->InEditOrInsert());
+            QCOMPARE(Text(QStringLiteral("SELECT ARCHIVE_TYPE_ID FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_NAME = ?"),
+                          {QStringLiteral("科技档案")}),
+                     id);
+            QCOMPARE(catalogueRows(id), 5);
+        }
+        QSqlDatabase::database(other, false).close();
+        QSqlDatabase::removeDatabase(other);
     }
 
     // Exactly five catalogue rows with the given names and kinds, and five

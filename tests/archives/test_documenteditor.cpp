@@ -229,6 +229,66 @@ private slots:
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 0);
     }
 
+    // The editor's delete takes the document's electronic documents and pictures with it,
+    // and waits while a document is being added or edited: the typed values stay unsaved.
+    void deleteDocument_data()
+    {
+        AddBackendColumn();
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("deleted");
+        for (const QString& b : Backends()) {
+            QTest::newRow(qPrintable(b + " browsing")) << b << int(TDocumentEditorOpenMode::Browse) << true;
+            QTest::newRow(qPrintable(b + " editing")) << b << int(TDocumentEditorOpenMode::Edit) << false;
+            QTest::newRow(qPrintable(b + " adding")) << b << int(TDocumentEditorOpenMode::Add) << false;
+        }
+    }
+    void deleteDocument()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, deleted);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare(false));
+        QVERIFY(addDocument("V1", "D1", "0001", "原件"));
+        for (const char* kind : {"FILE", "PICTURE"}) {
+            QVERIFY(Exec(QStringLiteral("INSERT INTO QX_DARCHIVE_MASTER_%1_TABLE (DETAIL_RECORD_ID, %1_RECORD_ID, "
+                                        "%1_TITLE_NAME, %1_ORDER) VALUES ('D1', ?, 'a', 1)")
+                             .arg(kind),
+                         {QStringLiteral("D1-") + kind}));
+            QVERIFY(Exec(QStringLiteral("INSERT INTO QX_DARCHIVE_DETAIL_%1_TABLE (%1_RECORD_ID, %1_SAVE_NAME) VALUES (?, ?)")
+                             .arg(kind),
+                         {QStringLiteral("D1-") + kind, QByteArray("bytes")}));
+        }
+        auto rowsOfD1 = [] {
+            return Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'D1'")
+                + Count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_FILE_TABLE WHERE FILE_RECORD_ID = 'D1-FILE'")
+                + Count("SELECT COUNT(*) FROM QX_DARCHIVE_DETAIL_FILE_TABLE WHERE FILE_RECORD_ID = 'D1-FILE'")
+                + Count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_PICTURE_TABLE WHERE PICTURE_RECORD_ID = 'D1-PICTURE'")
+                + Count("SELECT COUNT(*) FROM QX_DARCHIVE_DETAIL_PICTURE_TABLE WHERE PICTURE_RECORD_ID = 'D1-PICTURE'");
+        };
+        QCOMPARE(rowsOfD1(), 5);
+        TMessageRecorder rec;
+        rec.Answers({true, true}); // a question would be answered yes
+        TListFixture f;
+        QTRY_VERIFY(f.ready());
+        auto e = f.editor(TDocumentEditorOpenMode(mode));
+        const bool browsing = mode == int(TDocumentEditorOpenMode::Browse);
+        if (!browsing) {
+            QVERIFY(f.query()->InEditOrInsert());
+            f.query()->SetText("DETAIL_ARCHIVE_NAME", QStringLiteral("半改"));
+        }
+        QVERIFY(!aborted([&] { e->button_delete->OnClick(e->button_delete); }));
+        QCOMPARE(rowsOfD1(), deleted ? 0 : 5);
+        QCOMPARE(rec.Texts(), deleted ? QStringList{"请确认是否删除 ?"} : QStringList{});
+        if (deleted)
+            QCOMPARE(f.query()->RecordCount(), 0);
+        if (!browsing) {
+            QVERIFY(f.query()->InEditOrInsert());
+            QCOMPARE(f.query()->Text("DETAIL_ARCHIVE_NAME"), QStringLiteral("半改"));
+            PressButton(e->button_cancel, e.get());
+        }
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME = '半改'"), 0);
+    }
+
     // A copy carries the source's fields into a new document of the volume; key, number and
     // audit values come from the insert rules.
     void copy_data()

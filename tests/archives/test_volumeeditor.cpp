@@ -564,6 +564,61 @@ private slots:
         QCOMPARE(f.query.Text("ARCHIVE_RECORD_ID"), QString(deleted ? "K2" : "K1"));
     }
 
+    // Delete and verify wait for the volume being added or edited: pressed meanwhile they
+    // do nothing, and what was typed stays in the editor, unsaved.
+    void deleteAndVerifyWaitForTheEdit_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("adding");
+        for (const QString& backend : QxTest::Backends())
+            for (const char* button : {"delete", "verify"})
+                for (bool adding : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1: %2 while %3").arg(backend, button,
+                                                                                    adding ? "adding" : "editing")))
+                        << backend << QString(button) << adding;
+    }
+    void deleteAndVerifyWaitForTheEdit()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, button);
+        QFETCH(bool, adding);
+        QVERIFY(QxTest::FillArchiveTypeTree());
+        QVERIFY(addVolume("K1", "001002", "V-1"));
+        TMessageRecorder rec;
+        rec.Answers({true, true}); // a question would be answered yes
+        TEditorFixture f;
+        f.build(2, false);
+        f.setup.OpenMode = adding ? TVolumeEditorOpenMode::Add : TVolumeEditorOpenMode::Edit;
+        TEditArchivesForm* form = f.show();
+        QVERIFY(adding ? f.query.Inserting() : f.query.Editing());
+        if (adding)
+            typeInto(f.edit("QXDBEdit41"), "V-1"); // the number of another volume: the save's check would refuse
+        typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), "half");
+        // A status window that opens is confirmed.
+        bool statusAsked = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<TSetStatusForm*>(QApplication::activeModalWidget())) {
+                statusAsked = true;
+                dialog->Button_ok->click();
+            }
+        });
+        driver.start();
+        press(button == "delete" ? form->button_delete : form->button_Ok);
+        driver.stop();
+        QVERIFY(!statusAsked);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QVERIFY(adding ? f.query.Inserting() : f.query.Editing());
+        QCOMPARE(f.edit("QXDBEdit_ARCHIVE_NAME")->text(), QString("half"));
+        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("1"));
+        QCOMPARE(value("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("卷 V-1"));
+        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("未审核"));
+        press(form->button_cancel);
+        QCOMPARE(f.query.RecordCount(), 1);
+    }
+
     // "首条" shows the first volume's type path; the status panel follows the volume.
     void firstShowsTypePath_data() { QxTest::AddBackendRows(); }
     void firstShowsTypePath()

@@ -129,6 +129,16 @@ void plantFailingDelete(const QString& table, bool postgres)
     }
 }
 
+// A row as a list reads it: by its key, through the record set.
+TSeenRow seenRow(const QString& table, const QString& keyColumn, const QString& key)
+{
+    TQXQuery q;
+    q.SetDatabaseName(QXDatabaseName);
+    q.SetSql(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, keyColumn), {key});
+    q.Open();
+    return TArchiveDeletion::SeenRowOf(q, table);
+}
+
 // The volume as the workspace lists it.
 TSeenRow seenVolume(const QString& key)
 {
@@ -380,6 +390,133 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_FILE_TABLE WHERE FILE_RECORD_ID = 'V1-MF'"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE LEND_ID = 'V1-L'"), 1);
         QCOMPARE(rowsOf("V2"), eachTable(1));
+    }
+
+    // The values a list read find their row again, whatever form each database
+    // keeps them in: numbers, dates and long texts, on a volume and on its
+    // document. A value another workstation changed after the listing still refuses.
+    void seenValuesFindTheirRow_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("column"); // the volume's; the document's has the prefix DETAIL_
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("changedTo"); // invalid: nobody changes it
+        const QString longNote(127, QChar(0x6863)); // 254 bytes
+        const QString wideText(80, QChar(0x5377));  // 160 bytes
+        struct Row {
+            const char* name;
+            const char* column;
+            QVariant stored;
+            QVariant changedTo;
+        };
+        const Row rows[] = {
+            {"a tenth", "NUMBER_FIELD1", 0.1, {}},
+            {"1e15 and a half", "NUMBER_FIELD1", 1e15 + 0.5, {}},
+            {"four decimals", "NUMBER_FIELD2", 1234.5678, {}},
+            {"a third", "NUMBER_FIELD3", 1.0 / 3, {}},
+            {"a whole number", "NUMBER_FIELD4", 42.0, {}},
+            {"a small negative", "NUMBER_FIELD5", -0.0001, {}},
+            {"twenty digits", "NUMBER_FIELD6", QStringLiteral("1234567890123456.1234"), {}},
+            {"a date", "DATE_FIELD1", QDate(2024, 3, 5), {}},
+            {"a date with a time part", "DATE_FIELD2", QStringLiteral("2024-03-05 10:20:30"), {}},
+            {"the longest note", "TEXT_NOTE", longNote, {}},
+            {"a wide text", "TEXT_FIELD11", wideText, {}},
+            {"trailing blanks", "TEXT_FIELD1", QStringLiteral("案卷  "), {}},
+            {"an empty text", "TEXT_FIELD2", QStringLiteral(""), {}},
+            {"a tenth changed elsewhere", "NUMBER_FIELD1", 0.1, 0.2},
+            {"1e15 and a half changed elsewhere", "NUMBER_FIELD1", 1e15 + 0.5, 1e15},
+            {"a date changed elsewhere", "DATE_FIELD1", QDate(2024, 3, 5), QDate(2024, 3, 6)},
+            {"trailing blanks taken off elsewhere", "TEXT_FIELD1", QStringLiteral("案卷  "), QStringLiteral("案卷")},
+        };
+        for (const QString& b : QxTest::Backends())
+            for (const Row& r : rows)
+                QTest::addRow("%s (%s)", r.name, qPrintable(b)) << b << QString::fromLatin1(r.column) << r.stored
+                                                                << r.changedTo;
+    }
+    void seenValuesFindTheirRow()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, changedTo);
+        QVERIFY(QxTest::CreateSchema());
+        const QString detailColumn = QStringLiteral("DETAIL_") + column;
+        exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                            "ARCHIVE_NAME, STATUS, %1) VALUES ('V1', 'G00101', 'V1-0001', '案卷', '未审核', ?)")
+                 .arg(column),
+             {stored});
+        exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
+                            "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, %1) VALUES ('V1', 'V1-D', '0001', '文件', ?)")
+                 .arg(detailColumn),
+             {stored});
+        const TSeenRow volume = seenRow("QX_ARCHIVE_MASTER_TABLE", "ARCHIVE_RECORD_ID", "V1");
+        const TSeenRow document = seenRow("QX_ARCHIVE_DETAIL_TABLE", "DETAIL_RECORD_ID", "V1-D");
+        QVERIFY(!volume.value(column).isNull());
+        QVERIFY(!document.value(detailColumn).isNull());
+        const bool changed = changedTo.isValid();
+        if (changed) {
+            TSecondWorkstation other(db);
+            QVERIFY(other.ok);
+            QVERIFY(other.exec(QStringLiteral("UPDATE QX_ARCHIVE_MASTER_TABLE SET %1 = ?").arg(column), {changedTo}));
+            QVERIFY(other.exec(QStringLiteral("UPDATE QX_ARCHIVE_DETAIL_TABLE SET %1 = ?").arg(detailColumn),
+                               {changedTo}));
+        }
+        const TDeleteOutcome expected = changed ? TDeleteOutcome::ChangedElsewhere : TDeleteOutcome::Deleted;
+        QCOMPARE(TArchiveDeletion().DeleteDocument("V1", "V1-D", document).Outcome, expected);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), changed ? 1 : 0);
+        // The document as seen is gone (or stays); the volume goes with what is left of it.
+        QCOMPARE(TArchiveDeletion().DeleteVolume("V1", volume).Outcome, expected);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), changed ? 1 : 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), changed ? 1 : 0);
+    }
+
+    // A volume edited and saved in the list, then deleted from it: the list holds the
+    // values as typed, which the database may keep in its own form (a number rounded
+    // to the column's decimals, a date written shorter).
+    void seenAfterAnEdit_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        struct Row {
+            const char* name;
+            const char* column;
+            const char* typed;
+        };
+        const Row rows[] = {
+            {"more decimals than the column keeps", "NUMBER_FIELD1", "0.12345"},
+            {"a half of the last decimal", "NUMBER_FIELD2", "2.00005"},
+            {"rounded to nothing", "NUMBER_FIELD3", "-0.00004"},
+            {"a large number with many decimals", "NUMBER_FIELD4", "1000000000000000.55555"},
+            {"a number with an exponent", "NUMBER_FIELD5", "1e3"},
+            {"a number in blanks", "NUMBER_FIELD6", " 7 "},
+            {"a short date", "DATE_FIELD1", "2024-3-5"},
+            {"a text in blanks", "TEXT_FIELD1", " 案卷 "},
+        };
+        for (const QString& b : QxTest::Backends())
+            for (const Row& r : rows)
+                QTest::addRow("%s (%s)", r.name, qPrintable(b)) << b << QString::fromLatin1(r.column)
+                                                                << QString::fromUtf8(r.typed);
+    }
+    void seenAfterAnEdit()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1");
+        TQXQuery q;
+        q.SetDatabaseName(QXDatabaseName);
+        q.SetTableName("QX_ARCHIVE_MASTER_TABLE");
+        q.SetSql("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {"V1"});
+        q.Open();
+        q.EditRecord();
+        q.SetText(column, typed);
+        q.SaveRecord();
+        QVERIFY(q.LastSaveOk);
+        const TDeleteResult r = TArchiveDeletion().DeleteVolume("V1", TArchiveDeletion::SeenRowOf(q, "QX_ARCHIVE_MASTER_TABLE"));
+        QCOMPARE(r.Message, QString());
+        QCOMPARE(rowsOf("V1"), eachTable(0));
     }
 
     // An attachment header with its content, of each of the four kinds.

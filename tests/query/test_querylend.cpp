@@ -13,6 +13,7 @@
 #include "QXTreeViewUnit.h"
 #include "QueryArchiveLendFormUnit.h"
 #include "QueryFixture.h"
+#include "SelectArchivesDetailFormUnit.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include <QPushButton>
@@ -319,6 +320,43 @@ private slots:
         }
     }
 
+    // The document button opens the current loan's volume's documents without adding or printing.
+    void documentListIsReadOnly_data() { AddBackendRows(); }
+    void documentListIsReadOnly()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(addLoans());
+        QVERIFY(AddDocument("D1", "V2", "F-1", "甲"));
+        QVERIFY(AddDocument("D2", "V1", "F-2", "乙"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(0));
+        TQueryArchiveLendForm form;
+        showWindow(form, script);
+        form.Query->SetRecNo(rowOf(form.Query, "L2") + 1); // a loan of V2
+        bool seen = false;
+        script.Then([&](QWidget* w) {
+            auto* list = qobject_cast<TSelectArchivesDetailForm*>(w);
+            QVERIFY(list);
+            seen = true;
+            QCOMPARE(list->VolumeRecordId(), QStringLiteral("V2"));
+            QVERIFY(list->Setup.ReadOnly);
+            QVERIFY(!list->FormRights.Add);
+            QVERIFY(!list->FormRights.Print);
+            QVERIFY(!list->button_add->isEnabled());
+            QVERIFY(!list->Button_Print->isEnabled());
+            QCOMPARE(ColumnTexts(list->Query, "DETAIL_RECORD_ID"), QStringList({"D1"}));
+            list->reject();
+        });
+        QVERIFY(form.SpeedButton2->isEnabled());
+        form.SpeedButton2->click();
+        QVERIFY(seen);
+        QVERIFY(form.SpeedButton2->isEnabled());
+        QCOMPARE(FieldRowsStored(), 0);
+        QCOMPARE(script.Unexpected, 0);
+    }
+
     // The volume captions come from the field rows of all types at creation: the defaults when
     // there are none, else the first row of the column; they stay when the type changes.
     void volumeCaptions_data() { AddBackendRows(); }
@@ -352,7 +390,6 @@ private slots:
         QCOMPARE(form.PrintHandOff().PrintIndex, QStringLiteral("002L"));
         QCOMPARE(form.PrintHandOff().DefaultDataSet.data(), form.Query);
         QCOMPARE(FieldRowsStored(), 3);
-        QVERIFY(!form.SpeedButton2->isEnabled()); // no document list is part of the program yet
         QCOMPARE(form.SpeedButton2->text(), DetailRecordWord);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
     }

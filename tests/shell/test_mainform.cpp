@@ -77,10 +77,10 @@ void addVolume(const QString& id)
 struct TTestWindows {
     int made = 0;
     QList<QPointer<QWidget>> windows;
-    TSqlFragment lastPreset;
+    TWindowPreset lastPreset;
     void Register(const QString& name)
     {
-        RegisterWindowFactory(name, [this, name](TMainForm*, const TSqlFragment& preset) {
+        RegisterWindowFactory(name, [this, name](TMainForm*, const TWindowPreset& preset) {
             ++made;
             lastPreset = preset;
             // A workspace as the program's own are: a window with its manager.
@@ -447,7 +447,7 @@ private slots:
         }
         QVERIFY(raised);
         QVERIFY(!MainForm);
-        RegisterWindowFactory(QStringLiteral("AboutForm"), [](TMainForm*, const TSqlFragment&) { return nullptr; });
+        RegisterWindowFactory(QStringLiteral("AboutForm"), [](TMainForm*, const TWindowPreset&) { return nullptr; });
         RegisterWindowFactory(QStringLiteral("AboutForm"), {});
     }
 
@@ -873,7 +873,7 @@ private slots:
         QCOMPARE(ServerDateText, QStringLiteral("2021-03-10"));
         // Yes opens the lending query on the loans the question counted.
         QCOMPARE(windows.made, 1);
-        QCOMPARE(windows.lastPreset, OverdueLoanCondition(today));
+        QCOMPARE(windows.lastPreset.OverdueBefore, today);
         QCOMPARE(form.OpenFormCount(), 1);
         QCOMPARE(form.OpenWindowMenu->actions().first()->text(), QStringLiteral("档案借阅记录查询管理"));
     }
