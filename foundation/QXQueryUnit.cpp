@@ -1,5 +1,3 @@
-#include <QElapsedTimer>
-#include <cstdio>
 #include "QXQueryUnit.h"
 #include "DialectUnit.h"
 #include "OtherFunUnit.h"
@@ -348,9 +346,7 @@ void TQXQuery::openRecordSet()
     m_reader->setNumericalPrecisionPolicy(QSql::HighPrecision);
     const bool limited = m_fastFirst && inBlocks;
     const int firstBlock = qMax(1, FetchBlockSize);
-    QElapsedTimer tt; tt.start();
     const bool okx = execReader(limited ? m_sql + QStringLiteral(" LIMIT %1").arg(firstBlock) : m_sql);
-    if (qEnvironmentVariableIsSet("QXT")) fprintf(stderr, "exec %lld ms: %s\n", tt.elapsed(), qPrintable(m_reader->lastQuery().left(300)));
     if (!okx) {
         const QSqlError error = m_reader->lastError();
         endReading(false);

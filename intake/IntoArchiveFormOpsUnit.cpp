@@ -261,6 +261,9 @@ void TIntoArchiveForm::VerifyAll()
 
 void TIntoArchiveForm::DeleteAll()
 {
+    // Deleting needs the edit right, whatever opened the batch.
+    if (!FormRights.Add)
+        return;
     // Exactly the keys listed, bound one by one; no condition text is reused.
     Query->FetchAll();
     const int keyField = Query->FieldIndex(QStringLiteral("ARCHIVE_RECORD_ID"));

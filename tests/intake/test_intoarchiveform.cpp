@@ -726,6 +726,28 @@ private slots:
         QVERIFY(!form.button_check->isEnabled());
         QVERIFY(!form.Button_Other->isEnabled());
     }
+
+    // The batch opens with the verify right; its deletion still needs the edit right.
+    void batchDeleteNeedsEditRight_data() { AddBackendRows(); }
+    void batchDeleteNeedsEditRight()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare(false, QStringLiteral("0000011")));
+        QVERIFY(GrantArchiveType("U01", "001"));
+        QVERIFY(addIntake("K1", "001001", "N-1"));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        QVERIFY(form.Button_Other->isEnabled());
+        QVERIFY(!form.button_delete->isEnabled());
+        form.Query->FetchAll();
+        QCOMPARE(form.Query->RecordCount(), 1);
+        form.DeleteAll();
+        QCOMPARE(intakeCount("K1"), 1);
+        QVERIFY(!rec.Texts().contains(QStringLiteral("数据删除完成")));
+    }
 };
 
 QTEST_MAIN(TestIntoArchiveForm)
