@@ -67,7 +67,9 @@ TSelectArchivesDetailExcelIntoForm::TSelectArchivesDetailExcelIntoForm(const TEx
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(10, 416, 860, 16);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 0);
+    // An equal minimum and maximum would make Qt draw a busy bar while nothing runs.
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
 
     Button_ok = new QPushButton(QStringLiteral("开始导入"), this);
     Button_ok->setObjectName(QStringLiteral("Button_ok"));
@@ -128,7 +130,7 @@ void TSelectArchivesDetailExcelIntoForm::OpenWorkbook(const QString& path)
     m_reader = std::move(opened.Reader);
     m_model->SetReader(m_reader.get());
     GridStack->setCurrentWidget(DBGrid1);
-    ProgressBar1->setMaximum(m_reader->RowCount());
+    ProgressBar1->setMaximum(qMax(1, m_reader->RowCount()));
     ProgressCount = 0;
     ProgressBar1->setValue(0);
 }
@@ -174,7 +176,7 @@ void TSelectArchivesDetailExcelIntoForm::Button_okClick()
     setup.VolumeRecordId = m_setup.VolumeRecordId;
     setup.WorkstationNumber = WorkstationNumber;
     setup.DocumentQuery = m_setup.DocumentQuery;
-    ProgressBar1->setMaximum(m_reader->RowCount());
+    ProgressBar1->setMaximum(qMax(1, m_reader->RowCount()));
     ProgressCount = 0;
     setup.Progress = [this](int position) {
         ProgressCount = position + 1;

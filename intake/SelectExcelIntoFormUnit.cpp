@@ -84,7 +84,8 @@ TSelectExcelIntoForm::TSelectExcelIntoForm(const TExcelVolumeImportSetup& setup,
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(10, 416, 860, 16);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 0);
+    // An equal minimum and maximum would make Qt draw a busy bar while nothing runs.
+    ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
 
     Button_ok = new QPushButton(QStringLiteral("开始导入"), this);
@@ -148,7 +149,7 @@ void TSelectExcelIntoForm::OpenWorkbook(const QString& path)
     m_reader = std::move(opened.Reader);
     m_model->SetReader(m_reader.get());
     GridStack->setCurrentWidget(DBGrid1);
-    ProgressBar1->setMaximum(m_reader->RowCount());
+    ProgressBar1->setMaximum(qMax(1, m_reader->RowCount()));
     ProgressCount = 0;
     ProgressBar1->setValue(0);
 }
@@ -223,7 +224,7 @@ void TSelectExcelIntoForm::runImport(const QString& topTypeId)
     setup.WorkDate = ServerDateText;
     setup.WorkstationNumber = WorkstationNumber;
     setup.Mapping = ReadExcelMapping(m_connection, VolumeMappingTable, topTypeId);
-    ProgressBar1->setMaximum(m_reader->RowCount());
+    ProgressBar1->setMaximum(qMax(1, m_reader->RowCount()));
     ProgressCount = 0;
     setup.Progress = [this](int position) {
         ProgressCount = position + 1;
@@ -244,7 +245,7 @@ void TSelectExcelIntoForm::runImport(const QString& topTypeId)
         return;
     }
     if (!result.Cleared) {
-        ProgressBar1->setMaximum(0);
+        ProgressBar1->setValue(0);
         m_model->SetReader(m_reader.get());
         ShowWarningFor(this, ClearFailed);
         return;

@@ -13,6 +13,7 @@
 #include "TestMain.h"
 #include "WorkspaceFixture.h"
 #include <QLabel>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -216,6 +217,29 @@ private slots:
         QCOMPARE(documents("DETAIL_ARCHIVE_ID").value(119), QStringLiteral("N120"));
         QCOMPARE(documents("DETAIL_ARCHIVE_ID", "V2"), QStringList{"N7"});
         QVERIFY(list.Query.Active());
+    }
+
+    // Before a workbook is open, and over one with only its title row, the bar stands empty.
+    void idleBarStandsEmpty_data() { AddBackendRows(); }
+    void idleBarStandsEmpty()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("titles.xlsx");
+        QVERIFY(ImportWorkbook::Write(path, {{"编号", "题名"}}));
+        TDocumentList list;
+        TExcelDocumentImportSetup setup;
+        setup.VolumeRecordId = Volume;
+        setup.TopTypeId = "001";
+        setup.DocumentQuery = &list.Query;
+        TSelectArchivesDetailExcelIntoForm form(setup);
+        for (int step = 0; step < 2; ++step) {
+            if (step == 1)
+                form.OpenWorkbook(path);
+            QVERIFY2(form.ProgressBar1->maximum() > form.ProgressBar1->minimum(), step ? "title row only" : "no workbook");
+            QCOMPARE(form.ProgressBar1->value(), form.ProgressBar1->minimum());
+        }
     }
 
     // The window: the mapping window with the documents' texts, the question,

@@ -423,6 +423,27 @@ private slots:
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID IN ('2026000042', '2026000043')"), 2);
     }
 
+    // Before a workbook is open, and over one with only its title row, the bar stands empty:
+    // no busy animation while nothing runs.
+    void idleBarStandsEmpty_data() { AddBackendRows(); }
+    void idleBarStandsEmpty()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("titles.xlsx");
+        QVERIFY(ImportWorkbook::Write(path, {{"名称", "日期"}}));
+        TExcelVolumeImportSetup setup;
+        setup.ImportTypeId = "001";
+        TSelectExcelIntoForm form(setup);
+        for (int step = 0; step < 2; ++step) {
+            if (step == 1)
+                form.OpenWorkbook(path);
+            QVERIFY2(form.ProgressBar1->maximum() > form.ProgressBar1->minimum(), step ? "title row only" : "no workbook");
+            QCOMPARE(form.ProgressBar1->value(), form.ProgressBar1->minimum());
+        }
+    }
+
     // The window from the workbook to "档案资料导入完成": the mapping chosen in
     // its window is stored, the question names the top-level type, the failed
     // row is shown in the message list, and the window closes with 1.
