@@ -38,19 +38,8 @@ const QStringList& volumeColumns()
     return columns;
 }
 
-// The type's name is looked up for each row as it is read, so types added or renamed elsewhere show.
-const QString TypeNameColumn = QStringLiteral(
-    "(SELECT T.ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE T WHERE T.ARCHIVE_TYPE_ID = "
-    "QX_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME");
+const QString TypeNameColumn = TypeNameColumnOf(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
 
-QString kindOfType(const QString& fieldType)
-{
-    if (fieldType == QLatin1String("Integer") || fieldType == QLatin1String("Float"))
-        return QStringLiteral("N");
-    if (fieldType == QLatin1String("Date"))
-        return QStringLiteral("D");
-    return QStringLiteral("C");
-}
 
 TTypeTreeWorkspaceSetup archiveSetup()
 {
@@ -209,7 +198,7 @@ void TArchiveForm::BuildColumnDefinitions()
     int k = 0;
     for (const TFieldRow& row : FieldRows) {
         ++k;
-        const QString kind = kindOfType(row.Type);
+        const QString kind = ColumnKindOfFieldType(row.Type);
         SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
                   row.FindType, true);
         if (k < FieldsData.Length()) {

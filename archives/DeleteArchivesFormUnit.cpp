@@ -18,21 +18,11 @@
 namespace {
 
 const QString VolumeTable = QStringLiteral("QX_ARCHIVE_MASTER_TABLE");
-const QString TypeNameColumn = QStringLiteral(
-    "(SELECT T.ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE T WHERE T.ARCHIVE_TYPE_ID = "
-    "QX_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME");
+const QString TypeNameColumn = TypeNameColumnOf(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
 const QString CaptionTail = QStringLiteral("档案删除窗口");
 const QString ChooseType = QStringLiteral("必须选择一个档案类别");
 const QString FindLabelHead = QStringLiteral("查找条件：");
 
-QString kindOfType(const QString& fieldType)
-{
-    if (fieldType == QLatin1String("Integer") || fieldType == QLatin1String("Float"))
-        return QStringLiteral("N");
-    if (fieldType == QLatin1String("Date"))
-        return QStringLiteral("D");
-    return QStringLiteral("C");
-}
 
 TTypeTreeWorkspaceSetup previewSetup()
 {
@@ -136,7 +126,7 @@ void TDeleteArchivesForm::BuildColumnDefinitions()
     int k = 0;
     for (const TFieldRow& row : rows) {
         ++k;
-        const QString kind = kindOfType(row.Type);
+        const QString kind = ColumnKindOfFieldType(row.Type);
         SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
                   row.FindType, true);
         if (k < FieldsData.Length()) {

@@ -41,6 +41,21 @@ int roundedWidth(const QString& text) { return int(std::lround(MoneyTextToFloat(
 
 } // namespace
 
+QString ColumnKindOfFieldType(const QString& fieldType)
+{
+    if (fieldType == QLatin1String("Integer") || fieldType == QLatin1String("Float"))
+        return QStringLiteral("N");
+    if (fieldType == QLatin1String("Date"))
+        return QStringLiteral("D");
+    return QStringLiteral("C");
+}
+
+QString TypeNameColumnOf(const QString& table)
+{
+    return QStringLiteral("(SELECT T.ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE T WHERE T.ARCHIVE_TYPE_ID = ") + table
+        + QStringLiteral(".ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME");
+}
+
 int GenericCaptionIndex(const QString& fieldName)
 {
     QString name = fieldName.toUpper();

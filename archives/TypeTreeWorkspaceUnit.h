@@ -38,6 +38,12 @@ struct TFieldRow {
     int Iteration = 0;    // 1: warn when the value repeats
 };
 
+// The column kind of a field row's type: "Integer"/"Float" "N", "Date" "D", anything else "C".
+QString ColumnKindOfFieldType(const QString& fieldType);
+// The type's name looked up for each row as it is read (so types added or renamed
+// elsewhere show), as a select-list entry named ARCHIVE_TYPE_NAME over the given table.
+QString TypeNameColumnOf(const QString& table);
+
 // The six field rows of a volume list whose type has none stored.
 QList<TFieldRow> DefaultVolumeFieldRows();
 

@@ -19,18 +19,8 @@ namespace {
 
 const QString IntakeTable = QStringLiteral("QX_TARCHIVE_MASTER_TABLE");
 
-const QString TypeNameColumn = QStringLiteral(
-    "(SELECT T.ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE T WHERE T.ARCHIVE_TYPE_ID = "
-    "QX_TARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME");
+const QString TypeNameColumn = TypeNameColumnOf(QStringLiteral("QX_TARCHIVE_MASTER_TABLE"));
 
-QString kindOfType(const QString& fieldType)
-{
-    if (fieldType == QLatin1String("Integer") || fieldType == QLatin1String("Float"))
-        return QStringLiteral("N");
-    if (fieldType == QLatin1String("Date"))
-        return QStringLiteral("D");
-    return QStringLiteral("C");
-}
 
 TTypeTreeWorkspaceSetup intakeSetup()
 {
@@ -218,7 +208,7 @@ void TIntoArchiveForm::BuildColumnDefinitions()
     int k = 0;
     for (const TFieldRow& row : rows) {
         ++k;
-        const QString kind = kindOfType(row.Type);
+        const QString kind = ColumnKindOfFieldType(row.Type);
         SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
                   row.FindType, true);
         if (k < FieldsData.Length()) {

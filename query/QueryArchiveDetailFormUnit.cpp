@@ -38,14 +38,6 @@ const QStringList& documentColumns()
     return columns;
 }
 
-QString kindOfType(const QString& fieldType)
-{
-    if (fieldType == QLatin1String("Integer") || fieldType == QLatin1String("Float"))
-        return QStringLiteral("N");
-    if (fieldType == QLatin1String("Date"))
-        return QStringLiteral("D");
-    return QStringLiteral("C");
-}
 
 TTypeTreeWorkspaceSetup detailQuerySetup()
 {
@@ -187,7 +179,7 @@ void TQueryArchiveDetailForm::BuildColumnDefinitions()
     for (const TFieldRow& row : rows) {
         if (k >= FieldsData.Length() - 7)
             break;
-        const QString kind = kindOfType(row.Type);
+        const QString kind = ColumnKindOfFieldType(row.Type);
         SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
                   row.FindType, true);
         FieldsData[k].FindAlias = alias;
