@@ -546,6 +546,32 @@ void TQXQuery::FetchAll()
         fetchBlock(INT_MAX);
 }
 
+QStringList TQXQuery::ListedTexts(const QString& field)
+{
+    QStringList texts;
+    const int column = FieldIndex(field);
+    if (column < 0)
+        return texts;
+    if (m_allRead || (!m_reader && !m_continuationPending)) {
+        texts.reserve(RecordCount());
+        for (int r = 0; r < RecordCount(); ++r)
+            texts << RowValue(r, column).toString();
+        return texts;
+    }
+    QSqlQuery q(QSqlDatabase::database(m_databaseName, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT QX_LISTED.") + m_fields[size_t(column)].Name + QStringLiteral(" FROM (") + m_sql
+                   + QStringLiteral(") QX_LISTED")))
+        throw EDBEngineError(q.lastError(), m_sql);
+    for (const QVariant& v : m_sqlValues)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw EDBEngineError(q.lastError(), m_sql);
+    while (q.next())
+        texts << q.value(0).toString();
+    return texts;
+}
+
 qint64 TQXQuery::TotalRecordCount()
 {
     if (m_allRead || (!m_reader && !m_continuationPending))

@@ -201,6 +201,9 @@ public:
     bool AllRowsRead() const { return m_allRead; }
     // Reads every remaining row.
     void FetchAll();
+    // One column of the whole list in its order; rows not yet read come from the
+    // database by that column alone, which is much cheaper than reading them all.
+    QStringList ListedTexts(const QString& field);
     // The number of rows of the whole result, counted by the database while rows remain unread.
     qint64 TotalRecordCount();
     int RecNo() const { return m_current + 1; } // 1-based; 0 when empty

@@ -142,11 +142,7 @@ void TIntoArchiveForm::VerifyAll()
     if (!checksForMove(SelectedTypeId, checks))
         return;
     // The keys as listed when the batch starts; a refused volume stays in the intake table.
-    Query->FetchAll();
-    const int keyField = Query->FieldIndex(QStringLiteral("ARCHIVE_RECORD_ID"));
-    QStringList keys;
-    for (int r = 0; r < Query->RecordCount(); ++r)
-        keys << Query->RowValue(r, keyField).toString();
+    const QStringList keys = Query->ListedTexts(QStringLiteral("ARCHIVE_RECORD_ID"));
 
     QStringList refusals;
     QSet<QString> accepted;

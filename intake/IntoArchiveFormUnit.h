@@ -28,7 +28,7 @@ public:
 
     bool AutoNumberVolumes = false;
     // Volumes per transaction of a batch verification (one commit per volume would cost a disk flush each).
-    int VerifyChunk = 2000;
+    int VerifyChunk = 5000;
     QString ArchiveIdCaption = QStringLiteral("档案编号");
     QString ArchiveNameCaption = QStringLiteral("档案名称");
 

@@ -549,6 +549,29 @@ private slots:
         QSqlDatabase::removeDatabase("other");
     }
 
+    // One column of the whole list, in the list's order, read before or after the rest.
+    void listedTextsKeepTheOrder_data() { QxTest::AddBackendRows(); }
+    void listedTextsKeepTheOrder()
+    {
+        QX_OPEN_TEST_DB(db);
+        exec("CREATE TABLE NUMS (N INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+        for (int n = 1; n <= 9; ++n)
+            exec("INSERT INTO NUMS (N, T) VALUES (?, ?)", {n, QString(QChar('a' + (n * 4) % 9))});
+        const QStringList expected{"2", "4", "6", "8", "1", "3", "5", "7"}; // T descending, N > 0 but not 9
+        TQXQuery query;
+        query.FetchBlockSize = 3;
+        query.SetFastFirstBlock(true, "N");
+        query.SetSql("SELECT T, N FROM NUMS WHERE N > ? AND N < ? ORDER BY T DESC, N", {0, 9});
+        query.OpenQuery();
+        QCOMPARE(query.RecordCount(), 3);
+        QCOMPARE(query.ListedTexts("N"), expected);
+        QCOMPARE(query.RecordCount(), 3); // nothing more read into the set
+        query.FetchAll();
+        QCOMPARE(query.ListedTexts("N"), expected);
+        QVERIFY(query.ListedTexts("NO_SUCH_FIELD").isEmpty());
+        query.Close();
+    }
+
     // ---- States, buffer and model ---------------------------------------------------
 
     void statesAndBuffer_data() { QxTest::AddBackendRows(); }
