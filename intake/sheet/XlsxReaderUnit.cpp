@@ -120,25 +120,21 @@ int columnOfRef(QStringView ref)
     return i > 0 && i < ref.size() ? c : 0;
 }
 
-// ---- Parsing the rows on several threads ----------------------------------------------------------
+// ---- Parsing a part on several threads -----------------------------------------------------------
 //
-// Tokenizing the sheet's XML is nearly all of the reading time. The inflated
-// sheet data is cut into pieces at row ends ("</row>", whatever the prefix)
-// and each piece is parsed on a worker thread by its own QXmlStreamReader;
-// the rows come back to the reader in their order. At most a few pieces are
-// ahead of the reader, so memory does not grow with the sheet. Anything the
-// cutting cannot handle (a piece that does not parse, no sheet data found)
-// makes the pipeline give up, and the reader reads the part again by itself,
-// which then also reports a real damage.
+// Tokenizing the XML is nearly all of the reading time. One thread inflates a
+// part and cuts it into pieces at item ends ("</row>" or "</si>", whatever the
+// prefix); each piece is parsed on a worker thread by its own
+// QXmlStreamReader, and the items come back to the reader in their order. At
+// most a few pieces are ahead of the reader, so memory does not grow with the
+// part. Anything the cutting cannot handle (a piece that does not parse, no
+// start found) makes the pipeline give up, and the reader reads the part again
+// by itself, which then also reports a real damage.
 
 struct TParsedRow {
     int Row = 0; // the r attribute, 0 when absent
     QVector<TSheetCell> Cells;
 };
-
-// Parses the next <row> of a stream into cells (all Empty before); 1 when a
-// row was parsed, 0 at the end of the sheet data, -1 on damage.
-using TRowParser = std::function<int(TZipXmlStream&, QVector<TSheetCell>&, int*, QString&, QString*)>;
 
 bool isNameChar(char c)
 {
@@ -170,27 +166,180 @@ qsizetype findClose(const QByteArray& data, const QByteArray& nameGt, qsizetype 
     return -1;
 }
 
-// The end (one past ">") of the last "</row>" before limit; -1 when none.
-qsizetype lastRowEnd(const QByteArray& data, qsizetype limit)
+// The end (one past ">") of the last "</...name>" in data; -1 when none.
+qsizetype lastCloseEnd(const QByteArray& data, const QByteArray& nameGt)
 {
-    static const QByteArray rowGt("row>");
-    for (qsizetype p = data.lastIndexOf(rowGt, limit - 4); p >= 0; p = p > 0 ? data.lastIndexOf(rowGt, p - 1) : -1)
+    const qsizetype n = nameGt.size();
+    for (qsizetype p = data.lastIndexOf(nameGt); p >= 0; p = p > 0 ? data.lastIndexOf(nameGt, p - 1) : -1)
         if (closesAt(data, p))
-            return p + 4;
+            return p + n;
     return -1;
 }
 
-class TRowPipeline {
+// A comment to open each piece with: QXmlStreamReader (Qt 6.4) reallocates
+// its text buffer for every token while that buffer holds just its first 256
+// characters; one longer text at the start gives it room for the whole piece.
+const QByteArray& roomForText()
+{
+    static const QByteArray comment = "<!--" + QByteArray(300, ' ') + "-->";
+    return comment;
+}
+
+// Where the items of a part lie and how a piece of them is made parseable.
+class TPartCut {
 public:
-    TRowPipeline(TZipPackage& zip, const QString& part, int columns, TRowParser parse, int workers)
-        : m_zip(zip), m_part(part), m_columns(columns), m_parse(std::move(parse))
+    enum TStart { More, Items, Empty, GiveUp };
+    virtual ~TPartCut() = default;
+    // Looks at the first bytes of the part (all of it when atEnd): Items with
+    // *start where the items begin, Empty when there are none, More when more
+    // bytes are needed.
+    virtual TStart Start(const QByteArray& first, bool atEnd, qsizetype* start) = 0;
+    // Makes the rest after the last cut the last piece; false to give up.
+    virtual bool Finish(QByteArray* rest) const = 0;
+    // The bytes a worker parses for a piece; called on the workers.
+    virtual QByteArray Wrap(const QByteArray& piece, bool last) const = 0;
+};
+
+// The rows of a worksheet: the content of <sheetData>, each piece parsed as
+// "<d>" + piece + "</d>".
+class TRowCut : public TPartCut {
+public:
+    TStart Start(const QByteArray& pending, bool atEnd, qsizetype* start) override
+    {
+        static const QByteArray name("sheetData");
+        qsizetype p = -1;
+        for (qsizetype q = pending.indexOf(name); q >= 0; q = pending.indexOf(name, q + 1)) {
+            const qsizetype after = q + name.size();
+            if (after >= pending.size())
+                break;
+            const char next = pending[after];
+            const bool opens =
+                (q >= 1 && pending[q - 1] == '<') || (q >= 1 && pending[q - 1] == ':' && !closesAt(pending, q));
+            if (opens && (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n')) {
+                p = q;
+                break;
+            }
+        }
+        const qsizetype gt = p < 0 ? -1 : pending.indexOf('>', p);
+        if (gt < 0)
+            return atEnd ? GiveUp : More;
+        if (pending[gt - 1] == '/')
+            return Empty;
+        *start = gt + 1;
+        return Items;
+    }
+    bool Finish(QByteArray* rest) const override
+    {
+        static const QByteArray endName("sheetData>");
+        const qsizetype end = findClose(*rest, endName, 0);
+        if (end < 0)
+            return false;
+        rest->truncate(end);
+        return true;
+    }
+    QByteArray Wrap(const QByteArray& piece, bool) const override
+    {
+        return QByteArrayLiteral("<d>") + piece + QByteArrayLiteral("</d>");
+    }
+};
+
+// The items of a shared-strings part: everything inside its root element.
+// Each piece is parsed after the part's own head (the declaration up to the
+// root's start tag), the last one with the part's own end, so that a piece
+// parses as that stretch of the whole part does.
+class TStringCut : public TPartCut {
+public:
+    TStart Start(const QByteArray& data, bool atEnd, qsizetype* start) override
+    {
+        const qsizetype n = data.size();
+        qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        const TStart more = atEnd ? GiveUp : More;
+        for (;;) {
+            while (i < n && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+                ++i;
+            if (i + 4 > n)
+                return more;
+            if (data[i] != '<')
+                return GiveUp;
+            if (data[i + 1] == '?') {
+                const qsizetype end = data.indexOf("?>", i + 2);
+                if (end < 0)
+                    return more;
+                i = end + 2;
+            } else if (data.mid(i, 4) == "<!--") {
+                const qsizetype end = data.indexOf("-->", i + 4);
+                if (end < 0)
+                    return more;
+                i = end + 3;
+            } else {
+                break; // a document type (its entities would not reach the pieces) gives up below
+            }
+        }
+        qsizetype nameEnd = i + 1;
+        while (nameEnd < n && (isNameChar(data[nameEnd]) || data[nameEnd] == ':'))
+            ++nameEnd;
+        if (nameEnd == i + 1)
+            return GiveUp;
+        char quote = 0;
+        qsizetype gt = nameEnd;
+        for (; gt < n; ++gt) {
+            const char c = data[gt];
+            if (quote)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+        if (gt >= n)
+            return more;
+        const QByteArray name = data.mid(i + 1, nameEnd - i - 1);
+        const qsizetype colon = name.lastIndexOf(':');
+        if (data[gt - 1] == '/' || name.mid(colon + 1) == "si")
+            return GiveUp; // nothing to gain, or a root the pieces would not see as an item
+        m_head = data.left(gt + 1);
+        m_close = "</" + name + ">";
+        // The pieces are cut by bytes: only UTF-8 keeps them whole.
+        QXmlStreamReader xml(m_head);
+        while (xml.readNext() != QXmlStreamReader::StartElement)
+            if (xml.hasError())
+                return GiveUp;
+        const QStringView encoding = xml.documentEncoding();
+        if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
+            return GiveUp;
+        *start = gt + 1;
+        return Items;
+    }
+    bool Finish(QByteArray*) const override { return true; }
+    QByteArray Wrap(const QByteArray& piece, bool last) const override
+    {
+        return last ? m_head + roomForText() + piece : m_head + roomForText() + piece + m_close;
+    }
+
+private:
+    QByteArray m_head;
+    QByteArray m_close;
+};
+
+// The items of one piece, in order, from the stream over its wrapped bytes;
+// false when the piece does not parse.
+template <class TItem>
+using TPieceParser = std::function<bool(TZipXmlStream&, std::vector<TItem>&)>;
+
+template <class TItem>
+class TPiecePipeline {
+public:
+    TPiecePipeline(TZipPackage& zip, const QString& part, qint64 limit, const QByteArray& itemName,
+                   std::unique_ptr<TPartCut> cut, TPieceParser<TItem> parse, int workers)
+        : m_zip(zip), m_part(part), m_limit(limit), m_itemGt(itemName + '>'), m_cut(std::move(cut)),
+          m_parse(std::move(parse))
     {
         m_maxAhead = 2 * workers + 2;
         m_splitter = std::thread([this] { split(); });
         for (int i = 0; i < workers; ++i)
             m_workers.emplace_back([this] { work(); });
     }
-    ~TRowPipeline()
+    ~TPiecePipeline()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -202,13 +351,13 @@ public:
             t.join();
     }
 
-    // The next row; false when the pipeline gave up. *end at the end of the sheet data.
-    bool Next(TParsedRow& row, bool* end)
+    // The next item; false when the pipeline gave up. *end after the last item.
+    bool Next(TItem& item, bool* end)
     {
         *end = false;
         for (;;) {
-            if (m_current && m_index < m_current->Rows.size()) {
-                row = std::move(m_current->Rows[m_index++]);
+            if (m_current && m_index < m_current->Items.size()) {
+                item = std::move(m_current->Items[m_index++]);
                 return true;
             }
             if (m_current) {
@@ -220,7 +369,18 @@ public:
                 }
             }
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_failed || m_results.count(m_next) > 0; });
+            // Rather than wait, the reader parses a waiting piece itself.
+            while (!m_failed && m_results.count(m_next) == 0) {
+                if (m_jobs.empty()) {
+                    m_changed.wait(lock);
+                    continue;
+                }
+                TJob job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                lock.unlock();
+                parse(job, m_ownStream);
+                lock.lock();
+            }
             if (m_failed)
                 return false;
             auto it = m_results.find(m_next);
@@ -240,7 +400,7 @@ public:
 
 private:
     struct TChunk {
-        std::vector<TParsedRow> Rows;
+        std::vector<TItem> Items;
         bool Failed = false;
         bool Last = false;
     };
@@ -250,7 +410,11 @@ private:
         bool Last = false;
     };
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    static constexpr qsizetype PieceBytes = 512; // many pieces from small inputs
+#else
     static constexpr qsizetype PieceBytes = 256 * 1024;
+#endif
     static constexpr qsizetype MaxPendingBytes = 64 * 1024 * 1024;
 
     bool push(TJob job)
@@ -278,7 +442,7 @@ private:
     void split()
     {
         QString reason;
-        if (!m_zip.OpenStream(m_part, SheetLimits::MaxSheetXmlBytes, &reason))
+        if (!m_zip.OpenStream(m_part, m_limit, &reason))
             return fail();
         QByteArray pending;
         QByteArray buffer(64 * 1024, Qt::Uninitialized);
@@ -296,46 +460,31 @@ private:
             if (n > 0)
                 pending.append(buffer.constData(), n);
             if (!started) {
-                // Past the start tag of the sheet data.
-                static const QByteArray name("sheetData");
-                qsizetype p = -1;
-                for (qsizetype q = pending.indexOf(name); q >= 0; q = pending.indexOf(name, q + 1)) {
-                    const qsizetype after = q + name.size();
-                    if (after >= pending.size())
-                        break;
-                    const char next = pending[after];
-                    const bool opens = (q >= 1 && pending[q - 1] == '<')
-                        || (q >= 1 && pending[q - 1] == ':' && !closesAt(pending, q));
-                    if (opens && (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r'
-                                  || next == '\n')) {
-                        p = q;
-                        break;
-                    }
-                }
-                const qsizetype gt = p < 0 ? -1 : pending.indexOf('>', p);
-                if (gt < 0) {
+                qsizetype start = 0;
+                switch (m_cut->Start(pending, n == 0, &start)) {
+                case TPartCut::More:
                     if (n == 0 || pending.size() > MaxPendingBytes)
                         return fail();
                     continue;
-                }
-                if (pending[gt - 1] == '/') { // an empty sheet
+                case TPartCut::GiveUp:
+                    return fail();
+                case TPartCut::Empty:
                     push(TJob{seq++, QByteArray(), true});
                     return;
+                case TPartCut::Items:
+                    pending.remove(0, start);
+                    started = true;
+                    break;
                 }
-                pending.remove(0, gt + 1);
-                started = true;
             }
             if (n == 0) {
-                static const QByteArray endName("sheetData>");
-                const qsizetype end = findClose(pending, endName, 0);
-                if (end < 0)
+                if (!m_cut->Finish(&pending))
                     return fail();
-                pending.truncate(end);
                 push(TJob{seq++, pending, true});
                 return;
             }
             while (pending.size() >= PieceBytes) {
-                const qsizetype cut = lastRowEnd(pending, pending.size());
+                const qsizetype cut = lastCloseEnd(pending, m_itemGt);
                 if (cut <= 0) {
                     if (pending.size() > MaxPendingBytes)
                         return fail();
@@ -353,7 +502,6 @@ private:
     void work()
     {
         TZipXmlStream stream(m_zip); // over bytes only: the package is not touched
-        QString value;
         for (;;) {
             TJob job;
             {
@@ -364,34 +512,29 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
-            TChunk chunk;
-            chunk.Last = job.Last;
-            stream.OpenBytes(QByteArrayLiteral("<d>") + job.Bytes + QByteArrayLiteral("</d>"));
-            QString reason;
-            for (;;) {
-                TParsedRow row;
-                row.Cells.resize(m_columns);
-                const int got = m_parse(stream, row.Cells, &row.Row, value, &reason);
-                if (got < 0) {
-                    chunk.Failed = true;
-                    break;
-                }
-                if (got == 0)
-                    break;
-                chunk.Rows.push_back(std::move(row));
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_results.emplace(job.Seq, std::move(chunk));
-            }
-            m_changed.notify_all();
+            parse(job, stream);
         }
+    }
+
+    void parse(const TJob& job, TZipXmlStream& stream)
+    {
+        TChunk chunk;
+        chunk.Last = job.Last;
+        stream.OpenBytes(m_cut->Wrap(job.Bytes, job.Last));
+        chunk.Failed = !m_parse(stream, chunk.Items);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_results.emplace(job.Seq, std::move(chunk));
+        }
+        m_changed.notify_all();
     }
 
     TZipPackage& m_zip;
     QString m_part;
-    int m_columns;
-    TRowParser m_parse;
+    qint64 m_limit;
+    QByteArray m_itemGt;
+    std::unique_ptr<TPartCut> m_cut;
+    TPieceParser<TItem> m_parse;
     int m_maxAhead = 4;
     std::thread m_splitter;
     std::vector<std::thread> m_workers;
@@ -403,10 +546,36 @@ private:
     int m_next = 0; // the piece the reader takes next
     bool m_stop = false;
     bool m_failed = false;
-    // The reader's own: the piece it is taking rows from.
+    // The reader's own: the piece it is taking items from, its stream for the pieces it parses.
     std::unique_ptr<TChunk> m_current;
+    TZipXmlStream m_ownStream{m_zip};
     size_t m_index = 0;
 };
+
+using TRowPipeline = TPiecePipeline<TParsedRow>;
+
+// The shared strings of one piece.
+bool parseStringPiece(TZipXmlStream& stream, std::vector<QString>& strings)
+{
+    bool root = true;
+    for (;;) {
+        const auto token = stream.Next();
+        if (token == QXmlStreamReader::EndDocument)
+            return true;
+        if (token == QXmlStreamReader::Invalid)
+            return false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (root) {
+            root = false; // the part's root, from the head
+        } else if (stream.Name() == u"si") {
+            QString text;
+            if (!ReadRichText(stream, &text))
+                return false;
+            strings.push_back(std::move(text));
+        }
+    }
+}
 
 std::atomic<int> workersWanted{-1};
 
@@ -435,6 +604,7 @@ private:
     bool readWorkbook(const QString& part, QList<QPair<QString, QString>>* sheets, QString* reason);
     bool readStyles(const QString& part, QString* reason);
     bool readSharedStrings(const QString& part, QString* reason);
+    bool readStringsInPieces(const QString& part, int workers);
     bool findExtent(QString* reason);
     bool toSheetData(QString* reason);
     bool fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason);
@@ -513,6 +683,10 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
             if (!readStyles(relation.Target, reason))
                 return false;
         } else if (typeIs(relation.Type, u"sharedStrings") && m_strings.isEmpty()) {
+            const int workers = rowWorkers();
+            if (workers > 0 && readStringsInPieces(relation.Target, workers))
+                continue;
+            m_strings.clear();
             if (!readSharedStrings(relation.Target, reason))
                 return false;
         }
@@ -638,6 +812,24 @@ bool TXlsxSheetReader::readSharedStrings(const QString& part, QString* reason)
     }
 }
 
+// The shared strings parsed on worker threads; false when the pieces gave up,
+// and the part is then to be read alone from the top.
+bool TXlsxSheetReader::readStringsInPieces(const QString& part, int workers)
+{
+    TPiecePipeline<QString> pipeline(m_zip, part, SheetLimits::MaxStringsXmlBytes, QByteArrayLiteral("si"),
+                                     std::make_unique<TStringCut>(), parseStringPiece, workers);
+    QString text;
+    bool end = false;
+    while (pipeline.Next(text, &end)) {
+        if (end)
+            return true;
+        if (m_strings.size() >= SheetLimits::MaxSharedStrings)
+            return false; // refused by the single read, with its reason
+        m_strings.append(std::move(text));
+    }
+    return false;
+}
+
 // The last row and column of the used range: the sheet's dimension when it
 // spans more than one cell, else found by one pass over the rows (some
 // writers leave "A1" whatever the sheet holds).
@@ -709,10 +901,19 @@ bool TXlsxSheetReader::toSheetData(QString* reason)
     m_streamDone = false;
     m_previousRow = 0;
     m_pending.fill(TSheetCell(), m_lastColumn);
+    const int columns = m_lastColumn;
     m_pipeline = std::make_unique<TRowPipeline>(
-        m_zip, m_sheetPart, m_lastColumn,
-        [this](TZipXmlStream& stream, QVector<TSheetCell>& cells, int* row, QString& value, QString* why) {
-            return parseRow(stream, cells, row, value, why);
+        m_zip, m_sheetPart, SheetLimits::MaxSheetXmlBytes, QByteArrayLiteral("row"), std::make_unique<TRowCut>(),
+        [this, columns](TZipXmlStream& stream, std::vector<TParsedRow>& rows) {
+            QString value, why;
+            for (;;) {
+                TParsedRow row;
+                row.Cells.resize(columns);
+                const int got = parseRow(stream, row.Cells, &row.Row, value, &why);
+                if (got <= 0)
+                    return got == 0;
+                rows.push_back(std::move(row));
+            }
         },
         workers);
     return true;

@@ -222,6 +222,8 @@ private slots:
     void xlsxDamageWhileStreaming();
     void xlsxRowsOnThreads_data();
     void xlsxRowsOnThreads();
+    void xlsxStringsOnThreads_data();
+    void xlsxStringsOnThreads();
     void xls1904();
 
     void formatCodes_data();
@@ -553,6 +555,102 @@ void TestSheetReader::xlsxRowsOnThreads()
     QCOMPARE(alone[1 + (7 - 2)], QStringLiteral("0:;0:;0:;"));       // row 7 left out
     const QString special10 = alone[1 + (10 - 2)].section(u';', 0, 0);
     QVERIFY2(special10.startsWith(u"1:") && special10.size() > 2, qPrintable(special10));
+}
+
+void TestSheetReader::xlsxStringsOnThreads_data()
+{
+    QTest::addColumn<QByteArray>("doctype");
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("special"); // one more item halfway, "%" standing for the prefix
+    QTest::addColumn<QString>("text"); // its text; empty when the part is refused
+    // Longer than a piece and then some: a cut falls inside it wherever the pieces begin.
+    const QByteArray filler(400 * 1024, 'f');
+    QTest::newRow("plain") << QByteArray() << QByteArray() << QByteArray("<si><t>a&lt;/si&gt;b</t></si>")
+                           << QStringLiteral("a</si>b");
+    QTest::newRow("prefixed") << QByteArray() << QByteArray("x:") << QByteArray("<%si><%t>&#x4E2D;</%t></%si>")
+                              << QStringLiteral("中");
+    QTest::newRow("own entity") << QByteArray("<!DOCTYPE x:sst [<!ENTITY e \"实体\">]>") << QByteArray("x:")
+                                << QByteArray("<%si><%t>&e;</%t></%si>") << QStringLiteral("实体");
+    QTest::newRow("item end inside CDATA") << QByteArray() << QByteArray()
+                                           << "<si><t><![CDATA[c</si>" + filler + "]]></t></si>"
+                                           << QStringLiteral("c</si>") + QString::fromLatin1(filler);
+    QTest::newRow("damaged item") << QByteArray() << QByteArray() << QByteArray("<si><t>a</si>") << QString();
+}
+
+// Shared strings over many pieces read on worker threads give what the read
+// alone gives, and so does every case the pieces cannot parse.
+void TestSheetReader::xlsxStringsOnThreads()
+{
+    QFETCH(QByteArray, doctype);
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, special);
+    QFETCH(QString, text);
+    const int count = 30000;
+    QByteArray items;
+    for (int i = 0; i < count; ++i) {
+        if (i == count / 2)
+            items += special;
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 5) {
+        case 0:
+            items += "<%si><%r><%rPr><%b/></%rPr><%t>粗</%t></%r><%r><%t xml:space=\"preserve\"> " + n
+                + " </%t></%r></%si>";
+            break;
+        case 1:
+            items += "<%si><%t>字" + n + "</%t><%rPh sb=\"0\" eb=\"1\"><%t>ジ</%t></%rPh><%phoneticPr fontId=\"1\"/></%si>";
+            break;
+        case 2:
+            items += "<%si><%t>&amp;&#x4E2D;" + n + "</%t></%si>";
+            break;
+        case 3:
+            items += "<%si/>";
+            break;
+        default:
+            items += "<%si><%t>t" + n + "</%t></%si>";
+            break;
+        }
+    }
+    items.replace('%', prefix);
+    QByteArray rows;
+    for (int r = 1; r <= count + 1; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c t=\"s\"><v>" + QByteArray::number(r - 1) + "</v></c></row>";
+    TParts parts = MinimalXlsx("<dimension ref=\"A1:A" + QByteArray::number(count + 1) + "\"/><sheetData>" + rows
+                                   + "</sheetData>",
+                               QByteArray(), "<si/>");
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    for (auto& part : parts)
+        if (part.first == "xl/sharedStrings.xml")
+            part.second = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doctype + "<x:sst xmlns:x=\"" + ns
+                + "\" xmlns=\"" + ns + "\" uniqueCount=\"" + QByteArray::number(count + 1) + "\">" + items + "</x:sst>";
+    QVERIFY(WriteZip(path("strings.xlsx"), parts));
+
+    auto readAll = [&](int workers, QStringList* out) {
+        SetXlsxRowWorkers(workers);
+        TSheetOpenResult opened = OpenSheetReader(path("strings.xlsx"));
+        SetXlsxRowWorkers(-1);
+        if (!opened.Reader) {
+            out->append(QStringLiteral("refused: ") + opened.Reason);
+            return;
+        }
+        out->append(opened.Reader->ColumnNames().join(u'|'));
+        for (bool more = opened.Reader->First(); more; more = opened.Reader->Next())
+            out->append(opened.Reader->Cell(0).Text);
+        QVERIFY2(opened.Reader->Error().isEmpty(), qPrintable(opened.Reader->Error()));
+    };
+    QStringList alone, threaded;
+    readAll(0, &alone);
+    readAll(3, &threaded);
+    QCOMPARE(threaded, alone);
+    if (text.isEmpty()) {
+        QCOMPARE(alone.size(), 1);
+        QVERIFY2(alone[0].startsWith(u"refused: damaged shared strings"), qPrintable(alone[0]));
+        return;
+    }
+    QCOMPARE(alone.size(), 1 + count);
+    const QStringList first = {QStringLiteral("字1"), QStringLiteral("&中2"), QString(), QStringLiteral("t4"),
+                               QStringLiteral("粗 5 ")};
+    QCOMPARE(alone.mid(1, 5), first);
+    QCOMPARE(alone[count / 2], text);
 }
 
 void TestSheetReader::xls1904()
