@@ -1,16 +1,22 @@
 #include "ExcelImportUnit.h"
+#include "BulkInsertUnit.h"
 #include "DialectUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
 #include "TransactionScopeUnit.h"
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,11 +62,6 @@ QVariant nullOf(TImportFieldKind kind)
         break;
     }
     return QVariant(QMetaType(QMetaType::QString));
-}
-
-QString base36(int value, int digits)
-{
-    return QString::number(value, 36).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 } // namespace
@@ -151,12 +152,52 @@ TImportFieldKind ImportFieldKindOf(const QString& table, const QString& column, 
 
 bool ImportTextToDate(const QString& text, QDate* date)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})( +[0-9]{1,2}:[0-9]{2}(:[0-9]{2})?)?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    if (!m.hasMatch())
+    // year sep month sep day [blanks h:mm[:ss]], by hand: this runs for every date cell.
+    const QStringView t = QStringView(text).trimmed();
+    qsizetype i = 0;
+    const auto digits = [&](int least, int most, int* value) {
+        int n = 0;
+        *value = 0;
+        while (n < most && i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+            *value = *value * 10 + (t[i].unicode() - u'0');
+            ++i;
+            ++n;
+        }
+        return n >= least;
+    };
+    int year = 0, month = 0, day = 0, unused = 0;
+    if (!digits(4, 4, &year) || i >= t.size())
         return false;
-    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    const QChar sep = t[i];
+    if (sep != u'-' && sep != u'/' && sep != u'.')
+        return false;
+    ++i;
+    if (!digits(1, 2, &month) || i >= t.size() || t[i] != sep)
+        return false;
+    ++i;
+    if (!digits(1, 2, &day))
+        return false;
+    if (i < t.size()) {
+        if (t[i] != u' ')
+            return false;
+        while (i < t.size() && t[i] == u' ')
+            ++i;
+        if (!digits(1, 2, &unused) || i >= t.size() || t[i] != u':')
+            return false;
+        ++i;
+        if (!digits(2, 2, &unused))
+            return false;
+        if (i < t.size()) {
+            if (t[i] != u':')
+                return false;
+            ++i;
+            if (!digits(2, 2, &unused))
+                return false;
+        }
+        if (i != t.size())
+            return false;
+    }
+    const QDate d(year, month, day);
     if (!d.isValid())
         return false;
     if (date)
@@ -224,10 +265,14 @@ bool IsBlankImportRow(const QVector<TSheetCell>& cells)
     return true;
 }
 
+QStringList ImportFailureLines(const QString& secondText, const QString& prefix, const QString& tail)
+{
+    return {prefix + secondText + QStringLiteral("\r\n") + tail, ImportSeparatorLine};
+}
+
 QStringList ImportFailureLines(const QVector<TSheetCell>& cells, const QString& prefix, const QString& tail)
 {
-    const QString second = cells.size() > 1 ? cells[1].Text : QString();
-    return {prefix + second + QStringLiteral("\r\n") + tail, ImportSeparatorLine};
+    return ImportFailureLines(cells.size() > 1 ? cells[1].Text : QString(), prefix, tail);
 }
 
 void RunImportRows(TSheetReader& reader, const std::function<void(int)>& progress,
@@ -308,16 +353,29 @@ QString TImportKeyMaker::Next()
     if (!m_elapsed.isValid())
         Start();
     for (;;) {
-        const QDateTime now = m_start.addMSecs(m_elapsed.elapsed());
-        const QString prefix = prefixFor(now);
-        if (prefix != m_prefix) {
-            m_prefix = prefix;
-            m_next = highestTaken(prefix) + 1;
+        const qint64 elapsed = m_elapsed.elapsed();
+        // The prefix is only worked out again when its second is over.
+        if (m_prefix.isEmpty() || elapsed >= m_prefixUntil) {
+            const QDateTime now = m_start.addMSecs(elapsed);
+            const QString prefix = prefixFor(now);
+            m_prefixUntil = elapsed + (1000 - now.time().msec());
+            if (prefix != m_prefix) {
+                m_prefix = prefix;
+                m_next = highestTaken(prefix) + 1;
+            }
         }
-        if (m_next < RunningLimit)
-            return m_prefix + base36(m_next++, RunningDigits);
+        if (m_next < RunningLimit) {
+            static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+            const int n = m_next++;
+            QString key = m_prefix;
+            key.reserve(KeyLength);
+            key += QLatin1Char(digits[n / (36 * 36)]);
+            key += QLatin1Char(digits[(n / 36) % 36]);
+            key += QLatin1Char(digits[n % 36]);
+            return key;
+        }
         // Every number of this second is taken: the next second has them all.
-        QThread::msleep(ulong(1001 - now.time().msec()));
+        QThread::msleep(ulong(qMax<qint64>(1, m_prefixUntil - elapsed)));
     }
 }
 
@@ -327,6 +385,161 @@ namespace {
 
 const QString VolumeFailurePrefix = QStringLiteral("档案记录:");
 const QString VolumeFailureTail = QStringLiteral("该档案资料导入过程发生错误，没能导入到临时库中");
+
+// The worksheet read on a thread of its own and its rows converted on a few
+// more while the caller writes: the passes of the row loop in their order,
+// each with its row's values when it had one, handed over in blocks.
+template <typename TRow>
+class TImportFeed {
+public:
+    struct TPass {
+        int Position = 0;
+        bool HasRow = false;
+        TRow Row;
+        QVector<TSheetCell> Cells; // until converted
+    };
+    using TMake = std::function<TRow(const QVector<TSheetCell>&)>;
+
+    TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make))
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const int converters = cores < 4 ? 1 : int(std::min<unsigned>(3, cores / 4));
+        m_reader = std::thread([this, &reader] { produce(reader); });
+        for (int i = 0; i < converters; ++i)
+            m_converters.emplace_back([this] { convert(); });
+    }
+    ~TImportFeed()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_reader.join();
+        for (std::thread& t : m_converters)
+            t.join();
+    }
+
+    // Rows done with: freed on the converting threads, which made them (a
+    // free from another thread contends for the allocator's lock of that one).
+    void Discard(std::vector<TRow>&& rows)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_discarded.push_back(std::move(rows));
+        }
+        rows.clear();
+    }
+
+    // The next block of passes; false at the end. Rethrows what the loop raised.
+    bool Next(std::vector<TPass>& block)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_converted.count(m_next) > 0 || (m_readDone && m_next >= m_read); });
+        const auto it = m_converted.find(m_next);
+        if (it == m_converted.end()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return false;
+        }
+        block = std::move(it->second);
+        m_converted.erase(it);
+        ++m_next;
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    struct TStopped {};
+    static constexpr size_t BlockPasses = 256;
+    static constexpr int BlocksAhead = 12;
+
+    void push(std::vector<TPass>& block)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stop || m_read - m_next < BlocksAhead; });
+        if (m_stop)
+            throw TStopped();
+        m_toConvert.emplace_back(m_read++, std::move(block));
+        block.clear();
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void produce(TSheetReader& reader)
+    {
+        std::vector<TPass> block;
+        std::exception_ptr error;
+        try {
+            RunImportRows(
+                reader,
+                [&](int position) {
+                    if (block.size() >= BlockPasses)
+                        push(block);
+                    block.push_back(TPass{position, false, TRow(), {}});
+                },
+                [&](const QVector<TSheetCell>& cells) {
+                    block.back().HasRow = true;
+                    block.back().Cells = cells;
+                });
+            if (!block.empty())
+                push(block);
+        } catch (const TStopped&) {
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_readDone = true;
+            m_error = error;
+        }
+        m_changed.notify_all();
+    }
+
+    void convert()
+    {
+        for (;;) {
+            std::pair<int, std::vector<TPass>> job;
+            std::vector<std::vector<TRow>> discarded;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || !m_toConvert.empty() || m_readDone; });
+                if (m_stop || (m_toConvert.empty() && m_readDone))
+                    return;
+                job = std::move(m_toConvert.front());
+                m_toConvert.pop_front();
+                discarded.swap(m_discarded);
+            }
+            discarded.clear();
+            for (TPass& pass : job.second) {
+                if (pass.HasRow) {
+                    pass.Row = m_make(pass.Cells);
+                    pass.Cells = QVector<TSheetCell>();
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_converted.emplace(job.first, std::move(job.second));
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    TMake m_make;
+    std::thread m_reader;
+    std::vector<std::thread> m_converters;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<int, std::vector<TPass>>> m_toConvert;
+    std::map<int, std::vector<TPass>> m_converted;
+    std::vector<std::vector<TRow>> m_discarded;
+    int m_read = 0; // blocks read so far
+    int m_next = 0; // the block the caller takes next
+    bool m_stop = false;
+    bool m_readDone = false;
+    std::exception_ptr m_error;
+};
 
 // The next volume number of the year over the whole intake table.
 int highestVolumeNumber(const QString& connection, const QString& year)
@@ -386,14 +599,9 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
         mapped << TTarget{i, kind, width};
         columns << targets[i];
     }
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString insertSql = QStringLiteral("INSERT INTO QX_TARCHIVE_MASTER_TABLE (") + columns.join(QStringLiteral(", "))
-        + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-    QSqlQuery insert = openQuery(connection);
-    if (!insert.prepare(insertSql))
-        throw EDBEngineError(insert.lastError(), insertSql);
+    TBulkInsert insert(connection, IntakeVolumeTable, columns);
+    if (!insert.ErrorText().isEmpty())
+        throw EDBEngineError(insert.ErrorText());
 
     const QString year = setup.WorkDate.left(4);
     int volumeNumber = numberMapped ? 0 : highestVolumeNumber(connection, year);
@@ -402,42 +610,70 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                          {IntakeVolumeTable, QStringLiteral("QX_ARCHIVE_MASTER_TABLE")});
     keys.Start();
 
-    // Rows are written in blocks under one savepoint; a block the database
-    // refuses is rolled back and written again row by row, each row under its
-    // own savepoint, so only the refused rows are left out.
+    // On PostgreSQL rows are written in blocks under one savepoint; a block the
+    // database refuses is rolled back and written again row by row, each row
+    // under its own savepoint, so only the refused rows are left out.
     struct TPendingRow {
         QVariantList Values; // empty: the row failed its conversions
-        QStringList FailureLines;
+        QString Second;      // the second column's text, for the failure lines
     };
     std::vector<TPendingRow> pending;
     const int numberIndex = numberMapped ? -1 : 4;
-    auto bindAndRun = [&](TPendingRow& row, int number) {
-        if (numberIndex >= 0)
-            row.Values[numberIndex] = year + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
-        for (int i = 0; i < row.Values.size(); ++i)
-            insert.bindValue(i, row.Values[i]);
-        const bool ok = (numberIndex < 0 || number <= 999999) && insert.exec();
-        insert.finish();
-        return ok;
+    const auto numberText = [&](int number) {
+        return year + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
     };
+    const auto failed = [&](const TPendingRow& row) {
+        result.Lines << ImportFailureLines(row.Second, VolumeFailurePrefix, VolumeFailureTail);
+    };
+    std::function<void(std::vector<TPendingRow>&&)> discard;
+    const auto done = [&](std::vector<TPendingRow>& rows) {
+        if (discard)
+            discard(std::move(rows));
+        rows.clear();
+    };
+    // A refused single-row insert leaves nothing of its row on SQLite, and the
+    // transaction goes on: no savepoints are needed there.
+    const bool rowsAtomic = dialect.IsSQLite();
     auto flush = [&] {
+        if (rowsAtomic) {
+            for (TPendingRow& row : pending) {
+                bool ok = false;
+                if (!row.Values.isEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
+                    if (numberIndex >= 0)
+                        row.Values[numberIndex] = numberText(volumeNumber + 1);
+                    ok = insert.Insert(row.Values);
+                    if (ok) {
+                        ++volumeNumber;
+                        ++result.Imported;
+                    } else if (insert.TransactionLost()) {
+                        throw EDBEngineError(insert.ErrorText());
+                    }
+                }
+                if (!ok)
+                    failed(row);
+            }
+            done(pending);
+            return;
+        }
         bool blockOk = true;
         {
             TTransactionScope block(connection);
+            std::vector<const QVariantList*> rows;
+            rows.reserve(pending.size());
             int number = volumeNumber;
             for (TPendingRow& row : pending) {
                 if (row.Values.isEmpty())
                     continue;
-                if (!bindAndRun(row, ++number)) {
-                    blockOk = false;
-                    break;
-                }
+                if (numberIndex >= 0)
+                    row.Values[numberIndex] = numberText(++number);
+                rows.push_back(&row.Values);
             }
+            blockOk = (numberIndex < 0 || number <= 999999) && insert.InsertRows(rows);
             if (blockOk) {
                 block.Commit();
                 for (const TPendingRow& row : pending) {
                     if (row.Values.isEmpty())
-                        result.Lines << row.FailureLines;
+                        failed(row);
                     else
                         ++result.Imported;
                 }
@@ -449,9 +685,11 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
         if (!blockOk) {
             for (TPendingRow& row : pending) {
                 bool ok = false;
-                if (!row.Values.isEmpty()) {
+                if (!row.Values.isEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
+                    if (numberIndex >= 0)
+                        row.Values[numberIndex] = numberText(volumeNumber + 1);
                     TTransactionScope one(connection);
-                    ok = bindAndRun(row, volumeNumber + 1);
+                    ok = insert.Insert(row.Values);
                     if (ok) {
                         one.Commit();
                         ++volumeNumber;
@@ -461,36 +699,59 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                     }
                 }
                 if (!ok)
-                    result.Lines << row.FailureLines;
+                    failed(row);
             }
         }
-        pending.clear();
+        done(pending);
     };
 
-    RunImportRows(reader, setup.Progress, [&](const QVector<TSheetCell>& cells) {
-        TPendingRow row;
-        QVariantList values{keys.Next(), setup.ImportTypeId, setup.UserName,
-                            createDate.isValid() ? QVariant(createDate) : QVariant(QMetaType(QMetaType::QDate))};
-        if (numberIndex >= 0)
-            values << QString();
-        bool ok = true;
-        for (const TTarget& t : mapped) {
-            QVariant v;
-            if (!ConvertImportCell(cells.value(t.Column), t.Kind, t.Width, &v)) {
-                ok = false;
-                break;
+    // The reading and the conversions run ahead on their own thread; the keys,
+    // the progress and the writes stay here, in the passes' order.
+    {
+        TImportFeed<TPendingRow> feed(reader, [&](const QVector<TSheetCell>& cells) {
+            TPendingRow row;
+            QVariantList values{QVariant(), setup.ImportTypeId, setup.UserName,
+                                createDate.isValid() ? QVariant(createDate) : QVariant(QMetaType(QMetaType::QDate))};
+            if (numberIndex >= 0)
+                values << QString();
+            bool ok = true;
+            for (const TTarget& t : mapped) {
+                QVariant v;
+                if (!ConvertImportCell(cells.value(t.Column), t.Kind, t.Width, &v)) {
+                    ok = false;
+                    break;
+                }
+                values << v;
             }
-            values << v;
+            if (ok) {
+                insert.PrepareValues(values);
+                row.Values = std::move(values);
+            }
+            if (cells.size() > 1)
+                row.Second = cells[1].Text;
+            return row;
+        });
+        discard = [&feed](std::vector<TPendingRow>&& rows) { feed.Discard(std::move(rows)); };
+        std::vector<TImportFeed<TPendingRow>::TPass> block;
+        while (feed.Next(block)) {
+            for (auto& pass : block) {
+                if (setup.Progress)
+                    setup.Progress(pass.Position);
+                if (!pass.HasRow)
+                    continue;
+                // Every row takes a key, a failed one too.
+                const QString key = keys.Next();
+                if (!pass.Row.Values.isEmpty())
+                    pass.Row.Values[0] = key;
+                pending.push_back(std::move(pass.Row));
+                if (int(pending.size()) >= ImportWriteBlock)
+                    flush();
+            }
         }
-        if (ok)
-            row.Values = std::move(values);
-        row.FailureLines = ImportFailureLines(cells, VolumeFailurePrefix, VolumeFailureTail);
-        pending.push_back(std::move(row));
-        if (int(pending.size()) >= ImportWriteBlock)
-            flush();
-    });
+        discard = nullptr;
+    }
     flush();
-    insert.finish();
+
     if (!reader.Error().isEmpty()) {
         // The rows after the damage are unknown: nothing is kept.
         return TVolumeImportResult{true, true, 0, {}};

@@ -76,6 +76,8 @@ bool IsBlankImportRow(const QVector<TSheetCell>& cells);
 // The failure lines of a row: prefix + the text of the row's second column +
 // CR LF + tail, then the separator line.
 QStringList ImportFailureLines(const QVector<TSheetCell>& cells, const QString& prefix, const QString& tail);
+// The same from the second column's text alone.
+QStringList ImportFailureLines(const QString& secondText, const QString& prefix, const QString& tail);
 
 // At most RowCount() passes from the first row: each pass reports its position
 // (0, 1, ...) to progress; a blank row counts towards the limit and the loop
@@ -114,6 +116,7 @@ private:
     QDateTime m_start;
     QElapsedTimer m_elapsed;
     QString m_prefix;
+    qint64 m_prefixUntil = 0; // elapsed milliseconds when the prefix's second ends
     int m_next = 0;
 };
 

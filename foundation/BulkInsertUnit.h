@@ -1,0 +1,44 @@
+#pragma once
+// Appends many rows to one table fast, for the imports. On SQLite the row
+// statement is prepared once through the library itself (QtSql's binding costs
+// more than the insert); on PostgreSQL many rows go in one COPY, a single row
+// through QtSql. Values are stored exactly as QtSql would store them, so what
+// is read back is the same either way.
+//
+// The caller holds the transaction; a failed insert leaves the rows it wrote
+// in it (roll back to a savepoint to drop them).
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TBulkInsert {
+public:
+    // Table and column names come from code (checked against the schema by the caller).
+    TBulkInsert(const QString& connection, const QString& table, const QStringList& columns);
+    ~TBulkInsert();
+    TBulkInsert(const TBulkInsert&) = delete;
+    TBulkInsert& operator=(const TBulkInsert&) = delete;
+
+    // Turns values into the form this back end binds fastest (on SQLite texts and
+    // dates become UTF-8 once); what is stored does not change. Safe to call on
+    // any thread while another one inserts, so the work can be done ahead.
+    void PrepareValues(QVariantList& values) const;
+
+    // One row, a value per column. False on any failure, ErrorText() says why.
+    bool Insert(const QVariantList& values);
+    // Rows in their order; false when any of them fails (which one is not told).
+    bool InsertRows(const std::vector<const QVariantList*>& rows);
+    QString ErrorText() const { return m_error; }
+    // After a failure: the database ended the caller's transaction itself (a full
+    // disk, a lost file), so what was written before is gone too.
+    bool TransactionLost() const { return m_transactionLost; }
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> m_impl;
+    QString m_error;
+    bool m_sqlite = false;
+    bool m_transactionLost = false;
+};

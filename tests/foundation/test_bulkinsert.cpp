@@ -1,0 +1,143 @@
+// The fast row writer of the imports: what it stores must be what QtSql's own
+// bound insert stores, value for value, on both back ends, and a refused row
+// must leave the transaction usable.
+#include "BulkInsertUnit.h"
+#include "QXFileUnit.h"
+#include "QXFun.h"
+#include "TestDatabase.h"
+#include "TransactionScopeUnit.h"
+#include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QStringList Columns{"ID", "T", "D", "N", "I"};
+
+void createTable(const QString& name)
+{
+    QVERIFY(ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, "
+                                                             "T VARCHAR(40), D DATE, N NUMERIC(20,4), I INTEGER)")
+                                                  .arg(name)));
+}
+
+// Every row as text, with nulls told apart from empty texts.
+QStringList dump(const QString& table)
+{
+    QStringList out;
+    QSqlQuery q(QSqlDatabase::database(QXDatabaseName));
+    if (!q.exec(QStringLiteral("SELECT ID, T, D, N, I FROM %1 ORDER BY ID").arg(table)))
+        return {q.lastError().text()};
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.value(i).isNull() ? QStringLiteral("<null>") : VariantToText(q.value(i)));
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QList<QVariantList> sampleRows()
+{
+    const QVariant noDate{QMetaType(QMetaType::QDate)};
+    const QVariant noNumber{QMetaType(QMetaType::Double)};
+    return {
+        {1, QStringLiteral("档案 题名"), QDate(2024, 2, 29), 1.25, 7},
+        {2, QStringLiteral("tab\there\nline\rcr\\back"), QDate(1900, 1, 1), 0.1 + 0.2, -3},
+        {3, QStringLiteral(""), noDate, noNumber, QVariant(QMetaType(QMetaType::Int))},
+        {4, QString(), QDate(9999, 12, 31), -35000000000.5, 0},
+        {5, QStringLiteral("\\N 'quoted' \"double\""), QDate(2026, 12, 27), 123456789012.3456, 2147483647},
+    };
+}
+
+} // namespace
+
+class TestBulkInsert : public QObject {
+    Q_OBJECT
+
+private slots:
+    void storesWhatQtSqlStores_data() { QxTest::AddBackendRows(); }
+    void storesWhatQtSqlStores()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable(QStringLiteral("T_REF"));
+        createTable(QStringLiteral("T_MANY"));
+        createTable(QStringLiteral("T_ONE"));
+        const QList<QVariantList> rows = sampleRows();
+        for (const QVariantList& row : rows)
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_REF (ID, T, D, N, I) VALUES (?, ?, ?, ?, ?)", row));
+
+        TTransactionScope scope(QXDatabaseName);
+        {
+            // Many at once, prepared ahead as the imports do.
+            TBulkInsert many(QXDatabaseName, QStringLiteral("T_MANY"), Columns);
+            QList<QVariantList> prepared = rows;
+            std::vector<const QVariantList*> pointers;
+            for (QVariantList& row : prepared) {
+                many.PrepareValues(row);
+                pointers.push_back(&row);
+            }
+            QVERIFY2(many.InsertRows(pointers), qPrintable(many.ErrorText()));
+            // One at a time, as given.
+            TBulkInsert one(QXDatabaseName, QStringLiteral("T_ONE"), Columns);
+            for (const QVariantList& row : rows)
+                QVERIFY2(one.Insert(row), qPrintable(one.ErrorText()));
+        }
+        scope.Commit();
+        const QStringList expected = dump(QStringLiteral("T_REF"));
+        QCOMPARE(expected.size(), rows.size());
+        QCOMPARE(dump(QStringLiteral("T_MANY")), expected);
+        QCOMPARE(dump(QStringLiteral("T_ONE")), expected);
+    }
+
+    // A refused block leaves the transaction usable once rolled back to its savepoint.
+    void refusedRowsLeaveTransactionUsable_data() { QxTest::AddBackendRows(); }
+    void refusedRowsLeaveTransactionUsable()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable(QStringLiteral("T_MANY"));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_MANY (ID, T) VALUES (2, 'taken')"));
+        TTransactionScope scope(QXDatabaseName);
+        TBulkInsert insert(QXDatabaseName, QStringLiteral("T_MANY"), Columns);
+        const QVariant noDate{QMetaType(QMetaType::QDate)};
+        const QVariant noNumber{QMetaType(QMetaType::Double)};
+        const QVariantList a{1, QStringLiteral("a"), noDate, noNumber, 1};
+        const QVariantList b{2, QStringLiteral("b"), noDate, noNumber, 2}; // the key is taken
+        const QVariantList c{3, QStringLiteral("c"), noDate, noNumber, 3};
+        {
+            TTransactionScope block(QXDatabaseName);
+            QVERIFY(!insert.InsertRows({&a, &b, &c}));
+            QVERIFY(!insert.ErrorText().isEmpty());
+            QVERIFY(!insert.TransactionLost());
+            block.Rollback();
+        }
+        {
+            TTransactionScope row(QXDatabaseName);
+            QVERIFY(!insert.Insert(b));
+            QVERIFY(!insert.TransactionLost());
+            row.Rollback();
+        }
+        {
+            TTransactionScope block(QXDatabaseName);
+            QVERIFY2(insert.InsertRows({&a, &c}), qPrintable(insert.ErrorText()));
+            block.Commit();
+        }
+        scope.Commit();
+        QCOMPARE(dump(QStringLiteral("T_MANY")), QStringList({"1|a|<null>|<null>|1", "2|taken|<null>|<null>|<null>",
+                                                               "3|c|<null>|<null>|3"}));
+    }
+
+    void rowOfTheWrongWidthIsRefused_data() { QxTest::AddBackendRows(); }
+    void rowOfTheWrongWidthIsRefused()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable(QStringLiteral("T_MANY"));
+        TBulkInsert insert(QXDatabaseName, QStringLiteral("T_MANY"), Columns);
+        QVERIFY(!insert.Insert({1, QStringLiteral("short")}));
+        QCOMPARE(int(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T_MANY")), 0);
+    }
+};
+
+QTEST_MAIN(TestBulkInsert)
+#include "test_bulkinsert.moc"
