@@ -13,6 +13,7 @@
 #include "TestMain.h"
 #include "TransactionScopeUnit.h"
 #include "WorkspaceFixture.h"
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -407,6 +408,28 @@ private slots:
             QVERIFY2(key.size() == 16 && key.startsWith(prefix.left(8)), qPrintable(key));
         QVERIFY(!keys.contains(prefix + "000"));
         QVERIFY(keys.contains(prefix + "001"));
+    }
+
+    // A second whose numbers run out goes on with the next second's, still
+    // after what that second already holds, without waiting for the clock.
+    void keysRunAheadOfAFullSecond_data() { AddBackendRows(); }
+    void keysRunAheadOfAFullSecond()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        SetServerClock([] { return QDateTime(QDate(2026, 3, 15), QTime(23, 59, 59, 10)); });
+        const QString last = QStringLiteral("0726031586399");
+        const QString next = QStringLiteral("0726031600000"); // the next day's first second
+        QVERIFY(addIntake(last + "ZZY", "001", "a") && AddVolume(next + "004", "001", "X", "已在档案"));
+        TImportKeyMaker keys(QXDatabaseName, QStringLiteral("7"), QStringLiteral("ARCHIVE_RECORD_ID"),
+                             {QStringLiteral("QX_TARCHIVE_MASTER_TABLE"), QStringLiteral("QX_ARCHIVE_MASTER_TABLE")});
+        keys.Start();
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(keys.Next(), last + "ZZZ");
+        QCOMPARE(keys.Next(), next + "005");
+        QCOMPARE(keys.Next(), next + "006");
+        QVERIFY(waited.elapsed() < 900);
     }
 
     // Without a mapped number the volumes are numbered by year over the whole intake table.
