@@ -113,6 +113,18 @@ QList<TExcelMappingPair> mapping()
     return m;
 }
 
+TVolumeImportSetup benchSetup()
+{
+    TVolumeImportSetup setup;
+    setup.Connection = QXDatabaseName;
+    setup.ImportTypeId = QStringLiteral("001");
+    setup.UserName = QStringLiteral("bench");
+    setup.WorkDate = QStringLiteral("2026-03-15");
+    setup.WorkstationNumber = QStringLiteral("1");
+    setup.Mapping = mapping();
+    return setup;
+}
+
 double seconds(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
 struct TSplit {
@@ -194,14 +206,7 @@ TSplit runImport(const QString& path)
     }
     t.start();
     TSheetOpenResult opened = OpenSheetReader(path);
-    TVolumeImportSetup setup;
-    setup.Connection = QXDatabaseName;
-    setup.ImportTypeId = QStringLiteral("001");
-    setup.UserName = QStringLiteral("bench");
-    setup.WorkDate = QStringLiteral("2026-03-15");
-    setup.WorkstationNumber = QStringLiteral("1");
-    setup.Mapping = mapping();
-    const TVolumeImportResult result = RunVolumeImport(*opened.Reader, setup);
+    const TVolumeImportResult result = RunVolumeImport(*opened.Reader, benchSetup());
     s.total = seconds(t);
     s.imported = result.Imported;
     return s;
@@ -261,14 +266,7 @@ int wholeProcessMode(const QStringList& args)
         TSheetOpenResult opened = OpenSheetReader(args[2]);
         if (!opened.Reader)
             return 1;
-        TVolumeImportSetup setup;
-        setup.Connection = QXDatabaseName;
-        setup.ImportTypeId = QStringLiteral("001");
-        setup.UserName = QStringLiteral("bench");
-        setup.WorkDate = QStringLiteral("2026-03-15");
-        setup.WorkstationNumber = QStringLiteral("1");
-        setup.Mapping = mapping();
-        return RunVolumeImport(*opened.Reader, setup).Imported > 0 ? 0 : 1;
+        return RunVolumeImport(*opened.Reader, benchSetup()).Imported > 0 ? 0 : 1;
     }
     return -1;
 }
