@@ -643,17 +643,26 @@ TQXQuery::TPendingChange TQXQuery::makeChange(TUpdateKind kind) const
 TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVariantList* reread, bool* detailsFailed)
 {
     const QString& table = change.Table;
+    const TDialect dialect = TDialect::ForConnection(m_databaseName);
+    // A column found by the value held. The record set holds a number as typed
+    // after an edit, and PostgreSQL stored it rounded to the column's decimals:
+    // the held value goes through the same rounding (and an empty text in a
+    // number or date column was stored as null). Columns the schema does not
+    // know are compared as they are.
+    auto matches = [&](const QString& name, const QVariant& held, QVariantList& values) {
+        const QVariant v = columnValue(table, name, held);
+        if (!v.isValid() || v.isNull())
+            return name + QStringLiteral(" IS NULL");
+        values << v;
+        const TSchemaColumn* column = dialect.IsPostgres() ? FindSchemaColumn(table, name) : nullptr;
+        if (column && column->type == TColumnType::Numeric)
+            return name + QStringLiteral(" = CAST(? AS ") + SchemaColumnTypeSql(*column, dialect) + QStringLiteral(")");
+        return name + QStringLiteral(" = ?");
+    };
     auto keyCondition = [&](const QVariantList& row, QVariantList& values) {
         QStringList parts;
-        for (const QString& k : change.Keys) {
-            const QVariant v = row.value(int(change.Fields.indexOf(k)));
-            if (v.isNull()) {
-                parts << k + QStringLiteral(" IS NULL");
-            } else {
-                parts << k + QStringLiteral(" = ?");
-                values << v;
-            }
-        }
+        for (const QString& k : change.Keys)
+            parts << matches(k, row.value(int(change.Fields.indexOf(k))), values);
         return parts.join(QStringLiteral(" AND "));
     };
     auto rowExists = [&](const QVariantList& row) {
@@ -688,13 +697,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
             const QString& name = change.Fields[i];
             if (!columns.contains(name) || change.Keys.contains(name))
                 continue;
-            const QVariant& before = change.Before.value(i);
-            if (!before.isValid() || before.isNull()) {
-                same << name + QStringLiteral(" IS NULL");
-            } else {
-                same << name + QStringLiteral(" = ?");
-                values << before;
-            }
+            same << matches(name, change.Before.value(i), values);
         }
         const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + same.join(QStringLiteral(" AND "));
         QSqlQuery q = runStatement(m_databaseName, sql, values);
@@ -752,12 +755,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         sets << name + QStringLiteral(" = ?");
         setValues << columnValue(table, name, after.isValid() ? after : QVariant());
         // Pictures and files too: another workstation's new picture is not overwritten unseen.
-        if (before.isNull()) {
-            same << name + QStringLiteral(" IS NULL");
-        } else {
-            same << name + QStringLiteral(" = ?");
-            sameValues << before;
-        }
+        same << matches(name, before, sameValues);
     }
     if (sets.isEmpty())
         return rowExists(change.Before) ? TWriteResult::Written : TWriteResult::RowMissing;

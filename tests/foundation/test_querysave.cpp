@@ -1411,6 +1411,162 @@ private slots:
         QVERIFY(rec.IsEmpty());
     }
 
+    // A number typed with more decimals than its column keeps, saved, then
+    // written again from the same list: PostgreSQL keeps it rounded while the list
+    // holds it as typed. The row must still be found, and a change another
+    // workstation made in between must still be seen.
+    void numberKeptRounded_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("rounded"); // as PostgreSQL keeps it
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("elsewhere"); // the other workstation's value in between, or none
+        struct Row {
+            const char* name;
+            const char* typed;
+            const char* rounded;
+            const char* elsewhere; // one last decimal away (and apart as a double too)
+        };
+        const Row rows[] = {
+            {"more decimals", "0.12345", "0.1235", "0.1234"},
+            {"a half of the last decimal", "2.00005", "2.0001", "2"},
+            {"rounded to nothing", "-0.00004", "0", "-0.0001"},
+            {"a large number", "1000000000000000.55555", "1000000000000000.5556", "1000000000000000.25"},
+        };
+        for (const QString& b : QxTest::Backends())
+            for (const Row& r : rows)
+                for (const char* mode : {"edit again", "delete", "held back"})
+                    for (const bool changed : {false, true})
+                        QTest::addRow("%s, %s%s (%s)", r.name, mode, changed ? ", changed elsewhere" : "", qPrintable(b))
+                            << b << QString(r.typed) << QString(r.rounded) << QString(mode)
+                            << (changed ? QString(r.elsewhere) : QString());
+    }
+    void numberKeptRounded()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, typed);
+        QFETCH(QString, rounded);
+        QFETCH(QString, mode);
+        QFETCH(QString, elsewhere);
+        QVERIFY(QxTest::CreateSchema());
+        exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
+             "NUMBER_FIELD1) VALUES ('V1', 'G00101', '0001', '案卷', 5)");
+        const QString row = " FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'";
+        const QString stored = "SELECT NUMBER_FIELD1" + row;
+        const bool changed = !elsewhere.isEmpty();
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        TQXQuery q;
+        q.SetTableName("QX_ARCHIVE_MASTER_TABLE");
+        q.SetSql("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {"V1"});
+        q.OpenQuery();
+        TMessageRecorder rec;
+        const bool heldBack = mode == "held back";
+        q.PostOnly = heldBack;
+        q.EditRecord();
+        q.SetText("NUMBER_FIELD1", typed);
+        q.SaveRecord();
+        QVERIFY(q.LastSaveOk);
+        if (!heldBack) {
+            if (db.IsPostgres()) // as text: a double would not hold the large one
+                QCOMPARE(TrimDecimalText(text("SELECT CAST(NUMBER_FIELD1 AS TEXT)" + row)), rounded);
+            else
+                QCOMPARE(text(stored).toDouble(), typed.toDouble());
+        }
+        if (changed)
+            QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET NUMBER_FIELD1 = ? WHERE ARCHIVE_RECORD_ID = 'V1'",
+                               {elsewhere}));
+        if (mode == "delete") {
+            q.SkipDeleteConfirm = true;
+            if (changed)
+                QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.DeleteRecord());
+            else
+                QVERIFY_THROWS_NO_EXCEPTION(q.DeleteRecord());
+            QCOMPARE(q.LastSaveOk, !changed);
+            QCOMPARE(count("SELECT COUNT(*)" + row), changed ? 1 : 0);
+        } else {
+            q.PostOnly = heldBack;
+            q.EditRecord();
+            q.SetText("NUMBER_FIELD1", "3");
+            if (heldBack) {
+                q.SaveRecord();
+                QCOMPARE(q.PendingUpdateCount(), 2);
+            }
+            if (changed) {
+                if (heldBack)
+                    QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.ApplyUpdates());
+                else
+                    QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.SaveRecord());
+            } else if (heldBack) {
+                QVERIFY_THROWS_NO_EXCEPTION(q.ApplyUpdates());
+            } else {
+                QVERIFY_THROWS_NO_EXCEPTION(q.SaveRecord());
+                QVERIFY(q.LastSaveOk);
+            }
+            QCOMPARE(text(stored).toDouble(), changed ? elsewhere.toDouble() : 3.0);
+        }
+        QVERIFY(rec.IsEmpty());
+    }
+
+    // An emptied date is stored as null, while SQLite's driver gives the list the
+    // empty text back: the next write must look for the null.
+    void emptiedDateFoundAgain_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("changed");
+        for (const QString& b : QxTest::Backends())
+            for (const bool deleting : {false, true})
+                for (const bool changed : {false, true})
+                    QTest::addRow("%s%s (%s)", deleting ? "delete" : "edit again", changed ? ", changed elsewhere" : "",
+                                  qPrintable(b))
+                        << b << deleting << changed;
+    }
+    void emptiedDateFoundAgain()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, deleting);
+        QFETCH(bool, changed);
+        QVERIFY(QxTest::CreateSchema());
+        exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
+             "DATE_FIELD1) VALUES ('V1', 'G00101', '0001', '案卷', ?)",
+             {QDate(2024, 1, 1)});
+        const QString row = " FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'";
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        TQXQuery q;
+        q.SetTableName("QX_ARCHIVE_MASTER_TABLE");
+        q.SetSql("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {"V1"});
+        q.OpenQuery();
+        TMessageRecorder rec;
+        q.EditRecord();
+        q.SetText("DATE_FIELD1", "");
+        q.SaveRecord();
+        QCOMPARE(count("SELECT COUNT(*)" + row + " AND DATE_FIELD1 IS NULL"), 1);
+        if (changed)
+            QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET DATE_FIELD1 = ? WHERE ARCHIVE_RECORD_ID = 'V1'",
+                               {QDate(2024, 2, 2)}));
+        if (deleting) {
+            q.SkipDeleteConfirm = true;
+            if (changed)
+                QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.DeleteRecord());
+            else
+                QVERIFY_THROWS_NO_EXCEPTION(q.DeleteRecord());
+            QCOMPARE(count("SELECT COUNT(*)" + row), changed ? 1 : 0);
+        } else {
+            q.EditRecord();
+            q.SetValue("DATE_FIELD1", QDate(2024, 3, 5));
+            if (changed)
+                QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.SaveRecord());
+            else
+                QVERIFY_THROWS_NO_EXCEPTION(q.SaveRecord());
+            QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT DATE_FIELD1" + row)),
+                     changed ? QString("2024-02-02") : QString("2024-03-05"));
+        }
+        QVERIFY(rec.IsEmpty());
+    }
+
     // A picture is part of the check for a row changed elsewhere: a second
     // picture saved meanwhile is reported, not overwritten.
     void pictureChangedByAnotherWorkstation_data()
