@@ -186,11 +186,12 @@ const QByteArray& roomForText()
 }
 
 // Whether a part's beginning, up to a start tag (of that local name, when one
-// is given), parses as in the part's own read, and in UTF-8 (the pieces are
-// cut by bytes). That read checks prefixes against their declarations
-// (QXmlStreamReader::setDevice turns namespace processing on), so the pieces
-// are parsed so too; *scope gets the declarations in force at the tag, as
-// attributes for a piece's wrapper.
+// is given), parses as in the part's own read, in UTF-8 (the pieces are cut
+// by bytes) and without a document type (its entities and attribute defaults
+// would not reach the pieces). That read checks prefixes against their
+// declarations (QXmlStreamReader::setDevice turns namespace processing on),
+// so the pieces are parsed so too; *scope gets the declarations in force at
+// the tag, as attributes for a piece's wrapper.
 bool headParses(const QByteArray& head, QStringView name, QByteArray* scope)
 {
     QXmlStreamReader xml;
@@ -198,7 +199,8 @@ bool headParses(const QByteArray& head, QStringView name, QByteArray* scope)
     std::vector<QXmlStreamNamespaceDeclarations> open;
     for (;;) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument
+            || token == QXmlStreamReader::DTD)
             return false;
         if (token == QXmlStreamReader::EndElement && !open.empty())
             open.pop_back();
