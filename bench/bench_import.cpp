@@ -1,20 +1,28 @@
 // Speed of the Excel import of volumes into the intake table, side by side
 // with the databases' own bulk loads of the same rows: sqlite3's ".import" of
 // a CSV file, and PostgreSQL's COPY through psql (run when QX_TEST_PG is set).
-// A generated 100,000-row x 20-column .xlsx is imported whole; the import's
-// time is split into reading the sheet, the cell checks and the writes. The
+// A generated 100,000-row x 20-column .xlsx is imported whole. Its parts are
+// also timed alone: reading the sheet, the cell checks, and the writes of the
+// converted rows (rolled back); the import runs them side by side. The
 // sqlite3 and psql programs are used as installed (apt-get install sqlite3
 // postgresql-client); nothing is installed here.
 //
 //   bench_import [ROWS]
+//   bench_import --files DIR ROWS; bench_import --import-only DIR/volumes.xlsx COPY_OF_DIR/empty.db
+//     (the import alone as a whole process, to time beside
+//      sqlite3 COPY_OF_DIR/empty.db ".import --csv --skip 1 DIR/volumes.csv QX_TARCHIVE_MASTER_TABLE")
+#include "BulkInsertUnit.h"
+#include "DialectUnit.h"
 #include "ExcelImportUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
 #include "TestDatabase.h"
+#include "TransactionScopeUnit.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -105,12 +113,32 @@ QList<TExcelMappingPair> mapping()
     return m;
 }
 
+TVolumeImportSetup benchSetup()
+{
+    TVolumeImportSetup setup;
+    setup.Connection = QXDatabaseName;
+    setup.ImportTypeId = QStringLiteral("001");
+    setup.UserName = QStringLiteral("bench");
+    setup.WorkDate = QStringLiteral("2026-03-15");
+    setup.WorkstationNumber = QStringLiteral("1");
+    setup.Mapping = mapping();
+    return setup;
+}
+
 double seconds(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
 struct TSplit {
-    double read = 0, checks = 0, total = 0;
+    double read = 0, checks = 0, writes = 0, total = 0;
     int imported = 0;
 };
+
+// The rows as the import writes them: the mapped columns after the fixed ones.
+QStringList writeColumns()
+{
+    return QStringList{QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("ARCHIVE_TYPE_ID"),
+                       QStringLiteral("CREATE_NAME"), QStringLiteral("CREATE_DATE")}
+        + fields();
+}
 
 TSplit runImport(const QString& path)
 {
@@ -127,6 +155,8 @@ TSplit runImport(const QString& path)
         if (chars == 0)
             std::printf("nothing read\n");
     }
+    // Every row converted and kept, for the writes alone below.
+    std::vector<QVariantList> rows;
     {
         t.start();
         TSheetOpenResult opened = OpenSheetReader(path);
@@ -140,26 +170,43 @@ TSplit runImport(const QString& path)
         }
         int failed = 0;
         RunImportRows(*opened.Reader, {}, [&](const QVector<TSheetCell>& cells) {
+            QVariantList values{QStringLiteral("W%1").arg(rows.size()), QStringLiteral("001"), QStringLiteral("bench"),
+                                QDate(2026, 3, 15)};
             for (int i = 0; i < targets.size(); ++i) {
                 QVariant v;
                 if (!targets[i].isEmpty() && !ConvertImportCell(cells[i], kinds[i], widths[i], &v))
                     ++failed;
+                values << v;
             }
+            rows.push_back(std::move(values));
         });
         s.checks = seconds(t) - s.read;
         if (failed)
             std::printf("%d cells failed\n", failed);
     }
+    {
+        // The writes alone, in blocks as the import writes them; rolled back.
+        TBulkInsert insert(QXDatabaseName, IntakeVolumeTable, writeColumns());
+        for (QVariantList& row : rows)
+            insert.PrepareValues(row);
+        TTransactionScope scope(QXDatabaseName);
+        t.start();
+        for (size_t start = 0; start < rows.size(); start += 256) {
+            std::vector<const QVariantList*> block;
+            for (size_t i = start; i < std::min(rows.size(), start + 256); ++i)
+                block.push_back(&rows[i]);
+            if (!insert.InsertRows(block)) {
+                std::printf("writes failed: %s\n", qPrintable(insert.ErrorText()));
+                break;
+            }
+        }
+        s.writes = seconds(t);
+        scope.Rollback();
+        rows.clear();
+    }
     t.start();
     TSheetOpenResult opened = OpenSheetReader(path);
-    TVolumeImportSetup setup;
-    setup.Connection = QXDatabaseName;
-    setup.ImportTypeId = QStringLiteral("001");
-    setup.UserName = QStringLiteral("bench");
-    setup.WorkDate = QStringLiteral("2026-03-15");
-    setup.WorkstationNumber = QStringLiteral("1");
-    setup.Mapping = mapping();
-    const TVolumeImportResult result = RunVolumeImport(*opened.Reader, setup);
+    const TVolumeImportResult result = RunVolumeImport(*opened.Reader, benchSetup());
     s.total = seconds(t);
     s.imported = result.Imported;
     return s;
@@ -182,9 +229,46 @@ double runProcess(const QString& program, const QStringList& args, const QProces
 
 void report(const char* backend, const TSplit& s, double limit, const char* limitName)
 {
-    std::printf("%-10s import %7.2f s (read %.2f, checks %.2f, writes %.2f), %d rows; %s %.2f s; ratio %.2f\n", backend,
-                s.total, s.read, s.checks, s.total - s.read - s.checks, s.imported, limitName, limit,
+    // Each part timed alone; the import overlaps the reading and the checks with the writes.
+    std::printf("%-10s import %6.2f s, %d rows; alone: read %.2f, checks %.2f, writes %.2f; %s %.2f s; ratio %.2f\n",
+                backend, s.total, s.imported, s.read, s.checks, s.writes, limitName, limit,
                 limit > 0 ? s.total / limit : 0.0);
+}
+
+// For timing whole processes side by side: "--files DIR ROWS" writes
+// DIR/volumes.xlsx, DIR/volumes.csv and DIR/empty.db (the schema, no rows);
+// "--import-only XLSX DB" imports the workbook into the SQLite file DB.
+int wholeProcessMode(const QStringList& args)
+{
+    if (args.size() == 4 && args[1] == QLatin1String("--files")) {
+        const QDir dir(args[2]);
+        QStringList header;
+        if (!makeXlsx(dir.filePath(QStringLiteral("volumes.xlsx")), args[3].toInt())
+            || !makeCsv(dir.filePath(QStringLiteral("volumes.csv")), args[3].toInt(), &header))
+            return 1;
+        QFile::remove(dir.filePath(QStringLiteral("empty.db")));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QXDatabaseName);
+            db.setDatabaseName(dir.filePath(QStringLiteral("empty.db")));
+            QString error;
+            if (!db.open() || !PrepareOpenedConnection(QXDatabaseName) || !QxTest::CreateSchema(&error))
+                return 1;
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QXDatabaseName);
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("--import-only")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QXDatabaseName);
+        db.setDatabaseName(args[3]);
+        if (!db.open() || !PrepareOpenedConnection(QXDatabaseName))
+            return 1;
+        TSheetOpenResult opened = OpenSheetReader(args[2]);
+        if (!opened.Reader)
+            return 1;
+        return RunVolumeImport(*opened.Reader, benchSetup()).Imported > 0 ? 0 : 1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -192,8 +276,10 @@ void report(const char* backend, const TSplit& s, double limit, const char* limi
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     ResetRuntimeDefaults();
+    if (argc > 1 && QByteArray(argv[1]).startsWith("--"))
+        return wholeProcessMode(app.arguments());
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
     const QString xlsx = dir.filePath(QStringLiteral("volumes.xlsx"));
     const QString csv = dir.filePath(QStringLiteral("volumes.csv"));

@@ -318,6 +318,7 @@ void TImportKeyMaker::Start()
 {
     m_start = TDialect::ForConnection(m_connection).ServerNow(m_connection);
     m_elapsed.start();
+    m_ahead = 0;
     m_prefix.clear();
 }
 
@@ -333,10 +334,13 @@ int TImportKeyMaker::highestTaken(const QString& prefix) const
     int highest = -1;
     QSqlQuery q = openQuery(m_connection);
     for (const QString& table : m_tables) {
+        // The range lets the key's index find the second's keys; LIKE alone scans the table.
         runOrRaise(q,
                    QStringLiteral("SELECT MAX(") + m_keyColumn + QStringLiteral(") FROM ") + table
-                       + QStringLiteral(" WHERE ") + m_keyColumn + QStringLiteral(" LIKE ?"),
-                   {prefix + QString(RunningDigits, QLatin1Char('_'))});
+                       + QStringLiteral(" WHERE ") + m_keyColumn + QStringLiteral(" >= ? AND ") + m_keyColumn
+                       + QStringLiteral(" <= ? AND ") + m_keyColumn + QStringLiteral(" LIKE ?"),
+                   {prefix + QString(RunningDigits, QLatin1Char('0')), prefix + QString(RunningDigits, QLatin1Char('Z')),
+                    prefix + QString(RunningDigits, QLatin1Char('_'))});
         if (q.next()) {
             bool ok = false;
             const int taken = VariantToText(q.value(0)).mid(prefix.size()).toInt(&ok, 36);
@@ -353,7 +357,7 @@ QString TImportKeyMaker::Next()
     if (!m_elapsed.isValid())
         Start();
     for (;;) {
-        const qint64 elapsed = m_elapsed.elapsed();
+        const qint64 elapsed = m_elapsed.elapsed() + m_ahead;
         // The prefix is only worked out again when its second is over.
         if (m_prefix.isEmpty() || elapsed >= m_prefixUntil) {
             const QDateTime now = m_start.addMSecs(elapsed);
@@ -374,8 +378,9 @@ QString TImportKeyMaker::Next()
             key += QLatin1Char(digits[n % 36]);
             return key;
         }
-        // Every number of this second is taken: the next second has them all.
-        QThread::msleep(ulong(qMax<qint64>(1, m_prefixUntil - elapsed)));
+        // Every number of this second is taken: go on with the next second's,
+        // which are checked the same way, rather than wait for it.
+        m_ahead += m_prefixUntil - elapsed;
     }
 }
 

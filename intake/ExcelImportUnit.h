@@ -92,8 +92,9 @@ void RunImportRows(TSheetReader& reader, const std::function<void(int)>& progres
 // in two digits, the server date "yymmdd", the second of the day in five
 // digits and a running number in three base-36 digits. The running number
 // starts after the highest key of the same second already in the tables, and
-// a second that runs out of numbers waits for the next one, so keys of two
-// imports, two workstations or two fast rows never meet. They are longer than
+// a second that runs out of numbers goes on with the next second's (so fast
+// imports run a little ahead of the clock): keys of two imports, two
+// workstations or two fast rows never meet. They are longer than
 // every other generated key, so they never meet those either.
 class TImportKeyMaker {
 public:
@@ -117,6 +118,7 @@ private:
     QElapsedTimer m_elapsed;
     QString m_prefix;
     qint64 m_prefixUntil = 0; // elapsed milliseconds when the prefix's second ends
+    qint64 m_ahead = 0;       // milliseconds the keys have run ahead of the clock
     int m_next = 0;
 };
 

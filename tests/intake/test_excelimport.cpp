@@ -13,6 +13,7 @@
 #include "TestMain.h"
 #include "TransactionScopeUnit.h"
 #include "WorkspaceFixture.h"
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -162,6 +163,40 @@ class TestExcelImport : public QObject {
 private slots:
     void init() { ResetRuntimeDefaults(); }
     void cleanup() { SetServerClock({}); }
+
+    // Texts a date field takes: year, month and day with one separator, a time after blanks.
+    void textDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date"); // invalid: refused
+        QTest::newRow("dashes") << "2024-01-05" << QDate(2024, 1, 5);
+        QTest::newRow("slashes, one digit") << "2024/1/5" << QDate(2024, 1, 5);
+        QTest::newRow("dots") << "2024.12.31" << QDate(2024, 12, 31);
+        QTest::newRow("blanks around") << " 2024-02-29 " << QDate(2024, 2, 29);
+        QTest::newRow("time") << "2024-01-05 10:20" << QDate(2024, 1, 5);
+        QTest::newRow("time with seconds, two blanks") << "2024-01-05  9:05:59" << QDate(2024, 1, 5);
+        QTest::newRow("month 13") << "2024-13-01" << QDate();
+        QTest::newRow("no such day") << "2023-02-29" << QDate();
+        QTest::newRow("mixed separators") << "2024-01/05" << QDate();
+        QTest::newRow("two-digit year") << "24-01-05" << QDate();
+        QTest::newRow("three-digit month") << "2024-001-05" << QDate();
+        QTest::newRow("T before the time") << "2024-01-05T10:20" << QDate();
+        QTest::newRow("one-digit minutes") << "2024-01-05 10:2" << QDate();
+        QTest::newRow("one-digit seconds") << "2024-01-05 10:20:3" << QDate();
+        QTest::newRow("three-digit hour") << "2024-01-05 100:20" << QDate();
+        QTest::newRow("trailing text") << "2024-01-05x" << QDate();
+        QTest::newRow("full-width digits") << QString::fromUtf8("２０２４-01-05") << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void textDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QDate got;
+        QCOMPARE(ImportTextToDate(text, &got), date.isValid());
+        if (date.isValid())
+            QCOMPARE(got, date);
+    }
 
     // What each field kind takes from each kind of cell.
     void convertCell_data()
@@ -407,6 +442,28 @@ private slots:
             QVERIFY2(key.size() == 16 && key.startsWith(prefix.left(8)), qPrintable(key));
         QVERIFY(!keys.contains(prefix + "000"));
         QVERIFY(keys.contains(prefix + "001"));
+    }
+
+    // A second whose numbers run out goes on with the next second's, still
+    // after what that second already holds, without waiting for the clock.
+    void keysRunAheadOfAFullSecond_data() { AddBackendRows(); }
+    void keysRunAheadOfAFullSecond()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        SetServerClock([] { return QDateTime(QDate(2026, 3, 15), QTime(23, 59, 59, 10)); });
+        const QString last = QStringLiteral("0726031586399");
+        const QString next = QStringLiteral("0726031600000"); // the next day's first second
+        QVERIFY(addIntake(last + "ZZY", "001", "a") && AddVolume(next + "004", "001", "X", "已在档案"));
+        TImportKeyMaker keys(QXDatabaseName, QStringLiteral("7"), QStringLiteral("ARCHIVE_RECORD_ID"),
+                             {QStringLiteral("QX_TARCHIVE_MASTER_TABLE"), QStringLiteral("QX_ARCHIVE_MASTER_TABLE")});
+        keys.Start();
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(keys.Next(), last + "ZZZ");
+        QCOMPARE(keys.Next(), next + "005");
+        QCOMPARE(keys.Next(), next + "006");
+        QVERIFY(waited.elapsed() < 900);
     }
 
     // Without a mapped number the volumes are numbered by year over the whole intake table.
