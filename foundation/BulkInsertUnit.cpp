@@ -9,6 +9,7 @@
 #include <QTime>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <algorithm>
 #include <QLocale>
 
 namespace {
@@ -105,6 +106,12 @@ bool appendCopyField(QByteArray& line, const QVariant& v)
         break;
     default:
         return false;
+    }
+    // Most texts need no escape: appended whole.
+    const auto special = [](char c) { return c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\0'; };
+    if (std::none_of(text.cbegin(), text.cend(), special)) {
+        line += text;
+        return true;
     }
     for (const char c : std::as_const(text)) {
         switch (c) {
