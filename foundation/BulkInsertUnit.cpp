@@ -19,6 +19,11 @@ struct TUtf8Text {
     QByteArray Bytes;
 };
 
+// A value already as a field of COPY's text format.
+struct TCopyField {
+    QByteArray Bytes;
+};
+
 QString insertSql(const QString& table, const QStringList& columns, int rows)
 {
     QString one = QStringLiteral("(");
@@ -81,6 +86,10 @@ PGconn* postgresHandle(const QSqlDatabase& db)
 // send for it; false for what that format is not used for here.
 bool appendCopyField(QByteArray& line, const QVariant& v)
 {
+    if (v.metaType() == QMetaType::fromType<TCopyField>()) {
+        line += static_cast<const TCopyField*>(v.constData())->Bytes;
+        return true;
+    }
     if (isNullValue(v)) {
         line += "\\N";
         return true;
@@ -293,8 +302,19 @@ TBulkInsert::~TBulkInsert() = default;
 
 void TBulkInsert::PrepareValues(QVariantList& values) const
 {
-    if (!m_sqlite)
+    if (!m_sqlite) {
+        // Each value as its COPY field; a row with a value COPY is not used for stays as it is.
+        QVariantList fields;
+        fields.reserve(values.size());
+        for (const QVariant& v : std::as_const(values)) {
+            TCopyField field;
+            if (!appendCopyField(field.Bytes, v))
+                return;
+            fields << QVariant::fromValue(std::move(field));
+        }
+        values = std::move(fields);
         return;
+    }
     for (QVariant& v : values) {
         if (isNullValue(v))
             continue;
@@ -350,8 +370,8 @@ bool TBulkInsert::InsertRows(const std::vector<const QVariantList*>& rows)
         }
         return true;
     }
-    // Many rows go in one COPY; few, or values it is not used for, row by row.
-    if (m_impl->Pg && rows.size() > 1) {
+    // Rows go in one COPY; values COPY is not used for, row by row through QtSql.
+    if (m_impl->Pg) {
         const int copied = m_impl->copyRows(rows, &m_error);
         if (copied >= 0)
             return copied == 1;

@@ -1,9 +1,9 @@
 #pragma once
 // Appends many rows to one table fast, for the imports. On SQLite the row
 // statement is prepared once through the library itself (QtSql's binding costs
-// more than the insert); on PostgreSQL many rows go in one COPY, a single row
-// through QtSql. Values are stored exactly as QtSql would store them, so what
-// is read back is the same either way.
+// more than the insert); on PostgreSQL rows go in one COPY (a row holding a
+// value COPY is not used for, through QtSql). Values are stored exactly as
+// QtSql would store them, so what is read back is the same either way.
 //
 // The caller holds the transaction; a failed insert leaves the rows it wrote
 // in it (roll back to a savepoint to drop them).
@@ -21,8 +21,9 @@ public:
     TBulkInsert(const TBulkInsert&) = delete;
     TBulkInsert& operator=(const TBulkInsert&) = delete;
 
-    // Turns values into the form this back end binds fastest (on SQLite texts and
-    // dates become UTF-8 once); what is stored does not change. Safe to call on
+    // Turns values into the form this back end takes fastest (on SQLite texts and
+    // dates become UTF-8, on PostgreSQL every value its COPY field); what is
+    // stored does not change. A value set after this may be of any kind. Safe to call on
     // any thread while another one inserts, so the work can be done ahead.
     void PrepareValues(QVariantList& values) const;
 

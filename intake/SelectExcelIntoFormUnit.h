@@ -6,19 +6,12 @@
 // clearing of the type's intake volumes and the new ones are one transaction.
 // The intake list opens it through OpenExcelVolumeImport.
 #include "ExcelImportUnit.h"
-#include <QDialog>
+#include "ExcelImportWindowUnit.h"
 #include <QPointer>
-#include <memory>
 
 class QLabel;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
-class QTableView;
-class TErrorMsgForm;
 class TQXComboEdit;
 class TSelectArchivesTypeForm;
-class TSheetTableModel;
 
 struct TExcelVolumeImportSetup {
     QString Connection;     // empty: the program's connection
@@ -30,50 +23,24 @@ struct TExcelVolumeImportSetup {
     QWidget* Owner = nullptr;
 };
 
-class TSelectExcelIntoForm : public QDialog {
+class TSelectExcelIntoForm : public TExcelImportWindow {
     Q_OBJECT
 public:
     explicit TSelectExcelIntoForm(const TExcelVolumeImportSetup& setup, QWidget* owner = nullptr);
-    ~TSelectExcelIntoForm() override;
 
-    QLabel* Label56;
-    TQXComboEdit* QXComboEdit1; // the workbook's path
     QLabel* Label5;
     TQXComboEdit* QXComboEdit2; // the type's path
-    QStackedWidget* GridStack;
-    QTableView* DBGrid1;        // the worksheet
-    QTableView* DBGridShow;     // in front while no worksheet is open
-    QProgressBar* ProgressBar1;
-    QPushButton* Button_ok;     // "开始导入"
-    QPushButton* Button_Close;  // "关闭"
 
     QString ImportTypeId;
     QString ImportTypeName;
-    int ProgressCount = 0;
 
-    // The file dialog's choice: opens the workbook and shows its first worksheet.
-    void OpenWorkbook(const QString& path);
-    bool WorkbookOpen() const { return bool(m_reader); }
-    TSheetReader* Reader() const { return m_reader.get(); }
-
-    void QXComboEdit1ButtonClick();
     void QXComboEdit2ButtonClick();
-    void Button_okClick();
-    void Button_CloseClick() { done(2); }
-
-    void reject() override { done(2); }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void Button_okClick() override;
 
 private:
-    void closeWorkbook();
     void runImport(const QString& topTypeId);
 
     TExcelVolumeImportSetup m_setup;
-    QString m_connection;
-    std::unique_ptr<TSheetReader> m_reader;
-    TSheetTableModel* m_model;
     QPointer<TSelectArchivesTypeForm> m_picker;
 };
 

@@ -185,6 +185,47 @@ const QByteArray& roomForText()
     return comment;
 }
 
+// Whether a part's beginning, up to a start tag (of that local name, when one
+// is given), parses as in the part's own read, in UTF-8 (the pieces are cut
+// by bytes) and without a document type (its entities and attribute defaults
+// would not reach the pieces). That read checks prefixes against their
+// declarations (QXmlStreamReader::setDevice turns namespace processing on),
+// so the pieces are parsed so too; *scope gets the declarations in force at
+// the tag, as attributes for a piece's wrapper.
+bool headParses(const QByteArray& head, QStringView name, QByteArray* scope)
+{
+    QXmlStreamReader xml;
+    xml.addData(head);
+    std::vector<QXmlStreamNamespaceDeclarations> open;
+    for (;;) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument
+            || token == QXmlStreamReader::DTD)
+            return false;
+        if (token == QXmlStreamReader::EndElement && !open.empty())
+            open.pop_back();
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        open.push_back(xml.namespaceDeclarations());
+        if (name.isEmpty() || TZipXmlStream::LocalName(xml.qualifiedName()) == name)
+            break;
+    }
+    const QStringView encoding = xml.documentEncoding();
+    if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
+        return false;
+    if (scope) {
+        std::map<QString, QString> inForce; // the inner declaration of a prefix wins
+        for (const QXmlStreamNamespaceDeclarations& declarations : open)
+            for (const QXmlStreamNamespaceDeclaration& d : declarations)
+                inForce[d.prefix().toString()] = d.namespaceUri().toString();
+        scope->clear();
+        for (const auto& [prefix, uri] : inForce)
+            *scope += (prefix.isEmpty() ? QByteArray(" xmlns") : " xmlns:" + prefix.toUtf8()) + "=\""
+                + uri.toHtmlEscaped().toUtf8() + '"';
+    }
+    return true;
+}
+
 // Where the items of a part lie and how a piece of them is made parseable.
 class TPartCut {
 public:
@@ -201,7 +242,7 @@ public:
 };
 
 // The rows of a worksheet: the content of <sheetData>, each piece parsed as
-// "<d>" + piece + "</d>".
+// "<d>" + piece + "</d>", the <d> declaring the prefixes in force there.
 class TRowCut : public TPartCut {
 public:
     TStart Start(const QByteArray& pending, bool atEnd, qsizetype* start) override
@@ -223,6 +264,10 @@ public:
         const qsizetype gt = p < 0 ? -1 : pending.indexOf('>', p);
         if (gt < 0)
             return atEnd ? GiveUp : More;
+        QByteArray scope;
+        if (!headParses(pending.left(gt + 1), u"sheetData", &scope))
+            return GiveUp;
+        m_open = "<d" + scope + '>';
         if (pending[gt - 1] == '/')
             return Empty;
         *start = gt + 1;
@@ -239,8 +284,11 @@ public:
     }
     QByteArray Wrap(const QByteArray& piece, bool) const override
     {
-        return QByteArrayLiteral("<d>") + piece + QByteArrayLiteral("</d>");
+        return m_open + piece + QByteArrayLiteral("</d>");
     }
+
+private:
+    QByteArray m_open;
 };
 
 // The items of a shared-strings part: everything inside its root element.
@@ -299,13 +347,7 @@ public:
             return GiveUp; // nothing to gain, or a root the pieces would not see as an item
         m_head = data.left(gt + 1);
         m_close = "</" + name + ">";
-        // The pieces are cut by bytes: only UTF-8 keeps them whole.
-        QXmlStreamReader xml(m_head);
-        while (xml.readNext() != QXmlStreamReader::StartElement)
-            if (xml.hasError())
-                return GiveUp;
-        const QStringView encoding = xml.documentEncoding();
-        if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
+        if (!headParses(m_head, QStringView(), nullptr))
             return GiveUp;
         *start = gt + 1;
         return Items;
@@ -557,6 +599,7 @@ using TRowPipeline = TPiecePipeline<TParsedRow>;
 // The shared strings of one piece.
 bool parseStringPiece(TZipXmlStream& stream, std::vector<QString>& strings)
 {
+    stream.Xml().setNamespaceProcessing(true); // see headParses
     bool root = true;
     for (;;) {
         const auto token = stream.Next();
@@ -905,6 +948,7 @@ bool TXlsxSheetReader::toSheetData(QString* reason)
     m_pipeline = std::make_unique<TRowPipeline>(
         m_zip, m_sheetPart, SheetLimits::MaxSheetXmlBytes, QByteArrayLiteral("row"), std::make_unique<TRowCut>(),
         [this, columns](TZipXmlStream& stream, std::vector<TParsedRow>& rows) {
+            stream.Xml().setNamespaceProcessing(true); // see headParses
             QString value, why;
             for (;;) {
                 TParsedRow row;

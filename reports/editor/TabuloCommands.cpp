@@ -35,6 +35,9 @@ QByteArray controlStream(TReportControl& control)
 
 void TTabuloForm::setCaption(const QString& text) { setWindowTitle(text); }
 
+// A template of the catalogue is named by its title, so the caption says which one is open.
+void TTabuloForm::showTemplateTitle() { setCaption(TemplateTitle.isEmpty() ? NoTemplateCaption : TemplateTitle); }
+
 bool TTabuloForm::needCell(const QString& text)
 {
     if (ReportControl1->LastSelectedCell())
@@ -61,13 +64,22 @@ bool TTabuloForm::readStoredTemplate(const QString& id)
     }
     QBuffer buffer(&*stream);
     buffer.open(QIODevice::ReadOnly);
-    return ReportControl1->LoadFromStream(buffer, 0);
+    if (!ReportControl1->LoadFromStream(buffer, 0))
+        return false;
+    ReportControl1->MeasureCells();
+    return true;
 }
 
 void TTabuloForm::LoadCurrentTemplate()
 {
     if (!readStoredTemplate(Setup.PrintID))
         return;
+    try {
+        TemplateTitle = ReadTemplateTitle(Setup.DatabaseName, Setup.PrintID);
+    } catch (const EDatabaseError&) {
+        TemplateTitle.clear();
+    }
+    showTemplateTitle();
     resetTemplateRecord();
     ZoomPercent = 100;
     ShowZoom();
@@ -84,6 +96,7 @@ bool TTabuloForm::OpenTemplateFile(const QString& name)
     }
     if (!ReportControl1->LoadFromFile(name))
         return false; // the control said why; the window stays as it was
+    ReportControl1->MeasureCells();
     TemplateOpen = true;
     FileName = name;
     Saved = true;
@@ -113,6 +126,7 @@ void TTabuloForm::FileOpenClick()
             return;
         Setup.PrintID = id;
         TemplateTitle = title;
+        showTemplateTitle();
         resetTemplateRecord();
         ZoomPercent = 100;
         ShowZoom();
@@ -174,6 +188,7 @@ bool TTabuloForm::saveToDatabase()
     SavedCatalogueId = result.Id;
     Setup.PrintID = result.Id;
     TemplateTitle = title;
+    showTemplateTitle();
     Saved = true;
     FromDatabase = true;
     return true;

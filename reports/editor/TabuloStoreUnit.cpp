@@ -52,6 +52,13 @@ std::optional<QByteArray> ReadTemplateContent(const QString& connection, const Q
     return q.value(0).toByteArray();
 }
 
+QString ReadTemplateTitle(const QString& connection, const QString& id)
+{
+    QSqlQuery q = OpenSqlOnDatabase(
+        connection, QStringLiteral("SELECT PRINT_NAME FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = ?"), {id});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 bool WriteTemplateContent(const QString& connection, const QString& table, const QString& id,
                           const QByteArray& stream)
 {

@@ -15,6 +15,10 @@ inline const QString CatalogueFullText = QStringLiteral("不能超过10个报表
 // table is not one of the five). Failures raise.
 std::optional<QByteArray> ReadTemplateContent(const QString& connection, const QString& table, const QString& id);
 
+// The catalogue title (PRINT_NAME) of id; empty when it has no catalogue row.
+// Failures raise.
+QString ReadTemplateTitle(const QString& connection, const QString& id);
+
 // Rewrites (or adds) the content row of id; the catalogue row is not touched.
 // False when it could not be stored.
 bool WriteTemplateContent(const QString& connection, const QString& table, const QString& id,

@@ -185,6 +185,7 @@ private:
     void installDefaultPrompts();
     void applySetup();
     void setCaption(const QString& text);
+    void showTemplateTitle();
     bool needCell(const QString& text);
     void changed() { Saved = false; }
     void resetTemplateRecord();

@@ -103,6 +103,9 @@ public:
     void FreeEdit();
     void ResetContent();
     void UpdateLines();
+    // Measures every cell again with this machine's fonts and lays the lines out, as
+    // the run time does; a stream keeps the heights measured where it was written.
+    void MeasureCells();
 
     // ---- Storage ----
     bool SaveToStream(QIODevice& device, qint64 position);

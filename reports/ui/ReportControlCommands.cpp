@@ -42,6 +42,20 @@ void TReportControl::UpdateLines()
     update();
 }
 
+void TReportControl::MeasureCells()
+{
+    // Merged cells are measured through their owners in UpdateLines.
+    for (int i = 0; i < LineCount(); ++i) {
+        TReportLine* line = Line(i);
+        for (int k = 0; k < line->CellCount(); ++k) {
+            TReportCell* cell = line->Cell(k);
+            if (!cell->OwnerCell() && cell->OwnedCellCount() == 0)
+                cell->CalcMinHeight();
+        }
+    }
+    UpdateLines();
+}
+
 void TReportControl::forgetCell(const TReportCell* cell)
 {
     m_selected.removeAll(const_cast<TReportCell*>(cell));

@@ -2,8 +2,10 @@
 // which catalogue row a second save renames, what a refused title leaves, the close
 // question after typing, the tool bar's font, and one run through the window that
 // designs a template, saves it, opens it again and prints it to PDF.
+#include "DefaultTemplatesUnit.h"
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
+#include "ReportRunFixture.h"
 #include "QXFun.h"
 #include "ReportControl.h"
 #include "ReportPrintUnit.h"
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMap>
 #include <QSpinBox>
@@ -253,6 +256,51 @@ private slots:
         QCOMPARE(messages.Texts(), QStringList{QStringLiteral("数据库里没有找到报表模版文件")});
         QCOMPARE(form.ReportControl1->LineCount(), 0);
         QVERIFY(!form.FromDatabase);
+        QCOMPARE(form.windowTitle(), QStringLiteral("[无报表]"));
+    }
+
+    // A stored template carries the heights measured where it was written (the
+    // default ones with fixed metrics); the editor lays its cells out with this
+    // machine's fonts, as the pages of its preview are.
+    void storedTemplateIsMeasuredAsItPrints_data() { QxTest::AddBackendRows(); }
+    void storedTemplateIsMeasuredAsItPrints()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        InstallFontSubstitutions();
+        const QByteArray stream = DefaultTemplateStream(QStringLiteral("200700000007"));
+        QVERIFY(seed(QStringLiteral("档案资料"), QStringLiteral("BX7"), stream));
+        TMessageRecorder messages;
+        TTabuloForm form(setupFor(QStringLiteral("BX7")));
+        form.LoadCurrentTemplate();
+        QCOMPARE(form.windowTitle(), QStringLiteral("档案资料"));
+        const TReportCell* title = form.ReportControl1->Cell(1, 0);
+        QCOMPARE(title->CellText(), QStringLiteral("档案资料目录"));
+        const TReportRect text = title->TextRect();
+        QVERIFY2(text.Height() >= QFontMetrics(title->LogFont().ToQFont()).height(),
+                 qPrintable(QString::number(text.Height())));
+
+        TReportRunTime run;
+        QByteArray copy = stream;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QVERIFY(run.LoadTemplateStream(buffer, 0));
+        run.DefaultDataSet = std::make_shared<TFakeDataSet>(
+            QList<TFakeDataSet::TField>{{QStringLiteral("ARCHIVE_ID"), TReportFieldKind::Text},
+                                        {QStringLiteral("ARCHIVE_NAME"), TReportFieldKind::Text},
+                                        {QStringLiteral("CREATE_NAME"), TReportFieldKind::Text},
+                                        {QStringLiteral("CREATE_DATE"), TReportFieldKind::Text}},
+            QList<QVariantList>{{QStringLiteral("1"), QStringLiteral("会议记录"), QStringLiteral("张三"),
+                                 QStringLiteral("2026-12-26")}});
+        QCOMPARE(run.BuildReport(), 1);
+        QVERIFY(run.LoadPage(1));
+        const TReportCell* printed = run.PageLines().Line(1)->Cell(0);
+        QCOMPARE(printed->CellText(), title->CellText());
+        const TReportRect cell = title->CellRect(), page = printed->CellRect(), pageText = printed->TextRect();
+        QCOMPARE(cell.Height(), page.Height());
+        QCOMPARE(text.Top - cell.Top, pageText.Top - page.Top);
+        QCOMPARE(text.Height(), pageText.Height());
+        QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
     }
 
     void saveAsMakesOneNewRowAndRenamesIt_data() { QxTest::AddBackendRows(); }
@@ -274,6 +322,7 @@ private slots:
         const QString copy = form.Setup.PrintID;
         QVERIFY(copy != QStringLiteral("BX1"));
         QCOMPARE(catalogue(), (QStringList{copy + QStringLiteral("=副本一"), QStringLiteral("BX1=档案目录")}));
+        QCOMPARE(form.windowTitle(), QStringLiteral("副本一"));
         form.ReportControl1->Cell(0, 0)->SetCellText(QStringLiteral("改过"));
         form.FileSaveClick();
         QVERIFY(messages.IsEmpty());
@@ -295,6 +344,7 @@ private slots:
         form.FileOpenClick();
         QCOMPARE(form.Setup.PrintID, QStringLiteral("BX3"));
         QCOMPARE(form.TemplateTitle, QStringLiteral("第三"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("第三"));
         form.FileSaveClick();
         QCOMPARE(catalogue().size(), 4);
         QVERIFY(catalogue().contains(copy + QStringLiteral("=副本二")));
@@ -756,7 +806,7 @@ private slots:
         QCOMPARE(form.Setup.PrintID, QStringLiteral("BX1"));
         QCOMPARE(form.TemplateTitle, QStringLiteral("档案目录"));
         QVERIFY(form.FromDatabase);
-        QCOMPARE(form.windowTitle(), QStringLiteral("[无报表]"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("档案目录"));
         // Without a content table nothing opens.
         form.Setup.TemplateTable.clear();
         form.FileOpenClick();
@@ -789,11 +839,12 @@ private slots:
             seen = editor->ReportControl1->Cell(0, 0)->CellText() + QLatin1Char('|') + editor->Setup.PrintID
                    + QLatin1Char('|') + QString::number(editor->FromDatabase)
                    + QString::number(bool(editor->windowState() & Qt::WindowMaximized))
-                   + QLatin1Char('|') + QString::number(editor->MasterListBox->count());
+                   + QLatin1Char('|') + QString::number(editor->MasterListBox->count()) + QLatin1Char('|')
+                   + editor->windowTitle();
             editor->close();
         });
         chooser.button_Edit->click();
-        QCOMPARE(seen, QStringLiteral("旧|BX1|11|2"));
+        QCOMPARE(seen, QStringLiteral("旧|BX1|11|2|档案目录"));
 
         whenShown<TTabuloForm>([&](TTabuloForm* editor) {
             seen = QString::number(editor->ReportControl1->LineCount()) + editor->Setup.PrintType;

@@ -575,6 +575,7 @@ void TestSheetReader::xlsxStringsOnThreads_data()
                                            << "<si><t><![CDATA[c</si>" + filler + "]]></t></si>"
                                            << QStringLiteral("c</si>") + QString::fromLatin1(filler);
     QTest::newRow("damaged item") << QByteArray() << QByteArray() << QByteArray("<si><t>a</si>") << QString();
+    QTest::newRow("undeclared prefix") << QByteArray() << QByteArray() << QByteArray("<X:si/>") << QString();
 }
 
 // Shared strings over many pieces read on worker threads give what the read
@@ -778,6 +779,10 @@ void TestSheetReader::refusals_data()
     WriteZip(path("range.xlsx"), MinimalXlsx("<dimension ref=\"A1:XFD1048576\"/><sheetData/>"));
     WriteZip(path("noworksheet.xlsx"), MinimalXlsx("<sheetData/>").mid(0, 3));
     WriteZip(path("badxml.xlsx"), MinimalXlsx("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"));
+    WriteZip(path("badprefix.xlsx"), MinimalXlsx("<dimension ref=\"A1:A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                                 "<X:c/></row></sheetData>"));
+    WriteZip(path("badhead.xlsx"), MinimalXlsx("<dimension ref=\"A1:A1\"/><sheetViews><sheetView></sheetViews>"
+                                               "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
 
     QTest::newRow("missing file") << "missing.xlsx";
     QTest::newRow("a folder") << "folder.xls";
@@ -794,6 +799,8 @@ void TestSheetReader::refusals_data()
     QTest::newRow("used range too large") << "range.xlsx";
     QTest::newRow("no workbook relationships") << "noworksheet.xlsx";
     QTest::newRow("damaged worksheet XML") << "badxml.xlsx";
+    QTest::newRow("damage before the rows, read on threads") << "badhead.xlsx";
+    QTest::newRow("undeclared prefix in a row, read on threads") << "badprefix.xlsx";
 }
 
 void TestSheetReader::refusals()
