@@ -70,13 +70,13 @@ TFieldsData column(const char* name, const char* caption, const char* kind, bool
     return f;
 }
 
-// Grid widths count characters of the old interface font; a whole date needs its ten
-// digits and dashes in this one, plus the cell's text margins.
+// A whole date: its ten digits and dashes plus the cell's text margins.
 int dateColumnChars(const QWidget* grid)
 {
-    const int pixels = grid->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 8;
+    const TGridWidths widths(grid->font());
+    const int pixels = grid->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + TGridWidths::Padding;
     int chars = 10;
-    while (PixelsFromChars(chars) < pixels)
+    while (widths.ShownFromChars(chars) < pixels)
         ++chars;
     return chars;
 }

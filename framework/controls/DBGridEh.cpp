@@ -1,6 +1,7 @@
 #include "DBGridEh.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
@@ -185,6 +186,30 @@ int PixelsFromChars(int chars)
     return int(negative ? -pixels : pixels);
 }
 
+TGridWidths::TGridWidths(const QFont& font)
+{
+    const QFontMetricsF fm(font);
+    double widest = fm.horizontalAdvance(QChar(0x6838)) / 2; // 核
+    for (char16_t c : u"0123456789-:.")
+        if (c)
+            widest = qMax(widest, fm.horizontalAdvance(QChar(c)));
+    m_charWidth = qMax(6.25, widest);
+}
+
+int TGridWidths::ShownFromStored(int pixels) const
+{
+    if (pixels <= 0)
+        return 0;
+    return int(std::lround(pixels * m_charWidth / 6.25)) + Padding;
+}
+
+int TGridWidths::StoredFromShown(int pixels) const
+{
+    if (pixels <= Padding)
+        return 0;
+    return int(std::lround((pixels - Padding) * 6.25 / m_charWidth));
+}
+
 QString RoundFooterText(const TFieldsData& definition, const QString& footerText)
 {
     if (definition.Decimals.isEmpty() || definition.Kind != QLatin1String("N") || footerText.isEmpty())
@@ -295,14 +320,15 @@ void TCustomDBGridEh::BuildDefaultColumns()
     const bool was = m_programmatic;
     m_programmatic = true;
     const QFontMetrics fm(font());
+    const TGridWidths widths(font());
     for (int c = 0; c < m_query->FieldCount() && c < ColumnCount(); ++c) {
         const TQXFieldInfo& info = m_query->FieldInfo(c);
         int width;
         if (info.DisplayWidth > 0) {
-            width = PixelsFromChars(info.DisplayWidth);
+            width = widths.ShownFromChars(info.DisplayWidth);
         } else {
             const int chars = info.Length > 0 ? qMin(info.Length, 40) : 10;
-            width = qMax(PixelsFromChars(chars), fm.horizontalAdvance(info.DisplayLabel) + 8);
+            width = qMax(widths.ShownFromChars(chars), fm.horizontalAdvance(info.DisplayLabel) + 8);
         }
         SetColumnVisible(c, info.Visible);
         SetColumnWidth(c, width);

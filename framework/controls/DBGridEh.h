@@ -78,6 +78,24 @@ void PaintRowsBelowRecords(QTableView* grid, QPainter& painter, int y, int rows,
 int CharsFromPixels(int pixels);
 int PixelsFromChars(int chars);
 
+// Stored widths (definitions, layout tables) count PixelsFromChars pixels, 6.25 a character.
+// On the screen a character takes what the grid's font draws: its widest digit or half a CJK
+// glyph (a CJK glyph counts two characters, as in the field widths), never less than 6.25;
+// a shown width adds the cell's text margins and its grid line. Stored -> shown -> stored gives
+// the stored width back, so a layout does not move from one opening to the next.
+class TGridWidths {
+public:
+    explicit TGridWidths(const QFont& font);
+    static constexpr int Padding = 6; // 2 pixels left of the text, 3 right, 1 grid line
+    double CharWidth() const { return m_charWidth; }
+    int ShownFromStored(int pixels) const;
+    int StoredFromShown(int pixels) const;
+    int ShownFromChars(int chars) const { return ShownFromStored(PixelsFromChars(chars)); }
+
+private:
+    double m_charWidth = 6.25;
+};
+
 // ---- Grid events ------------------------------------------------------------------
 
 enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };

@@ -38,10 +38,11 @@ void TDBGrid::BuildDefaultColumns()
     if (!m_query)
         return;
     const QFontMetrics fm(font());
+    const TGridWidths widths(font());
     for (int c = 0; c < m_query->FieldCount() && c < horizontalHeader()->count(); ++c) {
         const TQXFieldInfo& info = m_query->FieldInfo(c);
         const int chars = info.DisplayWidth > 0 ? info.DisplayWidth : info.Length > 0 ? qMin(info.Length, 40) : 10;
-        int width = PixelsFromChars(chars);
+        int width = widths.ShownFromChars(chars);
         if (info.DisplayWidth <= 0)
             width = qMax(width, fm.horizontalAdvance(info.DisplayLabel) + 8);
         horizontalHeader()->setSectionHidden(c, !info.Visible);

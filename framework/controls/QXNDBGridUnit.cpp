@@ -298,9 +298,10 @@ void TQXNDBGrid::columnWidthsChanged()
     if (!m_lists || !Query() || !Query()->GetActive() || !m_colWidthChange)
         return;
     TLayoutLists& l = *m_lists;
+    const TGridWidths widths(font());
     for (int c : columnsInPosition()) {
         const QString name = FieldNameOfColumn(c);
-        const int width = ColumnWidth(c);
+        const int width = widths.StoredFromShown(ColumnWidth(c));
         const int i = l.LayoutFieldNames.indexOf(name);
         if (i >= 0) {
             const int b = CharsFromPixels(width);
@@ -335,7 +336,7 @@ void TQXNDBGrid::columnMoved()
                 l.LayoutOrders << QStringLiteral("0");
             l.LayoutOrders[i] = QString::number(ColumnPosition(c));
         } else {
-            l.LayoutWidths << QString::number(ColumnWidth(c));
+            l.LayoutWidths << QString::number(TGridWidths(font()).StoredFromShown(ColumnWidth(c)));
             l.LayoutFieldNames << name;
             l.LayoutOrders << QString::number(ColumnPosition(c));
             l.StoredWidths << QStringLiteral("1");

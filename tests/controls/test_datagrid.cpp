@@ -7,6 +7,7 @@
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "TestDatabase.h"
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTest>
 #include <memory>
@@ -90,8 +91,13 @@ struct TWindow {
     }
     int Col(const QString& field) const { return Grid.ColumnOfField(field); }
     QString Footer(const QString& field) const { return Grid.FooterText(Col(field)); }
+    // Widths here count stored pixels; the grid shows them in its font's character width.
+    int Width(const QString& field) const { return TGridWidths(Grid.font()).StoredFromShown(Grid.ColumnWidth(Col(field))); }
     // What the user does with the mouse.
-    void Drag(const QString& field, int width) { Grid.horizontalHeader()->resizeSection(Col(field), width); }
+    void Drag(const QString& field, int width)
+    {
+        Grid.horizontalHeader()->resizeSection(Col(field), TGridWidths(Grid.font()).ShownFromStored(width));
+    }
     void Move(const QString& field, int position)
     {
         QHeaderView* h = Grid.horizontalHeader();
@@ -339,7 +345,7 @@ private slots:
         int defaultNameWidth = 0;
         {
             TWindow a("U1", volumeDefinitions());
-            defaultNameWidth = a.Grid.ColumnWidth(a.Col("ARCHIVE_NAME"));
+            defaultNameWidth = a.Width("ARCHIVE_NAME");
             a.Drag("ARCHIVE_NAME", 200);
             a.Drag("AMOUNT", 120);
             a.Move("PAGES", 0);
@@ -351,15 +357,15 @@ private slots:
         QVERIFY(storedLayout("U2").isEmpty());
         {
             TWindow a("U1", volumeDefinitions());
-            QCOMPARE(a.Grid.ColumnWidth(a.Col("ARCHIVE_NAME")), 200);
-            QCOMPARE(a.Grid.ColumnWidth(a.Col("AMOUNT")), PixelsFromChars(CharsFromPixels(120)));
+            QCOMPARE(a.Width("ARCHIVE_NAME"), 200);
+            QCOMPARE(a.Width("AMOUNT"), PixelsFromChars(CharsFromPixels(120)));
             QCOMPARE(a.Grid.ColumnPosition(a.Col("PAGES")), 0);
             QCOMPARE(a.Grid.ColumnPosition(a.Col("ARCHIVE_ID")), 1);
             QCOMPARE(a.Defs[1].Width, 32); // the query's definitions got the characters
         }
         {
             TWindow b("U2", volumeDefinitions());
-            QCOMPARE(b.Grid.ColumnWidth(b.Col("ARCHIVE_NAME")), defaultNameWidth);
+            QCOMPARE(b.Width("ARCHIVE_NAME"), defaultNameWidth);
             QCOMPARE(b.Grid.ColumnPosition(b.Col("PAGES")), 3);
             b.Close(); // nothing changed: nothing stored
         }
@@ -367,7 +373,7 @@ private slots:
         {
             // Another window name is another layout.
             TWindow a("U1", volumeDefinitions(), "IntoArchiveForm");
-            QCOMPARE(a.Grid.ColumnWidth(a.Col("ARCHIVE_NAME")), defaultNameWidth);
+            QCOMPARE(a.Width("ARCHIVE_NAME"), defaultNameWidth);
         }
     }
 
@@ -392,7 +398,7 @@ private slots:
             TWindow w("U1", volumeDefinitions());
             QMap<QString, int> widths;
             for (QString f : {"ARCHIVE_ID", "ARCHIVE_NAME", "AMOUNT", "PAGES", "NOTE"})
-                widths[f] = w.Grid.ColumnWidth(w.Col(f));
+                widths[f] = w.Width(f);
             if (cycle % 2 == 1)
                 w.Drag("ARCHIVE_ID", widths["ARCHIVE_ID"] + 1); // touches every column's entry
             w.Close();
@@ -408,6 +414,46 @@ private slots:
         QCOMPARE(previousRows.value("ARCHIVE_NAME").section('/', 0, 0), QString("155"));
         QCOMPARE(previousRows.value("AMOUNT").section('/', 0, 0), QString("97"));
         QCOMPARE(previousWidths.value("ARCHIVE_NAME"), 156);
+    }
+
+    // Columns of a date's and a status's width show them whole in the grid's font, also from a
+    // layout stored at those widths before, and that stored layout does not move.
+    void columnsHoldTheirTexts_data() { QxTest::AddBackendRows(); }
+    void columnsHoldTheirTexts()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        makeVolumes({{"A1", "未审核", 1.5, 10, "2026-12-27"}, {"A2", "已审核", 2, 20, "2026-01-01"}});
+        TFieldsDataArray defs = volumeDefinitions();
+        defs[1].Width = 6;
+        defs[4].Width = 10;
+        auto holds = [](TWindow& w) {
+            const QFontMetrics fm(w.Grid.font());
+            const int status = w.Grid.ColumnWidth(w.Col("ARCHIVE_NAME"));
+            const int date = w.Grid.ColumnWidth(w.Col("NOTE"));
+            QVERIFY2(status >= fm.horizontalAdvance("未审核") + TGridWidths::Padding, qPrintable(QString::number(status)));
+            QVERIFY2(date >= fm.horizontalAdvance("2026-12-27") + TGridWidths::Padding, qPrintable(QString::number(date)));
+        };
+        {
+            TWindow w("U1", defs);
+            holds(w);
+            QCOMPARE(w.Width("NOTE"), PixelsFromChars(10));
+        }
+        // Rows as a grid of 6.25-pixel characters stored them.
+        const QStringList fields{"ARCHIVE_ID", "ARCHIVE_NAME", "AMOUNT", "PAGES", "NOTE"};
+        const QList<int> stored{100, PixelsFromChars(6), 100, 100, PixelsFromChars(10)};
+        for (int i = 0; i < fields.size(); ++i)
+            storeRow("U1", fields[i], stored[i], i);
+        const QMap<QString, QString> before = storedLayout("U1");
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            TWindow w("U1", defs);
+            holds(w);
+            w.Drag("PAGES", 150 + cycle * 40); // records every column's width
+            w.Close();
+            const QMap<QString, QString> after = storedLayout("U1");
+            for (const char* f : {"ARCHIVE_NAME", "NOTE"})
+                QCOMPARE(after.value(f), before.value(f));
+        }
     }
 
     // A width change within one character of a wide column is no change; a narrow one always is.
@@ -523,7 +569,7 @@ private slots:
             QCOMPARE(rec.Messages[0].kind, TMessageKind::Question);
             QVERIFY(storedLayout("U1").isEmpty());
             // The columns stay as they are until the window opens again, and closing writes nothing back.
-            QCOMPARE(w.Grid.ColumnWidth(w.Col("ARCHIVE_NAME")), 200);
+            QCOMPARE(w.Width("ARCHIVE_NAME"), 200);
             w.Drag("ARCHIVE_NAME", 250);
             w.Close();
             QVERIFY(storedLayout("U1").isEmpty());
@@ -531,7 +577,7 @@ private slots:
         QCOMPARE(storedLayout("U2").size(), 1);
         TWindow again("U1", volumeDefinitions());
         QVERIFY(again.Grid.ColumnVisible(again.Col("NOTE")));
-        QVERIFY(again.Grid.ColumnWidth(again.Col("ARCHIVE_NAME")) != 200);
+        QVERIFY(again.Width("ARCHIVE_NAME") != 200);
     }
 
     void resetForAllUsers_data() { QxTest::AddBackendRows(); }
@@ -572,7 +618,7 @@ private slots:
         w.Query.CloseQuery();
         w.Grid.FormName = "ArchiveFormG002";
         w.Query.OpenQuery();
-        QVERIFY(w.Grid.ColumnWidth(w.Col("ARCHIVE_NAME")) != 210);
+        QVERIFY(w.Width("ARCHIVE_NAME") != 210);
         w.Drag("ARCHIVE_NAME", 120);
         w.Close();
         QCOMPARE(storedLayout("U1", "ArchiveFormG002").value("ARCHIVE_NAME"), QString("120/1"));
@@ -649,7 +695,7 @@ private slots:
         w.Close();
         QVERIFY(rec.IsEmpty());
         QCOMPARE(storedLayout("", "").value("ARCHIVE_NAME"), QString("300/0"));
-        QVERIFY(w.Grid.ColumnWidth(w.Col("ARCHIVE_NAME")) == 222);
+        QVERIFY(w.Width("ARCHIVE_NAME") == 222);
     }
 
     // Values that would break a statement are only values.
@@ -667,7 +713,7 @@ private slots:
         }
         QCOMPARE(storedLayout(user, "Form' OR '1'='1").value("ARCHIVE_NAME"), QString("190/1"));
         TWindow w(user, volumeDefinitions(), "Form' OR '1'='1");
-        QCOMPARE(w.Grid.ColumnWidth(w.Col("ARCHIVE_NAME")), PixelsFromChars(CharsFromPixels(190)));
+        QCOMPARE(w.Width("ARCHIVE_NAME"), PixelsFromChars(CharsFromPixels(190)));
     }
 
     void unknownLayoutTableRefused_data() { QxTest::AddBackendRows(); }

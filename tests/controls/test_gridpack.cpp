@@ -4,6 +4,7 @@
 #include "DBSumLst.h"
 #include "FontSetupUnit.h"
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -195,6 +196,68 @@ private slots:
             const int shown = PixelsFromChars(CharsFromPixels(w));
             QCOMPARE(PixelsFromChars(CharsFromPixels(shown)), shown);
             QVERIFY(qAbs(shown - w) <= 4);
+        }
+    }
+
+    // With the program's grid font a column of a field's width shows that field's text whole:
+    // a ten-character date, a status of three CJK glyphs (two characters each).
+    void shownWidthsHoldTheirTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("chars");
+        QTest::newRow("date") << "2026-12-27" << 10;
+        QTest::newRow("widest digits") << "0000-00-00" << 10;
+        QTest::newRow("status") << "未审核" << 6;
+        QTest::newRow("other status") << "已审核" << 6;
+        QTest::newRow("two glyphs") << "绝密" << 4;
+        QTest::newRow("date and time") << "2026-12-27 13:45:09" << 19;
+    }
+    void shownWidthsHoldTheirTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, chars);
+        TDBGridEh grid;
+        const TGridWidths widths(grid.font());
+        const int needed = QFontMetrics(grid.font()).horizontalAdvance(text) + TGridWidths::Padding;
+        qInfo("%s: %s, %.2f px a character, %d px shown, %d needed, %d at 6.25 px", qPrintable(text),
+              qPrintable(grid.font().family()), widths.CharWidth(), widths.ShownFromChars(chars), needed,
+              PixelsFromChars(chars));
+        QVERIFY2(widths.ShownFromChars(chars) >= needed,
+                 qPrintable(QString("%1 < %2").arg(widths.ShownFromChars(chars)).arg(needed)));
+    }
+
+    // Stored -> shown -> stored gives the stored width back in any font, so a layout never moves;
+    // a width of 0 stays 0, and a wider stored width never shows narrower.
+    void shownWidthsRoundTrip_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::newRow("program font") << 0;
+        QTest::newRow("small font") << 7;
+        QTest::newRow("large font") << 23;
+    }
+    void shownWidthsRoundTrip()
+    {
+        QFETCH(int, pixelSize);
+        QFont font = QApplication::font();
+        if (pixelSize > 0)
+            font.setPixelSize(pixelSize);
+        const TGridWidths widths(font);
+        QVERIFY(widths.CharWidth() >= 6.25);
+        QCOMPARE(widths.ShownFromStored(0), 0);
+        QCOMPARE(widths.StoredFromShown(0), 0);
+        int previous = 0;
+        for (int w = 0; w <= 2500; ++w) {
+            const int shown = widths.ShownFromStored(w);
+            QCOMPARE(widths.StoredFromShown(shown), w);
+            QVERIFY(shown >= previous);
+            previous = shown;
+        }
+        for (int c = 0; c <= 400; ++c)
+            QCOMPARE(CharsFromPixels(widths.StoredFromShown(widths.ShownFromChars(c))), c);
+        // Whatever width a user drags to, it reads back the same from the second time on.
+        for (int shown = 0; shown <= 1500; ++shown) {
+            const int stored = widths.StoredFromShown(shown);
+            QCOMPARE(widths.StoredFromShown(widths.ShownFromStored(stored)), stored);
         }
     }
 

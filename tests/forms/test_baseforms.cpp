@@ -389,7 +389,8 @@ private slots:
         grid->resize(400, 200);
         w->show();
         w->Query->OpenQuery();
-        grid->horizontalHeader()->resizeSection(grid->ColumnOfField(QStringLiteral("NAME")), 234);
+        grid->horizontalHeader()->resizeSection(grid->ColumnOfField(QStringLiteral("NAME")),
+                                                TGridWidths(grid->font()).ShownFromStored(234));
         QVERIFY(w->close());
         settle();
         QVERIFY(!w);
