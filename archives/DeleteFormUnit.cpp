@@ -3,6 +3,7 @@
 #include "ArchiveDeletionUnit.h"
 #include "DeleteArchivesFormUnit.h"
 #include "QXFileUnit.h"
+#include "QXChildUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "QXThreadUnit.h"
@@ -132,7 +133,11 @@ void TDeleteDataForm::deleteReturnedLoans()
 
 std::optional<QStringList> TDeleteDataForm::runPreview()
 {
-    TDeleteArchivesForm preview(nullptr);
+    // Kept above the option window, but centred over the main window as the other
+    // lists are over their large workspaces: the option window is smaller than the list.
+    TDeleteArchivesForm preview(this);
+    if (QWidget* main = TQXFormMessages::MainForm())
+        preview.move(main->frameGeometry().center() - QPoint(preview.width() / 2, preview.height() / 2));
     if (preview.ShowModal() != mrOk)
         return std::nullopt;
     return preview.ListedKeys();

@@ -58,6 +58,9 @@ TEditArchivesLendForm::TEditArchivesLendForm(TQXQuery* query, const TProgramRigh
     label("归还日期", 664, 32);
     for (TQXDBComboEdit* date : {QXDBComboEdit2, QXDBComboEdit4, QXDBComboEdit3})
         date->SetEditType(etDate);
+    // A blank button gives no hint that it picks a value; the volume editor's show dots too.
+    for (TQXDBComboEdit* picker : {QXDBComboEdit2, QXDBComboEdit1, QXDBComboEdit4, QXDBComboEdit3})
+        picker->SetGlyphKind(gkEllipsis);
     // The return date is given only through its picker.
     QXDBComboEdit3->SetDirectInput(false);
     QXDBComboEdit3->setFocusPolicy(Qt::ClickFocus);

@@ -3,6 +3,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
+#include "QXPanelUnit.h"
 #include "QXQueryUnit.h"
 #include "SelectItemFormUnit.h"
 #include "SysRoutinesUnit.h"
@@ -74,6 +75,8 @@ TIntoArchiveForm::TIntoArchiveForm(QWidget* owner) : TTypeTreeWorkspace(intakeSe
     font.setPixelSize(12);
     Label1->setFont(font);
     Label1->setStyleSheet(QStringLiteral("color: red;"));
+    // The window's panel draws its bevel and shadow along the lower edge: the note stands above them.
+    Label1->setContentsMargins(0, 2, 0, Panel1->ShadowWidth() + 3);
     qobject_cast<QVBoxLayout*>(GridPanel->layout())->addWidget(Label1);
 
     AutoNumberVolumes = IsAutoNumberOn(SwitchArchiveNumber);

@@ -456,8 +456,11 @@ void TMainForm::FormCreate()
         setGeometry(s->availableGeometry());
     else
         resize(screen);
-    MainClientHeight = height();
-    MainClientWidth = width();
+    // The client area is what the menu, the tool bar and the status bar leave: the
+    // large workspaces are sized by it so that they fit below the tool bar.
+    layout()->activate();
+    MainClientHeight = Panel1->height();
+    MainClientWidth = Panel1->width();
 
     StatusPanel0->setFixedWidth(int(std::lround(screen.width() / 5.0 * 3)));
     StatusPanel0->setText(MakerLine);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -420,6 +421,9 @@ qint64 TQXChild::ShowChildForm(int mode)
     int top = int(std::nearbyint((mainHeight - f->frameGeometry().height()) / 2.0 + 5));
     if (top > 90)
         top = 90;
+    // Never over the main window's menu and tool bar: no higher than its client area.
+    if (auto* main = qobject_cast<QMainWindow*>(m); main && main->centralWidget())
+        top = std::max(top, main->centralWidget()->mapToGlobal(QPoint(0, 0)).y());
     m_top = top;
     try {
         const int mainWidth = m ? m->width() : f->frameGeometry().width();

@@ -3,6 +3,7 @@
 #include "DeleteArchivesFormUnit.h"
 #include "DeleteFormUnit.h"
 #include "QXEditUnit.h"
+#include "QXMainUnit.h"
 #include "QXQueryUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
@@ -209,10 +210,14 @@ private slots:
         QVERIFY(db.OpenSecondConnection("other"));
         TMessageRecorder rec;
         rec.Answer(true);
+        QWidget mainWindow;
+        mainWindow.setGeometry(40, 30, 1000, 700);
+        TQXMain windowManager(&mainWindow);
         TDeleteDataForm form;
         form.show();
         form.SetItemIndex(1);
         int listed = -1;
+        QPoint offCentre;
         {
             TModalScript script;
             script.Then(PickType("001"));
@@ -222,6 +227,7 @@ private slots:
                 script.Then(FindWhere("档案编号", "等于", "A1"));
             script.Then(ChooseSort(0)).Then(InPreview([&](TDeleteArchivesForm* preview) {
                 listed = preview->Query->RecordCount();
+                offCentre = preview->frameGeometry().center() - mainWindow.frameGeometry().center();
                 QCOMPARE(preview->windowTitle(), QString("文书档案档案删除窗口"));
                 // Another workstation files a matching volume meanwhile.
                 QVERIFY(ExecSqlOnDatabase("other",
@@ -234,6 +240,8 @@ private slots:
             QVERIFY(script.Finished());
         }
         QCOMPARE(listed, allData ? 2 : 1);
+        // Over the middle of the main window, not at the corner of the screen.
+        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QString("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
         QCOMPARE(rec.Texts(), QStringList({question + " ?", "数据成功删除"}));
         QStringList actual;
         for (const char* k : {"V1", "V2", "V3", "V4"})

@@ -478,6 +478,10 @@ private slots:
         TEditArchivesLendForm editor(list.Query, list.FormRights, list.VolumeRecordId(), false, &list);
         editor.show();
         QTRY_VERIFY(list.Query->Editing());
+        // Every picking button shows its dots: a blank square does not say it picks.
+        for (TQXDBComboEdit* e : {editor.QXDBComboEdit2, editor.QXDBComboEdit1, editor.QXDBComboEdit4,
+                                  editor.QXDBComboEdit3})
+            QVERIFY2(!e->Button()->icon().isNull(), qPrintable(e->objectName()));
         editor.QXDBComboEdit3->setFocus();
         QTest::keyClicks(editor.QXDBComboEdit3, "2024-03-09");
         QCOMPARE(list.Query->Text("RETURN_DATE"), QString());

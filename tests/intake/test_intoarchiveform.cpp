@@ -6,6 +6,7 @@
 #include "IntoArchiveFormUnit.h"
 #include "QXExceptions.h"
 #include "QXNDBGridUnit.h"
+#include "QXPanelUnit.h"
 #include "QXQueryUnit.h"
 #include "QXThreadUnit.h"
 #include "QXTreeViewUnit.h"
@@ -13,6 +14,7 @@
 #include "SelectExcelIntoFormUnit.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -709,6 +711,28 @@ private slots:
         QCOMPARE(typeId, QString("001002"));
         QCOMPARE(form.FindConditionText, before);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+    }
+
+    // The red note under the grid shows whole: its text stands clear of the bevel and
+    // shadow that the window's panel draws along its lower edge.
+    void noteClearOfThePanelEdge_data() { AddBackendRows(); }
+    void noteClearOfThePanelEdge()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        MainClientWidth = 1280;
+        MainClientHeight = 1024;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(-1));
+        TIntoArchiveForm form;
+        showList(form, script);
+        const QRect box = form.Label1->contentsRect();
+        const QRect text(form.Label1->mapTo(form.Panel1, box.topLeft()), box.size());
+        // The face's lowest row is the bevel line; the shadow lies below it.
+        const int bevel = form.Panel1->FaceRect().bottom();
+        QVERIFY2(text.bottom() < bevel, qPrintable(QStringLiteral("text %1..%2, bevel at %3")
+                                                       .arg(text.top()).arg(text.bottom()).arg(bevel)));
+        QVERIFY(text.height() >= form.Label1->fontMetrics().height());
     }
 
     // Without the "审核" right neither verification is offered.

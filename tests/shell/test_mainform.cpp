@@ -433,6 +433,56 @@ private slots:
         QCOMPARE(form.OpenFormCount(), 0);
     }
 
+    // The large workspaces take the main window's client area: below its menu and
+    // tool bar, above its status bar, where the user still reaches both.
+    void workspacesOpenInsideTheClientArea_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "document query") << b << "N1" << "QueryArchiveDetailForm";
+            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm";
+        }
+    }
+    void workspacesOpenInsideTheClientArea()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
+        GrantBrowse(QStringLiteral("A01"), 1, 3);
+        GrantBrowse(QStringLiteral("A01"), 1, 4);
+        logOn(QStringLiteral("A01"), true);
+        RegisterShellWindows();
+        struct TUnregister {
+            ~TUnregister()
+            {
+                for (const char* n : {"UserForm", "PasswordChangeForm", "CompanyForm", "ArchiveTypeForm", "AboutForm",
+                                      "ArchiveForm", "QueryArchiveDetailForm", "QueryArchiveLendForm",
+                                      "IntoArchiveForm", "DeleteDataForm"})
+                    RegisterWindowFactory(QString::fromLatin1(n), {});
+            }
+        } unregister;
+        TMessageRecorder rec;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.findChild<QAction*>(item)->trigger();
+        QPointer<QWidget> opened = form.findChild<QWidget*>(window, Qt::FindDirectChildrenOnly);
+        QVERIFY2(opened, qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        const QRect client(form.Panel1->mapToGlobal(QPoint(0, 0)), form.Panel1->size());
+        const QRect placed = opened->frameGeometry();
+        const auto shown = [](const QRect& r) {
+            return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        };
+        QVERIFY2(client.contains(placed), qPrintable(shown(placed) + QStringLiteral(" in ") + shown(client)));
+        opened->close();
+        QTRY_VERIFY(!opened);
+    }
+
     // "关于" shows the about box modally over the main window and frees it after.
     // Without its database the main window cannot be made; the program reports
     // that and ends, and registering a window afterwards must not reach the
