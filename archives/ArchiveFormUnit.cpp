@@ -195,45 +195,9 @@ void TArchiveForm::BuildColumnDefinitions()
         buildFixedColumns();
         return;
     }
-    int k = 0;
-    for (const TFieldRow& row : FieldRows) {
-        ++k;
-        const QString kind = ColumnKindOfFieldType(row.Type);
-        SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
-                  row.FindType, true);
-        if (k < FieldsData.Length()) {
-            if (row.FieldName == QLatin1String("ARCHIVE_ID"))
-                FieldsData[k].Footer = QStringLiteral("@Count");
-            else if (kind == QLatin1String("N"))
-                FieldsData[k].Footer = QStringLiteral("@Sum");
-        }
-        recordCaption(row.FieldName, row.DisplayName);
-        if (row.OrderType == QStringLiteral("是")) {
-            SortCaptions << row.DisplayName;
-            SortFields << row.FieldName;
-        }
-        SetPrintField(PrintFields, k, row.FieldName, row.DisplayName, true, true);
-        SetPrintField(MasterPrintFields, k, row.FieldName, row.DisplayName, true, false);
-    }
-    const int n = k;
-    struct TAudit {
-        const char* field;
-        const char* caption;
-        bool date;
-    };
-    const TAudit audit[] = {{"VERIFY_NAME", "审核人员", false}, {"VERIFY_DATE", "审核日期", true},
-                            {"CREATE_NAME", "建档人员", false}, {"CREATE_DATE", "建档日期", true},
-                            {"EDIT_NAME", "修改人员", false},   {"EDIT_DATE", "修改日期", true}};
-    int i = n;
-    for (const TAudit& a : audit) {
-        ++i;
-        const QString field = QString::fromLatin1(a.field);
-        const QString caption = QString::fromUtf8(a.caption);
-        SetColumn(i, field, caption, 0, a.date ? QStringLiteral("D") : QStringLiteral("C"),
-                  a.date ? QStringLiteral("D") : QStringLiteral("T"), true);
-        SetPrintField(PrintFields, i, field, caption, true, true);
-        SetPrintField(MasterPrintFields, i, field, caption, true, false);
-    }
+    const int n = SetFieldRowColumns(FieldRows, true, true,
+                                     [this](const QString& field, const QString& caption) { recordCaption(field, caption); });
+    SetAuditColumns(n, true, true, true);
     SetColumn(n + 7, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), 0, QStringLiteral("C"), QString(),
               false, true);
     SetColumn(n + 8, QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), 0, QStringLiteral("C"),

@@ -123,35 +123,12 @@ void TDeleteArchivesForm::BuildColumnDefinitions()
               QStringLiteral("BS"), true);
     FieldsData[0].Footer = QStringLiteral("合计");
     const QList<TFieldRow> rows = FieldRows.isEmpty() ? DefaultFieldRows() : FieldRows;
-    int k = 0;
-    for (const TFieldRow& row : rows) {
-        ++k;
-        const QString kind = ColumnKindOfFieldType(row.Type);
-        SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
-                  row.FindType, true);
-        if (k < FieldsData.Length()) {
-            if (row.FieldName == QLatin1String("ARCHIVE_ID"))
-                FieldsData[k].Footer = QStringLiteral("@Count");
-            else if (kind == QLatin1String("N"))
-                FieldsData[k].Footer = QStringLiteral("@Sum");
-        }
-        const int index = GenericCaptionIndex(row.FieldName);
+    const int n = SetFieldRowColumns(rows, false, false, [this](const QString& field, const QString& caption) {
+        const int index = GenericCaptionIndex(field);
         if (index >= 0)
-            MasterFieldCaptions[size_t(index)] = row.DisplayName;
-        if (row.OrderType == QStringLiteral("是")) {
-            SortCaptions << row.DisplayName;
-            SortFields << row.FieldName;
-        }
-    }
-    const int n = k;
-    SetColumn(n + 1, QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), 0, QStringLiteral("C"),
-              QStringLiteral("T"), true);
-    SetColumn(n + 2, QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), 0, QStringLiteral("D"),
-              QStringLiteral("D"), true);
-    SetColumn(n + 3, QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), 0, QStringLiteral("C"), QStringLiteral("T"),
-              true);
-    SetColumn(n + 4, QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), 0, QStringLiteral("D"), QStringLiteral("D"),
-              true);
+            MasterFieldCaptions[size_t(index)] = caption;
+    });
+    SetAuditColumns(n, false, false, false);
     SetColumn(n + 5, QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("记录编号"), 0, QStringLiteral("C"), QString(),
               false, true);
     SetColumn(n + 6, QStringLiteral("ARCHIVE_TYPE_ID"), QStringLiteral("ARCHIVE_TYPE_ID"), 0, QStringLiteral("C"),

@@ -496,6 +496,62 @@ void TTypeTreeWorkspace::SetColumn(int index, const QString& field, const QStrin
     d.Required = required;
 }
 
+int TTypeTreeWorkspace::SetFieldRowColumns(const QList<TFieldRow>& rows, bool print, bool masterPrint,
+                                           const std::function<void(const QString&, const QString&)>& onCaption)
+{
+    int k = 0;
+    for (const TFieldRow& row : rows) {
+        ++k;
+        const QString kind = ColumnKindOfFieldType(row.Type);
+        SetColumn(k, row.FieldName, row.DisplayName, int(std::lround(MoneyTextToFloat(row.DisplayWidth))), kind,
+                  row.FindType, true);
+        if (k < FieldsData.Length()) {
+            if (row.FieldName == QLatin1String("ARCHIVE_ID"))
+                FieldsData[k].Footer = QStringLiteral("@Count");
+            else if (kind == QLatin1String("N"))
+                FieldsData[k].Footer = QStringLiteral("@Sum");
+        }
+        if (onCaption)
+            onCaption(row.FieldName, row.DisplayName);
+        if (row.OrderType == QStringLiteral("是")) {
+            SortCaptions << row.DisplayName;
+            SortFields << row.FieldName;
+        }
+        if (print)
+            SetPrintField(PrintFields, k, row.FieldName, row.DisplayName, true, true);
+        if (masterPrint)
+            SetPrintField(MasterPrintFields, k, row.FieldName, row.DisplayName, true, false);
+    }
+    return k;
+}
+
+int TTypeTreeWorkspace::SetAuditColumns(int last, bool withVerify, bool print, bool masterPrint)
+{
+    struct TAudit {
+        const char* field;
+        const char* caption;
+        bool date;
+    };
+    static const TAudit audit[] = {{"VERIFY_NAME", "审核人员", false}, {"VERIFY_DATE", "审核日期", true},
+                                   {"CREATE_NAME", "建档人员", false}, {"CREATE_DATE", "建档日期", true},
+                                   {"EDIT_NAME", "修改人员", false},   {"EDIT_DATE", "修改日期", true}};
+    int i = last;
+    for (const TAudit& a : audit) {
+        if (!withVerify && QByteArray(a.field).startsWith("VERIFY_"))
+            continue;
+        ++i;
+        const QString field = QString::fromLatin1(a.field);
+        const QString caption = QString::fromUtf8(a.caption);
+        SetColumn(i, field, caption, 0, a.date ? QStringLiteral("D") : QStringLiteral("C"),
+                  a.date ? QStringLiteral("D") : QStringLiteral("T"), true);
+        if (print)
+            SetPrintField(PrintFields, i, field, caption, true, true);
+        if (masterPrint)
+            SetPrintField(MasterPrintFields, i, field, caption, true, false);
+    }
+    return i;
+}
+
 void TTypeTreeWorkspace::SetPrintField(const TPrintFieldsArray& list, int index, const QString& field,
                                        const QString& caption, bool single, bool row)
 {

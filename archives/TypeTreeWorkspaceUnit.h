@@ -14,6 +14,7 @@
 #include "QXDFormUnit.h"
 #include "SqlFragmentUnit.h"
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -154,6 +155,15 @@ protected:
     // Fills one entry of a print list (data set "M").
     static void SetPrintField(const TPrintFieldsArray& list, int index, const QString& field, const QString& caption,
                               bool single, bool row);
+    // The columns of the field rows from entry 1 on: the number counted and the
+    // numbers summed in the footer, the sort choices, and each row in PrintFields
+    // and MasterPrintFields as asked; onCaption is told each row's caption.
+    // Answers the last entry filled.
+    int SetFieldRowColumns(const QList<TFieldRow>& rows, bool print, bool masterPrint,
+                           const std::function<void(const QString& field, const QString& caption)>& onCaption);
+    // The audit columns after entry last (the verifier's two first when withVerify),
+    // in the print lists as asked. Answers the last entry filled.
+    int SetAuditColumns(int last, bool withVerify, bool print, bool masterPrint);
     void ShowPlaceholder(bool inFront);
     // The condition the list starts with: the find dialog, or nothing listed without a tree.
     virtual void StartCondition();
