@@ -319,15 +319,7 @@ TPrintHandOff TArchiveForm::PrintHandOff() const
     h.ExcelDataSet = Query;
     h.ExcelReportName = QStringLiteral("档案资料");
     h.ExcelNumbered = true;
-    h.ExcelFields.SetLength(40);
-    int k = 0;
-    for (int i = 0; i < PrintFields.Length() && k < 40; ++i) {
-        if (PrintFields[i].FieldName.isEmpty())
-            continue;
-        h.ExcelFields[k].FieldName = PrintFields[i].FieldName;
-        h.ExcelFields[k].Caption = PrintFields[i].Caption;
-        ++k;
-    }
+    h.ExcelFieldsFrom(PrintFields, 40);
     return h;
 }
 
@@ -337,16 +329,7 @@ void TArchiveForm::button_printClick(QObject*)
         ShowWarning(ChooseNodeText);
         return;
     }
-    if (!PrintChooser())
-        return;
-    Query->DisableControls();
-    try {
-        PrintChooser()(PrintHandOff(), nullptr);
-    } catch (...) {
-        Query->EnableControls();
-        throw;
-    }
-    Query->EnableControls();
+    PrintListThroughChooser(Query, PrintHandOff());
 }
 
 void TArchiveForm::Button_OtherClick(QObject*)

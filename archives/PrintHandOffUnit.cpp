@@ -8,6 +8,33 @@ TPrintChooser& PrintChooser()
     return chooser;
 }
 
+void TPrintHandOff::ExcelFieldsFrom(const TPrintFieldsArray& fields, int length)
+{
+    ExcelFields.SetLength(length);
+    int k = 0;
+    for (int i = 0; i < fields.Length() && k < length; ++i) {
+        if (fields[i].FieldName.isEmpty())
+            continue;
+        ExcelFields[k].FieldName = fields[i].FieldName;
+        ExcelFields[k].Caption = fields[i].Caption;
+        ++k;
+    }
+}
+
+void PrintListThroughChooser(TQXQuery* list, const TPrintHandOff& handOff)
+{
+    if (!PrintChooser())
+        return;
+    list->DisableControls();
+    try {
+        PrintChooser()(handOff, nullptr);
+    } catch (...) {
+        list->EnableControls();
+        throw;
+    }
+    list->EnableControls();
+}
+
 bool WriteHandOffWorkbook(const TPrintHandOff& handOff, const QString& path)
 {
     TQXExcel excel;

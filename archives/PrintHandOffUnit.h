@@ -33,6 +33,9 @@ struct TPrintHandOff {
     bool ExcelNumbered = false;
     TExcelFieldArray ExcelFields;
     TExcelFieldArray ExcelTitles;
+
+    // The Excel columns: the named print fields in their order, at most length.
+    void ExcelFieldsFrom(const TPrintFieldsArray& fields, int length);
 };
 
 // Shows the chooser modally for the hand-off.
@@ -43,6 +46,9 @@ TPrintChooser& PrintChooser();
 void RegisterPrintChooser();
 // Shows the template chooser modally for the hand-off.
 void ShowPrintChooser(const TPrintHandOff& handOff, QWidget* owner);
+// Shows the registered chooser with the list's controls off meanwhile (nothing
+// without a registered chooser).
+void PrintListThroughChooser(TQXQuery* list, const TPrintHandOff& handOff);
 
 // The export of the hand-off's data set to the workbook at path, without asking.
 bool WriteHandOffWorkbook(const TPrintHandOff& handOff, const QString& path);

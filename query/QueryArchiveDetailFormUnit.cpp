@@ -295,30 +295,13 @@ TPrintHandOff TQueryArchiveDetailForm::PrintHandOff() const
     h.ExcelDataSet = Query;
     h.ExcelReportName = DetailRecordWord + QStringLiteral("查询");
     h.ExcelNumbered = true;
-    h.ExcelFields.SetLength(50);
-    int k = 0;
-    for (int i = 0; i < PrintFields.Length() && k < 50; ++i) {
-        if (PrintFields[i].FieldName.isEmpty())
-            continue;
-        h.ExcelFields[k].FieldName = PrintFields[i].FieldName;
-        h.ExcelFields[k].Caption = PrintFields[i].Caption;
-        ++k;
-    }
+    h.ExcelFieldsFrom(PrintFields, 50);
     return h;
 }
 
 void TQueryArchiveDetailForm::button_printClick(QObject*)
 {
-    if (!PrintChooser())
-        return;
-    Query->DisableControls();
-    try {
-        PrintChooser()(PrintHandOff(), nullptr);
-    } catch (...) {
-        Query->EnableControls();
-        throw;
-    }
-    Query->EnableControls();
+    PrintListThroughChooser(Query, PrintHandOff());
 }
 
 QWidget* CreateQueryArchiveDetailForm(QWidget* owner) { return new TQueryArchiveDetailForm(owner); }

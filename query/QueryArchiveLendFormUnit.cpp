@@ -359,30 +359,13 @@ TPrintHandOff TQueryArchiveLendForm::PrintHandOff() const
     h.ExcelDataSet = Query;
     h.ExcelReportName = QStringLiteral("档案借阅资料");
     h.ExcelNumbered = true;
-    h.ExcelFields.SetLength(15);
-    int k = 0;
-    for (int i = 0; i < PrintFields.Length() && k < 15; ++i) {
-        if (PrintFields[i].FieldName.isEmpty())
-            continue;
-        h.ExcelFields[k].FieldName = PrintFields[i].FieldName;
-        h.ExcelFields[k].Caption = PrintFields[i].Caption;
-        ++k;
-    }
+    h.ExcelFieldsFrom(PrintFields, 15);
     return h;
 }
 
 void TQueryArchiveLendForm::button_printClick(QObject*)
 {
-    if (!PrintChooser())
-        return;
-    Query->DisableControls();
-    try {
-        PrintChooser()(PrintHandOff(), nullptr);
-    } catch (...) {
-        Query->EnableControls();
-        throw;
-    }
-    Query->EnableControls();
+    PrintListThroughChooser(Query, PrintHandOff());
 }
 
 QWidget* CreateQueryArchiveLendForm(QWidget* owner) { return new TQueryArchiveLendForm(owner); }
