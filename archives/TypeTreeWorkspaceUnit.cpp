@@ -2,6 +2,7 @@
 #include "TypeTreeWorkspaceUnit.h"
 #include "FindConditionUnit.h"
 #include "FindFormDialogUnit.h"
+#include "PrintHandOffUnit.h"
 #include "QX3DLABELUnit.h"
 #include "QXDataSourceUnit.h"
 #include "QXExceptions.h"
@@ -494,6 +495,18 @@ void TTypeTreeWorkspace::SetColumn(int index, const QString& field, const QStrin
     d.FindType = findType;
     d.Visible = visible;
     d.Required = required;
+}
+
+void TTypeTreeWorkspace::MakeBrowseOnly()
+{
+    for (TQXToolButton* b : {button_add, button_edit, button_delete, button_save, button_cancel, button_check})
+        b->setVisible(false);
+    for (TQXToolButton* b : {button_First, button_Prior, button_next, button_Last})
+        b->setVisible(true);
+    for (QPointer<QObject>* link : {&DS->ButtonAdd, &DS->ButtonEdit, &DS->ButtonDelete, &DS->ButtonSave,
+                                    &DS->ButtonCancel, &DS->ButtonCheck, &DS->ButtonOther})
+        *link = nullptr;
+    DS->ButtonPrint = PrintChooser() ? button_print : nullptr;
 }
 
 int TTypeTreeWorkspace::SetFieldRowColumns(const QList<TFieldRow>& rows, bool print, bool masterPrint,

@@ -164,6 +164,9 @@ protected:
     // The audit columns after entry last (the verifier's two first when withVerify),
     // in the print lists as asked. Answers the last entry filled.
     int SetAuditColumns(int last, bool withVerify, bool print, bool masterPrint);
+    // A list that only browses: the record buttons hidden and unlinked, the
+    // navigation shown, printing linked while a chooser is registered.
+    void MakeBrowseOnly();
     void ShowPlaceholder(bool inFront);
     // The condition the list starts with: the find dialog, or nothing listed without a tree.
     virtual void StartCondition();

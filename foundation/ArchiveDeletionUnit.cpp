@@ -161,18 +161,7 @@ public:
             const TSchemaColumn* column = FindSchemaColumn(table, it.key());
             if (!column || column->type == TColumnType::Blob || it.key().compare(keyColumn, Qt::CaseInsensitive) == 0)
                 continue;
-            const QString name = column->name.toUpper();
-            if (!it.value().isValid() || it.value().isNull()) {
-                where << name + QStringLiteral(" IS NULL");
-            } else if (column->type == TColumnType::Numeric && dialect.IsPostgres()) {
-                // A list holds a number as typed; PostgreSQL kept it rounded to the column's decimals.
-                where << name + QStringLiteral(" = CAST(? AS ") + SchemaColumnTypeSql(*column, dialect)
-                        + QStringLiteral(")");
-                values << it.value();
-            } else {
-                where << name + QStringLiteral(" = ?");
-                values << it.value();
-            }
+            where << HeldValueCondition(column->name.toUpper(), column, it.value(), dialect, values);
         }
         QSqlQuery q = Run(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ")
                               + where.join(QStringLiteral(" AND ")),

@@ -1,5 +1,6 @@
 #include "BulkInsertUnit.h"
 #include "DialectUnit.h"
+#include "SqliteFunctionsUnit.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -60,16 +61,6 @@ bool isNullValue(const QVariant& v)
     default:
         return false;
     }
-}
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 PGconn* postgresHandle(const QSqlDatabase& db)
@@ -281,11 +272,10 @@ TBulkInsert::TBulkInsert(const QString& connection, const QString& table, const 
     m_impl->Table = table;
     m_impl->Columns = columns;
     m_impl->Sqlite = TDialect::ForConnection(connection).IsSQLite();
-    m_sqlite = m_impl->Sqlite;
-    if (!m_impl->Sqlite)
+    if (!m_impl->Sqlite) {
         m_impl->Pg = postgresHandle(QSqlDatabase::database(connection, false));
-    if (m_impl->Sqlite) {
-        m_impl->Db = sqliteHandle(QSqlDatabase::database(connection, false));
+    } else {
+        m_impl->Db = SqliteHandleOf(connection);
         if (!m_impl->Db) {
             m_error = QStringLiteral("no open SQLite connection");
             return;
@@ -302,7 +292,7 @@ TBulkInsert::~TBulkInsert() = default;
 
 void TBulkInsert::PrepareValues(QVariantList& values) const
 {
-    if (!m_sqlite) {
+    if (!m_impl->Sqlite) {
         // Each value as its COPY field; a row with a value COPY is not used for stays as it is.
         QVariantList fields;
         fields.reserve(values.size());

@@ -40,6 +40,5 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> m_impl;
     QString m_error;
-    bool m_sqlite = false;
     bool m_transactionLost = false;
 };

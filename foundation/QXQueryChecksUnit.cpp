@@ -650,14 +650,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
     // number or date column was stored as null). Columns the schema does not
     // know are compared as they are.
     auto matches = [&](const QString& name, const QVariant& held, QVariantList& values) {
-        const QVariant v = columnValue(table, name, held);
-        if (!v.isValid() || v.isNull())
-            return name + QStringLiteral(" IS NULL");
-        values << v;
-        const TSchemaColumn* column = dialect.IsPostgres() ? FindSchemaColumn(table, name) : nullptr;
-        if (column && column->type == TColumnType::Numeric)
-            return name + QStringLiteral(" = CAST(? AS ") + SchemaColumnTypeSql(*column, dialect) + QStringLiteral(")");
-        return name + QStringLiteral(" = ?");
+        return HeldValueCondition(name, FindSchemaColumn(table, name), columnValue(table, name, held), dialect, values);
     };
     auto keyCondition = [&](const QVariantList& row, QVariantList& values) {
         QStringList parts;

@@ -490,6 +490,17 @@ QString SchemaColumnName(const QString& tableName, const QString& columnName)
 
 // ---- DDL -----------------------------------------------------------------
 
+QString HeldValueCondition(const QString& name, const TSchemaColumn* column, const QVariant& value,
+                           const TDialect& dialect, QVariantList& values)
+{
+    if (!value.isValid() || value.isNull())
+        return name + QStringLiteral(" IS NULL");
+    values << value;
+    if (column && column->type == TColumnType::Numeric && dialect.IsPostgres())
+        return name + QStringLiteral(" = CAST(? AS ") + SchemaColumnTypeSql(*column, dialect) + QStringLiteral(")");
+    return name + QStringLiteral(" = ?");
+}
+
 QString SchemaColumnTypeSql(const TSchemaColumn& column, const TDialect& dialect)
 {
     switch (column.type) {

@@ -96,6 +96,13 @@ QString SchemaColumnName(const QString& tableName, const QString& columnName);
 // ---- DDL -----------------------------------------------------------------
 
 QString SchemaColumnTypeSql(const TSchemaColumn& column, const TDialect& dialect);
+// The condition that finds a column holding the value a list holds: "name IS
+// NULL" for no value, else "name = ?" with the value appended to values. On
+// PostgreSQL a NUMERIC column of the schema (column may be null) is compared
+// through a cast to its own type: a list holds a number as typed, the column
+// kept it rounded to its decimals.
+QString HeldValueCondition(const QString& name, const TSchemaColumn* column, const QVariant& value,
+                           const TDialect& dialect, QVariantList& values);
 QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect);
 QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index);
 QString SchemaInsertSql(const TSchemaSeedRow& row);

@@ -123,15 +123,20 @@ void exactSumFinal(sqlite3_context* context)
 
 } // namespace
 
-bool RegisterSqliteFunctions(const QString& connectionName)
+sqlite3* SqliteHandleOf(const QString& connectionName)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen() || !db.driver())
-        return false;
+        return nullptr;
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool RegisterSqliteFunctions(const QString& connectionName)
+{
+    sqlite3* connection = SqliteHandleOf(connectionName);
     if (!connection)
         return false;
     return sqlite3_create_function_v2(connection, "QX_EXACT_SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

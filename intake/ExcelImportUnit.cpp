@@ -440,9 +440,11 @@ public:
     bool Next(std::vector<TPass>& block)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_converted.count(m_next) > 0 || (m_readDone && m_next >= m_read); });
+        m_changed.wait(lock, [this] {
+            return m_converted.count(m_next) > 0 || m_convertFailed || (m_readDone && m_next >= m_read);
+        });
         const auto it = m_converted.find(m_next);
-        if (it == m_converted.end()) {
+        if (it == m_converted.end() || m_convertFailed) {
             if (m_error)
                 std::rethrow_exception(m_error);
             return false;
@@ -497,7 +499,8 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_readDone = true;
-            m_error = error;
+            if (error)
+                m_error = error;
         }
         m_changed.notify_all();
     }
@@ -517,11 +520,22 @@ private:
                 discarded.swap(m_discarded);
             }
             discarded.clear();
-            for (TPass& pass : job.second) {
-                if (pass.HasRow) {
-                    pass.Row = m_make(pass.Cells);
-                    pass.Cells = QVector<TSheetCell>();
+            try {
+                for (TPass& pass : job.second) {
+                    if (pass.HasRow) {
+                        pass.Row = m_make(pass.Cells);
+                        pass.Cells = QVector<TSheetCell>();
+                    }
                 }
+            } catch (...) {
+                // The whole import is abandoned with it.
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_convertFailed = true;
+                    m_error = std::current_exception();
+                }
+                m_changed.notify_all();
+                return;
             }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -543,6 +557,7 @@ private:
     int m_next = 0; // the block the caller takes next
     bool m_stop = false;
     bool m_readDone = false;
+    bool m_convertFailed = false;
     std::exception_ptr m_error;
 };
 

@@ -57,14 +57,8 @@ TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget* owner) : TTypeTreeWorkspac
     setObjectName(QStringLiteral("QueryArchiveLendForm"));
     setFixedSize(qMax(MainClientWidth - 10, 640), qMax(MainClientHeight - 35, 480));
 
-    for (TQXToolButton* b : {button_add, button_edit, button_delete, button_save, button_cancel, button_check})
-        b->setVisible(false);
-    for (TQXToolButton* b : {button_First, button_Prior, button_next, button_Last})
-        b->setVisible(true);
-    for (QPointer<QObject>* link : {&DS->ButtonAdd, &DS->ButtonEdit, &DS->ButtonDelete, &DS->ButtonSave,
-                                    &DS->ButtonCancel, &DS->ButtonCheck, &DS->ButtonOther})
-        *link = nullptr;
-    DS->ButtonPrint = PrintChooser() ? button_print : nullptr;
+    // Browsing only: the record buttons are gone, so their keys do nothing.
+    MakeBrowseOnly();
     DS->OnStateChange = [this](QObject*) { setButtons(); };
     button_print->OnClick = [this](QObject* s) { button_printClick(s); };
     button_find->OnClick = [this](QObject* s) { button_findClick(s); };

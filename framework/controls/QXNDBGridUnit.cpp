@@ -328,6 +328,7 @@ void TQXNDBGrid::columnMoved()
     if (!KeepColumnOrder || !m_lists)
         return;
     TLayoutLists& l = *m_lists;
+    const TGridWidths widths(font());
     for (int c : columnsInPosition()) {
         const QString name = FieldNameOfColumn(c);
         const int i = l.LayoutFieldNames.indexOf(name);
@@ -336,7 +337,7 @@ void TQXNDBGrid::columnMoved()
                 l.LayoutOrders << QStringLiteral("0");
             l.LayoutOrders[i] = QString::number(ColumnPosition(c));
         } else {
-            l.LayoutWidths << QString::number(TGridWidths(font()).StoredFromShown(ColumnWidth(c)));
+            l.LayoutWidths << QString::number(widths.StoredFromShown(ColumnWidth(c)));
             l.LayoutFieldNames << name;
             l.LayoutOrders << QString::number(ColumnPosition(c));
             l.StoredWidths << QStringLiteral("1");
