@@ -32,11 +32,11 @@ build_project() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
-  if ! cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"; then
+  if ! cmake --build "$BUILD" --parallel "${QX_JOBS:-$(nproc)}" "${targets[@]}"; then
     # New headers can leave the moc output of an older build behind; regenerate it once.
     echo "Build failed; regenerating the moc output and building again"
     find "$BUILD" -maxdepth 3 -type d -name '*_autogen' -prune -exec rm -rf {} +
     cmake -S "$ROOT" -B "$BUILD" >/dev/null
-    cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"
+    cmake --build "$BUILD" --parallel "${QX_JOBS:-$(nproc)}" "${targets[@]}"
   fi
 }
