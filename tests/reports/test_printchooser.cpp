@@ -797,6 +797,48 @@ private slots:
         }
     }
 
+    // Without a printer 打印 and 打印预览 say so and print or show nothing; the same
+    // printer prints once it has a file (a failed check leaves it usable).
+    void withoutAPrinterNothingIsPrinted_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("preview");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " print")) << backend << false;
+            QTest::newRow(qPrintable(backend + " preview")) << backend << true;
+        }
+    }
+    void withoutAPrinterNothingIsPrinted()
+    {
+        QFETCH(bool, preview);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seedVolumes(5));
+        QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
+        TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        TPreviewHook hook;
+        TMessageRecorder rec;
+        const QString pdf = m_dir.filePath(QStringLiteral("no-printer-%1-%2.pdf").arg(db.IsPostgres()).arg(preview));
+        TChooser c(pdf);
+        c.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        c.printer.setOutputFileName(QString()); // as Qt makes it where no printer is installed
+        c.show();
+        QPushButton* button = preview ? c.form.Button_Pre : c.form.Button_Print;
+        button->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("未安装打印机")});
+        QCOMPARE(rec.Messages.value(0).caption, QStringLiteral("提示信息"));
+        QCOMPARE(hook.Shown, -1);
+        QVERIFY(!QFile::exists(pdf));
+        rec.Clear();
+        c.printer.setOutputFileName(pdf);
+        button->click();
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        if (preview)
+            QCOMPARE(hook.Shown, 1);
+        else
+            QCOMPARE(pdfPageCount(pdf), 1);
+    }
+
     // The document list and the lending voucher are headed with the volume the workspace
     // stands on, not its first one, on paper and in the preview; the workspace stays on
     // it. Their long numbers print on one line each.
