@@ -5,17 +5,22 @@
 #include "SheetReaderUnit.h"
 #include <QString>
 
-enum class TDateClass { None, Date, Time };
+// The Elapsed classes are durations ([h]:mm:ss, [mm]:ss, [ss]): numbers whose
+// text counts the leading unit past its day, month or hour, never a date.
+enum class TDateClass { None, Date, Time, ElapsedHours, ElapsedMinutes, ElapsedSeconds };
 
 // A built-in format id without a stored code: 14-22, 45-47 and the Chinese
 // built-in ids 27-36 and 50-58 show dates or times.
 TDateClass ClassifyBuiltInFormat(int formatId);
 // A format code: a date when y, m or d (a time when only h, m, s) stands
-// outside quotes, brackets and escapes in its first section.
+// outside quotes, brackets and escapes in its first section; a duration when
+// that section has an elapsed-time bracket, whatever else it holds.
 TDateClass ClassifyFormatCode(const QString& code);
 
 // The cell for a number shown in a format of the given class; a serial that is
-// no date (negative, past 9999-12-31, not finite) stays a number.
+// no date (negative, past 9999-12-31, not finite) stays a number. A duration
+// is a number whose text is the elapsed time: 10.63206 in hours is
+// "255:10:10", in minutes "15310:10", in seconds "918610".
 TSheetCell NumberCell(double value, TDateClass cls, bool date1904);
 
 // Shortest decimal text, fixed notation: 0.1 + 0.2 -> "0.30000000000000004", 1e20 -> "100000000000000000000".
