@@ -138,7 +138,6 @@ TSheetCell TXlsSheetReader::fromScan(const TBiffCell& raw) const
     case TBiffValue::Boolean:
         cell.Kind = TSheetCellKind::Boolean;
         cell.Number = raw.Value ? 1 : 0;
-        cell.Text = raw.Value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         return cell;
     case TBiffValue::Error:
         cell.Kind = TSheetCellKind::Error;
@@ -147,7 +146,7 @@ TSheetCell TXlsSheetReader::fromScan(const TBiffCell& raw) const
     case TBiffValue::Label:
         cell.Kind = TSheetCellKind::Text;
         if (raw.TextIndex >= 0 && size_t(raw.TextIndex) < m_scan.Texts.size())
-            cell.Text = m_scan.Texts[size_t(raw.TextIndex)];
+            cell.String = m_scan.Texts[size_t(raw.TextIndex)];
         return cell;
     }
     return cell;
@@ -167,7 +166,7 @@ TSheetCell TXlsSheetReader::fromFreeXl(unsigned row, unsigned short column) cons
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
         cell.Kind = TSheetCellKind::Text;
-        cell.Text = value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
+        cell.String = value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
         return cell;
     default:
         return cell;

@@ -456,6 +456,8 @@ private slots:
     void xlsxStrings_data();
     void xlsxStrings();
     void xlsxDates1904();
+    void xlsxIsoValues_data();
+    void xlsxIsoValues();
     void xlsxChineseBuiltIns_data();
     void xlsxChineseBuiltIns();
     void xlsxExtentWithoutDimension();
@@ -587,7 +589,7 @@ void TestSheetReader::sharedTable()
     QVERIFY(more);
     QCOMPARE(reader->RowIndex(), row);
     QCOMPARE(reader->Cells().size(), 4);
-    QCOMPARE(reader->Cell(column).Text, text);
+    QCOMPARE(reader->Cell(column).Text(), text);
     QCOMPARE(reader->Cell(column).Kind, kind);
 }
 
@@ -624,9 +626,9 @@ void TestSheetReader::firstAgainRereads()
     while (reader->Next()) {
     }
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("甲"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("甲"));
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1900-02-29"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1900-02-29"));
 }
 
 void TestSheetReader::xlsxStrings_data()
@@ -658,7 +660,7 @@ void TestSheetReader::xlsxStrings()
     QVERIFY(reader);
     QCOMPARE(reader->ColumnNames(), QStringList{"头"});
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, text);
+    QCOMPARE(reader->Cell(0).Text(), text);
 }
 
 void TestSheetReader::xlsxDates1904()
@@ -670,9 +672,53 @@ void TestSheetReader::xlsxDates1904()
                                         "<xf numFmtId=\"14\"/>", {}, "<workbookPr date1904=\"1\"/>"));
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-01"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-01"));
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-02 12:00:00"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-02 12:00:00"));
+}
+
+void TestSheetReader::xlsxIsoValues_data()
+{
+    // A t="d" cell: dates, date-times and times alone; the serial is the 1900 system's.
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<TSheetCellKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("serial");
+    using K = TSheetCellKind;
+    QTest::newRow("date") << QByteArray("2020-01-01") << K::Date << "2020-01-01" << 43831.0;
+    QTest::newRow("date-time") << QByteArray("2020-01-01T06:00:00") << K::Date << "2020-01-01 06:00:00" << 43831.25;
+    QTest::newRow("midnight shows no time") << QByteArray("2020-01-01T00:00:00Z") << K::Date << "2020-01-01" << 43831.0;
+    QTest::newRow("fraction rounds to the second") << QByteArray(" 2020-01-01T06:00:00.6 ") << K::Date << "2020-01-01 06:00:01"
+                                                   << 43831.0 + (6 * 3600 + 0.6) / 86400;
+    QTest::newRow("zone offset, clock time as written") << QByteArray("2020-01-01T06:00:00+08:00") << K::Date
+                                                        << "2020-01-01 06:00:00" << 43831.25;
+    QTest::newRow("time alone") << QByteArray("10:10:10") << K::Time << "10:10:10" << (10 * 3600 + 10 * 60 + 10) / 86400.0;
+    QTest::newRow("time without seconds") << QByteArray("12:00") << K::Time << "12:00:00" << 0.5;
+    QTest::newRow("last day before the phantom leap day") << QByteArray("1900-02-28") << K::Date << "1900-02-28" << 59.0;
+    QTest::newRow("first day after it") << QByteArray("1900-03-01") << K::Date << "1900-03-01" << 61.0;
+    QTest::newRow("before the first serial") << QByteArray("1899-12-30") << K::Date << "1899-12-30" << -1.0;
+    QTest::newRow("no such day") << QByteArray("2021-02-29") << K::Error << "" << 0.0;
+    QTest::newRow("no such hour") << QByteArray("24:00:00") << K::Error << "" << 0.0;
+    QTest::newRow("trailing words") << QByteArray("2021-01-01 noon") << K::Error << "" << 0.0;
+    QTest::newRow("no value form at all") << QByteArray("yesterday") << K::Error << "" << 0.0;
+}
+
+void TestSheetReader::xlsxIsoValues()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(TSheetCellKind, kind);
+    QFETCH(QString, text);
+    QFETCH(double, serial);
+    // The 1904 date system does not move a value written out in full.
+    auto reader = openParts("iso.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                                        "<row r=\"2\"><c r=\"A2\" t=\"d\" s=\"1\"><v>" + value + "</v></c></row></sheetData>",
+                                        "<xf numFmtId=\"14\"/>", {}, "<workbookPr date1904=\"1\"/>"));
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Kind, kind);
+    QCOMPARE(reader->Cell(0).Text(), text);
+    QVERIFY(qAbs(reader->Cell(0).Number - serial) < 1e-9);
 }
 
 void TestSheetReader::xlsxChineseBuiltIns_data()
@@ -699,7 +745,7 @@ void TestSheetReader::xlsxChineseBuiltIns()
                                         "<xf numFmtId=\"" + QByteArray::number(formatId) + "\"/>"));
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, text);
+    QCOMPARE(reader->Cell(0).Text(), text);
 }
 
 void TestSheetReader::xlsxExtentWithoutDimension()
@@ -714,13 +760,13 @@ void TestSheetReader::xlsxExtentWithoutDimension()
     QCOMPARE(reader->ColumnNames(), (QStringList{"a", "b", "F3"}));
     QCOMPARE(reader->RowCount(), 3);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1"));
     QCOMPARE(reader->Cell(1).Kind, TSheetCellKind::Empty);
-    QCOMPARE(reader->Cell(2).Text, QStringLiteral("3"));
+    QCOMPARE(reader->Cell(2).Text(), QStringLiteral("3"));
     QVERIFY(reader->Next());
     QCOMPARE(reader->Cell(0).Kind, TSheetCellKind::Empty);
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(1).Text, QStringLiteral("4"));
+    QCOMPARE(reader->Cell(1).Text(), QStringLiteral("4"));
     QVERIFY(!reader->Next());
 }
 
@@ -732,7 +778,7 @@ void TestSheetReader::xlsxDamageWhileStreaming()
                                         "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c>"));
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("2"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("2"));
     QVERIFY(!reader->Next());
     QVERIFY(!reader->Error().isEmpty());
 }
@@ -796,7 +842,7 @@ void TestSheetReader::xlsxRowsOnThreads()
             for (bool more = reader.First(); more; more = reader.Next()) {
                 QString line;
                 for (const TSheetCell& c : reader.Cells())
-                    line += QString::number(int(c.Kind)) + u':' + c.Text + u';';
+                    line += QString::number(int(c.Kind)) + u':' + c.Text() + u';';
                 out->append(line);
             }
         QVERIFY2(reader.Error().isEmpty(), qPrintable(reader.Error()));
@@ -891,7 +937,7 @@ void TestSheetReader::xlsxStringsOnThreads()
         }
         out->append(opened.Reader->ColumnNames().join(u'|'));
         for (bool more = opened.Reader->First(); more; more = opened.Reader->Next())
-            out->append(opened.Reader->Cell(0).Text);
+            out->append(opened.Reader->Cell(0).Text());
         QVERIFY2(opened.Reader->Error().isEmpty(), qPrintable(opened.Reader->Error()));
     };
     QStringList alone, threaded;
@@ -915,9 +961,9 @@ void TestSheetReader::xls1904()
     auto reader = open("dates1904.xls");
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-01"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-01"));
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-02"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-02"));
 }
 
 // Workbooks as Excel 5.0/95 and the programs after it wrote them, each read
@@ -973,12 +1019,12 @@ void TestSheetReader::biffWorkbooks()
     QCOMPARE(reader->ColumnNames(), latin ? QStringList({"Name", "Straße"}) : QStringList({"名称", "日期"}));
     QCOMPARE(reader->RowCount(), 2);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, latin ? QStringLiteral("Ä") : QStringLiteral("甲"));
+    QCOMPARE(reader->Cell(0).Text(), latin ? QStringLiteral("Ä") : QStringLiteral("甲"));
     QCOMPARE(reader->Cell(1).Kind, TSheetCellKind::Date);
-    QCOMPARE(reader->Cell(1).Text, QStringLiteral("2020-01-01"));
+    QCOMPARE(reader->Cell(1).Text(), QStringLiteral("2020-01-01"));
     QVERIFY(reader->Next());
     QCOMPARE(reader->Cell(0).Kind, TSheetCellKind::Number);
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("255:10:10"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("255:10:10"));
     QCOMPARE(reader->Cell(1).Kind, TSheetCellKind::Empty);
     QVERIFY(!reader->Next());
     QVERIFY(reader->Error().isEmpty());
@@ -1017,7 +1063,7 @@ void TestSheetReader::xlsOwnSharedStrings()
         QVERIFY(reader);
         out->append(reader->ColumnNames().join(u'|'));
         for (bool more = reader->First(); more; more = reader->Next())
-            out->append(reader->Cell(0).Text + u'|' + reader->Cell(1).Text);
+            out->append(reader->Cell(0).Text() + u'|' + reader->Cell(1).Text());
     };
     QStringList freexl, own;
     readAll("strings.xls", &freexl);
@@ -1039,8 +1085,8 @@ void TestSheetReader::xlsOverstatedDimension()
     QVERIFY(reader->First());
     for (int r = 1; r < 4; ++r)
         QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("行4"));
-    QCOMPARE(reader->Cell(1).Text, QStringLiteral("4"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("行4"));
+    QCOMPARE(reader->Cell(1).Text(), QStringLiteral("4"));
     QVERIFY(!reader->Next());
 }
 
@@ -1073,7 +1119,7 @@ void TestSheetReader::durations()
     QVERIFY(more);
     QCOMPARE(reader->Cell(0).Kind, TSheetCellKind::Number);
     QCOMPARE(reader->Cell(0).Number, value);
-    QCOMPARE(reader->Cell(0).Text, text);
+    QCOMPARE(reader->Cell(0).Text(), text);
 }
 
 void TestSheetReader::formatCodes_data()
@@ -1136,7 +1182,7 @@ void TestSheetReader::serials()
     QFETCH(double, serial);
     QFETCH(bool, date1904);
     QFETCH(QString, text);
-    QCOMPARE(NumberCell(serial, TDateClass::Date, date1904).Text, text);
+    QCOMPARE(NumberCell(serial, TDateClass::Date, date1904).Text(), text);
 }
 
 void TestSheetReader::durationTexts_data()
@@ -1160,7 +1206,7 @@ void TestSheetReader::durationTexts()
     QFETCH(QString, text);
     const TSheetCell cell = NumberCell(value, TDateClass(cls), false);
     QCOMPARE(cell.Kind, TSheetCellKind::Number);
-    QCOMPARE(cell.Text, text);
+    QCOMPARE(cell.Text(), text);
 }
 
 void TestSheetReader::numberTexts_data()
