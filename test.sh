@@ -3,6 +3,8 @@
 # throwaway PostgreSQL cluster that lives only for this run.
 source "$(dirname "$0")/scripts/common.sh"
 install_packages
+# The layers before the build: widget-free libraries, no writes in windows, listed sources.
+"$ROOT/scripts/check_layers.sh"
 build_project
 
 PGBIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
