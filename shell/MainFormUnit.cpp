@@ -1,4 +1,5 @@
 #include "MainFormUnit.h"
+#include "AttachmentOpenUnit.h"
 #include "EnrolmentStoreUnit.h"
 #include "QueryArchiveLendFormUnit.h"
 #include "HelpUnit.h"
@@ -393,6 +394,10 @@ void TMainForm::FormCreate()
 
     TempFolder = GetTempDirectory();
     DateSeparator = QStringLiteral("-");
+    // Table copies left behind by an earlier backup or restore go at every start.
+    if (IsDirectory(GetWorkingDirectory()))
+        DeleteBackupTableFiles();
+    RemoveStaleAttachmentFolders();
 
     QXMain->DataBaseName = QXDatabaseName;
     QXMain->Start(ApplicationTitle);
