@@ -1,4 +1,5 @@
 #include "ArchiveTypeStoreUnit.h"
+#include "DialectUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
 #include "SysRoutinesUnit.h"
@@ -99,18 +100,21 @@ TTypeDeleteRefusal CheckTypeDelete(const QString& connection, const QString& typ
         return TTypeDeleteRefusal::NoNode;
     if (typeId == RootTypeId)
         return TTypeDeleteRefusal::Root;
+    // Compared as the volume tables' type index holds the ids, so the index serves the count.
+    const QString byType = TDialect::ForConnection(connection).BinaryText(QStringLiteral("ARCHIVE_TYPE_ID"))
+        + QStringLiteral(" = ?");
     if (count(connection, QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM QX_ARCHIVE_TYPE_TABLE WHERE PRIOR_ID = ?"),
               typeId)
         > 0)
         return TTypeDeleteRefusal::HasChildren;
     if (count(connection,
-              QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = ?"),
+              QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM QX_ARCHIVE_MASTER_TABLE WHERE ") + byType,
               typeId)
         > 0)
         return TTypeDeleteRefusal::HasVolumes;
     // Verification would later move these into the archive under a type that is gone.
     if (count(connection,
-              QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID = ?"),
+              QStringLiteral("SELECT COUNT(ARCHIVE_TYPE_ID) FROM QX_TARCHIVE_MASTER_TABLE WHERE ") + byType,
               typeId)
         > 0)
         return TTypeDeleteRefusal::HasIntakeVolumes;

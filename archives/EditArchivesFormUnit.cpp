@@ -65,9 +65,9 @@ void ApplyNumberingScope(const TCheckDataArray& checks, const TInsertDataArray& 
     QString ruleSql;
     QVariantList values;
     if (mode == 1) {
-        const QString prefixColumn = TDialect::ForConnection(connection).Substring(TypeIdField, 1, 3);
-        ruleSql = prefixColumn + QStringLiteral(" = ?");
-        values << GetTypeIdPrefix(typeId);
+        const TSqlFragment scope = BuildTypeIdCondition(GetTypeIdPrefix(typeId), 0, {}, connection);
+        ruleSql = scope.Sql.trimmed();
+        values << scope.Values;
     } else if (mode == 2) {
         if (typeId.trimmed().isEmpty()) {
             ShowWarning(WrongTypeText);

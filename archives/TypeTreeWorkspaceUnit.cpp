@@ -590,7 +590,10 @@ void TTypeTreeWorkspace::RefreshQuery()
         if (!node)
             SubtreeCondition = TSqlFragment(typeColumn + QStringLiteral(" = ?"), {QStringLiteral("A")});
         else if (SelectedTypeId != QueriedTypeId)
-            SubtreeCondition = BuildTypeIdCondition(SelectedTypeId, TQXTreeView::NodeLevel(node), m_setup.TypeAlias);
+            // Qualified type ids are those of the volumes the listed rows belong to.
+            SubtreeCondition = BuildSubtreeListCondition(
+                m_setup.TypeAlias.isEmpty() ? m_setup.Table : QStringLiteral("QX_ARCHIVE_MASTER_TABLE"), SelectedTypeId,
+                TQXTreeView::NodeLevel(node), m_setup.TypeAlias);
         QueriedTypeId = SelectedTypeId;
 
         TSqlFragment statement;

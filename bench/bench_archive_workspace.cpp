@@ -1,12 +1,18 @@
 // The archive workspace over 10,000, 100,000 and 1,000,000 volumes (twenty
 // defined fields, a four-level type tree) on SQLite and, when QX_TEST_PG is
-// set, on PostgreSQL: the time to the first screen with its footers filled,
-// a find with a LIKE condition, a change of sort order, and the heap held
-// after the first screen and after scrolling to the end.
+// set, on PostgreSQL: the time to the first screen (rows painted, footers
+// still being added up), to the footers shown, to a find with a LIKE
+// condition and to a change of sort order on an indexed and an unindexed
+// column, each beside the database's own time for the same statement run
+// alone; then scrolling to the end; the heap and the resident size.
 //
 //   bench_archive_workspace [rows ...]      (default: 10000 100000 1000000)
 #include "ArchiveFormUnit.h"
 #include "DBGridEh.h"
+#include "QXFun.h"
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "TestDatabase.h"
@@ -78,7 +84,18 @@ bool fill(bool postgres, int rows)
                 {rows});
 }
 
-// A fresh query of the list as the window runs it, with its footers, painted.
+long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A fresh query of the list as the window runs it, painted: its first screen.
 double refreshMs(TArchiveForm& form)
 {
     QElapsedTimer t;
@@ -88,6 +105,38 @@ double refreshMs(TArchiveForm& form)
     form.RefreshQuery();
     form.DBGrid1->repaint();
     return t.nsecsElapsed() / 1e6;
+}
+
+// From the start of a refresh to its footers shown (the events that bring them processed).
+double footersMs(TArchiveForm& form, const QElapsedTimer& since)
+{
+    while (form.DBGrid1->FooterPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    form.DBGrid1->repaint();
+    return since.nsecsElapsed() / 1e6;
+}
+
+// The database's own time for a statement, every row read.
+double databaseMs(const QString& sql, const QVariantList& values)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(QSqlDatabase::database(QXDatabaseName));
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return -1;
+    while (q.next()) {
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+double firstBlockMs(TArchiveForm& form)
+{
+    return databaseMs(form.Query->SqlText() + QStringLiteral(" LIMIT %1").arg(form.Query->FetchBlockSize),
+                      form.Query->SqlValues());
 }
 
 } // namespace
@@ -127,32 +176,53 @@ int main(int argc, char** argv)
                 while (form.Initialising)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double startMs = t.nsecsElapsed() / 1e6;
+                QElapsedTimer since;
+                since.start();
                 const double firstMs = refreshMs(form);
+                const double footMs = footersMs(form, since);
+                const double firstDb = firstBlockMs(form);
+                const double footDb = databaseMs(form.DBGrid1->SumList.LastStatementSql(),
+                                                 form.DBGrid1->SumList.LastStatementValues());
                 const int count = form.DBGrid1->ColumnOfField(QStringLiteral("ARCHIVE_ID"));
                 const QString footer = form.DBGrid1->FooterText(count);
                 const QString sum = form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField(QStringLiteral("NUMBER_FIELD1")));
                 const long afterFirst = heapKiB();
                 const int held = form.Query->RecordCount();
+                std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (database %7.1f ms; %d rows held); "
+                            "footers %7.1f ms (database %7.1f ms; count %s, sum %s)\n",
+                            qPrintable(backend), rows, startMs, firstMs, firstDb, held, footMs, footDb,
+                            qPrintable(footer), qPrintable(sum));
 
                 form.FindCondition = TSqlFragment(QStringLiteral("(ARCHIVE_NAME Like ?)"), {QStringLiteral("%第1234%")});
+                since.restart();
                 const double likeMs = refreshMs(form);
+                const double likeFootMs = footersMs(form, since);
+                const double likeDb = firstBlockMs(form);
                 const QString likeCount = form.DBGrid1->FooterText(count);
 
                 form.FindCondition = {};
+                form.OrderClause = QStringLiteral(" ORDER BY ARCHIVE_ID");
+                const double sortIndexedMs = refreshMs(form);
+                const double sortIndexedDb = firstBlockMs(form);
                 form.OrderClause = QStringLiteral(" ORDER BY ARCHIVE_NAME");
                 const double sortMs = refreshMs(form);
+                const double sortDb = firstBlockMs(form);
+                std::printf("%-9s %8d  LIKE %7.1f ms (database %7.1f ms), its footers %7.1f ms (%s); sort by the "
+                            "indexed number %7.1f ms (database %7.1f ms), by the unindexed title %7.1f ms (database "
+                            "%7.1f ms)\n",
+                            qPrintable(backend), rows, likeMs, likeDb, likeFootMs, qPrintable(likeCount),
+                            sortIndexedMs, sortIndexedDb, sortMs, sortDb);
+                footersMs(form, since);
 
                 t.restart();
                 while (form.Query->canFetchMore(QModelIndex()))
                     form.Query->fetchMore(QModelIndex());
                 const double scrollMs = t.nsecsElapsed() / 1e6;
                 const long afterScroll = heapKiB();
-                std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (%d rows held, count %s, sum %s); "
-                            "LIKE %7.1f ms (%s); sort %7.1f ms; heap +%ld KiB after first screen, scrolled to end "
-                            "(%d rows, %.1f s) +%ld KiB\n",
-                            qPrintable(backend), rows, startMs, firstMs, held, qPrintable(footer), qPrintable(sum),
-                            likeMs, qPrintable(likeCount), sortMs, afterFirst - base, form.Query->RecordCount(),
-                            scrollMs / 1000.0, afterScroll - base);
+                std::printf("%-9s %8d  heap +%ld KiB after the first screen; scrolled to the end (%d rows, %.1f s) "
+                            "+%ld KiB; resident %ld KiB\n",
+                            qPrintable(backend), rows, afterFirst - base, form.Query->RecordCount(), scrollMs / 1000.0,
+                            afterScroll - base, residentKiB());
                 std::fflush(stdout);
                 if (!rec.IsEmpty())
                     std::printf("  messages: %s\n", qPrintable(rec.Texts().join(QLatin1Char('|'))));

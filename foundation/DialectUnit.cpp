@@ -48,6 +48,13 @@ QString TDialect::Substring(const QString& expr, int start, int length) const
     return QStringLiteral("SUBSTR(%1,%2,%3)").arg(expr).arg(start).arg(length);
 }
 
+QString TDialect::BinaryText(const QString& expr) const
+{
+    if (m_kind == TDbKind::PostgreSQL)
+        return expr + QStringLiteral(" COLLATE \"C\"");
+    return expr;
+}
+
 QString TDialect::CurrentDateExpr() const
 {
     if (m_kind == TDbKind::PostgreSQL)

@@ -44,6 +44,9 @@ public:
 
     // SQL expressions.
     QString Substring(const QString& expr, int start, int length) const;
+    // A text column compared by its characters' code points, whatever the
+    // database's collation ("C" on PostgreSQL; SQLite's columns compare so).
+    QString BinaryText(const QString& expr) const;
     QString CurrentDateExpr() const;     // the local date, as a column default
     QString CurrentTimestampSql() const; // a SELECT giving the server's local time
 

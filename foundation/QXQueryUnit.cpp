@@ -3,6 +3,7 @@
 #include "OtherFunUnit.h"
 #include "QXFun.h"
 #include "QxComponentFunUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTableView>
+#include <atomic>
 #include <climits>
 
 namespace {
@@ -41,18 +43,22 @@ TQXGridLink* gridLink(QWidget* grid)
 // On PostgreSQL a result that is read row by row blocks its connection: any
 // other statement on it throws the unread rows away. A record set that keeps
 // reading as the grid scrolls therefore reads on a connection of its own,
-// cloned from the program's one connection and kept for the next record set.
+// cloned from the program's one connection. The reading connections of a
+// thread are kept and handed to the next record set, their settings applied
+// once: opening one costs more than the first screen's statement.
 
 struct TReaderSlot {
     QString mainName;
     QString name;
     QString signature;
+    qint64 backendPid = 0; // for cancelling a result that is given up
     bool busy = false;
 };
 
+// Connections belong to the thread that made them: each thread has its own pool.
 QList<TReaderSlot>& readerSlots()
 {
-    static QList<TReaderSlot> list;
+    thread_local QList<TReaderSlot> list;
     return list;
 }
 
@@ -87,36 +93,63 @@ QString acquireReader(const QString& mainName)
         dropReader(slot.name);
         pool.removeAt(i);
     }
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     const QString name = mainName + QStringLiteral("#reader%1").arg(++counter);
+    qint64 pid = 0;
     {
-        QSqlDatabase clone = QSqlDatabase::cloneDatabase(mainName, name);
+        QSqlDatabase clone = QSqlDatabase::cloneDatabase(main, name);
         if (!clone.open()) {
             clone = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
             return QString();
         }
+        QSqlQuery q(clone);
+        if (q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next())
+            pid = q.value(0).toLongLong();
     }
     PrepareOpenedConnection(name);
-    pool.append(TReaderSlot{mainName, name, signature, true});
+    pool.append(TReaderSlot{mainName, name, signature, pid, true});
     return name;
 }
 
-// A reader whose result was read to its end goes back to the pool; one with
-// rows still waiting is closed, because draining them could take seconds.
-void releaseReader(const QString& name, bool drained)
+// A reader whose result was read to its end goes back to the pool. One with
+// rows still waiting has its statement cancelled, so that the rest need not
+// come over the wire, and goes back too; when the cancel cannot be asked for,
+// it is closed, because draining the rows could take seconds.
+// *query is the reader's statement: it is finished here.
+void releaseReader(const QString& name, bool drained, std::unique_ptr<QSqlQuery>* query)
 {
     auto& pool = readerSlots();
     for (int i = 0; i < pool.size(); ++i) {
         if (pool[i].name != name)
             continue;
-        if (drained) {
+        bool keep = drained;
+        if (!drained && pool[i].backendPid > 0) {
+            QSqlQuery cancel(QSqlDatabase::database(pool[i].mainName, false));
+            keep = cancel.exec(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pool[i].backendPid));
+        }
+        if (!keep && query && *query) {
+            // Closing the connection first ends the result without reading it out.
+            dropReader(name);
+            pool.removeAt(i);
+            query->reset();
+            return;
+        }
+        if (query && *query) {
+            (*query)->finish();
+            query->reset();
+        }
+        if (keep)
             pool[i].busy = false;
-        } else {
+        else {
             dropReader(name);
             pool.removeAt(i);
         }
         return;
+    }
+    if (query && *query) {
+        (*query)->finish();
+        query->reset();
     }
 }
 
@@ -325,9 +358,10 @@ void TQXQuery::openRecordSet()
     QString connection = m_databaseName;
     bool inBlocks = true;
     if (TDialect::ForDriver(main.driverName()).IsPostgres()) {
-        // Inside a transaction that has written, only this connection sees the rows.
-        bool ownWrites = true;
-        {
+        // Inside a transaction that has written, only this connection sees the
+        // rows. Transactions are begun only by the scope, so without one there is nothing to ask.
+        bool ownWrites = TTransactionScope::Active(m_databaseName);
+        if (ownWrites) {
             QSqlQuery probe(main);
             if (probe.exec(QStringLiteral("SELECT txid_current_if_assigned()")) && probe.next())
                 ownWrites = !probe.value(0).isNull();
@@ -505,16 +539,12 @@ void TQXQuery::SetFastFirstBlock(bool on, const QString& keyField)
 
 void TQXQuery::endReading(bool drained)
 {
-    if (m_reader && !m_readerConnection.isEmpty() && !drained) {
-        // Closing the connection first ends the result without reading it out.
-        releaseReader(m_readerConnection, false);
-        m_reader.reset();
+    if (!m_readerConnection.isEmpty()) {
+        releaseReader(m_readerConnection, drained || !m_reader, &m_reader);
     } else {
         if (m_reader)
             m_reader->finish();
         m_reader.reset();
-        if (!m_readerConnection.isEmpty())
-            releaseReader(m_readerConnection, true);
     }
     m_readerConnection.clear();
     m_allRead = true;

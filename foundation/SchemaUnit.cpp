@@ -537,9 +537,13 @@ QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect)
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(table.name, parts.join(QStringLiteral(",\n  ")));
 }
 
-QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index)
+QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index, const TDialect& dialect)
 {
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, table.name, index.columns.join(", "));
+    QStringList columns = index.columns;
+    for (QString& c : columns)
+        if (c.compare(QLatin1String("ARCHIVE_TYPE_ID"), Qt::CaseInsensitive) == 0)
+            c = dialect.BinaryText(c);
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, table.name, columns.join(", "));
 }
 
 QString SchemaInsertSql(const TSchemaSeedRow& row)
@@ -556,7 +560,7 @@ QList<TSchemaStatement> SchemaStatements(const TDialect& dialect)
     for (const TSchemaTable& t : SchemaTables()) {
         out << TSchemaStatement{TSchemaStatement::CreateTable, t.group, t.name, SchemaCreateTableSql(t, dialect), {}};
         for (const TSchemaIndex& i : t.indexes)
-            out << TSchemaStatement{TSchemaStatement::CreateIndex, t.group, i.name, SchemaCreateIndexSql(t, i), {}};
+            out << TSchemaStatement{TSchemaStatement::CreateIndex, t.group, i.name, SchemaCreateIndexSql(t, i, dialect), {}};
     }
     for (const TSchemaSeedRow& r : SchemaSeedRows())
         out << TSchemaStatement{TSchemaStatement::InsertSeed, 2, r.table, SchemaInsertSql(r), r.values};

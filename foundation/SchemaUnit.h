@@ -104,7 +104,9 @@ QString SchemaColumnTypeSql(const TSchemaColumn& column, const TDialect& dialect
 QString HeldValueCondition(const QString& name, const TSchemaColumn* column, const QVariant& value,
                            const TDialect& dialect, QVariantList& values);
 QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect);
-QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index);
+// Type ids are compared by code point (subtree ranges), so on PostgreSQL an
+// index's ARCHIVE_TYPE_ID is kept in the "C" collation whatever the database's.
+QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index, const TDialect& dialect);
 QString SchemaInsertSql(const TSchemaSeedRow& row);
 // Every statement of the creation in order: the first group, then the second
 // group ending with the seed rows.

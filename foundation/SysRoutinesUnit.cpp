@@ -88,18 +88,83 @@ void LoadNumberingMode()
 
 // ---- Archive types -------------------------------------------------------
 
-TSqlFragment BuildTypeIdCondition(const QString& typeId, int depth, const QString& alias)
+QString TypeIdUpperBound(const QString& prefix)
 {
-    const QString column =
-        alias.isEmpty() ? QStringLiteral("ARCHIVE_TYPE_ID") : alias + QStringLiteral(".ARCHIVE_TYPE_ID");
-    const TDialect dialect = TDialect::ForConnection(QXDatabaseName);
-    return TSqlFragment(QLatin1Char(' ') + dialect.Substring(column, 1, 3 * (depth + 1)) + QStringLiteral(" = ?"),
-                        {typeId});
+    QList<uint> points = prefix.toUcs4();
+    while (!points.isEmpty()) {
+        uint& last = points.last();
+        if (last < 0x10FFFF) {
+            // The next code point, stepping over the surrogates, which are no characters.
+            last = last == 0xD7FF ? 0xE000 : last + 1;
+            return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+        }
+        points.removeLast();
+    }
+    return QString();
+}
+
+namespace {
+
+// column is put as it is before each comparison.
+TSqlFragment typeIdRange(const QString& column, const QString& typeId, int depth)
+{
+    const int length = 3 * (depth + 1);
+    const int idLength = int(typeId.toUcs4().size());
+    // The ids that begin with the type's id are one range in code-point order,
+    // which the type index serves; an id shorter than the depth asks for
+    // itself alone, a longer one for nothing (an empty range).
+    if (idLength < length)
+        return TSqlFragment(QLatin1Char(' ') + column + QStringLiteral(" = ?"), {typeId});
+    if (idLength > length)
+        return TSqlFragment(QLatin1Char(' ') + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ?"),
+                            {typeId, typeId});
+    const QString upper = TypeIdUpperBound(typeId);
+    if (upper.isEmpty())
+        return TSqlFragment(QLatin1Char(' ') + column + QStringLiteral(" >= ?"), {typeId});
+    return TSqlFragment(QLatin1Char(' ') + column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ?"),
+                        {typeId, upper});
+}
+
+QString typeColumn(const QString& alias)
+{
+    return alias.isEmpty() ? QStringLiteral("ARCHIVE_TYPE_ID") : alias + QStringLiteral(".ARCHIVE_TYPE_ID");
+}
+
+} // namespace
+
+TSqlFragment BuildTypeIdCondition(const QString& typeId, int depth, const QString& alias, const QString& connection)
+{
+    const TDialect dialect = TDialect::ForConnection(connection.isEmpty() ? QXDatabaseName : connection);
+    return typeIdRange(dialect.BinaryText(typeColumn(alias)), typeId, depth);
+}
+
+TSqlFragment BuildSubtreeListCondition(const QString& table, const QString& typeId, int depth, const QString& alias)
+{
+    const TSqlFragment indexed = BuildTypeIdCondition(typeId, depth, alias);
+    if (!TDialect::ForConnection(QXDatabaseName).IsSQLite() || table.isEmpty())
+        return indexed;
+    // SQLite keeps no statistics of the ranges and always takes the type index,
+    // sorting the whole subtree for its first screen. Counted up to a bound
+    // (cheap, on the index alone): a large subtree is listed along the order's
+    // index and added up by a scan, as the type index would not help there.
+    const TSqlFragment probe = TSqlFragment(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ") + table
+                                                + QStringLiteral(" WHERE"))
+        + typeIdRange(QStringLiteral("ARCHIVE_TYPE_ID"), typeId, depth)
+        + TSqlFragment(QStringLiteral(" LIMIT %1) QX_PROBE").arg(LargeSubtreeRows));
+    double rows = 0;
+    try {
+        rows = QueryNumberValue(QXDatabaseName, probe.Sql, probe.Values);
+    } catch (const std::exception&) {
+        return indexed;
+    }
+    if (rows < LargeSubtreeRows)
+        return indexed;
+    return typeIdRange(QLatin1Char('+') + typeColumn(alias), typeId, depth);
 }
 
 TSqlFragment BuildTypeIdConditionFor(const QString& typeId, const QString& alias)
 {
-    const int depth = int(std::lround(typeId.length() / 3.0)) - 1;
+    const int depth = int(std::lround(typeId.toUcs4().size() / 3.0)) - 1;
     return BuildTypeIdCondition(typeId, depth, alias);
 }
 

@@ -45,9 +45,21 @@ inline constexpr int MaxTypeLevels = 4;
 // True for the type and every type below it: the first 3 x (depth + 1)
 // characters of ARCHIVE_TYPE_ID equal the id. Depth 0 is a top-level type.
 // The alias, when given, is put before the column ("B" -> B.ARCHIVE_TYPE_ID).
-TSqlFragment BuildTypeIdCondition(const QString& typeId, int depth, const QString& alias = {});
+// It is a range of ids compared by code point, so the type index serves it.
+// The SQL is that of the connection's database (the program's one when none is named).
+TSqlFragment BuildTypeIdCondition(const QString& typeId, int depth, const QString& alias = {},
+                                  const QString& connection = {});
+// The condition a list of the subtree is opened with (its footers too), the
+// column in the table. On SQLite a subtree of at least LargeSubtreeRows rows
+// is compared without the type index (see the .cpp); elsewhere it is the one above.
+inline constexpr int LargeSubtreeRows = 20000;
+TSqlFragment BuildSubtreeListCondition(const QString& table, const QString& typeId, int depth,
+                                       const QString& alias = {});
 // The same with the depth taken from the id's length.
 TSqlFragment BuildTypeIdConditionFor(const QString& typeId, const QString& alias = {});
+// The least text above every text that begins with the prefix, in code-point
+// order; "" when there is none (every character the highest).
+QString TypeIdUpperBound(const QString& prefix);
 
 // The names of the type and its ancestors from the top level down, joined by
 // blanks; "" for an id without row; a missing parent leaves an empty prefix

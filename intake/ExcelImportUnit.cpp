@@ -4,6 +4,7 @@
 #include "QXExceptions.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
+#include "SysRoutinesUnit.h"
 #include "TransactionScopeUnit.h"
 #include <QLocale>
 #include <QSqlDatabase>
@@ -587,10 +588,9 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     TTransactionScope scope(connection);
     scope.LockTable(IntakeVolumeTable);
     const QString top = setup.ImportTypeId.left(3);
-    if (!ExecSqlOnDatabase(connection,
-                           QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ")
-                               + dialect.Substring(QStringLiteral("ARCHIVE_TYPE_ID"), 1, 3) + QStringLiteral(" = ?"),
-                           {top}))
+    const TSqlFragment ofTop = BuildTypeIdCondition(top, 0, {}, connection);
+    if (!ExecSqlOnDatabase(connection, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE") + ofTop.Sql,
+                           ofTop.Values))
         return result;
     result.Cleared = true;
 

@@ -47,8 +47,9 @@ void appendScope(const TIntakeChecks& checks, QString& sql, QVariantList& values
         sql += QStringLiteral(" AND ARCHIVE_TYPE_ID = ?");
         values << checks.ScopeTypeId;
     } else if (!checks.ScopeTypePrefix.isEmpty()) {
-        sql += QStringLiteral(" AND ARCHIVE_TYPE_ID LIKE ?");
-        values << checks.ScopeTypePrefix + QLatin1Char('%');
+        const TSqlFragment scope = BuildTypeIdCondition(checks.ScopeTypePrefix, 0);
+        sql += QStringLiteral(" AND") + scope.Sql;
+        values << scope.Values;
     }
 }
 

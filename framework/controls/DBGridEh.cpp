@@ -278,13 +278,15 @@ TCustomDBGridEh::TCustomDBGridEh(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setSectionsMovable(true);
     m_strip = new TFooterStrip(this);
     m_strip->hide();
+    // A long list's footers follow its first screen instead of holding it up.
+    SumList.Background = true;
     auto repaintStrip = [this] { m_strip->update(); };
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, repaintStrip);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, repaintStrip);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintStrip);
 }
 
-TCustomDBGridEh::~TCustomDBGridEh() = default;
+TCustomDBGridEh::~TCustomDBGridEh() { SumList.Abandon(); }
 
 void TCustomDBGridEh::SetQuery(TQXQuery* query)
 {
@@ -306,9 +308,11 @@ void TCustomDBGridEh::SetQuery(TQXQuery* query)
 
 void TCustomDBGridEh::ModelWasReset()
 {
+    SumList.Abandon();
     m_hiddenWidths.clear();
     m_footers.clear();
     m_footerResults.clear();
+    m_footerColumns.clear();
     BuildDefaultColumns();
     m_strip->update();
 }
@@ -602,8 +606,8 @@ TColumnFooterEh& TCustomDBGridEh::ColumnFooter(int column)
 void TCustomDBGridEh::RecalcFooters()
 {
     m_footerResults.clear();
+    m_footerColumns.clear();
     SumList.SumCollection.clear();
-    QList<int> columns;
     for (auto it = m_footers.cbegin(); it != m_footers.cend(); ++it) {
         if (it->ValueType != fvtSum && it->ValueType != fvtCount)
             continue;
@@ -616,21 +620,41 @@ void TCustomDBGridEh::RecalcFooters()
             item.FieldName = it->FieldName;
         }
         SumList.SumCollection << item;
-        columns << it.key();
+        m_footerColumns << it.key();
     }
     if (SumList.Active) {
+        SumList.OnResultsReady = [this] { takeFooterResults(); };
         SumList.RecalcAll(m_query);
-        for (int k = 0; k < columns.size(); ++k) {
-            const TSumItem& item = SumList.SumCollection[k];
-            const TColumnFooterEh footer = m_footers.value(columns[k]);
-            m_footerResults[columns[k]] =
-                footer.ValueType == fvtCount ? FormatCountText(footer.DisplayFormat, item.Count) : item.ResultText;
-        }
+        if (!SumList.ResultsPending())
+            takeFooterResults();
     }
     m_strip->update();
 }
 
+void TCustomDBGridEh::takeFooterResults()
+{
+    m_footerResults.clear();
+    for (int k = 0; k < m_footerColumns.size() && k < SumList.SumCollection.size(); ++k) {
+        const TSumItem& item = SumList.SumCollection[k];
+        const TColumnFooterEh footer = m_footers.value(m_footerColumns[k]);
+        m_footerResults[m_footerColumns[k]] =
+            footer.ValueType == fvtCount ? FormatCountText(footer.DisplayFormat, item.Count) : item.ResultText;
+    }
+    m_strip->update();
+}
+
+bool TCustomDBGridEh::FooterPending() const { return SumList.ResultsPending(); }
+
 QString TCustomDBGridEh::FooterText(int column) const
+{
+    // Whoever reads a footer gets its value: pending results are waited for.
+    auto* self = const_cast<TCustomDBGridEh*>(this);
+    if (self->SumList.ResultsPending())
+        self->SumList.WaitForResults();
+    return shownFooterText(column);
+}
+
+QString TCustomDBGridEh::shownFooterText(int column) const
 {
     const TColumnFooterEh footer = m_footers.value(column);
     QString text;
@@ -667,7 +691,8 @@ void TCustomDBGridEh::paintFooter(QPainter* painter)
         const QRect cell(header->sectionViewportPosition(column), 0, header->sectionSize(column) - 1, h - 1);
         if (cell.width() <= 0)
             continue;
-        const QString text = FooterText(column);
+        // Painting never waits: sums still being added up show once they are in.
+        const QString text = shownFooterText(column);
         const TColumnFooterEh footer = m_footers.value(column);
         painter->setPen(palette().color(QPalette::ButtonText));
         painter->drawText(cell.adjusted(2, 0, -3, 0), int(footer.Alignment | Qt::AlignVCenter) | Qt::TextSingleLine,

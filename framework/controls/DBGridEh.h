@@ -189,6 +189,8 @@ public:
     // The text of a column's footer as painted: the sum, count or fixed text,
     // numbers re-rounded by the column's decimals and rounding rule.
     QString FooterText(int column) const;
+    // The footers' sums are still being added up off the interface thread.
+    bool FooterPending() const;
     // Recomputes every footer over the query's whole result.
     void RecalcFooters();
     QWidget* FooterStrip() const;
@@ -258,6 +260,9 @@ private:
     QHash<int, TColumnFooterEh> m_footers;
     QHash<int, int> m_hiddenWidths;
     QHash<int, QString> m_footerResults; // column -> value text of the sum list
+    QList<int> m_footerColumns;          // the column of each sum item
+    void takeFooterResults();
+    QString shownFooterText(int column) const;
     int m_paintedEmptyRows = 0;
     int m_tag = 0;
 };

@@ -2,6 +2,8 @@
 #include "DialectUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include "TransactionScopeUnit.h"
+#include <QPointer>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -274,8 +276,15 @@ void TDBSumListProducer::RecalcAll(TQXQuery* query)
     clearResults();
     m_places = 0;
     m_byDatabase = false;
+    Abandon();
+    m_pendingStatement = TStatement();
     if (query && query->GetActive()) {
         bool answered = false;
+        // The first screen does not wait: the second connection adds the rows up.
+        if (!query->AllRowsRead() && startInBackground(query)) {
+            m_byDatabase = true;
+            return;
+        }
         if (!query->AllRowsRead()) {
             // The database adds up the rows not read yet; if it cannot, all rows are read.
             answered = askDatabase(query, true) || askDatabase(query, false);
@@ -338,14 +347,12 @@ void TDBSumListProducer::walkRows(TQXQuery* query)
     m_places = m;
 }
 
-bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
+bool TDBSumListProducer::buildStatement(TQXQuery* query, bool exact, TStatement* out) const
 {
     const TDialect dialect = TDialect::ForConnection(query->DatabaseName());
     QStringList select{QStringLiteral("COUNT(*)")};
-    struct TSlot {
-        int sum = -1, count = -1;
-    };
-    QList<TSlot> places;
+    out->Slots.clear();
+    out->Exact = exact;
     for (const TSumItem& item : SumCollection) {
         TSlot slot;
         const QString f = item.FieldName.toUpper();
@@ -353,7 +360,7 @@ bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
             if (!plainFieldName(f) || !query->HasField(f))
                 return false;
             if (item.GroupOperation != goCount) {
-                slot.sum = int(select.size());
+                slot.Sum = int(select.size());
                 if (!exact)
                     select << QStringLiteral("SUM(%1)").arg(f);
                 else if (dialect.IsPostgres())
@@ -362,37 +369,32 @@ bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
                     select << QStringLiteral("QX_EXACT_SUM(%1)").arg(f);
             }
             if (item.GroupOperation != goSum) {
-                slot.count = int(select.size());
+                slot.Count = int(select.size());
                 select << QStringLiteral("COUNT(%1)").arg(f);
             }
         }
-        places << slot;
+        out->Slots << slot;
     }
-    QVariantList row;
-    try {
-        const QVariant answer =
-            QueryValues(query->DatabaseName(),
-                        QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
-                            + withoutTrailingOrder(query->SqlText()) + QStringLiteral(") QX_SUM"),
-                        query->SqlValues());
-        if (select.size() == 1)
-            row << answer;
-        else
-            row = answer.toList();
-    } catch (const std::exception&) {
-        return false;
-    }
-    if (row.size() != select.size())
+    out->Columns = int(select.size());
+    out->Sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
+        + withoutTrailingOrder(query->SqlText()) + QStringLiteral(") QX_SUM");
+    out->Values = query->SqlValues();
+    return true;
+}
+
+bool TDBSumListProducer::applyAnswer(const TStatement& statement, const QVariantList& row)
+{
+    if (row.size() != statement.Columns || statement.Slots.size() != SumCollection.size())
         return false;
     const qint64 records = row[0].toLongLong();
     for (int k = 0; k < SumCollection.size(); ++k) {
         TSumItem& item = SumCollection[k];
-        const TSlot& slot = places[k];
-        if (slot.sum >= 0) {
-            const QVariant v = row[slot.sum];
+        const TSlot& slot = statement.Slots[k];
+        if (slot.Sum >= 0) {
+            const QVariant v = row[slot.Sum];
             if (v.isNull())
                 item.Sum = TSumDecimal();
-            else if (exact) {
+            else if (statement.Exact) {
                 bool ok = false;
                 item.Sum = TSumDecimal::FromText(v.toString(), &ok);
                 if (!ok)
@@ -401,10 +403,93 @@ bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
             else
                 item.Sum = TSumDecimal::FromText(ShortestDecimal(v.toDouble()));
         }
-        if (slot.count >= 0)
-            item.Count = row[slot.count].toLongLong();
+        if (slot.Count >= 0)
+            item.Count = row[slot.Count].toLongLong();
         else if (item.GroupOperation == goCount)
             item.Count = records;
     }
+    return true;
+}
+
+bool TDBSumListProducer::askDatabase(TQXQuery* query, bool exact)
+{
+    TStatement statement;
+    if (!buildStatement(query, exact, &statement))
+        return false;
+    m_pendingStatement = statement;
+    QVariantList row;
+    try {
+        const QVariant answer = QueryValues(query->DatabaseName(), statement.Sql, statement.Values);
+        if (statement.Columns == 1)
+            row << answer;
+        else
+            row = answer.toList();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return applyAnswer(statement, row);
+}
+
+TDBSumListProducer::TDBSumListProducer() = default;
+
+TDBSumListProducer::~TDBSumListProducer() { Abandon(); }
+
+void TDBSumListProducer::Abandon()
+{
+    if (m_ticket)
+        AbandonBackground(m_ticket);
+    m_ticket.reset();
+    m_pendingQuery = nullptr;
+}
+
+bool TDBSumListProducer::startInBackground(TQXQuery* query)
+{
+    // Rows written in a transaction still open are seen by this connection alone.
+    if (!Background || TTransactionScope::Active(query->DatabaseName()))
+        return false;
+    TStatement statement;
+    if (!buildStatement(query, true, &statement))
+        return false;
+    if (!m_context)
+        m_context = std::make_unique<QObject>();
+    m_pendingStatement = statement;
+    m_pendingQuery = query;
+    m_ticket = RunInBackground(query->DatabaseName(), statement.Sql, statement.Values, m_context.get(),
+                               [this](const TBackgroundAnswer& answer) { finishBackground(answer); });
+    return true;
+}
+
+void TDBSumListProducer::finishBackground(const TBackgroundAnswer& answer)
+{
+    m_ticket.reset();
+    QPointer<TQXQuery> query = m_pendingQuery;
+    m_pendingQuery = nullptr;
+    clearResults();
+    m_places = 0;
+    bool answered = answer.Ok && applyAnswer(m_pendingStatement, answer.Row);
+    if (!answered && query && query->GetActive()) {
+        // What the second connection could not answer is asked here, as without it.
+        clearResults();
+        answered = askDatabase(query, true) || askDatabase(query, false);
+        if (!answered) {
+            clearResults();
+            query->FetchAll();
+            walkRows(query);
+        }
+    }
+    m_byDatabase = answered;
+    finishResults();
+    if (OnAfterRecalcAll)
+        OnAfterRecalcAll();
+    if (OnResultsReady)
+        OnResultsReady();
+}
+
+bool TDBSumListProducer::WaitForResults()
+{
+    if (!m_ticket)
+        return false;
+    const TBackgroundTicket ticket = m_ticket;
+    finishBackground(WaitForBackground(ticket));
     return true;
 }

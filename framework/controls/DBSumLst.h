@@ -2,11 +2,17 @@
 // The sums engine of the grids: sums, averages and counts over the whole
 // result of a record set. When every row has been read, the rows held by the
 // record set are walked; while rows remain unread, the database adds them up,
-// so a large result is never read only to show its footer.
+// so a large result is never read only to show its footer. With Background
+// set the database does so on a second connection off the interface thread:
+// the results follow the rows, and a new recalculation gives up the old one.
+#include "BackgroundQueryUnit.h"
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
 class TQXQuery;
 
@@ -57,7 +63,10 @@ struct TSumItem {
 
 class TDBSumListProducer {
 public:
-    virtual ~TDBSumListProducer() = default;
+    TDBSumListProducer();
+    virtual ~TDBSumListProducer();
+    TDBSumListProducer(const TDBSumListProducer&) = delete;
+    TDBSumListProducer& operator=(const TDBSumListProducer&) = delete;
 
     // Text to number: every "," removed, blanks trimmed; empty gives 0, and so
     // does a text that is not a plain number (a currency sign included).
@@ -73,16 +82,50 @@ public:
     std::function<void()> OnRecalcAll;
     std::function<void()> OnAfterRecalcAll;
 
-    // Recalculates every item over the query's whole result. Nothing while not Active.
+    // The database's answer comes from the background (see above). Inside a
+    // transaction of the query's connection it is asked here, as without it.
+    bool Background = false;
+    // Called on the interface thread once results computed in the background are in.
+    std::function<void()> OnResultsReady;
+
+    // Recalculates every item over the query's whole result. Nothing while not
+    // Active. The results may still be pending when it returns.
     void RecalcAll(TQXQuery* query);
+    bool ResultsPending() const { return bool(m_ticket); }
+    // Waits for the pending results and takes them (OnResultsReady is called);
+    // false when none were pending.
+    bool WaitForResults();
+    // Gives up the pending results (the list changed); they are never taken.
+    void Abandon();
     // Places the running sums were kept to in the last walk of the rows (at most 8).
     int SumPlaces() const { return m_places; }
     // True when the last recalculation was answered by the database.
     bool AnsweredByDatabase() const { return m_byDatabase; }
+    // The statement the database was last asked (empty when the rows were walked), for the benchmarks.
+    QString LastStatementSql() const { return m_pendingStatement.Sql; }
+    QVariantList LastStatementValues() const { return m_pendingStatement.Values; }
 
 private:
+    struct TSlot {
+        int Sum = -1, Count = -1;
+    };
+    struct TStatement {
+        QString Sql;
+        QVariantList Values;
+        QList<TSlot> Slots;
+        int Columns = 0;
+        bool Exact = true;
+    };
     void walkRows(TQXQuery* query);
     bool askDatabase(TQXQuery* query, bool exact);
+    bool buildStatement(TQXQuery* query, bool exact, TStatement* out) const;
+    bool applyAnswer(const TStatement& statement, const QVariantList& row);
+    bool startInBackground(TQXQuery* query);
+    void finishBackground(const TBackgroundAnswer& answer);
+    TBackgroundTicket m_ticket;
+    TStatement m_pendingStatement;
+    QPointer<TQXQuery> m_pendingQuery;
+    std::unique_ptr<QObject> m_context; // lives as long as the results may be handed over
     void clearResults();
     void finishResults();
     int m_places = 0;

@@ -2,6 +2,7 @@
 // subtree condition, columns, footers, captions and sort choices from the field
 // rows, the duplicate checks per numbering mode and the find with bound values.
 #include "ArchiveFormUnit.h"
+#include "BackgroundQueryUnit.h"
 #include "DBGridEh.h"
 #include "QX3DLABELUnit.h"
 #include "QXNDBGridUnit.h"
@@ -10,7 +11,9 @@
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
 #include <QHeaderView>
+#include <QSemaphore>
 #include <QTest>
+#include <memory>
 
 using namespace QxTest;
 
@@ -204,6 +207,118 @@ private slots:
         QCOMPARE(form.DBGrid1->FooterText(c), shown);
         QCOMPARE(form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField("STATUS")), QStringLiteral("合计"));
         // The footer covers the whole subtree although only the first rows were read.
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+    }
+
+    // A list whose footers are still being added up has its rows: it can be
+    // scrolled, found in and closed meanwhile. A new find gives the old sums
+    // up, so the footers only ever show the list on screen. The footer
+    // statements are held at the start, so every run meets them pending.
+    void footersFollowTheRows_data() { AddBackendRows(); }
+    void footersFollowTheRows()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(AddFieldRow("001", {"ARCHIVE_ID", "档号", "String", "T", 1}));
+        QVERIFY(AddFieldRow("001", {"NUMBER_FIELD1", "数量", "Float", "T", 2}));
+        // 600 volumes, more than the first block: the database adds them up.
+        for (int i = 1; i <= 600; i += 100) {
+            QStringList rows;
+            QVariantList values;
+            for (int k = i; k < i + 100; ++k) {
+                rows << "(?, ?, ?, ?, ?)";
+                values << QString("R%1").arg(k, 4, 10, QChar('0')) << (k % 2 ? "001" : "001002")
+                       << QString("A%1").arg(k, 4, 10, QChar('0')) << "题名" << k;
+            }
+            QVERIFY(Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                         "ARCHIVE_NAME, NUMBER_FIELD1) VALUES " + rows.join(", "),
+                         values));
+        }
+        QSemaphore gate;
+        QAtomicInt held = 0;
+        SetBackgroundStatementHook([&](const QString&) {
+            ++held;
+            gate.acquire();
+        });
+        struct THookOff {
+            QSemaphore& Gate;
+            ~THookOff()
+            {
+                SetBackgroundStatementHook({});
+                Gate.release(100);
+            }
+        } hookOff{gate};
+
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("001")).Then(FindAllData());
+        auto form = std::make_unique<TArchiveForm>();
+        showWorkspace(*form, script);
+        TQXNDBGrid* grid = form->DBGrid1;
+        const int countColumn = grid->ColumnOfField("ARCHIVE_ID");
+        const int sumColumn = grid->ColumnOfField("NUMBER_FIELD1");
+        QList<qint64> shownCounts;
+        grid->SumList.OnAfterRecalcAll = [&] {
+            for (const TSumItem& item : grid->SumList.SumCollection)
+                if (item.GroupOperation == goCount)
+                    shownCounts << item.Count;
+        };
+        QTRY_COMPARE(held.loadRelaxed(), 1);
+        QVERIFY(grid->FooterPending());
+        QCOMPARE(form->Query->RecordCount(), form->Query->FetchBlockSize);
+
+        form->Query->SetRecNo(500);
+        QCOMPARE(form->Query->Text("ARCHIVE_ID"), QString("A0500"));
+        QVERIFY(form->Query->Locate("ARCHIVE_ID", {"A0123"}));
+        QCOMPARE(form->Query->RecNo(), 123);
+        grid->repaint();
+        QVERIFY(grid->FooterPending());
+
+        // A new find while the old sums are held.
+        form->FindCondition = TSqlFragment("(ARCHIVE_ID < ?)", {"A0400"});
+        form->QueriedTypeId.clear();
+        form->QueryIsCurrent = false;
+        form->RefreshQuery();
+        QVERIFY(grid->FooterPending());
+        gate.release(2);
+        QTRY_VERIFY(!grid->FooterPending());
+        QCOMPARE(shownCounts, QList<qint64>{399});
+        QCOMPARE(grid->FooterText(countColumn), QString("399"));
+        QCOMPARE(grid->FooterText(sumColumn), QString::number(399 * 400 / 2));
+
+        // Closed while its footers are held: nothing comes to the window that has gone.
+        form->QueriedTypeId.clear();
+        form->QueryIsCurrent = false;
+        form->FindCondition = {};
+        form->RefreshQuery();
+        QTRY_COMPARE(held.loadRelaxed(), 3);
+        form->close();
+        form.reset();
+        gate.release(1);
+        QTest::qWait(50);
+        QCOMPARE(shownCounts, QList<qint64>{399});
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+    }
+
+    // Whoever needs a footer before it is in waits for it: it is exact.
+    void footerReadWhilePendingWaits_data() { AddBackendRows(); }
+    void footerReadWhilePendingWaits()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QVERIFY(AddFieldRow("002", {"ARCHIVE_ID", "档号", "String", "T", 1}));
+        QVERIFY(AddFieldRow("002", {"NUMBER_FIELD1", "数量", "Float", "T", 2}));
+        for (int k = 1; k <= 300; ++k)
+            QVERIFY(AddVolume(QString("R%1").arg(k, 3, 10, QChar('0')), k % 3 ? "002" : "002001",
+                              QString("N%1").arg(k, 3, 10, QChar('0')), "题名", k * 0.25));
+        TMessageRecorder rec;
+        TModalScript script;
+        script.Then(PickType("002")).Then(FindAllData());
+        TArchiveForm form;
+        showWorkspace(form, script);
+        QCOMPARE(form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField("ARCHIVE_ID")), QString("300"));
+        QCOMPARE(form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField("NUMBER_FIELD1")), QString("11287.5"));
+        QVERIFY(!form.DBGrid1->FooterPending());
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
     }
 

@@ -90,7 +90,7 @@ private:
 
 class TestQuery : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("PostgresCases", "exactDecimalsOnPostgres")
+    Q_CLASSINFO("PostgresCases", "exactDecimalsOnPostgres,readerReusedAfterUnreadRows")
 
 private slots:
     void cleanup()
@@ -484,6 +484,45 @@ private slots:
         QVERIFY(query.AllRowsRead());
         query.OpenQuery();
         QCOMPARE(query.Text("N"), QString("1"));
+    }
+
+    // Record sets that give up their rows half read leave their reading
+    // connection to the next one: the server sees no new connection, and the
+    // next statement on it gets its own rows, none left over and none cancelled.
+    void readerReusedAfterUnreadRows()
+    {
+        QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");
+        QxTest::TestDatabase db("postgres");
+        QVERIFY2(db.IsOpen(), qPrintable(db.ErrorText()));
+        exec("CREATE TABLE NUMS (N INTEGER NOT NULL PRIMARY KEY, T VARCHAR(10))");
+        exec("INSERT INTO NUMS SELECT X, 'r' || X FROM generate_series(1, 200000) AS S(X)");
+        auto backends = [] {
+            return QueryTextValue(QXDatabaseName, "SELECT string_agg(CAST(pid AS TEXT), ',' ORDER BY pid) "
+                                                  "FROM pg_stat_activity WHERE datname = current_database()");
+        };
+        QString seen;
+        for (int round = 0; round < 4; ++round) {
+            TQXQuery query;
+            query.FetchBlockSize = 100;
+            query.SetSql("SELECT N, T FROM NUMS WHERE N > ? ORDER BY N", {round});
+            query.OpenQuery();
+            QCOMPARE(query.RecordCount(), 100);
+            QCOMPARE(query.Text("N"), QString::number(round + 1));
+            query.fetchMore(QModelIndex());
+            QCOMPARE(query.RowValue(199, 0).toInt(), round + 200);
+            if (round == 0)
+                seen = backends();
+            else
+                QCOMPARE(backends(), seen);
+            query.Close(); // 199,800 rows unread
+        }
+        // A short statement right after a given-up one reads to its end on the same connection.
+        TQXQuery last;
+        last.SetSql("SELECT N FROM NUMS WHERE N <= ? ORDER BY N", {3});
+        last.OpenQuery();
+        QCOMPARE(last.RecordCount(), 3);
+        QVERIFY(last.AllRowsRead());
+        QCOMPARE(backends(), seen);
     }
 
     // A sorted list read with a limited first block, then on by an offset:

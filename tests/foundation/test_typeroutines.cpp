@@ -1,10 +1,14 @@
 // Archive-type conditions and paths, program names, stored pictures, the
 // lending status choice and the value pick lists.
+#include "DialectUnit.h"
 #include "MessageRecorder.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "SchemaUnit.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -101,6 +105,84 @@ struct PickDialogScope {
     ~PickDialogScope() { SetValuePickDialog({}); }
 };
 
+// Type ids that sit at the edges of code-point order: the highest character
+// last (its range ends where the next-but-last character steps up), every
+// character the highest (no end), the last character before the surrogates,
+// letters of both cases, LIKE's wildcards, Chinese, and ids shorter or longer
+// than their level.
+const QString Top = QString::fromUcs4(U"01\U0010FFFF");
+const QString AllTop = QString::fromUcs4(U"\U0010FFFF\U0010FFFF\U0010FFFF");
+const QString BeforeSurrogates = QString::fromUcs4(U"00\uD7FF");
+
+QStringList edgeVolumeTypes()
+{
+    return {"001", "001001", "001001001", "001001001001", "0010", "00", "002", "001002",
+            Top, Top + "001", Top + "001" + QString::fromUcs4(U"\U0010FFFF\U0010FFFF\U0010FFFF"), "02", "020",
+            QString::fromUcs4(U"01\uFFFF"), QString::fromUcs4(U"01\uFFFF001"),
+            AllTop, AllTop + "001", QString::fromUcs4(U"\U0010FFFF\U0010FFFF\uFFFF"),
+            BeforeSurrogates, BeforeSurrogates + "001", QString::fromUcs4(U"00\uE000"), QString::fromUcs4(U"00\uD7FE"),
+            "abc", "abc001", "ABC001", "abd", "0%_", "0%_001", "0ab001", "0%a",
+            "文书档", "文书档001", "文书椅", "文书"};
+}
+
+// The volume table as the catalogue builds it, with its indexes; the type
+// column in the given collation when one is named (a server whose own order
+// is not the code points').
+void createVolumeTable(const QString& typeCollation)
+{
+    const TSchemaTable* volumes = FindSchemaTable("QX_ARCHIVE_MASTER_TABLE");
+    QVERIFY(volumes);
+    const TDialect dialect = TDialect::ForConnection(QXDatabaseName);
+    QString create = SchemaCreateTableSql(*volumes, dialect);
+    if (!typeCollation.isEmpty()) {
+        const qsizetype at = create.indexOf("ARCHIVE_TYPE_ID VARCHAR(16)");
+        QVERIFY(at >= 0);
+        create.insert(at + qsizetype(strlen("ARCHIVE_TYPE_ID VARCHAR(16)")), " COLLATE " + typeCollation);
+    }
+    QVERIFY2(exec(create), qPrintable(create));
+    for (const TSchemaIndex& i : volumes->indexes)
+        QVERIFY(exec(SchemaCreateIndexSql(*volumes, i, dialect)));
+    int n = 0;
+    for (const QString& type : edgeVolumeTypes())
+        QVERIFY(exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+                     "VALUES (?, ?, ?)",
+                     {QString("V%1").arg(++n, 2, 10, QChar('0')), type, QString("A%1").arg(n)}));
+}
+
+QStringList volumesWhere(const TSqlFragment& condition)
+{
+    const TSqlFragment sql = "SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE" + condition
+        + " ORDER BY ARCHIVE_RECORD_ID";
+    QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName, sql.Sql, sql.Values);
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// The statement's plan, its values written in as literals (PostgreSQL cannot prepare an EXPLAIN).
+QString planOf(const TSqlFragment& statement)
+{
+    QSqlDatabase db = QSqlDatabase::database(QXDatabaseName);
+    const bool pg = TDialect::ForConnection(QXDatabaseName).IsPostgres();
+    QString sql = statement.Sql;
+    for (const QVariant& v : statement.Values) {
+        QSqlField f("v", QMetaType(QMetaType::QString));
+        f.setValue(v);
+        sql.replace(sql.indexOf('?'), 1, db.driver()->formatValue(f));
+    }
+    QSqlQuery q(db);
+    if (pg)
+        q.exec("SET enable_seqscan = off");
+    QString plan;
+    if (q.exec((pg ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + sql))
+        while (q.next())
+            plan += q.value(pg ? 0 : 3).toString() + '\n';
+    if (pg)
+        q.exec("SET enable_seqscan = on");
+    return plan;
+}
+
 } // namespace
 
 class TestTypeRoutines : public QObject {
@@ -137,7 +219,7 @@ private slots:
         TMessageRecorder rec;
 
         const TSqlFragment byDepth = BuildTypeIdCondition(typeId, depth, "B");
-        QCOMPARE(byDepth.Values, QVariantList{typeId}); // bound, never in the text
+        QCOMPARE(byDepth.Values.value(0), QVariant(typeId)); // bound, never in the text
         QVERIFY(!byDepth.Sql.contains(typeId));
         QVERIFY(byDepth.Sql.startsWith(' '));
         QCOMPARE(volumesOf(byDepth), volumes);
@@ -148,6 +230,99 @@ private slots:
         const TSqlFragment plain = BuildTypeIdCondition(typeId, depth);
         const TSqlFragment sql = "SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE" + plain;
         QCOMPARE(int(QueryNumberValue(QXDatabaseName, sql.Sql, sql.Values)), int(volumes.size()));
+    }
+
+    // The range gives the rows of the plain prefix comparison at every level,
+    // also where the database's own text order is not the code points', and
+    // the type index serves it.
+    void subtreeRange_sameRowsAsPrefix_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("collation");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b)) << b << QString();
+            if (b == "postgres")
+                QTest::newRow("postgres:language order column") << b << QString("\"en-x-icu\"");
+        }
+    }
+    void subtreeRange_sameRowsAsPrefix()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, collation);
+        createVolumeTable(collation);
+        const TDialect dialect = TDialect::ForConnection(QXDatabaseName);
+        struct TCase {
+            QString id;
+            int depth;
+            int expected; // rows, so that no case passes by matching nothing
+        };
+        const QList<TCase> cases = {
+            {"001", 0, 6},  {"001001", 1, 3},         {"001001001", 2, 2},  {"001001001001", 3, 1},
+            {"002", 0, 1},  {Top, 0, 3},              {Top + "001", 1, 2},  {AllTop, 0, 2},
+            {AllTop + "001", 1, 1}, {BeforeSurrogates, 0, 2}, {"abc", 0, 2}, {"ABC", 0, 1},
+            {"0%_", 0, 2},  {"文书档", 0, 2},          {"00", 0, 1},         {"0010", 0, 0},
+            {"099", 0, 0},
+        };
+        for (const TCase& c : cases) {
+            const TSqlFragment range = BuildTypeIdCondition(c.id, c.depth);
+            const TSqlFragment prefix(" " + dialect.Substring("ARCHIVE_TYPE_ID", 1, 3 * (c.depth + 1)) + " = ?", {c.id});
+            const QStringList rows = volumesWhere(range);
+            QCOMPARE(rows, volumesWhere(prefix));
+            QCOMPARE(int(rows.size()), c.expected);
+        }
+        const TSqlFragment footer = "SELECT COUNT(*), SUM(NUMBER_FIELD1) FROM QX_ARCHIVE_MASTER_TABLE WHERE"
+            + BuildTypeIdCondition("001001", 1);
+        const QString plan = planOf(footer).toUpper();
+        QVERIFY2(plan.contains("QX_ARCHIVE_MASTER_TABLE_INDEX"), qPrintable(plan));
+    }
+
+    // A list's subtree on SQLite: a small subtree is read through the type
+    // index, a large one along the order's index, so that its first screen
+    // needs no sort of the whole subtree; the rows are the same either way.
+    void subtreeListCondition_data() { QxTest::AddBackendRows(); }
+    void subtreeListCondition()
+    {
+        QX_OPEN_TEST_DB(db);
+        createVolumeTable({});
+        QVERIFY(exec("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < ?) "
+                     "INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+                     "SELECT 'L' || X, '003001', 'B' || X FROM S",
+                     {LargeSubtreeRows}));
+        const TDialect dialect = TDialect::ForConnection(QXDatabaseName);
+        struct TCase {
+            QString id;
+            int depth;
+            const char* index; // on SQLite
+        };
+        for (const TCase& c : {TCase{"003", 0, "_ARCHIVE_ID_INDEX"}, TCase{"003001", 1, "_ARCHIVE_ID_INDEX"},
+                               TCase{"001", 0, "QX_ARCHIVE_MASTER_TABLE_INDEX"}}) {
+            const TSqlFragment list = BuildSubtreeListCondition("QX_ARCHIVE_MASTER_TABLE", c.id, c.depth);
+            const TSqlFragment prefix(" " + dialect.Substring("ARCHIVE_TYPE_ID", 1, 3 * (c.depth + 1)) + " = ?", {c.id});
+            QCOMPARE(volumesWhere(list), volumesWhere(prefix));
+            if (dialect.IsSQLite()) {
+                const QString plan = planOf("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE" + list
+                                            + " ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID LIMIT 256");
+                QVERIFY2(plan.contains(c.index), qPrintable(c.id + ": " + plan));
+            }
+        }
+    }
+
+    void subtreeRange_upperBound_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("plain") << "001" << "002";
+        QTest::newRow("highest last") << Top << "02";
+        QTest::newRow("all highest") << AllTop << "";
+        QTest::newRow("before the surrogates") << BeforeSurrogates << QString::fromUcs4(U"00\uE000");
+        QTest::newRow("above the basic plane") << QString::fromUcs4(U"0\U00020000") << QString::fromUcs4(U"0\U00020001");
+        QTest::newRow("empty") << "" << "";
+    }
+    void subtreeRange_upperBound()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, upper);
+        QCOMPARE(TypeIdUpperBound(prefix), upper);
     }
 
     // ---- type path ----
