@@ -7,6 +7,7 @@
 #include "SlotLayoutUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,7 +99,9 @@ void TShowArchivesForm::FormShow()
 {
     FormRights.Add = false;
     TQXBasePopEditShowForm::FormShow();
-    move(x(), 50);
+    // Top 50, centred across the screen as the other record windows are.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), size());
+    move(area.left() + (area.width() - frameGeometry().width()) / 2, area.top() + 50);
     if (!m_laidOut) {
         m_laidOut = true;
         LayoutFields();
