@@ -521,7 +521,7 @@ void TestSheetReader::xlsxDamageWhileStreaming()
                             MinimalXlsx("<dimension ref=\"A1:A5\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                                         "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c>"));
     QVERIFY(reader);
-    QVERIFY(reader->First());
+    QVERIFY2(reader->First(), qPrintable(reader->Error()));
     QCOMPARE(reader->Cell(0).Text(), QStringLiteral("2"));
     QVERIFY(!reader->Next());
     QVERIFY(!reader->Error().isEmpty());
@@ -822,7 +822,9 @@ void TestSheetReader::refusals_data()
     for (int i = 0; i < SheetLimits::MaxZipEntries; ++i)
         many.append({QStringLiteral("pad/%1.bin").arg(i), QByteArray()});
     WriteZip(path("entries.xlsx"), many, 0);
-    WriteZip(path("range.xlsx"), MinimalXlsx("<dimension ref=\"A1:XFD1048576\"/><sheetData/>"));
+    // Cells present past the cell limit, whatever the dimension claims.
+    WriteZip(path("range.xlsx"), MinimalXlsx("<dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                             "</row><row r=\"4097\"><c r=\"XFD4097\"><v>1</v></c></row></sheetData>"));
     WriteZip(path("noworksheet.xlsx"), MinimalXlsx("<sheetData/>").mid(0, 3));
     WriteZip(path("badxml.xlsx"), MinimalXlsx("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"));
     WriteZip(path("badprefix.xlsx"), MinimalXlsx("<dimension ref=\"A1:A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
