@@ -21,6 +21,7 @@ TDateClass ClassifyBuiltInFormat(int id)
 TDateClass ClassifyFormatCode(const QString& code)
 {
     bool date = false, time = false;
+    TDateClass elapsed = TDateClass::None; // the first elapsed-time bracket
     bool pendingM = false; // an m that is a month unless seconds come next
     QChar previous;        // last of y/d/h/m/s met
     auto settleM = [&] {
@@ -45,12 +46,16 @@ TDateClass ClassifyFormatCode(const QString& code)
             const int close = int(code.indexOf(u']', i + 1));
             if (close < 0)
                 break;
-            // Elapsed time [h], [mm], [ss] is a time; colours and locales are not.
+            // Elapsed time [h], [mm], [ss] is a duration; colours, locales and conditions are not.
             const QString inside = code.mid(i + 1, close - i - 1).toLower();
-            if (!inside.isEmpty()
-                && (inside.count(u'h') == inside.size() || inside.count(u'm') == inside.size()
-                    || inside.count(u's') == inside.size()))
-                time = true;
+            if (elapsed == TDateClass::None && !inside.isEmpty()) {
+                if (inside.count(u'h') == inside.size())
+                    elapsed = TDateClass::ElapsedHours;
+                else if (inside.count(u'm') == inside.size())
+                    elapsed = TDateClass::ElapsedMinutes;
+                else if (inside.count(u's') == inside.size())
+                    elapsed = TDateClass::ElapsedSeconds;
+            }
             i = close;
             continue;
         }
@@ -94,6 +99,8 @@ TDateClass ClassifyFormatCode(const QString& code)
         }
     }
     settleM();
+    if (elapsed != TDateClass::None)
+        return elapsed;
     if (date)
         return TDateClass::Date;
     if (time)
@@ -146,12 +153,44 @@ QString timeText(int seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Whole seconds counted in the leading unit, the smaller units after it:
+// "H:MM:SS", "M:SS" or "S"; a negative duration keeps its sign.
+QString durationText(double value, TDateClass cls)
+{
+    const double seconds = std::fabs(value) * SecondsPerDay;
+    if (!std::isfinite(seconds) || seconds >= 9e15)
+        return ShortestNumberText(value);
+    const qint64 total = qint64(std::llround(seconds));
+    const QLatin1Char zero('0');
+    QString text;
+    switch (cls) {
+    case TDateClass::ElapsedHours:
+        text = QStringLiteral("%1:%2:%3")
+                   .arg(total / 3600)
+                   .arg(total / 60 % 60, 2, 10, zero)
+                   .arg(total % 60, 2, 10, zero);
+        break;
+    case TDateClass::ElapsedMinutes:
+        text = QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, zero);
+        break;
+    default:
+        text = QString::number(total);
+        break;
+    }
+    return value < 0 && total > 0 ? QLatin1Char('-') + text : text;
+}
+
 } // namespace
 
 TSheetCell NumberCell(double value, TDateClass cls, bool date1904)
 {
     TSheetCell cell;
     cell.Number = value;
+    if (cls == TDateClass::ElapsedHours || cls == TDateClass::ElapsedMinutes || cls == TDateClass::ElapsedSeconds) {
+        cell.Kind = TSheetCellKind::Number;
+        cell.String = durationText(value, cls);
+        return cell;
+    }
     const double last = date1904 ? LastSerial1900 - Days1904 : LastSerial1900;
     if (cls == TDateClass::None || !std::isfinite(value) || value < 0 || value >= last + 1) {
         cell.Kind = TSheetCellKind::Number;
