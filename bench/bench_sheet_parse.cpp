@@ -14,13 +14,14 @@
 // within the bound the reader's limits give.
 //
 //   bench_sheet_parse --make DIR          the 100,000 x 20 workbook, DIR/rows100000.xlsx
-//   bench_sheet_parse --read FILE         our reader, every cell
+//   bench_sheet_parse --read FILE [N]     our reader, every cell (N row workers; the machine's choice without)
 //   bench_sheet_parse --inflate FILE      inflate the first worksheet alone
 //   bench_sheet_parse --expat FILE        inflate + expat over the same part
 //   bench_sheet_parse --bounds            the hostile parts (made in a temporary folder)
 //   bench_sheet_parse                     all of it once, in one table
 #include "SheetFixtures.h"
 #include "SheetReaderUnit.h"
+#include "XlsxReaderUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,6 +76,19 @@ struct TUsage {
     long PeakKb = 0;
 };
 
+// The peak resident memory since this process started (exec): ru_maxrss would
+// count the pages of the parent it was forked from.
+long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 TUsage usageSince(const QElapsedTimer& timer)
 {
     rusage usage{};
@@ -82,7 +96,7 @@ TUsage usageSince(const QElapsedTimer& timer)
     TUsage u;
     u.Wall = timer.nsecsElapsed() / 1e9;
     u.Cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    u.PeakKb = usage.ru_maxrss;
+    u.PeakKb = peakRssKb();
     return u;
 }
 
@@ -295,8 +309,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--read"))
+    if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("--read")) {
+        if (args.size() == 4)
+            SetXlsxRowWorkers(args[3].toInt());
         return readWithOurs(args[2]);
+    }
     if (args.size() == 3 && args[1] == QLatin1String("--inflate"))
         return floor(args[2], false);
     if (args.size() == 3 && args[1] == QLatin1String("--expat"))

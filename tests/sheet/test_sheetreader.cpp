@@ -296,6 +296,7 @@ QByteArray repeated(const QByteArray& unit, int times)
     for (int i = 0; i < times; ++i)
         out += unit;
     return out;
+}
 
 // The workbook with an empty LABEL for A2 put before A2's own cell: FreeXL
 // refuses the whole file for it, the cell's later record holds its value.
