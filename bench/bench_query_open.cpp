@@ -1,7 +1,9 @@
 // Opening a record set over 10,000, 100,000 and 1,000,000 volumes: the time to
 // the first row and the memory held, on SQLite and, when QX_TEST_PG is set, on
 // PostgreSQL. The first row should come in about the same time at every size,
-// and the memory should grow with the rows read, not with the table.
+// and the memory should grow with the rows read, not with the table. On
+// PostgreSQL the first open of a size makes the reading connection; the
+// others reuse it.
 //
 //   bench_query_open [rows ...]      (default: 10000 100000 1000000)
 #include "DialectUnit.h"
@@ -123,6 +125,8 @@ int main(int argc, char** argv)
             measure(backend, rows, QStringLiteral("plain"), QStringLiteral("SELECT * FROM QX_ARCHIVE_MASTER_TABLE"));
             measure(backend, rows, QStringLiteral("by key"),
                     QStringLiteral("SELECT * FROM QX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_RECORD_ID"));
+            // The reading connection of the first open is kept: the later opens only run their statement.
+            measure(backend, rows, QStringLiteral("again"), QStringLiteral("SELECT * FROM QX_ARCHIVE_MASTER_TABLE"));
             TQXQuery::ReleaseReaderConnections(QXDatabaseName);
         }
     }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <libpq-fe.h>
+#include <map>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -26,6 +27,20 @@ struct TConnectionParams {
             + Database + QLatin1Char('|') + User + QLatin1Char('|') + Options;
     }
 };
+
+TConnectionParams paramsOf(const QString& connection)
+{
+    TConnectionParams p;
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
+    p.Driver = db.driverName();
+    p.Host = db.hostName();
+    p.Port = db.port();
+    p.Database = db.databaseName();
+    p.User = db.userName();
+    p.Password = db.password();
+    p.Options = db.connectOptions();
+    return p;
+}
 
 std::mutex hookMutex;
 std::function<void(const QString&)> statementHook;
@@ -43,6 +58,7 @@ public:
     TState State = Queued;
     bool Abandoned = false;
     bool Taken = false;
+    bool StoppedForWriter = false; // run again once the writer is done
     TBackgroundAnswer Answer;
     QPointer<QObject> Context;
     std::function<void(const TBackgroundAnswer&)> Done;
@@ -74,7 +90,31 @@ public:
         m_wake.notify_one();
     }
 
+    void Hold(const QString& signature)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_holds[signature];
+        if (m_running && m_running->Params.Signature() == signature) {
+            std::lock_guard<std::mutex> jl(m_running->Mutex);
+            if (m_running->State == TBackgroundJob::Running && m_running->Cancel) {
+                m_running->StoppedForWriter = true;
+                m_running->Cancel();
+            }
+        }
+    }
+
+    void Release(const QString& signature)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_holds.find(signature);
+        if (it != m_holds.end() && --it->second <= 0)
+            m_holds.erase(it);
+        m_wake.notify_all();
+    }
+
 private:
+    bool held(const QString& signature) const { return m_holds.count(signature) > 0; }
+
     void stop()
     {
         {
@@ -191,43 +231,71 @@ private:
             if (!open(job->Params, &connection, &error)) {
                 answer.Error = error;
             } else {
-                {
-                    std::lock_guard<std::mutex> lock(job->Mutex);
-                    if (job->Abandoned)
-                        continue;
-                    job->State = TBackgroundJob::Running;
-                    PGcancel* pg = connection.PgCancel;
-                    sqlite3* lite = connection.Sqlite;
-                    job->Cancel = [pg, lite] {
-                        if (pg) {
-                            char buffer[256];
-                            PQcancel(pg, buffer, sizeof buffer);
-                        }
-                        if (lite)
-                            sqlite3_interrupt(lite);
-                    };
-                }
-                std::function<void(const QString&)> hook;
-                {
-                    std::lock_guard<std::mutex> lock(hookMutex);
-                    hook = statementHook;
-                }
-                if (hook)
-                    hook(job->Sql);
-                bool abandoned;
-                {
-                    std::lock_guard<std::mutex> lock(job->Mutex);
-                    abandoned = job->Abandoned;
-                }
-                if (!abandoned) {
-                    answer = exec(connection.Name, job->Sql, job->Values);
-                    // A cancel meant for a statement given up can reach the next one: once more.
-                    if (!answer.Ok) {
+                PGcancel* pg = connection.PgCancel;
+                sqlite3* lite = connection.Sqlite;
+                const QString signature = job->Params.Signature();
+                bool abandoned = false;
+                int otherTries = 0;
+                for (;;) {
+                    {
+                        // A writer's transaction on the database goes first.
+                        std::unique_lock<std::mutex> lock(m_mutex);
+                        m_wake.wait(lock, [&] { return m_stopping || !held(signature); });
+                        std::lock_guard<std::mutex> jl(job->Mutex);
+                        abandoned = job->Abandoned || m_stopping;
+                        if (abandoned)
+                            break;
+                        m_running = job;
+                        job->State = TBackgroundJob::Running;
+                        job->StoppedForWriter = false;
+                        job->Cancel = [pg, lite] {
+                            if (pg) {
+                                char buffer[256];
+                                PQcancel(pg, buffer, sizeof buffer);
+                            }
+                            if (lite)
+                                sqlite3_interrupt(lite);
+                        };
+                    }
+                    std::function<void(const QString&)> hook;
+                    {
+                        std::lock_guard<std::mutex> lock(hookMutex);
+                        hook = statementHook;
+                    }
+                    if (hook)
+                        hook(job->Sql);
+                    bool again = false;
+                    bool writer = false;
+                    {
                         std::lock_guard<std::mutex> lock(job->Mutex);
                         abandoned = job->Abandoned;
+                        // A writer that came before the statement started: after it.
+                        writer = job->StoppedForWriter;
                     }
-                    if (!answer.Ok && !abandoned)
+                    if (writer && !abandoned) {
+                        again = true;
+                    } else if (!abandoned) {
                         answer = exec(connection.Name, job->Sql, job->Values);
+                        std::lock_guard<std::mutex> lock(job->Mutex);
+                        abandoned = job->Abandoned;
+                        // Stopped for a writer: after it. Reached by a cancel meant for a
+                        // statement given up before: once more.
+                        if (!answer.Ok && !abandoned)
+                            again = job->StoppedForWriter || otherTries++ == 0;
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        m_running.reset();
+                    }
+                    if (!again)
+                        break;
+                }
+                if (abandoned) {
+                    std::lock_guard<std::mutex> lock(job->Mutex);
+                    job->Cancel = nullptr;
+                    job->State = TBackgroundJob::Answered;
+                    job->Finished.notify_all();
+                    continue;
                 }
             }
             {
@@ -268,6 +336,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<TBackgroundTicket> m_queue;
+    std::map<QString, int> m_holds; // signature -> write transactions open
+    TBackgroundTicket m_running;
     std::thread m_thread;
     bool m_stopping = false;
 };
@@ -278,14 +348,7 @@ TBackgroundTicket RunInBackground(const QString& connection, const QString& sql,
                                   QObject* context, std::function<void(const TBackgroundAnswer&)> done)
 {
     auto job = std::make_shared<TBackgroundJob>();
-    const QSqlDatabase db = QSqlDatabase::database(connection, false);
-    job->Params.Driver = db.driverName();
-    job->Params.Host = db.hostName();
-    job->Params.Port = db.port();
-    job->Params.Database = db.databaseName();
-    job->Params.User = db.userName();
-    job->Params.Password = db.password();
-    job->Params.Options = db.connectOptions();
+    job->Params = paramsOf(connection);
     job->Sql = sql;
     job->Values = values;
     job->Context = context;
@@ -332,4 +395,14 @@ void SetBackgroundStatementHook(std::function<void(const QString& sql)> hook)
 {
     std::lock_guard<std::mutex> lock(hookMutex);
     statementHook = std::move(hook);
+}
+
+void HoldBackgroundReads(const QString& connection)
+{
+    TWorker::Instance().Hold(paramsOf(connection).Signature());
+}
+
+void ReleaseBackgroundReads(const QString& connection)
+{
+    TWorker::Instance().Release(paramsOf(connection).Signature());
 }

@@ -36,6 +36,13 @@ void AbandonBackground(const TBackgroundTicket& ticket);
 TBackgroundAnswer WaitForBackground(const TBackgroundTicket& ticket);
 bool BackgroundAnswered(const TBackgroundTicket& ticket);
 
+// A reader of an SQLite database holds its writers' commits off. While the
+// interface thread holds a write transaction there, the worker starts no
+// statement on that database, and one running is stopped and run again once
+// the transaction has ended. Holds nest.
+void HoldBackgroundReads(const QString& connection);
+void ReleaseBackgroundReads(const QString& connection);
+
 // Tests: called on the worker thread just before each statement runs (one
 // that blocks holds the statement there); an empty function removes it.
 void SetBackgroundStatementHook(std::function<void(const QString& sql)> hook);

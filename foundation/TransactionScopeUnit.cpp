@@ -1,4 +1,5 @@
 #include "TransactionScopeUnit.h"
+#include "BackgroundQueryUnit.h"
 
 #include "DialectUnit.h"
 #include "QXExceptions.h"
@@ -30,7 +31,17 @@ TTransactionScope::TTransactionScope(const QString& connection) : m_connection(c
     const int level = levels().value(connection) + 1;
     if (level == 1) {
         const bool sqlite = TDialect::ForConnection(connection).IsSQLite();
-        exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        // On SQLite a reader holds a commit off: the background's reads wait for the end.
+        if (sqlite) {
+            HoldBackgroundReads(connection);
+            m_holdsReads = true;
+        }
+        try {
+            exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        } catch (...) {
+            endOutermost();
+            throw;
+        }
     } else {
         m_savepoint = QStringLiteral("QX_SCOPE_%1").arg(level);
         exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
@@ -76,6 +87,14 @@ void TTransactionScope::Commit()
     }
     m_open = false;
     levels()[m_connection] = m_level - 1;
+    endOutermost();
+}
+
+void TTransactionScope::endOutermost()
+{
+    if (m_holdsReads)
+        ReleaseBackgroundReads(m_connection);
+    m_holdsReads = false;
 }
 
 void TTransactionScope::Rollback()
@@ -85,11 +104,14 @@ void TTransactionScope::Rollback()
     m_open = false;
     levels()[m_connection] = m_level - 1;
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        endOutermost();
         return;
+    }
     QSqlQuery query(db);
     if (m_savepoint.isEmpty()) {
         query.exec(QStringLiteral("ROLLBACK"));
+        endOutermost();
     } else {
         query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
         query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);

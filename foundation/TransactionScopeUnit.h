@@ -46,4 +46,6 @@ private:
     QString m_savepoint; // empty for the outermost scope
     int m_level = 0;
     bool m_open = false;
+    bool m_holdsReads = false; // the background's reads of the database wait until the end
+    void endOutermost();
 };

@@ -490,6 +490,13 @@ bool TDBSumListProducer::WaitForResults()
     if (!m_ticket)
         return false;
     const TBackgroundTicket ticket = m_ticket;
+    // Inside a write transaction the background waits for its end, and only
+    // this connection sees its writes: the sums are asked here.
+    if (m_pendingQuery && TTransactionScope::Active(m_pendingQuery->DatabaseName())) {
+        AbandonBackground(ticket);
+        finishBackground(TBackgroundAnswer());
+        return true;
+    }
     finishBackground(WaitForBackground(ticket));
     return true;
 }

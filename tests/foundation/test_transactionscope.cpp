@@ -1,10 +1,12 @@
 // The transaction scope: all or nothing, nesting through savepoints, and the
 // write lock that keeps two workstations' read-then-write apart.
+#include "BackgroundQueryUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "TestDatabase.h"
 #include "TransactionScopeUnit.h"
+#include <QSemaphore>
 #include <QTest>
 
 namespace {
@@ -155,6 +157,37 @@ private slots:
             first.Commit();
         }
         QCOMPARE(rows(QStringLiteral("second")), 1);
+    }
+
+    // On SQLite a read of the background thread would hold a commit off: it
+    // waits for the write transaction that began before it started, and so it
+    // counts the rows the transaction committed. The read is held at its start
+    // until the transaction has begun.
+    void backgroundReadWaitsForTheWriter()
+    {
+        QxTest::TestDatabase db("sqlite");
+        QVERIFY2(db.IsOpen(), qPrintable(db.ErrorText()));
+        createTable();
+        insert(1);
+        QSemaphore started, go;
+        SetBackgroundStatementHook([&](const QString&) {
+            started.release();
+            go.acquire();
+        });
+        const TBackgroundTicket ticket = RunInBackground(QXDatabaseName, "SELECT COUNT(*) FROM T_SCOPE", {}, this, {});
+        QVERIFY(started.tryAcquire(1, 10000));
+        {
+            TTransactionScope scope;
+            insert(2);
+            go.release();
+            QTest::qWait(200);
+            QVERIFY(!BackgroundAnswered(ticket));
+            scope.Commit();
+        }
+        const TBackgroundAnswer answer = WaitForBackground(ticket);
+        SetBackgroundStatementHook({});
+        QVERIFY2(answer.Ok, qPrintable(answer.Error));
+        QCOMPARE(answer.Row.value(0).toInt(), 2);
     }
 };
 
