@@ -170,7 +170,10 @@ private slots:
         createTable();
         insert(1);
         QSemaphore started, go;
+        QAtomicInt first = 1;
         SetBackgroundStatementHook([&](const QString&) {
+            if (!first.fetchAndStoreRelaxed(0))
+                return;
             started.release();
             go.acquire();
         });
