@@ -174,7 +174,8 @@ private slots:
         });
         QVERIFY(!PickArchiveTypeCondition(picker, name, condition));
         QCOMPARE(name, QStringLiteral("永久"));
-        QCOMPARE(condition.Values, QVariantList{QStringLiteral("001001")});
+        // The subtree of the chosen type: the ids from it up to the next one.
+        QCOMPARE(condition.Values, (QVariantList{QStringLiteral("001001"), QStringLiteral("001002")}));
     }
 };
 
