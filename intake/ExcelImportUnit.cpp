@@ -1,6 +1,7 @@
 #include "ExcelImportUnit.h"
 #include "BulkInsertUnit.h"
 #include "DialectUnit.h"
+#include "NumberFormatUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
@@ -210,23 +211,37 @@ namespace {
 // The value a cell gives a field, before it takes its stored form.
 struct TFieldValue {
     enum class TKind { Null, Text, Date, Number } Kind = TKind::Null;
-    QStringView Text; // the cell's own text, not copied
+    QString Text; // shared with the cell's own string where it has one
     QDate Date;
     double Number = 0;
 };
 
-const char16_t NoText[] = u"";
+// The day of a date cell: from its serial, or from the text its reader gave it.
+bool cellDate(const TSheetCell& cell, QDate* date)
+{
+    if (cell.Kind == TSheetCellKind::Date && cell.String.isNull()) {
+        // The day the cell's text shows, without making the text.
+        if (!std::isfinite(cell.Number))
+            return false;
+        qint64 days = 0;
+        int seconds = 0;
+        SplitSerial(cell.Number, &days, &seconds);
+        *date = SerialDay(days); // invalid for the 29 February 1900 that never was
+        return date->isValid();
+    }
+    return ImportTextToDate(cell.String, date);
+}
 
 bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TFieldValue* value)
 {
-    const bool empty = cell.Kind == TSheetCellKind::Empty || QStringView(cell.Text).trimmed().isEmpty();
+    const bool empty = cell.Kind == TSheetCellKind::Empty || cell.Blank();
     switch (kind) {
     case TImportFieldKind::Text: {
-        const QStringView text = cell.Kind == TSheetCellKind::Empty ? QStringView(NoText) : QStringView(cell.Text);
+        QString text = cell.Kind == TSheetCellKind::Empty ? QString(QLatin1String("")) : cell.Text();
         if (text.contains(QChar(0)) || (width > 0 && GbkByteLength(text) > width))
             return false;
         value->Kind = TFieldValue::TKind::Text;
-        value->Text = text;
+        value->Text = std::move(text);
         return true;
     }
     case TImportFieldKind::Date: {
@@ -236,7 +251,7 @@ bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TField
         }
         if (cell.Kind != TSheetCellKind::Date && cell.Kind != TSheetCellKind::Text)
             return false;
-        if (!ImportTextToDate(cell.Text, &value->Date))
+        if (!cellDate(cell, &value->Date))
             return false;
         value->Kind = TFieldValue::TKind::Date;
         return true;
@@ -251,7 +266,7 @@ bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TField
             number = cell.Number;
         } else if (cell.Kind == TSheetCellKind::Text) {
             bool ok = false;
-            number = QLocale::c().toDouble(QStringView(cell.Text).trimmed(), &ok);
+            number = QLocale::c().toDouble(QStringView(cell.String).trimmed(), &ok);
             if (!ok)
                 return false;
         } else {
@@ -279,8 +294,7 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
         *value = nullOf(kind);
         break;
     case TFieldValue::TKind::Text:
-        // The cell's own string where there is one, so it is shared rather than copied.
-        *value = v.Text.data() == cell.Text.constData() ? cell.Text : v.Text.toString();
+        *value = std::move(v.Text);
         break;
     case TFieldValue::TKind::Date:
         *value = v.Date;
@@ -319,7 +333,7 @@ bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBu
 bool IsBlankImportRow(const QVector<TSheetCell>& cells)
 {
     for (const TSheetCell& cell : cells) {
-        if (!cell.Text.trimmed().isEmpty())
+        if (!cell.Blank())
             return false;
     }
     return true;
@@ -332,7 +346,7 @@ QStringList ImportFailureLines(const QString& secondText, const QString& prefix,
 
 QStringList ImportFailureLines(const QVector<TSheetCell>& cells, const QString& prefix, const QString& tail)
 {
-    return ImportFailureLines(cells.size() > 1 ? cells[1].Text : QString(), prefix, tail);
+    return ImportFailureLines(cells.size() > 1 ? cells[1].Text() : QString(), prefix, tail);
 }
 
 void RunImportRows(TSheetReader& reader, const std::function<void(int)>& progress,
@@ -695,7 +709,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     // under its own savepoint, so only the refused rows are left out.
     struct TPendingRow {
         TBulkRow Values; // empty: the row failed its conversions
-        QString Second;  // the second column's text, for the failure lines
+        TSheetCell Second; // the second column's cell, for the failure lines
     };
     std::vector<TPendingRow> pending;
     const int numberIndex = numberMapped ? -1 : 4;
@@ -704,7 +718,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     };
     const auto setNumber = [&](TPendingRow& row, int number) { row.Values.SetText(numberIndex, numberText(number)); };
     const auto failed = [&](const TPendingRow& row) {
-        result.Lines << ImportFailureLines(row.Second, VolumeFailurePrefix, VolumeFailureTail);
+        result.Lines << ImportFailureLines(row.Second.Text(), VolumeFailurePrefix, VolumeFailureTail);
     };
     std::function<void(std::vector<TPendingRow>&&)> discard;
     const auto done = [&](std::vector<TPendingRow>& rows) {
@@ -808,7 +822,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 }
             }
             if (cells.size() > 1)
-                row.Second = cells[1].Text;
+                row.Second = cells[1];
             return row;
         });
         discard = [&feed](std::vector<TPendingRow>&& rows) { feed.Discard(std::move(rows)); };

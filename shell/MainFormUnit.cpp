@@ -1,4 +1,5 @@
 #include "MainFormUnit.h"
+#include "AttachmentOpenUnit.h"
 #include "QueryArchiveLendFormUnit.h"
 #include "HelpUnit.h"
 #include "BackupUnit.h"
@@ -468,6 +469,10 @@ void TMainForm::FormCreate()
 
     TempFolder = GetTempDirectory();
     DateSeparator = QStringLiteral("-");
+    // Table copies left behind by an earlier backup or restore go at every start.
+    if (IsDirectory(GetWorkingDirectory()))
+        DeleteBackupTableFiles();
+    RemoveStaleAttachmentFolders();
 
     QXMain->DataBaseName = QXDatabaseName;
     QXMain->Start(ApplicationTitle);

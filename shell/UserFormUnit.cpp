@@ -148,6 +148,8 @@ TUserForm::TUserForm(QWidget* owner) : TQXDForm(owner)
 
     Query->SetTableName(QStringLiteral("SYS_USER_TABLE"));
     Query->SetSql(QStringLiteral("SELECT  *  FROM  SYS_USER_TABLE"));
+    // Adding or editing a user starts in the user number.
+    Query->ActiveControl = QStringLiteral("QXDBEdit1");
 
     SYS_COMPOSE_TABLEQuery = new TQXQuery(this);
     SYS_COMPOSE_TABLEQuery->setObjectName(QStringLiteral("SYS_COMPOSE_TABLEQuery"));
@@ -164,6 +166,7 @@ TUserForm::TUserForm(QWidget* owner) : TQXDForm(owner)
     QyRight->SetDatabaseName(QXDatabaseName);
     QyRight->SqlType = SessionSqlType;
     QyRight->SetTableName(QStringLiteral("SYS_USER_REGION_RIGHT_TABLE"));
+    QyRight->ActiveControl = QStringLiteral("QXComboEdit2");
     DSRight = new TQXDataSource(this);
     DSRight->setObjectName(QStringLiteral("DSRight"));
     DSRight->AutoEdit = false;
@@ -566,6 +569,8 @@ void TUserForm::button_editClick(QObject* sender)
     if (ActiveQuery == Query && Query->Editing()) {
         QXDBEdit1->SetReadOnly(true);
         QXDBEdit1->SetColor(DefaultColor());
+        // The number stays; the typing starts in the name.
+        QXDBEdit2->setFocus();
     }
 }
 

@@ -121,7 +121,16 @@ TSheetCell cell(TSheetCellKind kind, const QString& text, double number = 0)
 {
     TSheetCell c;
     c.Kind = kind;
-    c.Text = text;
+    c.String = text;
+    c.Number = number;
+    return c;
+}
+
+// A cell as the readers give a number or a date: its value, no text.
+TSheetCell valueCell(TSheetCellKind kind, double number)
+{
+    TSheetCell c;
+    c.Kind = kind;
     c.Number = number;
     return c;
 }
@@ -225,6 +234,21 @@ private slots:
         QTest::newRow("date-text-words") << K::Date << 0 << cell(C::Text, "三月") << false << "";
         QTest::newRow("date-from-number-cell") << K::Date << 0 << cell(C::Number, "45296", 45296) << false << "";
         QTest::newRow("date-from-time-cell") << K::Date << 0 << cell(C::Time, "12:00:00", 0.5) << false << "";
+        // A date cell without a text: the day its serial names, the time left out.
+        QTest::newRow("date-serial") << K::Date << 0 << valueCell(C::Date, 45296) << true << "2024-01-05";
+        QTest::newRow("date-serial-with-time") << K::Date << 0 << valueCell(C::Date, 45296.75) << true << "2024-01-05";
+        QTest::newRow("date-serial-rounds-to-next-day") << K::Date << 0 << valueCell(C::Date, 45296.999999999) << true
+                                                        << "2024-01-06";
+        QTest::newRow("date-serial-before-leap-day") << K::Date << 0 << valueCell(C::Date, 59) << true << "1900-02-28";
+        QTest::newRow("date-serial-leap-day-never-was") << K::Date << 0 << valueCell(C::Date, 60) << false << "";
+        QTest::newRow("date-serial-after-leap-day") << K::Date << 0 << valueCell(C::Date, 61) << true << "1900-03-01";
+        QTest::newRow("date-serial-first") << K::Date << 0 << valueCell(C::Date, 1) << true << "1900-01-01";
+        QTest::newRow("date-serial-last") << K::Date << 0 << valueCell(C::Date, 2958465) << true << "9999-12-31";
+        QTest::newRow("date-serial-not-finite") << K::Date << 0 << valueCell(C::Date, qInf()) << false << "";
+        QTest::newRow("text-takes-serial-date-time") << K::Text << 50 << valueCell(C::Date, 45296.75) << true
+                                                     << "2024-01-05 18:00:00";
+        QTest::newRow("text-takes-number-value") << K::Text << 50 << valueCell(C::Number, 0.1 + 0.2) << true
+                                                 << "0.30000000000000004";
         QTest::newRow("date-empty") << K::Date << 0 << cell(C::Empty, "") << true << "<null>";
         QTest::newRow("number-cell") << K::Number << 0 << cell(C::Number, "-2.25", -2.25) << true << "-2.25";
         QTest::newRow("number-text") << K::Number << 0 << cell(C::Text, " 12.5 ") << true << "12.5";
