@@ -2,7 +2,9 @@
 // as .xlsx (libxlsxwriter, patched where it cannot say a thing) and as .xls
 // (python3-xlwt, patched likewise) must read alike; the .xlsx-only shapes
 // (inline and phonetic strings, escapes, missing references) from hand-made
-// parts; and every refusal with the open-error message.
+// parts; the .xls shapes no writer here makes (BIFF5, mixed versions, charts
+// in sheets, odd sheet lists) from BIFF records written byte by byte; and
+// every refusal with the open-error message.
 #include "CompoundFileUnit.h"
 #include "NumberFormatUnit.h"
 #include "SheetFixtures.h"
