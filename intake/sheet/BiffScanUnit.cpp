@@ -218,8 +218,14 @@ bool sstFits(const QByteArray& stream, qint64 at, const TRecord& first, bool bif
             pos += 4;
         }
         while (count > 0) {
-            if (!need(1))
-                return false;
+            if (pos >= parts[part].Size) {
+                // The characters start in the next CONTINUE, after a flags byte of their own.
+                if (++part >= parts.size() || parts[part].Size < 1)
+                    return false;
+                flags = (flags & ~1) | (parts[part].Data[0] & 1);
+                pos = 1;
+                continue;
+            }
             const int width = (flags & 1) ? 2 : 1;
             const int room = (parts[part].Size - pos) / width;
             if (room <= 0)
