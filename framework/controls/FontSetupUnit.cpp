@@ -1,7 +1,34 @@
 #include "FontSetupUnit.h"
 #include <QApplication>
+#include <algorithm>
+#include <QComboBox>
 #include <QFont>
+#include <QProxyStyle>
 #include <QStringList>
+#include <QStyleOption>
+
+namespace {
+
+// The rows of lists, trees and drop-down lists leave some air between their glyphs: at the
+// interface font's size the platform's rows are so tight that the characters of two rows touch.
+class TRoomyRowsStyle : public QProxyStyle {
+public:
+    static constexpr int RowAir = 6;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const bool dropDownRow = type == CT_MenuItem && qobject_cast<const QComboBox*>(widget);
+        if (type == CT_ItemViewItem || dropDownRow) {
+            const int text = option ? option->fontMetrics.height() : 0;
+            result.setHeight(std::max(result.height(), text + RowAir));
+        }
+        return result;
+    }
+};
+
+} // namespace
 
 void InstallFontSubstitutions()
 {
@@ -18,6 +45,8 @@ void InstallFontSubstitutions()
 void ApplyInterfaceFont()
 {
     InstallFontSubstitutions();
+    if (!dynamic_cast<TRoomyRowsStyle*>(QApplication::style()))
+        QApplication::setStyle(new TRoomyRowsStyle);
     QFont font(QStringLiteral("宋体"));
     font.setPointSize(9);
     QApplication::setFont(font);
