@@ -28,21 +28,6 @@ constexpr int RunningLimit = 36 * 36 * 36;
 // Rows written under one savepoint.
 constexpr int ImportWriteBlock = 256;
 
-QSqlQuery openQuery(const QString& connection)
-{
-    return QSqlQuery(QSqlDatabase::database(connection, false));
-}
-
-void runOrRaise(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    if (!q.prepare(sql))
-        throw EDBEngineError(q.lastError(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw EDBEngineError(q.lastError(), sql);
-}
-
 QString checkedTable(const QString& table)
 {
     const QString name = SchemaTableName(table);
@@ -71,11 +56,10 @@ QVariant nullOf(TImportFieldKind kind)
 QList<TExcelMappingPair> ReadExcelMapping(const QString& connection, const QString& mappingTable,
                                           const QString& topTypeId)
 {
-    QSqlQuery q = openQuery(connection);
-    runOrRaise(q,
-               QStringLiteral("SELECT TABLE_FIELD_NAME, EXCEL_FIELD_NAME FROM ") + checkedTable(mappingTable)
-                   + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER"),
-               {topTypeId});
+    QSqlQuery q = ExecStatement(connection,
+                                QStringLiteral("SELECT TABLE_FIELD_NAME, EXCEL_FIELD_NAME FROM ") + checkedTable(mappingTable)
+                                    + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER"),
+                                {topTypeId});
     QList<TExcelMappingPair> pairs;
     while (q.next())
         pairs << TExcelMappingPair{VariantToText(q.value(0)), VariantToText(q.value(1))};
@@ -87,18 +71,16 @@ TMappingStoreResult StoreExcelMapping(const QString& connection, const QString& 
 {
     const QString table = checkedTable(mappingTable);
     TTransactionScope scope(connection);
-    QSqlQuery q = openQuery(connection);
     try {
-        runOrRaise(q, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ?"),
-                   {topTypeId});
+        ExecStatement(connection, QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ?"),
+                      {topTypeId});
     } catch (const EDBEngineError&) {
         return TMappingStoreResult::DeleteFailed;
     }
     const QString insert = QStringLiteral("INSERT INTO ") + table
         + QStringLiteral(" (ARCHIVE_TYPE_ID, TABLE_FIELD_NAME, EXCEL_FIELD_NAME, FIELD_ORDER) VALUES (?, ?, ?, ?)");
     for (int k = 0; k < pairs.size(); ++k)
-        runOrRaise(q, insert, {topTypeId, pairs[k].TableFieldName, pairs[k].ExcelFieldName, k});
-    q.finish();
+        ExecStatement(connection, insert, {topTypeId, pairs[k].TableFieldName, pairs[k].ExcelFieldName, k});
     scope.Commit();
     return TMappingStoreResult::Stored;
 }
@@ -332,22 +314,21 @@ QString TImportKeyMaker::prefixFor(const QDateTime& time) const
 int TImportKeyMaker::highestTaken(const QString& prefix) const
 {
     int highest = -1;
-    QSqlQuery q = openQuery(m_connection);
     for (const QString& table : m_tables) {
         // The range lets the key's index find the second's keys; LIKE alone scans the table.
-        runOrRaise(q,
-                   QStringLiteral("SELECT MAX(") + m_keyColumn + QStringLiteral(") FROM ") + table
-                       + QStringLiteral(" WHERE ") + m_keyColumn + QStringLiteral(" >= ? AND ") + m_keyColumn
-                       + QStringLiteral(" <= ? AND ") + m_keyColumn + QStringLiteral(" LIKE ?"),
-                   {prefix + QString(RunningDigits, QLatin1Char('0')), prefix + QString(RunningDigits, QLatin1Char('Z')),
-                    prefix + QString(RunningDigits, QLatin1Char('_'))});
+        QSqlQuery q = ExecStatement(
+            m_connection,
+            QStringLiteral("SELECT MAX(") + m_keyColumn + QStringLiteral(") FROM ") + table + QStringLiteral(" WHERE ")
+                + m_keyColumn + QStringLiteral(" >= ? AND ") + m_keyColumn + QStringLiteral(" <= ? AND ") + m_keyColumn
+                + QStringLiteral(" LIKE ?"),
+            {prefix + QString(RunningDigits, QLatin1Char('0')), prefix + QString(RunningDigits, QLatin1Char('Z')),
+             prefix + QString(RunningDigits, QLatin1Char('_'))});
         if (q.next()) {
             bool ok = false;
             const int taken = VariantToText(q.value(0)).mid(prefix.size()).toInt(&ok, 36);
             if (ok)
                 highest = qMax(highest, taken);
         }
-        q.finish();
     }
     return highest;
 }
