@@ -279,9 +279,24 @@ int readAsChild(const char* file, const char* workers)
 // Opens and reads the workbook in a process of its own, so that its peak
 // memory is the reader's alone: the reason it was refused ("" when it read),
 // and the child's peak RSS in KB (-1 when it did not end normally).
+// The reader's stated bound of its peak memory; under AddressSanitizer its
+// shadow memory and red zones come on top.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long PeakBoundKb = 256 * 1024 * 3 / 2;
+#else
+constexpr long PeakBoundKb = 256 * 1024;
+#endif
+
 long readInChild(const QString& file, int workers, QString* refusal)
 {
     QProcess child;
+#ifdef __SANITIZE_ADDRESS__
+    // Freed blocks held back by the sanitizer would count as the reader's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    child.setProcessEnvironment(env);
+#endif
     child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
                 {QStringLiteral("--read-child"), file, QString::number(workers)});
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
@@ -934,7 +949,7 @@ void TestSheetReader::xlsxHostileParts()
         QVERIFY2(peakKb > 0, "the child did not end normally");
         QVERIFY2(refusal.contains(reason), qPrintable(refusal));
         // The stated bound of the reader's peak memory.
-        QVERIFY2(peakKb < 256 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(peakKb)));
+        QVERIFY2(peakKb < PeakBoundKb, qPrintable(QStringLiteral("peak %1 KB").arg(peakKb)));
     }
     const TSheetOpenResult opened = OpenSheetReader(path("hostile.xlsx"));
     QVERIFY(!opened.Reader);
@@ -1157,6 +1172,20 @@ void TestSheetReader::biffWorkbooks_data()
     // FreeXL takes an empty record for the end of the stream and finds no sheet.
     QTest::newRow("empty record before the sheet list")
         << workbook(biff8.stream({{QStringLiteral("表"), biff8.sampleSheet()}}, record(0))) << one;
+    // A shared string whose characters all go on in the next CONTINUE, after its flags byte.
+    const QByteArray sst = record(0x00FC, le32(3) + le32(3) + le16(2) + '\0')
+        + record(0x003C, QByteArray(1, '\x01') + QByteArray(reinterpret_cast<const char*>(u"名称"), 4) + le16(2) + '\x01'
+                             + QByteArray(reinterpret_cast<const char*>(u"日期"), 4) + le16(1) + '\x01'
+                             + QByteArray(reinterpret_cast<const char*>(u"甲"), 2));
+    auto labelSst = [](quint16 row, quint16 column, quint32 index) {
+        return record(0x00FD, le16(row) + le16(column) + le16(0) + le32(index));
+    };
+    QTest::newRow("shared string starting in a CONTINUE")
+        << workbook(biff8.stream({{QStringLiteral("表"), biff8.dimension(3, 2) + labelSst(0, 0, 0) + labelSst(0, 1, 1)
+                                                          + labelSst(1, 0, 2) + biff8.number(1, 1, 1, 43831)
+                                                          + biff8.number(2, 0, 2, 10.63206)}},
+                                 sst))
+        << one;
     // FreeXL cannot decode BIFF5 byte strings without a code page and gives up; they are Windows Latin.
     TBiffWriter noCodePage{false, 0};
     QTest::newRow("BIFF5 without a code page")
