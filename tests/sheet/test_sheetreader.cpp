@@ -279,9 +279,24 @@ int readAsChild(const char* file, const char* workers)
 // Opens and reads the workbook in a process of its own, so that its peak
 // memory is the reader's alone: the reason it was refused ("" when it read),
 // and the child's peak RSS in KB (-1 when it did not end normally).
+// The reader's stated bound of its peak memory; under AddressSanitizer its
+// shadow memory and red zones come on top.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long PeakBoundKb = 256 * 1024 * 3 / 2;
+#else
+constexpr long PeakBoundKb = 256 * 1024;
+#endif
+
 long readInChild(const QString& file, int workers, QString* refusal)
 {
     QProcess child;
+#ifdef __SANITIZE_ADDRESS__
+    // Freed blocks held back by the sanitizer would count as the reader's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    child.setProcessEnvironment(env);
+#endif
     child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
                 {QStringLiteral("--read-child"), file, QString::number(workers)});
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
@@ -943,7 +958,7 @@ void TestSheetReader::xlsxHostileParts()
         QVERIFY2(peakKb > 0, "the child did not end normally");
         QVERIFY2(refusal.contains(reason), qPrintable(refusal));
         // The stated bound of the reader's peak memory.
-        QVERIFY2(peakKb < 256 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(peakKb)));
+        QVERIFY2(peakKb < PeakBoundKb, qPrintable(QStringLiteral("peak %1 KB").arg(peakKb)));
     }
     const TSheetOpenResult opened = OpenSheetReader(path("hostile.xlsx"));
     QVERIFY(!opened.Reader);
