@@ -8,6 +8,7 @@
 #include "QXFun.h"
 #include "RegistryUnit.h"
 #include "SetServerLinkFormUnit.h"
+#include "TextOrderUnit.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -411,6 +412,12 @@ void TDM::DataModuleCreate()
         }
         ConnectionFailure();
         return;
+    }
+    {
+        // A database made by an older version lacks the indexes in the lists'
+        // text order; built once here (the lists sort right without them, only slower).
+        TWaitCursor cursor;
+        EnsureTextOrderIndexes(QXDatabaseName);
     }
 
     LoadServerDate();

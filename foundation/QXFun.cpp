@@ -1,4 +1,5 @@
 #include "QXFun.h"
+#include "TextOrderUnit.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -260,12 +261,13 @@ QSqlQuery prepared(const QString& databaseName, const QString& sql, const QVaria
     RequireSingleStatement(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    const QString text = InTextOrder(sql, TDialect::ForDriver(db.driverName()));
     if (values.isEmpty()) {
-        if (!q.exec(sql))
+        if (!q.exec(text))
             throw EDBEngineError(q.lastError(), sql);
         return q;
     }
-    if (!q.prepare(sql))
+    if (!q.prepare(text))
         throw EDBEngineError(q.lastError(), sql);
     for (const QVariant& v : values)
         q.addBindValue(v);

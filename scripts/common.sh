@@ -23,14 +23,18 @@ install_packages() {
   fi
 }
 
-# build_project [target...]: the named targets and what they need; everything without a name.
-# Both scripts share one build folder, so either may run after the other.
+# build_project [target...]: the named targets and what they need; everything without a name,
+# in the folder $BUILD, configured once with the options in BUILD_OPTIONS.
+# ./test.sh builds in build/ file by file; ./run.sh builds the program alone in
+# build-run/ with unity builds and precompiled headers. The two folders are
+# separate, so either script may run after the other without undoing its build.
+BUILD_OPTIONS=()
 build_project() {
   local targets=()
   local t
   for t in "$@"; do targets+=(--target "$t"); done
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${BUILD_OPTIONS[@]}"
   fi
   if ! cmake --build "$BUILD" --parallel "${QX_JOBS:-$(nproc)}" "${targets[@]}"; then
     # New headers can leave the moc output of an older build behind; regenerate it once.

@@ -243,7 +243,6 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
     bool ended = false;   // after the last top-level EOF: padding only
     bool sawSst = false;
     quint32 sstCount = 0;
-    quint16 previous = 0;
     quint32 dimRows = 0, dimColumns = 0;
     bool haveDimension = false;
     std::vector<qint64> sheetOffsets, bofOffsets;
@@ -281,7 +280,6 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
             }
             if (++depth > 3)
                 return refuse("nesting too deep", r.Type);
-            previous = r.Type;
             continue;
         }
         if (depth == 0)
@@ -289,7 +287,6 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
         if (r.Type == RecEof) {
             if (--depth == 0 && substreams > 1 && qint64(substreams) - 1 >= qint64(sheetOffsets.size()))
                 ended = true;
-            previous = r.Type;
             continue;
         }
         const bool globals = substreams == 1;
@@ -377,7 +374,6 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
         }
         if (!fits)
             return refuse("malformed or misplaced record", r.Type);
-        previous = r.Type;
     }
     if (!ended)
         return refuse("a substream without its end", 0);
