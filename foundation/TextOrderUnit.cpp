@@ -42,16 +42,16 @@ const QSet<QString>& textColumnNames()
     return names;
 }
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 bool wordAt(const QString& sql, qsizetype i, QLatin1String word)
 {
-    if (i > 0 && isWordChar(sql[i - 1]))
+    if (i > 0 && isNameChar(sql[i - 1]))
         return false;
     if (sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
         return false;
     const qsizetype end = i + word.size();
-    return end >= sql.size() || !isWordChar(sql[end]);
+    return end >= sql.size() || !isNameChar(sql[end]);
 }
 
 // Where the items of the last ORDER BY outside brackets and quotes begin; -1 when there is none.
