@@ -5,6 +5,6 @@ install_packages
 # Only the program and what it needs, in a folder of its own; the tests and
 # benchmarks are ./test.sh's.
 BUILD="$ROOT/build-run"
-BUILD_OPTIONS=(-DQX_FAST_BUILD=ON -DBUILD_TESTING=OFF)
+CONFIGURE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FAST_BUILD=ON -DBUILD_TESTING=OFF)
 build_project QXBArchives
 exec "$BUILD/shell/QXBArchives" "$@"

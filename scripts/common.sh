@@ -1,7 +1,9 @@
 # Shared by run.sh and test.sh: install what is missing, then configure and build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build"
+BUILD="${BUILD:-$ROOT/build}"
+# Extra configure arguments for a build folder of its own (the sanitizer run).
+CONFIGURE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -24,17 +26,17 @@ install_packages() {
 }
 
 # build_project [target...]: the named targets and what they need; everything without a name,
-# in the folder $BUILD, configured once with the options in BUILD_OPTIONS.
-# ./test.sh builds in build/ file by file; ./run.sh builds the program alone in
-# build-run/ with unity builds and precompiled headers. The two folders are
-# separate, so either script may run after the other without undoing its build.
-BUILD_OPTIONS=()
+# in the folder $BUILD, configured once with CONFIGURE_ARGS.
+# ./test.sh builds in build/ file by file (build-asan/ with --sanitize);
+# ./run.sh builds the program alone in build-run/ with unity builds and a
+# precompiled header. The folders are separate, so either script may run after
+# the other without undoing its build.
 build_project() {
   local targets=()
   local t
   for t in "$@"; do targets+=(--target "$t"); done
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${BUILD_OPTIONS[@]}"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${CONFIGURE_ARGS[@]}"
   fi
   if ! cmake --build "$BUILD" --parallel "${QX_JOBS:-$(nproc)}" "${targets[@]}"; then
     # New headers can leave the moc output of an older build behind; regenerate it once.
