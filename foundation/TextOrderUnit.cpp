@@ -108,6 +108,12 @@ QString InTextOrder(const QString& sql, const TDialect& dialect)
     const qsizetype start = lastOrderBy(sql, commas);
     if (start < 0)
         return sql;
+    // PostgreSQL orders DISTINCT and UNION results only by their output
+    // columns, which an item with a collation no longer is.
+    static const QRegularExpression outputOnly(QStringLiteral("\\b(DISTINCT|UNION|INTERSECT|EXCEPT)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (outputOnly.match(sql).hasMatch())
+        return sql;
     static const QRegularExpression item(
         QStringLiteral("^(\\s*)((?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*))(\\s+(?:ASC|DESC))?(\\s*)$"),
         QRegularExpression::CaseInsensitiveOption);

@@ -21,8 +21,9 @@ QString TextOrderCollation(const TDialect& dialect);
 
 // The statement with that collation after every item of its last top-level
 // ORDER BY that names a text column of the schema (alone or after a table
-// alias; ASC or DESC kept). Other items, and statements without an ORDER BY,
-// are left as they are.
+// alias; ASC or DESC kept). Other items, statements without an ORDER BY, and
+// DISTINCT or compound selects (ordered by their output columns) are left as
+// they are.
 QString InTextOrder(const QString& sql, const TDialect& dialect);
 
 // PostgreSQL: notes whether the server has the collation (run as a connection opens).

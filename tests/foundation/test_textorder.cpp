@@ -138,6 +138,8 @@ private slots:
         QTest::newRow("an inner order, words holding ORDER")
             << "SELECT * FROM (SELECT FIELD_ORDER FROM X ORDER BY FIELD_NAME) S WHERE S.NOTE = 'ORDER BY NOTE'"
             << "SELECT * FROM (SELECT FIELD_ORDER FROM X ORDER BY FIELD_NAME) S WHERE S.NOTE = 'ORDER BY NOTE'";
+        QTest::newRow("a distinct list") << "SELECT DISTINCT USE_NAME FROM SYS_USER_TABLE ORDER BY USE_NAME"
+                                         << "SELECT DISTINCT USE_NAME FROM SYS_USER_TABLE ORDER BY USE_NAME";
         QTest::newRow("an expression") << "SELECT * FROM T ORDER BY UPPER(USE_NAME), USE_ID"
                                        << "SELECT * FROM T ORDER BY UPPER(USE_NAME), USE_ID" + c;
         QTest::newRow("the last order only, spacing kept")
