@@ -348,8 +348,8 @@ int main(int argc, char** argv)
             QxBench::PeerFailed(peerName, peer.Failure);
             ok = false;
         } else {
-            std::printf("%-8s whole processes: import %s, peak %ld KB; %s %s; %s\n", backend,
-                        QxBench::TimesText(ours.Times).constData(), ours.PeakKb, peerName,
+            std::printf("%-8s whole processes: import %s; %s %s; %s\n", backend,
+                        QxBench::TimesText(ours.Times).constData(), peerName,
                         QxBench::TimesText(peer.Times).constData(), QxBench::RatioText(ours.Times, peer.Times).constData());
         }
     };

@@ -1,6 +1,7 @@
 #include "SchemaUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
+#include "TextOrderUnit.h"
 #include "TransactionScopeUnit.h"
 #include <QHash>
 #include <algorithm>
@@ -114,11 +115,13 @@ TSchemaTable indexed(TSchemaTable t, const QStringList& indexColumns)
     return t;
 }
 
-// The volume lists are ordered by the volume number by default; its own index
-// lets the first screen of a large type come without sorting the whole type.
+// The volume lists are ordered by the volume number by default; an index in
+// the lists' text order lets the first screen of a large type come without
+// sorting the whole type. The plain one serves the look-ups of a number.
 TSchemaTable byVolumeNumber(TSchemaTable t)
 {
     t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_INDEX"), {QStringLiteral("ARCHIVE_ID")}};
+    t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_PINYIN_INDEX"), {QStringLiteral("ARCHIVE_ID")}, true};
     return t;
 }
 
@@ -540,6 +543,9 @@ QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect)
 QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index, const TDialect& dialect)
 {
     QStringList columns = index.columns;
+    if (index.textOrder)
+        for (QString& c : columns)
+            c += TextOrderCollation(dialect);
     for (QString& c : columns)
         if (c.compare(QLatin1String("ARCHIVE_TYPE_ID"), Qt::CaseInsensitive) == 0)
             c = dialect.BinaryText(c);

@@ -42,6 +42,7 @@ struct TSchemaForeignKey {
 struct TSchemaIndex {
     QString name;
     QStringList columns;
+    bool textOrder = false; // the columns in the lists' text order (TextOrderUnit.h)
 };
 
 struct TSchemaTable {

@@ -919,6 +919,15 @@ void TestSheetReader::xlsxHostileParts_data()
     QTest::newRow("more empty strings than the count limit")
         << "xl/sharedStrings.xml" << "<sst xmlns=\"" + ns + "\">" + repeated("<si/>", 3 << 20) + "</sst>"
         << "too many shared strings";
+    QByteArray declarations;
+    for (int i = 0; i < 100; ++i)
+        declarations += " xmlns:p" + QByteArray::number(i) + "=\"" + ns + "\"";
+    // Each prefixed name is looked up among the declarations in force: their number is bounded.
+    QTest::newRow("a hundred namespace declarations in force")
+        << "xl/worksheets/sheet1.xml"
+        << "<p0:worksheet" + declarations + "><p0:sheetData>" + repeated("<p0:row><p0:c><p0:v>1</p0:v></p0:c></p0:row>", 1000)
+               + "</p0:sheetData></p0:worksheet>"
+        << "namespace declarations";
     QTest::newRow("entities expanding a thousand-fold")
         << "xl/sharedStrings.xml"
         << "<!DOCTYPE sst [<!ENTITY a \"" + QByteArray(1000, 'a') + "\"><!ENTITY b \"" + repeated("&a;", 1000)
