@@ -166,7 +166,9 @@ private slots:
         if (db.IsPostgres())
             exec("SET enable_seqscan = off");
         // As the record set runs it: the limit of the first block after the order.
-        const QString sql = InTextOrder("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID LIKE '0%' "
+        // The filter is one no index serves, as for a type that holds most of
+        // the list (a few rows of a small type are sorted through the type index).
+        const QString sql = InTextOrder("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID || '' LIKE '0%' "
                                         "ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID",
                                         TDialect::ForConnection(QXDatabaseName))
             + " LIMIT 256";
