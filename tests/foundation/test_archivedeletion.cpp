@@ -730,7 +730,10 @@ private slots:
         // The batch may find its second volume already gone: then it stops there, cleanly.
         QVERIFY2(batch.Stopped.Ok() || batch.Stopped.Outcome == TDeleteOutcome::RowGone,
                  qPrintable(batch.Stopped.Message + " " + batch.Stopped.DatabaseText));
-        QVERIFY(batch.Deleted >= 1);
+        // On PostgreSQL the batch is first in line for the volume; SQLite hands its
+        // write lock to either waiting workstation.
+        if (db.IsPostgres())
+            QVERIFY(batch.Deleted >= 1);
         QCOMPARE(rowsOf("V1"), eachTable(0));
         QCOMPARE(rowsOf("V2"), eachTable(0));
         QCOMPARE(rowsOf("V3"), eachTable(1));

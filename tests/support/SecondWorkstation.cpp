@@ -91,6 +91,7 @@ bool TWorkstationThread::Start(std::function<void()> work)
         QString error;
         if (!OpenExistingDatabase(m_backend, m_database, m_connection, &error)) {
             m_error = error;
+            closeConnection(m_connection);
             opened.set_value(-1);
             return;
         }
