@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test on SQLite and on a
 # throwaway PostgreSQL cluster that lives only for this run.
+#
+#   ./test.sh [ctest arguments]              the ordinary build in build/
+#   ./test.sh --sanitize [ctest arguments]   the same suite built with AddressSanitizer and
+#                                            UndefinedBehaviorSanitizer in build-asan/
+SANITIZE=0
+if [ "${1:-}" = "--sanitize" ]; then
+  SANITIZE=1
+  shift
+  BUILD="$(cd "$(dirname "$0")" && pwd)/build-asan"
+fi
 source "$(dirname "$0")/scripts/common.sh"
+if [ "$SANITIZE" -eq 1 ]; then
+  SAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer"
+  CONFIGURE_ARGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$SAN_FLAGS"
+                  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+  # Every report ends its test program with a failure. Leak reports are off: Qt,
+  # fontconfig and the database drivers keep allocations for the life of the process.
+  export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
 install_packages
+# The layers before the build: widget-free libraries, no writes in windows, listed sources.
+"$ROOT/scripts/check_layers.sh"
 build_project
 
 PGBIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"

@@ -2,6 +2,7 @@
 // move, the batch operations, delete, print, field settings and the four
 // lists below the grid) and which right enables which.
 #include "ArchiveDeletionUnit.h"
+#include "ArchiveLookupsUnit.h"
 #include "ArchiveFormUnit.h"
 #include "ExceptionUnit.h"
 #include "PrintHandOffUnit.h"
@@ -171,8 +172,7 @@ void TArchiveForm::button_checkClick(QObject*)
         return;
     const QString key = Query->Text(QStringLiteral("ARCHIVE_RECORD_ID"));
     auto storedStatus = [&] {
-        return QueryTextValue(QXDatabaseName,
-                              QStringLiteral("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"), {key});
+        return StoredVolumeStatus(key);
     };
     auto refuse = [](const QString& stored) {
         ShowWarning(QStringLiteral("该档案的状态已经被其他用户审核成 ") + stored

@@ -100,6 +100,8 @@ TArchiveTypeForm::TArchiveTypeForm(QWidget* owner) : TQXDForm(owner)
     resize(800, 580);
 
     Query->SetTableName(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"));
+    // Adding or editing a type starts in its name.
+    Query->ActiveControl = QStringLiteral("QXDBEdit1");
 
     auto* layout = new QHBoxLayout(Panel1);
     layout->setContentsMargins(4, 4, 4, 4);

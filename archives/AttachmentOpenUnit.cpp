@@ -1,8 +1,10 @@
 #include "AttachmentOpenUnit.h"
+#include "DesktopOpenUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include <QBuffer>
-#include <QDesktopServices>
+#include <QLockFile>
+#include <QMimeDatabase>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,19 +28,53 @@ bool openWithDesktop(const QUrl& url)
 {
     if (urlOpener())
         return urlOpener()(url);
-    return QDesktopServices::openUrl(url);
+    const QString name = url.fileName();
+    return OpenOnDesktop(url, [name] { ShowWarning(NoProgramText(name)); });
 }
 
-// Types a desktop runs rather than shows.
+// Types a desktop runs rather than shows, beyond what its type database says.
 const QSet<QString>& programExtensions()
 {
     static const QSet<QString> set = {
-        ".EXE", ".BAT", ".CMD", ".COM", ".SCR", ".MSI", ".MSP", ".LNK", ".PIF", ".CPL", ".HTA",
-        ".PS1", ".PSM1", ".VBS", ".VBE", ".JS", ".JSE", ".WSF", ".WSH", ".JAR", ".SH", ".BASH",
-        ".CSH", ".KSH", ".ZSH", ".DESKTOP", ".PY", ".PYW", ".PL", ".RB", ".APPIMAGE", ".RUN",
-        ".BIN", ".DLL", ".REG", ".INF", ".SCT", ".APPLICATION", ".GADGET", ".MSC",
+        ".EXE",  ".BAT",  ".CMD",   ".COM",   ".SCR",      ".MSI",         ".MSP",    ".MST",    ".LNK",  ".PIF",
+        ".CPL",  ".HTA",  ".PS1",   ".PSM1",  ".PSD1",     ".VB",          ".VBS",    ".VBE",    ".JS",   ".JSE",
+        ".MJS",  ".WS",   ".WSF",   ".WSC",   ".WSH",      ".JAR",         ".JNLP",   ".CLASS",  ".SH",   ".BASH",
+        ".CSH",  ".KSH",  ".ZSH",   ".FISH",  ".DESKTOP",  ".PY",          ".PYW",    ".PYC",    ".PYO",  ".PYZ",
+        ".PL",   ".PM",   ".RB",    ".PHP",   ".PHAR",     ".LUA",         ".TCL",    ".AWK",    ".APPIMAGE",
+        ".RUN",  ".BIN",  ".ELF",   ".SO",    ".KO",       ".DLL",         ".SYS",    ".DRV",    ".OCX",  ".REG",
+        ".INF",  ".SCT",  ".APPLICATION", ".APPREF-MS",   ".GADGET", ".MSC",    ".URL",   ".WEBLOC",
+        ".DEB",  ".UDEB", ".RPM",   ".APK",   ".MSIX",     ".APPX",        ".APPXBUNDLE", ".XBAP", ".COMMAND",
+        ".SCPT", ".ACTION", ".WORKFLOW", ".CHM", ".SETTINGCONTENT-MS", ".LIBRARY-MS", ".SEARCH-MS",
     };
     return set;
+}
+
+// The desktop's own types of programs and scripts (its type database, read by name and by
+// content): whatever it counts as an executable, shared library or launcher.
+QString desktopProgramType(const QString& name, const QByteArray& bytes)
+{
+    static const QStringList programKinds = {
+        QStringLiteral("application/x-executable"),   QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-shellscript"),  QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-msdownload"),
+        QStringLiteral("application/x-msi"),          QStringLiteral("application/x-ms-shortcut"),
+        QStringLiteral("application/x-mswinurl"),     QStringLiteral("application/x-python-bytecode"),
+        QStringLiteral("application/x-php"),          QStringLiteral("application/x-java-archive"),
+        QStringLiteral("application/vnd.debian.binary-package"), QStringLiteral("application/x-rpm"),
+        QStringLiteral("application/vnd.android.package-archive"), QStringLiteral("application/x-ms-ne-executable"),
+    };
+    const QMimeDatabase db;
+    QList<QMimeType> kinds = db.mimeTypesForFileName(name);
+    kinds << db.mimeTypeForData(bytes);
+    for (const QMimeType& kind : kinds) {
+        // Structured data the type database files under scripts is no program.
+        if (!kind.isValid() || kind.inherits(QStringLiteral("application/json")))
+            continue;
+        for (const QString& program : programKinds)
+            if (kind.inherits(program))
+                return kind.name();
+    }
+    return {};
 }
 
 QString extensionOf(const QString& name)
@@ -84,7 +120,8 @@ QString CleanAttachmentName(const QString& title)
 
 QString ProgramTypeOf(const QString& name, const QByteArray& bytes)
 {
-    const QString ext = extensionOf(CleanAttachmentName(name));
+    const QString clean = CleanAttachmentName(name);
+    const QString ext = extensionOf(clean);
     if (programExtensions().contains(ext))
         return ext;
     if (bytes.startsWith("\x7f" "ELF"))
@@ -93,6 +130,9 @@ QString ProgramTypeOf(const QString& name, const QByteArray& bytes)
         return QStringLiteral("MZ");
     if (bytes.startsWith("#!"))
         return QStringLiteral("#!");
+    const QString desktopType = desktopProgramType(clean, bytes);
+    if (!desktopType.isEmpty())
+        return ext.isEmpty() ? desktopType : ext;
     return {};
 }
 
@@ -116,25 +156,109 @@ bool DecodesAsPicture(const QString& name, const QByteArray& bytes)
     return !image.isNull();
 }
 
+namespace {
+
+const QString FolderPrefix = QStringLiteral("qxattachments-");
+const QString OwnerLockName = QStringLiteral("owner.lock");
+
+// This process's folder of opened copies, and the lock that tells other starts it is in use.
+struct TOpenedFolder {
+    std::unique_ptr<QTemporaryDir> Dir;
+    std::unique_ptr<QLockFile> Lock;
+};
+
+TOpenedFolder& openedFolder()
+{
+    static TOpenedFolder folder;
+    return folder;
+}
+
+QString folderBase()
+{
+    return !TempFolder.isEmpty() && QDir(TempFolder).exists() ? TempFolder : QDir::tempPath();
+}
+
+// Names that fit a file system's 255 bytes with room to spare; a longer title is cut
+// before its extension, which tells the desktop what opens it.
+constexpr int MaxFileNameBytes = 200;
+constexpr int MaxExtensionBytes = 40;
+
+qsizetype utf8Size(const QString& text) { return text.toUtf8().size(); }
+
+QString fileNameWithin(const QString& name)
+{
+    if (utf8Size(name) <= MaxFileNameBytes)
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    QString ext = dot > 0 ? name.mid(dot) : QString();
+    if (utf8Size(ext) > MaxExtensionBytes)
+        ext.clear();
+    QString base = name.left(name.size() - ext.size());
+    const qsizetype room = MaxFileNameBytes - utf8Size(ext);
+    while (!base.isEmpty() && utf8Size(base) > room) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    base = base.trimmed();
+    return (base.isEmpty() ? FallbackName : base) + ext;
+}
+
+} // namespace
+
 QString AttachmentFolder()
 {
-    static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder || !folder->isValid()) {
-        const QString base = !TempFolder.isEmpty() && QDir(TempFolder).exists() ? TempFolder : QDir::tempPath();
-        folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("qxattachments-XXXXXX")));
-        // Opened files stay for the program that shows them.
-        folder->setAutoRemove(false);
-        if (!folder->isValid())
+    TOpenedFolder& opened = openedFolder();
+    if (!opened.Dir || !opened.Dir->isValid()) {
+        opened.Lock.reset();
+        opened.Dir = std::make_unique<QTemporaryDir>(QDir(folderBase()).filePath(FolderPrefix + QStringLiteral("XXXXXX")));
+        // Opened files stay while the program runs, for the program that shows them.
+        opened.Dir->setAutoRemove(false);
+        if (!opened.Dir->isValid())
             return {};
-        QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(opened.Dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        opened.Lock = std::make_unique<QLockFile>(QDir(opened.Dir->path()).filePath(OwnerLockName));
+        opened.Lock->setStaleLockTime(0);
+        opened.Lock->tryLock(0);
     }
-    return folder->path();
+    return opened.Dir->path();
+}
+
+void RemoveOpenedAttachments()
+{
+    TOpenedFolder& opened = openedFolder();
+    if (!opened.Dir)
+        return;
+    const QString path = opened.Dir->path();
+    opened.Lock.reset();
+    opened.Dir.reset();
+    if (!path.isEmpty())
+        QDir(path).removeRecursively();
+}
+
+void RemoveStaleAttachmentFolders()
+{
+    const QString own = openedFolder().Dir ? QFileInfo(openedFolder().Dir->path()).canonicalFilePath() : QString();
+    const QDir base(folderBase());
+    const QFileInfoList folders =
+        base.entryInfoList({FolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& folder : folders) {
+        if (!own.isEmpty() && folder.canonicalFilePath() == own)
+            continue;
+        // A folder whose owner still runs holds its lock; a crashed owner's lock is stale.
+        QLockFile lock(QDir(folder.filePath()).filePath(OwnerLockName));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        lock.unlock();
+        QDir(folder.filePath()).removeRecursively();
+    }
 }
 
 TOpenOutcome OpenStoredAttachment(TStoredKind kind, const QString& title, const QByteArray& bytes,
                                   const QString& failureText, QString* writtenPath)
 {
-    const QString name = CleanAttachmentName(title);
+    const QString name = fileNameWithin(CleanAttachmentName(title));
     if (kind == TStoredKind::Picture && !DecodesAsPicture(name, bytes)) {
         ShowWarning(failureText);
         return TOpenOutcome::NotAPicture;

@@ -3,10 +3,13 @@
 // The bytes are written under the title's cleaned base name into a private
 // folder of this process (one subfolder per opening, so two attachments with
 // one title never overwrite each other), with no execute bit. Program and
-// script types, told by the extension and by the first bytes, are opened only
+// script types, told by the extension, by the first bytes and by the desktop's
+// own type database, are opened only
 // after a question that names the type; a picture only when its bytes decode
-// as the picture type its extension claims. The desktop's answer is checked:
-// a refusal is reported with the caller's failure text.
+// as the picture type its extension claims. A title too long for a file name is cut
+// before its extension. The desktop's answer is checked: a refusal is reported
+// with the caller's failure text, and a desktop that finds no program for the
+// type afterwards is told with the type named.
 //
 // The desktop call sits behind a small seam (SetAttachmentUrlOpener) so that
 // tests record the opened file instead of starting a program.
@@ -51,3 +54,8 @@ TOpenOutcome OpenStoredAttachment(TStoredKind kind, const QString& title, const 
 
 // The private folder of this process (made on first use, mode 0700).
 QString AttachmentFolder();
+
+// The copies opened by this process go when it ends; folders that a program which
+// ended without that left behind go at the next start.
+void RemoveOpenedAttachments();
+void RemoveStaleAttachmentFolders();

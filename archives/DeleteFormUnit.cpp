@@ -1,5 +1,6 @@
 // The deletion of obsolete data: the option window.
 #include "DeleteFormUnit.h"
+#include "LendingStoreUnit.h"
 #include "ArchiveDeletionUnit.h"
 #include "DeleteArchivesFormUnit.h"
 #include "QXFileUnit.h"
@@ -7,7 +8,6 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "QXThreadUnit.h"
-#include "TransactionScopeUnit.h"
 #include "YearFormUnit.h"
 #include <QButtonGroup>
 #include <QDate>
@@ -112,18 +112,7 @@ void TDeleteDataForm::deleteReturnedLoans()
     const int year = YearDialog->YearText().trimmed().toInt();
     ShowWarningFor(nullptr, QStringLiteral("如果借出的档案未归还，该档案借阅纪录就不能删除"));
     QXThread->Start();
-    bool ok = false;
-    try {
-        TTransactionScope scope(QXDatabaseName);
-        ok = ExecSqlOnDatabase(QXDatabaseName,
-                               QStringLiteral("DELETE FROM QX_ARCHIVE_LEND_TABLE WHERE RETURN_DATE IS NOT NULL "
-                                              "AND LEND_DATE >= ? AND LEND_DATE < ?"),
-                               {QDate(year, 1, 1), QDate(year + 1, 1, 1)});
-        if (ok)
-            scope.Commit();
-    } catch (const std::exception&) {
-        ok = false;
-    }
+    const bool ok = DeleteReturnedLoansOfYear(year);
     QXThread->Stop();
     if (ok)
         ShowWarning(Succeeded);

@@ -1,4 +1,5 @@
 #include "EditArchivesFormUnit.h"
+#include "ArchiveLookupsUnit.h"
 #include "ArchiveDeletionUnit.h"
 #include "DMUnit.h"
 #include "DateFormUnit.h"
@@ -101,16 +102,9 @@ void BuildVolumeDuplicateChecks(TCheckDataArray& checks, const QString& rootType
     const QString head = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
     const QString keyHead = QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ");
     QList<QPair<QString, QString>> repeated;
-    QSqlQuery q = OpenSqlOnDatabase(
-        connection,
-        QStringLiteral("SELECT FIELD_NAME,FIELD_DISPLAY_NAME FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? "
-                       "AND FIELD_TYPE = ? AND FIELD_ITERATION = 1 ORDER BY FIELD_ORDER"),
-        {rootTypeId, QStringLiteral("String")});
-    while (q.next()) {
-        const QString field = q.value(0).toString().trimmed().toUpper();
-        if (hasColumn(field))
-            repeated << qMakePair(field, q.value(1).toString());
-    }
+    for (const auto& field : RepeatWarnedFields(rootTypeId, connection))
+        if (hasColumn(field.first))
+            repeated << field;
     auto check = [](const QString& field, const QString& checkHead, const QString& message, bool ask) {
         TCheckData c;
         c.Fields[0] = {field, field, QString(), QString(), QStringLiteral("C")};
@@ -372,9 +366,7 @@ void TEditArchivesForm::Button_TypeClick(QObject*)
 
 QString TEditArchivesForm::storedStatus() const
 {
-    return QueryTextValue(EditDataSet->DatabaseName(),
-                          QStringLiteral("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
-                          {EditDataSet->Text(RecordKeyField)});
+    return StoredVolumeStatus(EditDataSet->Text(RecordKeyField), EditDataSet->DatabaseName());
 }
 
 void TEditArchivesForm::button_saveClick(QObject* sender)

@@ -206,3 +206,22 @@ TFieldDefinitionStore::TSaveResult TFieldDefinitionStore::Save(const QString& pr
     scope.Commit();
     return TSaveResult::Saved;
 }
+
+bool TFieldDefinitionStore::InsertRows(const QList<TFieldDefinition>& rows) const
+{
+    const auto number = [](const QString& text) { return QVariant(int(MoneyTextToFloat(text))); };
+    try {
+        TTransactionScope scope;
+        for (const TFieldDefinition& row : rows)
+            ExecStatement(QXDatabaseName,
+                          "INSERT INTO " + m_kind.Table
+                              + " (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, FIELD_FIND_TYPE, "
+                                "FIELD_WIDTH, FIELD_DISPLAY_WIDTH, FIELD_ORDER) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                          {m_typeId, row.FieldName, row.DisplayName, row.FieldType, row.FindType, number(row.FieldWidth),
+                           number(row.DisplayWidth), number(row.Order)});
+        scope.Commit();
+        return true;
+    } catch (const EDBEngineError&) {
+        return false;
+    }
+}

@@ -6,6 +6,7 @@
 // shape; TFieldDefinitionKind names the table and the column prefix. No
 // widgets here: the dialog asks, this unit reads and writes with bound values.
 #include "SlotLayoutUnit.h"
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -89,6 +90,10 @@ public:
     // and leaves every row as it was. The type's row is held for share first; TypeGone (nothing
     // stored) when another workstation deleted the type.
     TSaveResult Save(const QString& presetColumn, const TFieldDefinition& row) const;
+
+    // Inserts the rows (name, caption, type, input kind, widths and slot) in one
+    // transaction; false when one failed, and then none is stored.
+    bool InsertRows(const QList<TFieldDefinition>& rows) const;
 
     const TFieldDefinitionKind& Kind() const { return m_kind; }
     const QString& ArchiveTypeId() const { return m_typeId; }

@@ -1,4 +1,6 @@
 #include "SelectArchivesDetailFormUnit.h"
+#include "ArchiveLookupsUnit.h"
+#include "FieldDefinitionStoreUnit.h"
 #include "ArchiveDeletionUnit.h"
 #include "QX3DLABELUnit.h"
 #include "QXDataSourceUnit.h"
@@ -12,7 +14,6 @@
 #include "SelectItemFormUnit.h"
 #include "SetArchiveFieldFormUnit.h"
 #include "SysRoutinesUnit.h"
-#include "TransactionScopeUnit.h"
 #include "TypeTreeWorkspaceUnit.h"
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -303,17 +304,13 @@ void TSelectArchivesDetailForm::writeDefaultRows()
     // Never under the root of the tree.
     if (Setup.TopTypeId.trimmed().isEmpty() || Setup.TopTypeId == QLatin1String("G001"))
         return;
-    const QString sql = QStringLiteral(
-        "INSERT INTO SYS_ARCHIVE_DETAIL_FIELD_TABLE (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
-        "FIELD_FIND_TYPE, FIELD_WIDTH, FIELD_DISPLAY_WIDTH, FIELD_ORDER) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    TTransactionScope scope(QXDatabaseName);
-    for (const TDefaultRow& row : DefaultRows) {
-        if (!ExecSqlOnDatabase(QXDatabaseName, sql,
-                               {Setup.TopTypeId, QString::fromLatin1(row.field), QString::fromUtf8(row.caption),
-                                QStringLiteral("String"), QStringLiteral("T"), row.width, row.displayWidth, row.order}))
-            return; // all three or none
-    }
-    scope.Commit();
+    QList<TFieldDefinition> rows;
+    for (const TDefaultRow& row : DefaultRows)
+        rows.append({QString::fromLatin1(row.field), QString::fromUtf8(row.caption), QStringLiteral("String"),
+                     QString::number(row.width), QString::number(row.displayWidth), QStringLiteral("T"), QString(),
+                     QString::number(row.order), QString()});
+    // All three or none.
+    TFieldDefinitionStore(TFieldDefinitionKind::Documents(), Setup.TopTypeId).InsertRows(rows);
 }
 
 // ---- Columns --------------------------------------------------------------------------------------
@@ -487,10 +484,7 @@ void TSelectArchivesDetailForm::OpenDocuments()
 
 bool TSelectArchivesDetailForm::volumeVerified() const
 {
-    return QueryTextValue(QXDatabaseName,
-                          QStringLiteral("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
-                          {VolumeRecordId()})
-        == Verified;
+    return StoredVolumeStatus(VolumeRecordId()) == Verified;
 }
 
 // ---- Record operations ----------------------------------------------------------------------------

@@ -150,7 +150,7 @@ TSplit runImport(const QString& path)
         qint64 chars = 0;
         for (bool ok = opened.Reader->First(); ok; ok = opened.Reader->Next())
             for (const TSheetCell& c : opened.Reader->Cells())
-                chars += c.Text.size();
+                chars += c.Text().size();
         s.read = seconds(t);
         if (chars == 0)
             std::printf("nothing read\n");

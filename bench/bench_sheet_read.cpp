@@ -107,7 +107,7 @@ int readWithOurs(const QString& path)
         for (const TSheetCell& cell : opened.Reader->Cells()) {
             if (cell.Kind != TSheetCellKind::Empty)
                 ++cells;
-            chars += cell.Text.size();
+            chars += cell.Text().size();
         }
     }
     rusage usage{};

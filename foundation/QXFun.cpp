@@ -249,9 +249,7 @@ QString Format(const QString& pattern, const QVariantList& args)
 
 // ---- SQL routines --------------------------------------------------------
 
-namespace {
-
-QSqlQuery prepared(const QString& databaseName, const QString& sql, const QVariantList& values)
+QSqlQuery ExecStatement(const QString& databaseName, const QString& sql, const QVariantList& values)
 {
     QSqlDatabase db = QSqlDatabase::database(databaseName, false);
     if (!db.isOpen())
@@ -274,6 +272,8 @@ QSqlQuery prepared(const QString& databaseName, const QString& sql, const QVaria
     return q;
 }
 
+namespace {
+
 // The statement of a pattern: only names may be pasted into its text (values are
 // bound), so a text argument that is not a plain name is refused.
 QString statementOf(const QString& pattern, const QVariantList& args)
@@ -294,7 +294,7 @@ QString statementOf(const QString& pattern, const QVariantList& args)
 bool ExecSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values)
 {
     try {
-        prepared(databaseName, sql, values);
+        ExecStatement(databaseName, sql, values);
         return true;
     } catch (const EDatabaseError&) {
         return false;
@@ -315,12 +315,12 @@ bool ExecSqlFmtOnDatabase(const QString& databaseName, const QString& pattern, c
 
 QSqlQuery OpenSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values)
 {
-    return prepared(databaseName, sql, values);
+    return ExecStatement(databaseName, sql, values);
 }
 
 QString QueryTextValue(const QString& databaseName, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = prepared(databaseName, sql, values);
+    QSqlQuery q = ExecStatement(databaseName, sql, values);
     if (q.next())
         return VariantToText(q.value(0));
     return QString();
@@ -335,7 +335,7 @@ QString QueryTextValueFmt(const QString& databaseName, const QString& pattern, c
 
 double QueryNumberValue(const QString& databaseName, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = prepared(databaseName, sql, values);
+    QSqlQuery q = ExecStatement(databaseName, sql, values);
     if (q.next())
         return MoneyTextToFloat(VariantToText(q.value(0)));
     return 0;
@@ -343,7 +343,7 @@ double QueryNumberValue(const QString& databaseName, const QString& sql, const Q
 
 QVariant QueryValues(const QString& databaseName, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = prepared(databaseName, sql, values);
+    QSqlQuery q = ExecStatement(databaseName, sql, values);
     if (!q.next())
         return QVariant();
     const int n = q.record().count();

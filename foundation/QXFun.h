@@ -62,6 +62,12 @@ QString Format(const QString& pattern, const QVariantList& args);
 
 // ---- SQL routines by database name ---------------------------------------
 
+// The one way the program runs a statement: on the named connection, with the
+// values bound, read forward only. A failure raises EDBEngineError carrying
+// the database's own message, which the program's handler shows translated.
+// The routines below and the stores are built on it.
+QSqlQuery ExecStatement(const QString& connection, const QString& sql, const QVariantList& values = {});
+
 // Runs a statement. Answers false on any failure, silently. The ...Fmt forms paste
 // their arguments into the pattern: numbers, and texts only when they are plain
 // names (NAME or TABLE.NAME); any other text is refused as a database error.

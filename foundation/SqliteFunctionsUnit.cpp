@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -56,10 +57,24 @@ bool scaledShortest(double x, __int128& scaled)
     return true;
 }
 
+// SQLite gives an aggregate context only 8-byte alignment, so the 128-bit sum
+// is kept as bytes and copied in and out of an aligned local.
 struct TExactSum {
-    __int128 scaled;
+    unsigned char scaled[sizeof(__int128)];
     bool any;
     bool failed;
+
+    __int128 Sum() const
+    {
+        __int128 value;
+        std::memcpy(&value, scaled, sizeof value);
+        return value;
+    }
+    void Add(__int128 term)
+    {
+        const __int128 value = Sum() + term;
+        std::memcpy(scaled, &value, sizeof value);
+    }
 };
 
 void exactSumStep(sqlite3_context* context, int, sqlite3_value** argv)
@@ -72,7 +87,7 @@ void exactSumStep(sqlite3_context* context, int, sqlite3_value** argv)
     case SQLITE_NULL:
         return;
     case SQLITE_INTEGER:
-        acc->scaled += __int128(sqlite3_value_int64(v)) * 100000000;
+        acc->Add(__int128(sqlite3_value_int64(v)) * 100000000);
         acc->any = true;
         return;
     case SQLITE_FLOAT: {
@@ -81,7 +96,7 @@ void exactSumStep(sqlite3_context* context, int, sqlite3_value** argv)
             acc->failed = true;
             return;
         }
-        acc->scaled += scaled;
+        acc->Add(scaled);
         acc->any = true;
         return;
     }
@@ -102,8 +117,9 @@ void exactSumFinal(sqlite3_context* context)
         sqlite3_result_null(context);
         return;
     }
-    const bool negative = acc->scaled < 0;
-    unsigned __int128 m = negative ? -(unsigned __int128)acc->scaled : (unsigned __int128)acc->scaled;
+    const __int128 sum = acc->Sum();
+    const bool negative = sum < 0;
+    unsigned __int128 m = negative ? -(unsigned __int128)sum : (unsigned __int128)sum;
     char digits[48];
     int n = 0;
     do {

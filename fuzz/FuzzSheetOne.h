@@ -39,7 +39,7 @@ inline bool FuzzSheetOne(TFuzzFormat format, const uint8_t* data, size_t size)
     int rows = 0;
     for (bool more = reader->First(); more && rows < 2000; more = reader->Next(), ++rows)
         for (int c = 0; c < reader->ColumnCount(); ++c)
-            total += reader->Cell(c).Text.size();
+            total += reader->Cell(c).Text().size();
     if (reader->First())
         total += reader->Cells().size();
     return total >= 0;

@@ -207,10 +207,10 @@ bool ImportTextToDate(const QString& text, QDate* date)
 
 bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, QVariant* value)
 {
-    const bool empty = cell.Kind == TSheetCellKind::Empty || cell.Text.trimmed().isEmpty();
+    const bool empty = cell.Kind == TSheetCellKind::Empty || cell.Blank();
     switch (kind) {
     case TImportFieldKind::Text: {
-        const QString text = cell.Kind == TSheetCellKind::Empty ? QString(QLatin1String("")) : cell.Text;
+        const QString text = cell.Kind == TSheetCellKind::Empty ? QString(QLatin1String("")) : cell.Text();
         if (text.contains(QChar(0)) || (width > 0 && GbkByteLength(text) > width))
             return false;
         *value = text;
@@ -224,7 +224,7 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
         QDate d;
         if (cell.Kind != TSheetCellKind::Date && cell.Kind != TSheetCellKind::Text)
             return false;
-        if (!ImportTextToDate(cell.Text, &d))
+        if (!ImportTextToDate(cell.Text(), &d))
             return false;
         *value = d;
         return true;
@@ -239,7 +239,7 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
             number = cell.Number;
         } else if (cell.Kind == TSheetCellKind::Text) {
             bool ok = false;
-            number = QLocale::c().toDouble(cell.Text.trimmed(), &ok);
+            number = QLocale::c().toDouble(cell.String.trimmed(), &ok);
             if (!ok)
                 return false;
         } else {
@@ -259,7 +259,7 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
 bool IsBlankImportRow(const QVector<TSheetCell>& cells)
 {
     for (const TSheetCell& cell : cells) {
-        if (!cell.Text.trimmed().isEmpty())
+        if (!cell.Blank())
             return false;
     }
     return true;
@@ -272,7 +272,7 @@ QStringList ImportFailureLines(const QString& secondText, const QString& prefix,
 
 QStringList ImportFailureLines(const QVector<TSheetCell>& cells, const QString& prefix, const QString& tail)
 {
-    return ImportFailureLines(cells.size() > 1 ? cells[1].Text : QString(), prefix, tail);
+    return ImportFailureLines(cells.size() > 1 ? cells[1].Text() : QString(), prefix, tail);
 }
 
 void RunImportRows(TSheetReader& reader, const std::function<void(int)>& progress,
@@ -748,7 +748,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 row.Values = std::move(values);
             }
             if (cells.size() > 1)
-                row.Second = cells[1].Text;
+                row.Second = cells[1].Text();
             return row;
         });
         discard = [&feed](std::vector<TPendingRow>&& rows) { feed.Discard(std::move(rows)); };

@@ -1,6 +1,7 @@
 // TIntoArchiveForm's share: the buttons that act on intake volumes (import,
 // the editor, verification one by one and in a batch, batch deletion, move).
 #include "EditIntoArchivesFormUnit.h"
+#include "ArchiveDeletionUnit.h"
 #include "IntoArchiveFormUnit.h"
 #include "QXExceptions.h"
 #include "SelectExcelIntoFormUnit.h"
@@ -274,22 +275,7 @@ void TIntoArchiveForm::DeleteAll()
         QXThread->Start();
         QXThread->SetProgressBar1(false);
         const TBatchEnd end{QXThread, DBGrid1};
-        try {
-            TTransactionScope scope(QXDatabaseName);
-            done = true;
-            for (const QString& key : keys) {
-                if (!ExecSqlOnDatabase(QXDatabaseName,
-                                       QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
-                                       {key})) {
-                    done = false;
-                    break;
-                }
-            }
-            if (done)
-                scope.Commit();
-        } catch (const Exception&) {
-            done = false;
-        }
+        done = TArchiveDeletion().DeleteIntakeRecords(keys).Ok();
     }
     reread();
     ShowWarning(done ? QStringLiteral("数据删除完成") : QStringLiteral("数据删除过程发生错误"));

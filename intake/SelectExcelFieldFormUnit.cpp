@@ -142,15 +142,11 @@ void TSelectExcelFieldForm::build()
 
 void TSelectExcelFieldForm::load()
 {
-    QSqlQuery q(QSqlDatabase::database(m_setup.Connection, false));
     const QString table = SchemaTableName(m_kind.FieldTable);
-    const QString sql = QStringLiteral("SELECT FIELD_NAME, FIELD_DISPLAY_NAME FROM ") + table
-        + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER");
-    if (!q.prepare(sql))
-        throw EDBEngineError(q.lastError(), sql);
-    q.addBindValue(m_setup.TopTypeId);
-    if (!q.exec())
-        throw EDBEngineError(q.lastError(), sql);
+    QSqlQuery q = ExecStatement(m_setup.Connection,
+                                QStringLiteral("SELECT FIELD_NAME, FIELD_DISPLAY_NAME FROM ") + table
+                                    + QStringLiteral(" WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER"),
+                                {m_setup.TopTypeId});
     while (q.next()) {
         const QString name = VariantToText(q.value(0));
         if (name == QLatin1String("ARCHIVE_TYPE_NAME"))

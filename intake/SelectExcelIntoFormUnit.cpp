@@ -1,4 +1,5 @@
 #include "SelectExcelIntoFormUnit.h"
+#include "ArchiveLookupsUnit.h"
 #include "ExceptionUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
@@ -92,10 +93,7 @@ void TSelectExcelIntoForm::Button_okClick()
             return;
         }
     }
-    const QString name = QueryTextValue(m_connection,
-                                        QStringLiteral("SELECT ARCHIVE_TYPE_NAME FROM QX_ARCHIVE_TYPE_TABLE "
-                                                       "WHERE ARCHIVE_TYPE_ID = ?"),
-                                        {top});
+    const QString name = StoredTypeName(top, m_connection);
     if (!AskYesNoFor(this, QStringLiteral("档案类别: ") + name + QStringLiteral("\n\r")
                                + QStringLiteral("导入新的EXCEL文件中的资料时档案临时中转库该类别下的档案记录将被删除,是否开始导入")))
         return;

@@ -64,7 +64,7 @@ void TSheetTableModel::fetchMore(const QModelIndex& parent)
     while (block.size() < BlockSize && !m_reader->AtEnd()) {
         QStringList texts;
         for (const TSheetCell& cell : m_reader->Cells())
-            texts << cell.Text;
+            texts << cell.Text();
         block << texts;
         m_reader->Next();
     }

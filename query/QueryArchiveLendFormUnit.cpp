@@ -47,11 +47,6 @@ TTypeTreeWorkspaceSetup lendQuerySetup()
 
 } // namespace
 
-TSqlFragment OverdueLendCondition(const QDate& before)
-{
-    return TSqlFragment(QStringLiteral("(A.RETURN_DATE IS NULL) AND (A.RETURN_LIMIT_DATE < ?)"), {before});
-}
-
 TQueryArchiveLendForm::TQueryArchiveLendForm(QWidget* owner) : TTypeTreeWorkspace(lendQuerySetup(), owner)
 {
     setObjectName(QStringLiteral("QueryArchiveLendForm"));

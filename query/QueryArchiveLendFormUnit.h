@@ -13,6 +13,7 @@
 // window lists the loans not returned whose due date lies before that date.
 #include "DBGridEh.h"
 #include "FindConditionUnit.h"
+#include "LendingStoreUnit.h"
 #include "PrintHandOffUnit.h"
 #include "TypeTreeWorkspaceUnit.h"
 #include <QDate>
@@ -21,8 +22,6 @@
 class QPushButton;
 class TQueryArchiveLendForm;
 
-// The condition of the overdue loans: not returned and due before the date.
-TSqlFragment OverdueLendCondition(const QDate& before);
 
 class TQueryArchiveLendForm : public TTypeTreeWorkspace {
     Q_OBJECT

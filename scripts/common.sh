@@ -1,7 +1,9 @@
 # Shared by run.sh and test.sh: install what is missing, then configure and build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build"
+BUILD="${BUILD:-$ROOT/build}"
+# Extra configure arguments for a build folder of its own (the sanitizer run).
+CONFIGURE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -30,7 +32,7 @@ build_project() {
   local t
   for t in "$@"; do targets+=(--target "$t"); done
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${CONFIGURE_ARGS[@]}"
   fi
   if ! cmake --build "$BUILD" --parallel "${QX_JOBS:-$(nproc)}" "${targets[@]}"; then
     # New headers can leave the moc output of an older build behind; regenerate it once.

@@ -103,6 +103,7 @@ TCompanyForm::TCompanyForm(QWidget* owner) : TQXDForm(owner)
     ProgramGroupName = QStringLiteral("档案管理");
     ProgramName = QStringLiteral("单位名称录入编辑");
     Query->SetTableName(QStringLiteral("SYS_COMPANY_TABLE"));
+    Query->ActiveControl = QStringLiteral("QXDBEdit1");
     Query->SetSql(QStringLiteral("SELECT  *  FROM  SYS_COMPANY_TABLE"));
     Query->OpenQuery();
 }

@@ -1,5 +1,6 @@
 #include "EnrolFormUnit.h"
 #include "DefaultTemplatesUnit.h"
+#include "EnrolmentStoreUnit.h"
 #include "ImeUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
@@ -13,6 +14,7 @@
 #include "SysRoutinesUnit.h"
 #include "QXExceptions.h"
 #include "TransactionScopeUnit.h"
+#include "UserStoreUnit.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -285,14 +287,8 @@ void TEnrolForm::Button_OkClick()
 bool TEnrolForm::RecordCompany(const QString& name)
 {
     try {
-        const double rows =
-            QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT COUNT(COMPANY_ID) FROM SYS_COMPANY_TABLE"));
-        if (rows > 0)
-            return ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("UPDATE SYS_COMPANY_TABLE SET COMPANY_NAME = ?"),
-                                     {name});
-        return ExecSqlOnDatabase(QXDatabaseName,
-                                 QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
-                                 {QStringLiteral("000001"), name});
+        ::RecordCompany(name);
+        return true;
     } catch (const EDBEngineError&) {
         return false;
     }
@@ -300,44 +296,13 @@ bool TEnrolForm::RecordCompany(const QString& name)
 
 bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QString& password)
 {
-    // The user row and the rights rows are stored together or not at all.
     try {
-        TTransactionScope scope;
-        {
-            // A user that other rows still refer to stays; the insert below then fails.
-            TTransactionScope replace;
-            if (ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?"), {id}))
-                replace.Commit();
-        }
-        const bool ok = ExecSqlOnDatabase(
-            QXDatabaseName,
-            QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_PASSWORD, USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, "
-                           "CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {HashPassword(password), id, name, Yes, QStringLiteral("有效"), name,
-             QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd"))});
-        if (!ok || !GrantAllRights(id))
-            return false;
-        scope.Commit();
+        TUserStore().RecordAdministrator(id, name, HashPassword(password),
+                                         QDate::fromString(ServerDateText, QStringLiteral("yyyy-MM-dd")));
         return true;
     } catch (const EDBEngineError&) {
         return false;
     }
-}
-
-bool TEnrolForm::GrantAllRights(const QString& id)
-{
-    // Only the new administrator's rows are replaced; other users keep theirs.
-    if (!ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = ?"), {id}))
-        return false;
-    static const int programs[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {2, 1}, {2, 2}, {2, 3}};
-    for (const auto& p : programs)
-        if (!ExecSqlOnDatabase(QXDatabaseName,
-                          QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
-                                         "EDIT_RIGHT, DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, "
-                                         "CURRENCY_RIGHT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {id, p[0], p[1], Yes, Yes, Yes, Yes, Yes, Yes, Yes}))
-            return false;
-    return true;
 }
 
 void TEnrolForm::StoreTemplates()
@@ -356,11 +321,13 @@ void TEnrolForm::StoreTemplates()
         bool ok = QFileInfo(file).isFile() && file.size() <= MaxTemplateBytes && file.open(QIODevice::ReadOnly);
         if (ok) {
             const QByteArray bytes = file.readAll();
-            ok = bytes.size() == file.size() &&
-                 ExecSqlOnDatabase(QXDatabaseName,
-                                   QStringLiteral("INSERT INTO SYS_PRINT_ARCHIVE_TABLE (PRINT_ID, PRINT_INDEX, "
-                                                  "PRINT_NAME, PRINT_TYPE, PRINT_TABLE) VALUES (?, ?, ?, ?, ?)"),
-                                   {t.PrintId, t.PrintId, t.PrintName, t.PrintType, bytes});
+            ok = bytes.size() == file.size();
+            try {
+                if (ok)
+                    StoreDefaultTemplate(t.PrintId, t.PrintName, t.PrintType, bytes);
+            } catch (const EDBEngineError&) {
+                ok = false;
+            }
         }
         if (!ok) {
             QXThread->Stop();

@@ -57,6 +57,5 @@ protected:
 private:
     bool RecordCompany(const QString& name);
     bool RecordUser(const QString& id, const QString& name, const QString& password);
-    bool GrantAllRights(const QString& id);
     void StoreTemplates();
 };

@@ -1,8 +1,8 @@
 #include "HelpUnit.h"
+#include "DesktopOpenUnit.h"
 #include "OtherFunUnit.h"
 #include "QXFun.h"
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,12 +61,18 @@ QString WriteHelpForwardPage(const QUrl& url)
 
 bool OpenHelpOnDesktop(const QUrl& url)
 {
+    QUrl page = url;
     if (url.hasFragment()) {
         const QString forward = WriteHelpForwardPage(url);
         if (!forward.isEmpty())
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(forward));
+            page = QUrl::fromLocalFile(forward);
     }
-    return QDesktopServices::openUrl(url);
+    // A desktop without a browser says so only after it looked for one.
+    const QString path = url.toLocalFile();
+    return OpenOnDesktop(page, [path] {
+        ShowWarning(QStringLiteral("不能打开帮助文件：") + QDir::toNativeSeparators(path) + QLatin1Char('\n')
+                    + NoProgramText(path));
+    });
 }
 
 void ShowHelp(int context)

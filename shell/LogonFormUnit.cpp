@@ -1,4 +1,5 @@
 #include "LogonFormUnit.h"
+#include "UserStoreUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
@@ -120,10 +121,8 @@ void TLogonForm::FormCreate()
     }
     LongNameLabel->setText(QStringLiteral("用户名称"));
     LongPasswordLabel->setText(QStringLiteral("用户口令"));
-    QSqlQuery users = OpenSqlOnDatabase(QXDatabaseName,
-                                        QStringLiteral("SELECT USE_NAME FROM SYS_USER_TABLE WHERE STOP_RIGHT = ?"),
-                                        {ActiveState});
-    FillComboFromQuery(UserIDBox, users, QStringLiteral("USE_NAME"));
+    UserIDBox->clear();
+    UserIDBox->addItems(TUserStore().UserNames(ActiveState));
     UserIDBox->setCurrentIndex(-1);
     UserIDBox->setEditText(QString());
 }
@@ -141,33 +140,22 @@ void TLogonForm::ButtonOKClick()
     const QString t = UserIDBox->currentText().trimmed();
     const QString p = PasswordEdit->text().trimmed();
     // The row is found by id or name; the password is checked here against its stored hash.
-    QSqlQuery rows = OpenSqlOnDatabase(
-        QXDatabaseName,
-        QStringLiteral("SELECT USE_ID, USE_NAME, SYS_USER, STOP_RIGHT, USE_PASSWORD FROM SYS_USER_TABLE "
-                       "WHERE (USE_ID = ? OR USE_NAME = ?) AND STOP_RIGHT = ?"),
-        {t, t, ActiveState});
-    while (rows.next()) {
-        const QString stored = VariantToText(rows.value(4));
-        if (!VerifyPassword(p, stored))
+    const TUserStore users;
+    for (const TUserRow& row : users.UsersByIdOrName(t, ActiveState)) {
+        if (!VerifyPassword(p, row.PasswordHash))
             continue;
-        CurrentUserName = VariantToText(rows.value(1));
-        CurrentUserID = VariantToText(rows.value(0));
-        IsSystemAdmin = VariantToText(rows.value(2)) == QStringLiteral("是");
-        rows.finish();
+        CurrentUserName = row.Name;
+        CurrentUserID = row.Id;
+        IsSystemAdmin = row.SystemAdmin;
         // A hash of fewer rounds than new ones get is replaced now that the password is known;
         // the logon goes on when the row changed meanwhile or cannot be written.
-        if (PasswordNeedsRehash(stored) &&
-            !ExecSqlOnDatabase(QXDatabaseName,
-                               QStringLiteral("UPDATE SYS_USER_TABLE SET USE_PASSWORD = ? WHERE USE_ID = ? AND "
-                                              "USE_PASSWORD = ?"),
-                               {HashPassword(p), CurrentUserID, stored}))
+        if (PasswordNeedsRehash(row.PasswordHash) && !users.ReplacePasswordHash(row.Id, row.PasswordHash, HashPassword(p)))
             qWarning("the password hash of %s stays as it was", qPrintable(CurrentUserID));
         SessionImeName = ReadRegistryString(RegImeName);
         LoadNumberingMode();
         done(1);
         return;
     }
-    rows.finish();
     if (m_failures < MaxFailures) {
         ++m_failures;
         ShowWarning(QStringLiteral("错误的用户编号或错误的口令"));

@@ -1,4 +1,6 @@
 #include "MainFormUnit.h"
+#include "AttachmentOpenUnit.h"
+#include "EnrolmentStoreUnit.h"
 #include "QueryArchiveLendFormUnit.h"
 #include "HelpUnit.h"
 #include "BackupUnit.h"
@@ -18,7 +20,6 @@
 #include "SelectReportFormUnit.h"
 #include "SetAutoIDFormUnit.h"
 #include "SysRoutinesUnit.h"
-#include "TransactionScopeUnit.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,16 +79,6 @@ QSize screenSize()
     return s ? s->geometry().size() : QSize(1024, 768);
 }
 
-// One step of the workstation transaction; a failure ends it without a message.
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values = {})
-{
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
-
 // The desktop and tool-bar pictures: a coloured tile with the function's key character.
 QPixmap tilePicture(const QString& glyph, const QColor& colour, int size)
 {
@@ -116,75 +107,10 @@ QPixmap tilePicture(const QString& glyph, const QColor& colour, int size)
 
 QString ChineseDateText(const QDate& date) { return date.toString(QStringLiteral("yyyy年MM月dd日")); }
 
-QString AssignWorkstationNumber(const QString& computerName)
-{
-    const QString name = GbkLeft(computerName, 40);
-    QSqlQuery q(QSqlDatabase::database(QXDatabaseName, false));
-    QString number;
-
-    // The lock is taken before the table is read, so that a second computer waits
-    // for the first one's row instead of computing the same next number.
-    std::optional<TTransactionScope> scope;
-    try {
-        scope.emplace();
-        scope->LockTable(QStringLiteral("QX_COMPUTER_ID_TABLE"));
-    } catch (const EDBEngineError&) {
-        scope.reset();
-    }
-    auto finish = [&](bool commit) {
-        q.finish();
-        if (!scope)
-            return;
-        try {
-            if (commit)
-                scope->Commit();
-        } catch (const EDBEngineError&) {
-        }
-        scope.reset();
-    };
-
-    bool ok = run(q, QStringLiteral("SELECT COMPUTER_ID FROM QX_COMPUTER_ID_TABLE WHERE COMPUTER_NAME = ?"), {name});
-    if (ok && q.next()) {
-        number = VariantToText(q.value(0));
-        q.finish();
-        finish(true);
-        return number;
-    }
-    q.finish();
-    double highest = 0;
-    if (run(q, QStringLiteral("SELECT MAX(COMPUTER_ID) FROM QX_COMPUTER_ID_TABLE")) && q.next())
-        highest = MoneyTextToFloat(VariantToText(q.value(0)));
-    q.finish();
-    number = QString::number(std::lround(highest) + 1);
-    const bool wrap = number.size() > 2;
-    if (wrap)
-        number = QStringLiteral("1");
-    // Without the lock the number is used for this run but not taken in the table.
-    ok = scope.has_value();
-    if (ok && wrap)
-        ok = run(q, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
-    if (ok)
-        ok = run(q, QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (?, ?)"),
-                 {name, number.toInt()});
-    finish(ok);
-    return number;
-}
-
 TSqlFragment OverdueLoanCondition(const QDate& workingDate)
 {
     // The rule the lending query lists them by.
     return OverdueLendCondition(workingDate);
-}
-
-int CountOverdueLoans(const QDate& workingDate)
-{
-    const TSqlFragment condition = OverdueLoanCondition(workingDate);
-    return int(QueryNumberValue(QXDatabaseName,
-                                QStringLiteral("SELECT COUNT(A.ARCHIVE_RECORD_ID) FROM QX_ARCHIVE_LEND_TABLE A, "
-                                               "QX_ARCHIVE_MASTER_TABLE B WHERE (A.ARCHIVE_RECORD_ID = "
-                                               "B.ARCHIVE_RECORD_ID) AND ") +
-                                    condition.Sql,
-                                condition.Values));
 }
 
 QString OverdueQuestion(const QDate& workingDate, int count)
@@ -468,11 +394,15 @@ void TMainForm::FormCreate()
 
     TempFolder = GetTempDirectory();
     DateSeparator = QStringLiteral("-");
+    // Table copies left behind by an earlier backup or restore go at every start.
+    if (IsDirectory(GetWorkingDirectory()))
+        DeleteBackupTableFiles();
+    RemoveStaleAttachmentFolders();
 
     QXMain->DataBaseName = QXDatabaseName;
     QXMain->Start(ApplicationTitle);
 
-    CurrentCompanyName = QueryTextValue(QXDatabaseName, QStringLiteral("SELECT COMPANY_NAME FROM SYS_COMPANY_TABLE"));
+    CurrentCompanyName = StoredCompanyName();
     setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
 
     SetDetailRecordWord(LoadDetailRecordWord());

@@ -2,7 +2,9 @@
 // The main window: the menu that is the table of the system's functions, the
 // tool bar, the desktop of icons and the status bar. Every workspace and
 // dialog of the system is opened from here through one pattern.
+#include "LendingStoreUnit.h"
 #include "SqlFragmentUnit.h"
+#include "WorkstationStoreUnit.h"
 #include <QDate>
 #include <QHash>
 #include <QMainWindow>
@@ -24,15 +26,6 @@ extern QString ApplicationTitle;
 
 // ---- Routines of the main window -------------------------------------------
 
-// This computer's workstation number, the prefix of the keys it generates: the
-// number of its row in QX_COMPUTER_ID_TABLE, else the highest number + 1 with a
-// new row; when that would have three digits the table is emptied and the
-// number is 1. Read and written in one locked transaction, so two computers
-// starting together cannot take the same number.
-QString AssignWorkstationNumber(const QString& computerName);
-
-// The loans not returned whose due date lies before the working date.
-int CountOverdueLoans(const QDate& workingDate);
 // The condition of the loans the reminder counts.
 TSqlFragment OverdueLoanCondition(const QDate& workingDate);
 QString OverdueQuestion(const QDate& workingDate, int count);

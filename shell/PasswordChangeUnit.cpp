@@ -1,4 +1,5 @@
 #include "PasswordChangeUnit.h"
+#include "UserStoreUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
@@ -104,10 +105,8 @@ void TPasswordChangeForm::Button_okClick()
         return;
     }
     // The stored hash is read by the user's id and compared here.
-    const QString stored = QueryTextValue(QXDatabaseName,
-                                          QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"),
-                                          {CurrentUserID});
-    if (!VerifyPassword(oldPassword, stored)) {
+    const TUserStore users;
+    if (!VerifyPassword(oldPassword, users.PasswordHash(CurrentUserID))) {
         ShowWarning(QStringLiteral("错误的老口令"));
         QXEdit3->setFocus();
         return;
@@ -127,15 +126,7 @@ void TPasswordChangeForm::Button_okClick()
         QXEdit1->setFocus();
         return;
     }
-    bool changed = false;
-    try {
-        QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName,
-                                        QStringLiteral("UPDATE SYS_USER_TABLE SET USE_PASSWORD = ? WHERE USE_ID = ?"),
-                                        {HashPassword(newPassword), CurrentUserID});
-        changed = q.numRowsAffected() == 1;
-    } catch (const EDatabaseError&) {
-        changed = false;
-    }
+    const bool changed = users.SetPasswordHash(CurrentUserID, HashPassword(newPassword));
     if (!changed) {
         ShowWarning(QStringLiteral("口令改变过程发生错误"));
         QXEdit1->setFocus();

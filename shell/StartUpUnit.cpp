@@ -1,4 +1,5 @@
 #include "StartUpUnit.h"
+#include "UserStoreUnit.h"
 #include "DMUnit.h"
 #include "EnrolFormUnit.h"
 #include "ExceptionUnit.h"
@@ -23,8 +24,7 @@ TStartUp::~TStartUp()
 
 int TStartUp::CountSystemAdministrators()
 {
-    return int(QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT COUNT(USE_ID) FROM SYS_USER_TABLE WHERE SYS_USER = ?"),
-                                {QStringLiteral("是")}));
+    return TUserStore().CountSystemAdministrators();
 }
 
 TStartOutcome TStartUp::Run()

@@ -1,6 +1,8 @@
 #include "UserFormUnit.h"
+#include "ArchiveDeletionUnit.h"
 #include "DBGridEh.h"
 #include "FindSimpleDialogUnit.h"
+#include "GridLayoutStoreUnit.h"
 #include "PasswordHashUnit.h"
 #include "QXDataSourceUnit.h"
 #include "QXEditUnit.h"
@@ -15,16 +17,13 @@
 #include "RegistryUnit.h"
 #include "SearchRunnerUnit.h"
 #include "SelectFormUnit.h"
-#include "TransactionScopeUnit.h"
+#include "UserStoreUnit.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVBoxLayout>
 
@@ -44,15 +43,6 @@ struct TBoxRight {
 const TBoxRight BoxRights[6] = {
     {" 编辑", 0, "ADD_RIGHT"},   {" 浏览", 3, "BROWSE_RIGHT"}, {" 打印", 4, "PRINT_RIGHT"},
     {" 审核", 5, "VERIFY_RIGHT"}, {" 资料", 6, "CURRENCY_RIGHT"}, {" 管理", 1, "EDIT_RIGHT"},
-};
-
-// The per-user layout tables whose rows of vanished users go when the window closes.
-const char* const LayoutTables[] = {
-    "SYS_SELECT_ARCHIVE_PICTURE_TABLE",     "SYS_ARCHIVE_DBGRID_TABLE",
-    "SYS_SELECT_ARCHIVE_FILE_TABLE",        "SYS_SELECT_ARCHIVE_DETAIL_FILE_TABLE",
-    "SYS_SELECT_ARCHIVE_MASTER_FILE_TABLE", "SYS_ARCHIVE_DETAIL_TABLE",
-    "SYS_ARCHIVE_LEND_TABLE",               "SYS_QUERY_ARCHIVE_LEND_TABLE",
-    "SYS_QUERY_ARCHIVE_DETAIL_TABLE",
 };
 
 TFieldsData column(const char* name, const char* caption, const char* kind, bool required, bool shown,
@@ -148,6 +138,8 @@ TUserForm::TUserForm(QWidget* owner) : TQXDForm(owner)
 
     Query->SetTableName(QStringLiteral("SYS_USER_TABLE"));
     Query->SetSql(QStringLiteral("SELECT  *  FROM  SYS_USER_TABLE"));
+    // Adding or editing a user starts in the user number.
+    Query->ActiveControl = QStringLiteral("QXDBEdit1");
 
     SYS_COMPOSE_TABLEQuery = new TQXQuery(this);
     SYS_COMPOSE_TABLEQuery->setObjectName(QStringLiteral("SYS_COMPOSE_TABLEQuery"));
@@ -164,6 +156,7 @@ TUserForm::TUserForm(QWidget* owner) : TQXDForm(owner)
     QyRight->SetDatabaseName(QXDatabaseName);
     QyRight->SqlType = SessionSqlType;
     QyRight->SetTableName(QStringLiteral("SYS_USER_REGION_RIGHT_TABLE"));
+    QyRight->ActiveControl = QStringLiteral("QXComboEdit2");
     DSRight = new TQXDataSource(this);
     DSRight->setObjectName(QStringLiteral("DSRight"));
     DSRight->AutoEdit = false;
@@ -504,9 +497,8 @@ void TUserForm::FormClose(TCloseAction& action)
 {
     TQXDForm::FormClose(action);
     action = caFree;
-    for (const char* table : LayoutTables)
-        ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM ") + QString::fromLatin1(table)
-                                              + QStringLiteral(" WHERE NOT (USE_ID IN(SELECT  USE_ID FROM SYS_USER_TABLE))"));
+    // The layouts of users deleted here go with them.
+    TGridLayoutStore::DropRowsOfVanishedUsers();
 }
 
 // ---- Pages --------------------------------------------------------------------------------
@@ -566,6 +558,8 @@ void TUserForm::button_editClick(QObject* sender)
     if (ActiveQuery == Query && Query->Editing()) {
         QXDBEdit1->SetReadOnly(true);
         QXDBEdit1->SetColor(DefaultColor());
+        // The number stays; the typing starts in the name.
+        QXDBEdit2->setFocus();
     }
 }
 
@@ -603,27 +597,10 @@ void TUserForm::deleteUser()
         ShowWarning(QStringLiteral("该用户是系统管理员，不能被删除"));
         Abort();
     }
-    if (!AskYesNo(QStringLiteral("请确认是否删除")))
-        Abort();
     const QString id = Query->Text(QStringLiteral("USE_ID"));
-    TTransactionScope scope;
-    try {
-        for (const char* table : {"SYS_RIGHT_TABLE", "SYS_USER_REGION_RIGHT_TABLE"}) {
-            QSqlQuery q(QSqlDatabase::database(QXDatabaseName, false));
-            const QString sql = QStringLiteral("DELETE FROM ") + QString::fromLatin1(table) + QStringLiteral(" WHERE USE_ID = ?");
-            if (!q.prepare(sql))
-                throw EDBEngineError(q.lastError(), sql);
-            q.addBindValue(id);
-            if (!q.exec())
-                throw EDBEngineError(q.lastError(), sql);
-        }
-        Query->SkipDeleteConfirm = true;
-        Query->DeleteRecord();
-        scope.Commit();
-    } catch (...) {
-        Query->SkipDeleteConfirm = false;
-        throw;
-    }
+    DeleteListedRecord(*Query, [&id](const TQXQuery& q) {
+        return TUserStore().DeleteUser(id, TArchiveDeletion::SeenRowOf(q, QStringLiteral("SYS_USER_TABLE")));
+    });
 }
 
 void TUserForm::button_findClick(QObject*)

@@ -1,3 +1,4 @@
+#include "AttachmentOpenUnit.h"
 #include "ExceptionUnit.h"
 #include "FontSetupUnit.h"
 #include "FoundationDialogsUnit.h"
@@ -27,5 +28,7 @@ int main(int argc, char* argv[])
     if (startUp.Run() != TStartOutcome::Running)
         return 0;
     startUp.MainWindow()->showMaximized();
-    return app.exec();
+    const int code = app.exec();
+    RemoveOpenedAttachments();
+    return code;
 }

@@ -5,6 +5,7 @@
 #include "QXDataSourceUnit.h"
 #include "QXQueryUnit.h"
 #include "QxComponentFileUnit.h"
+#include "SchemaUnit.h"
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
@@ -883,6 +884,11 @@ int TFieldDataLink::FieldSize() const
     const int index = FieldIndex();
     if (index < 0 || !IsTextField())
         return 0;
+    // The table's declared width in GBK bytes, which is what saving checks; SQLite reports
+    // no width of its own.
+    const int declared = SchemaColumnWidth(m_dataSet->TableName(), m_dataSet->FieldInfo(index).Name);
+    if (declared > 0)
+        return declared;
     return std::max(0, m_dataSet->FieldInfo(index).Length);
 }
 

@@ -1,8 +1,6 @@
 #include "QXNDBGridUnit.h"
 #include "QXFun.h"
-#include "SchemaUnit.h"
 #include <QHeaderView>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -24,8 +22,6 @@ int charsOf(const QString& widthText)
 {
     return CharsFromPixels(pixelsOf(widthText));
 }
-
-const QString WhereOfGrid = QStringLiteral(" WHERE USE_ID = ? AND FORM_NAME = ? AND DBGRID_NAME = ?");
 
 } // namespace
 
@@ -49,36 +45,24 @@ TQXNDBGrid::TQXNDBGrid(QWidget* parent) : TDBGridEh(parent)
     });
 }
 
-// The layout table by the catalogue's spelling; a name that is not one of its tables is refused.
-QString TQXNDBGrid::layoutTable() const
+TGridLayoutStore TQXNDBGrid::layoutStore() const
 {
-    const QString table = SchemaTableName(LayoutTableName);
-    if (table.isEmpty() || !IsSchemaColumn(table, QStringLiteral("FIELD_WIDTH"))
-        || !IsSchemaColumn(table, QStringLiteral("DBGRID_NAME")))
-        throw EDatabaseError(QStringLiteral("Table '%1' is not a layout table").arg(LayoutTableName));
-    return table;
+    return TGridLayoutStore(DatabaseName, LayoutTableName, UserId, FormName, objectName(), KeepColumnOrder);
 }
 
 // ---- Loading ---------------------------------------------------------------------------
 
 void TQXNDBGrid::readLayoutRows(bool byFieldOrder)
 {
-    const QString columns = KeepColumnOrder ? QStringLiteral("FIELD_WIDTH,FIELD_NAME,FIELD_ORDER")
-                                            : QStringLiteral("FIELD_WIDTH,FIELD_NAME");
-    const QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + layoutTable() + WhereOfGrid
-        + (byFieldOrder ? QStringLiteral(" ORDER BY FIELD_ORDER") : QStringLiteral(" ORDER BY FIELD_NAME"));
-    QSqlQuery q = OpenSqlOnDatabase(DatabaseName, sql, {UserId, FormName, objectName()});
-    while (q.next()) {
-        const QString name = VariantToText(q.value(1));
-        if (name.isEmpty())
+    for (const TStoredGridColumn& column : layoutStore().Columns(byFieldOrder)) {
+        if (column.FieldName.isEmpty())
             continue;
-        const QString width = VariantToText(q.value(0));
-        m_lists->LayoutWidths << width;
-        m_lists->StoredWidths << width;
-        m_lists->LayoutFieldNames << name;
-        m_lists->StoredFieldNames << name;
+        m_lists->LayoutWidths << column.Width;
+        m_lists->StoredWidths << column.Width;
+        m_lists->LayoutFieldNames << column.FieldName;
+        m_lists->StoredFieldNames << column.FieldName;
         if (KeepColumnOrder) {
-            const QString order = ShortestDecimal(MoneyTextToFloat(VariantToText(q.value(2))));
+            const QString order = ShortestDecimal(MoneyTextToFloat(column.Order));
             m_lists->LayoutOrders << order;
             m_lists->StoredOrders << order;
         }
@@ -360,8 +344,7 @@ void TQXNDBGrid::StoreColumnLayout()
     };
     try {
         const TLayoutLists& l = *m_lists;
-        const QString table = layoutTable();
-        const QVariantList grid{UserId, FormName, objectName()};
+        const TGridLayoutStore store = layoutStore();
         if (l.LayoutFieldNames.size() > 1) {
             for (int s = 0; s < l.LayoutFieldNames.size(); ++s) {
                 const QString n = l.LayoutFieldNames[s];
@@ -378,43 +361,7 @@ void TQXNDBGrid::StoreColumnLayout()
                             continue;
                     }
                 }
-                const QVariantList key = grid + QVariantList{n};
-                QSqlQuery q = OpenSqlOnDatabase(
-                    DatabaseName,
-                    QStringLiteral("SELECT ")
-                        + (KeepColumnOrder ? QStringLiteral("FIELD_WIDTH,FIELD_ORDER") : QStringLiteral("FIELD_WIDTH"))
-                        + QStringLiteral(" FROM ") + table + WhereOfGrid + QStringLiteral(" AND FIELD_NAME = ?"),
-                    key);
-                const bool found = q.next();
-                const QString storedWidth = found ? VariantToText(q.value(0)) : QString();
-                const QString storedOrder = found && KeepColumnOrder ? VariantToText(q.value(1)) : QString();
-                q.finish();
-                if (!found) {
-                    if (KeepColumnOrder)
-                        ExecSqlOnDatabase(DatabaseName,
-                                          QStringLiteral("INSERT INTO ") + table
-                                              + QStringLiteral("(USE_ID,FORM_NAME,DBGRID_NAME,FIELD_NAME,FIELD_WIDTH,"
-                                                               "FIELD_ORDER) VALUES (?,?,?,?,?,?)"),
-                                          key + QVariantList{pixelsOf(width), pixelsOf(order)});
-                    else
-                        ExecSqlOnDatabase(DatabaseName,
-                                          QStringLiteral("INSERT INTO ") + table
-                                              + QStringLiteral(
-                                                  "(USE_ID,FORM_NAME,DBGRID_NAME,FIELD_NAME,FIELD_WIDTH) VALUES (?,?,?,?,?)"),
-                                          key + QVariantList{pixelsOf(width)});
-                } else if (storedWidth != width || (KeepColumnOrder && storedOrder != order)) {
-                    if (KeepColumnOrder)
-                        ExecSqlOnDatabase(DatabaseName,
-                                          QStringLiteral("UPDATE ") + table
-                                              + QStringLiteral(" SET FIELD_WIDTH = ?,FIELD_ORDER = ?") + WhereOfGrid
-                                              + QStringLiteral(" AND FIELD_NAME = ?"),
-                                          QVariantList{pixelsOf(width), pixelsOf(order)} + key);
-                    else
-                        ExecSqlOnDatabase(DatabaseName,
-                                          QStringLiteral("UPDATE ") + table + QStringLiteral(" SET FIELD_WIDTH = ?")
-                                              + WhereOfGrid + QStringLiteral(" AND FIELD_NAME = ?"),
-                                          QVariantList{pixelsOf(width)} + key);
-                }
+                store.StoreColumn(n, width, order);
             }
         }
     } catch (...) {
@@ -449,10 +396,7 @@ void TQXNDBGrid::DeleteFieldLayout(const QString& fieldName)
         return;
     bool ok = false;
     try {
-        ok = ExecSqlOnDatabase(DatabaseName,
-                               QStringLiteral("DELETE FROM ") + layoutTable() + WhereOfGrid
-                                   + QStringLiteral(" AND FIELD_NAME = ?"),
-                               {UserId, FormName, objectName(), fieldName});
+        ok = layoutStore().DeleteColumn(fieldName);
     } catch (const EDatabaseError&) {
         ok = false;
     }
@@ -466,8 +410,7 @@ void TQXNDBGrid::RestoreDefaultLayout()
         return;
     bool ok = false;
     try {
-        ok = ExecSqlOnDatabase(DatabaseName, QStringLiteral("DELETE FROM ") + layoutTable() + WhereOfGrid,
-                               {UserId, FormName, objectName()});
+        ok = layoutStore().DeleteGrid();
     } catch (const EDatabaseError&) {
         ok = false;
     }
@@ -485,10 +428,7 @@ void TQXNDBGrid::ResetLayoutForAllUsers()
         return;
     bool ok = false;
     try {
-        ok = ExecSqlOnDatabase(DatabaseName,
-                               QStringLiteral("DELETE FROM ") + layoutTable()
-                                   + QStringLiteral(" WHERE FORM_NAME = ? AND DBGRID_NAME = ?"),
-                               {FormName, objectName()});
+        ok = layoutStore().DeleteGridOfAllUsers();
     } catch (const EDatabaseError&) {
         ok = false;
     }

@@ -4,6 +4,7 @@
 // visibility of the columns are kept per user, window and grid in a layout
 // table and brought back when the window's query opens.
 #include "DBGridEh.h"
+#include "GridLayoutStoreUnit.h"
 #include "QXFileUnit.h"
 #include "QXQueryUnit.h"
 #include <QStringList>
@@ -69,7 +70,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QString layoutTable() const;
+    TGridLayoutStore layoutStore() const;
     void readLayoutRows(bool byFieldOrder);
     void applyApply();
     void columnWidthsChanged();

@@ -7,6 +7,7 @@
 // when the form goes, places a workspace over the main window and reports the
 // form's showing, minimising and closing to the window manager.
 #include "QXFileUnit.h"
+#include "RightsStoreUnit.h"
 #include "QXTypes.h"
 #include <QColor>
 #include <QObject>
@@ -17,31 +18,6 @@
 
 class TQXQuery;
 class QKeyEvent;
-
-// The rights of one user for one program; a right is granted when its column holds "是".
-struct TProgramRights {
-    bool Add = false;      // ADD_RIGHT ("编辑": adding, editing and deleting)
-    bool Edit = false;     // EDIT_RIGHT ("管理")
-    bool Delete = false;   // DELETE_RIGHT
-    bool Browse = false;   // BROWSE_RIGHT
-    bool Print = false;    // PRINT_RIGHT
-    bool Verify = false;   // VERIFY_RIGHT
-    bool Currency = false; // CURRENCY_RIGHT ("资料")
-    bool Found = false;    // a rights row was read
-};
-
-// The right columns by index 0..6 (the database compares column names without case).
-extern const QStringList RightColumnNames;
-
-// The one rights reading: group id, program id, then the user's row. A group or
-// program that is not found gets its warning and all rights false.
-TProgramRights ReadProgramRights(const QString& databaseName, const QString& groupName, const QString& programName,
-                                 const QString& userId);
-// One right column's text, "否" when there is no row or no value.
-QString ReadRightColumn(const QString& databaseName, const QString& userId, int groupId, int index, int programId);
-// Writes one right column, inserting the row (the other rights take their default) when there is none.
-void WriteRightColumn(const QString& databaseName, const QString& userId, int groupId, const QString& value, int index,
-                      int programId);
 
 // ---- Messages from the forms to the window manager ----------------------------
 

@@ -24,6 +24,14 @@ enum : quint16 {
     RecFormat = 0x041E,
     RecFormat5 = 0x001E,
     RecBof = 0x0809,
+    RecDimension = 0x0200,
+    RecBlank = 0x0201,
+    RecMulBlank = 0x00BE,
+    RecLabel = 0x0204,
+    RecRString = 0x00D6,
+    RecLabelSst = 0x00FD,
+    RecSst = 0x00FC,
+    RecContinue = 0x003C,
 };
 
 struct TRecord {
@@ -100,12 +108,39 @@ QString unicodeString(const TRecord& r, int at, bool countIs16)
     return QString::fromLatin1(reinterpret_cast<const char*>(r.Data + at), chars);
 }
 
+// The encoding of a BIFF5 workbook's byte strings, by its CODEPAGE.
+const char* codePageName(int codePage)
+{
+    switch (codePage) {
+    case 936:
+        return "GB18030";
+    case 950:
+        return "Big5";
+    case 932:
+        return "Shift_JIS";
+    case 949:
+        return "EUC-KR";
+    case 874:
+        return "windows-874";
+    case 0x8001:
+        return "windows-1252";
+    default:
+        if (codePage >= 1250 && codePage <= 1258) {
+            static const char* const windows[] = {"windows-1250", "windows-1251", "windows-1252",
+                                                  "windows-1253", "windows-1254", "windows-1255",
+                                                  "windows-1256", "windows-1257", "windows-1258"};
+            return windows[codePage - 1250];
+        }
+        return nullptr;
+    }
+}
+
 QString byteString(const TRecord& r, int at, int count, int codePage)
 {
     count = std::min(count, std::max(0, r.Size - at));
     const QByteArray bytes(reinterpret_cast<const char*>(r.Data + at), count);
-    if (codePage == 936) {
-        QStringDecoder decoder("GB18030");
+    if (const char* name = codePageName(codePage)) {
+        QStringDecoder decoder(name);
         if (decoder.isValid())
             return decoder.decode(bytes);
     }
@@ -243,7 +278,6 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
     bool ended = false;   // after the last top-level EOF: padding only
     bool sawSst = false;
     quint32 sstCount = 0;
-    quint16 previous = 0;
     quint32 dimRows = 0, dimColumns = 0;
     bool haveDimension = false;
     std::vector<qint64> sheetOffsets, bofOffsets;
@@ -270,7 +304,10 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
         if (r.Size > MaxRecordSize)
             return refuse("oversized record", r.Type);
         if (r.Type == RecBof) {
-            if (r.Size < 4 || r.u16(0) != (biff8 ? 0x0600 : 0x0500))
+            // The globals' BOF gives the version; a sheet's may say the other one.
+            const quint16 version = r.u16(0);
+            if (r.Size < 4 || (substreams == 0 && version != (biff8 ? 0x0600 : 0x0500))
+                || (version != 0x0500 && version != 0x0600))
                 return refuse("BOF of another version", r.Type);
             if (depth == 0) {
                 bofOffsets.push_back(start);
@@ -281,15 +318,17 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
             }
             if (++depth > 3)
                 return refuse("nesting too deep", r.Type);
-            previous = r.Type;
             continue;
         }
         if (depth == 0)
             return refuse("a record outside any substream", r.Type);
         if (r.Type == RecEof) {
-            if (--depth == 0 && substreams > 1 && qint64(substreams) - 1 >= qint64(sheetOffsets.size()))
+            if (--depth == 0 && qint64(substreams) - 1 >= qint64(sheetOffsets.size()))
                 ended = true;
-            previous = r.Type;
+            continue;
+        }
+        if (depth > 1) {
+            // Inside a chart or other substream embedded in a sheet: nobody reads it.
             continue;
         }
         const bool globals = substreams == 1;
@@ -377,7 +416,6 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
         }
         if (!fits)
             return refuse("malformed or misplaced record", r.Type);
-        previous = r.Type;
     }
     if (!ended)
         return refuse("a substream without its end", 0);
@@ -390,9 +428,116 @@ bool streamSound(const QByteArray& stream, bool biff8, QString* reason)
     return true;
 }
 
+// The SST's strings (BIFF8), read across its CONTINUE records; a string cut
+// short ends the list there.
+std::vector<QString> readSst(const QByteArray& stream, qint64 after, const TRecord& first)
+{
+    std::vector<TRecord> parts{first};
+    TRecordCursor cursor(stream, after);
+    TRecord r;
+    while (cursor.Next(&r) && r.Type == RecContinue)
+        parts.push_back(r);
+    std::vector<QString> strings;
+    size_t part = 0;
+    int pos = 8;
+    auto need = [&](int bytes) {
+        while (part < parts.size() && pos >= parts[part].Size) {
+            ++part;
+            pos = 0;
+        }
+        return part < parts.size() && pos + bytes <= parts[part].Size;
+    };
+    const quint32 unique = std::min<quint32>(first.u32(4), quint32(stream.size()));
+    for (quint32 i = 0; i < unique; ++i) {
+        if (!need(3))
+            break;
+        int count = parts[part].u16(pos);
+        uchar flags = parts[part].Data[pos + 2];
+        pos += 3;
+        qint64 skip = 0;
+        if ((flags & 0x08) && need(2)) {
+            skip += qint64(parts[part].u16(pos)) * 4;
+            pos += 2;
+        }
+        if ((flags & 0x04) && need(4)) {
+            skip += parts[part].u32(pos);
+            pos += 4;
+        }
+        QString text;
+        while (count > 0) {
+            if (pos >= parts[part].Size) {
+                // The characters go on in the next CONTINUE, after a flags byte of their own.
+                if (++part >= parts.size() || parts[part].Size < 1)
+                    break;
+                flags = (flags & ~1) | (parts[part].Data[0] & 1);
+                pos = 1;
+                continue;
+            }
+            const TRecord& q = parts[part];
+            const int width = (flags & 1) ? 2 : 1;
+            const int take = std::min(count, (q.Size - pos) / width);
+            if (take <= 0)
+                break;
+            if (width == 2) {
+                for (int k = 0; k < take; ++k)
+                    text += QChar(qFromLittleEndian<quint16>(q.Data + pos + 2 * k));
+            } else {
+                text += QString::fromLatin1(reinterpret_cast<const char*>(q.Data + pos), take);
+            }
+            pos += take * width;
+            count -= take;
+        }
+        strings.push_back(text);
+        if (count > 0)
+            break;
+        while (skip > 0 && part < parts.size()) {
+            const qint64 room = parts[part].Size - pos;
+            if (skip <= room) {
+                pos += int(skip);
+                skip = 0;
+            } else {
+                skip -= room;
+                ++part;
+                pos = 0;
+            }
+        }
+    }
+    return strings;
+}
+
+// The row and the first and last columns a cell record covers.
+bool cellSpan(const TRecord& r, quint16* row, quint16* first, quint16* last)
+{
+    switch (r.Type) {
+    case RecNumber:
+    case RecRk:
+    case RecBoolErr:
+    case RecBlank:
+    case RecLabelSst:
+    case RecLabel:
+    case RecRString:
+    case RecFormula:
+        if (r.Size < 4)
+            return false;
+        *row = r.u16(0);
+        *first = *last = r.u16(2);
+        return true;
+    case RecMulRk:
+    case RecMulBlank:
+        if (r.Size < 6)
+            return false;
+        *row = r.u16(0);
+        *first = r.u16(2);
+        *last = std::max(*first, r.u16(r.Size - 2));
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
+bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason, bool readTexts)
 {
     TRecordCursor globals(stream, 0);
     TRecord r;
@@ -407,7 +552,9 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
     QHash<int, QString> formats;
     std::vector<quint16> xfFormats;
     qint64 sheetAt = -1;
+    qint64 at = 4 + r.Size;
     while (globals.Next(&r) && r.Type != RecEof) {
+        at += 4 + r.Size;
         switch (r.Type) {
         case RecDateMode:
             scan->Date1904 = r.u16(0) == 1;
@@ -430,8 +577,17 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
                 xfFormats.push_back(r.u16(2));
             break;
         case RecBoundSheet:
-            if (sheetAt < 0 && r.Size >= 6 && r.Data[5] == 0)
-                sheetAt = r.u32(0);
+            if (r.Size >= 7) {
+                if (sheetAt < 0 && r.Data[5] == 0) {
+                    sheetAt = r.u32(0);
+                    scan->SheetIndex = int(scan->SheetNames.size());
+                }
+                scan->SheetNames << (biff8 ? unicodeString(r, 6, false) : byteString(r, 7, r.Data[6], codePage));
+            }
+            break;
+        case RecSst:
+            if (readTexts && biff8 && scan->Texts.empty())
+                scan->Texts = readSst(stream, at, r);
             break;
         default:
             break;
@@ -441,28 +597,41 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
         *reason = QStringLiteral("encrypted workbook");
         return false;
     }
+    if (sheetAt < 0) {
+        *reason = scan->SheetNames.isEmpty() ? QStringLiteral("no worksheet in the workbook")
+                                             : QStringLiteral("no worksheet in the workbook, only chart or macro sheets");
+        return false;
+    }
     scan->XfClass.reserve(xfFormats.size());
     for (quint16 id : xfFormats) {
         const auto it = formats.constFind(id);
         scan->XfClass.push_back(it != formats.constEnd() ? ClassifyFormatCode(*it) : ClassifyBuiltInFormat(id));
     }
-    if (sheetAt < 0)
-        return true; // FreeXL decides whether there is a sheet at all
+    const qint64 sharedStrings = qint64(scan->Texts.size());
 
     TRecordCursor sheet(stream, sheetAt);
-    if (!sheet.Next(&r) || r.Type != RecBof)
-        return true;
+    if (!sheet.Next(&r) || r.Type != RecBof) {
+        *reason = QStringLiteral("the first worksheet cannot be read");
+        return false;
+    }
     int depth = 1;
     qint64 pendingString = -1; // cell waiting for the STRING record of its formula
     auto add = [&](quint16 row, quint16 column, quint16 xf, TBiffValue kind, double value) {
         if (qint64(scan->Cells.size()) >= SheetLimits::MaxCells)
-            return;
+            return false;
         TBiffCell cell;
         cell.Key = quint32(row) << 16 | column;
         cell.Xf = xf;
         cell.Kind = kind;
         cell.Value = value;
         scan->Cells.push_back(cell);
+        return true;
+    };
+    auto addText = [&](quint16 row, quint16 column, quint16 xf, const QString& text) {
+        if (add(row, column, xf, TBiffValue::Label, 0) && readTexts) {
+            scan->Cells.back().TextIndex = int(scan->Texts.size());
+            scan->Texts.push_back(text);
+        }
     };
     while (depth > 0 && sheet.Next(&r)) {
         if (r.Type == RecBof) {
@@ -496,6 +665,18 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
             if (r.Size >= 8)
                 add(r.u16(0), r.u16(2), r.u16(4), r.Data[7] ? TBiffValue::Error : TBiffValue::Boolean, r.Data[6]);
             break;
+        case RecLabelSst:
+            if (r.Size >= 10 && add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Label, 0) && readTexts
+                && r.u32(6) < quint64(sharedStrings))
+                scan->Cells.back().TextIndex = qint32(r.u32(6));
+            break;
+        case RecLabel:
+        case RecRString:
+            if (r.Size >= 8)
+                addText(r.u16(0), r.u16(2), r.u16(4),
+                        readTexts ? (biff8 ? unicodeString(r, 6, true) : byteString(r, 8, r.u16(6), codePage))
+                                  : QString());
+            break;
         case RecFormula: {
             if (r.Size < 14)
                 break;
@@ -506,8 +687,8 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
             }
             switch (r.Data[6]) {
             case 0: // the text follows in a STRING record
-                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Text, 0);
-                pendingString = qint64(scan->Cells.size()) - 1;
+                if (add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Text, 0))
+                    pendingString = qint64(scan->Cells.size()) - 1;
                 break;
             case 1:
                 add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Boolean, r.Data[8]);
@@ -516,9 +697,10 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
                 add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Error, 0);
                 break;
             case 3: // an empty text
-                add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Text, 0);
-                scan->Cells.back().TextIndex = int(scan->Texts.size());
-                scan->Texts.emplace_back();
+                if (add(r.u16(0), r.u16(2), r.u16(4), TBiffValue::Text, 0)) {
+                    scan->Cells.back().TextIndex = int(scan->Texts.size());
+                    scan->Texts.emplace_back();
+                }
                 break;
             default:
                 break;
@@ -546,23 +728,83 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason)
             unique.back() = cell;
         else
             unique.push_back(cell);
+        scan->UsedColumns = std::max(scan->UsedColumns, (cell.Key & 0xFFFF) + 1);
     }
     scan->Cells.swap(unique);
+    if (!scan->Cells.empty())
+        scan->UsedRows = (scan->Cells.back().Key >> 16) + 1;
     return true;
 }
 
-QByteArray WithGeneralFormats(const QByteArray& stream)
+QByteArray StreamForFreeXl(const QByteArray& stream)
 {
-    QByteArray copy = stream;
-    qint64 at = 0;
-    while (at + 4 <= copy.size()) {
-        const quint16 type = qFromLittleEndian<quint16>(copy.constData() + at);
-        const quint16 size = qFromLittleEndian<quint16>(copy.constData() + at + 2);
-        if (at + 4 + size > copy.size())
-            break;
-        if (type == RecXf && size >= 4)
-            qToLittleEndian<quint16>(0, copy.data() + at + 4 + 2);
-        at += 4 + size;
+    TRecordCursor first(stream, 0);
+    TRecord r;
+    const bool biff8 = first.Next(&r) && r.u16(0) == 0x0600;
+    // The extent of each top-level substream's cell records.
+    std::vector<std::pair<quint32, quint32>> extents; // rows, columns
+    {
+        TRecordCursor cursor(stream, 0);
+        int depth = 0;
+        while (cursor.Next(&r)) {
+            if (r.Type == RecBof) {
+                if (depth++ == 0)
+                    extents.emplace_back(0, 0);
+            } else if (r.Type == RecEof) {
+                depth = std::max(0, depth - 1);
+            } else if (quint16 row, firstColumn, lastColumn;
+                       depth == 1 && cellSpan(r, &row, &firstColumn, &lastColumn)) {
+                extents.back().first = std::max(extents.back().first, quint32(row) + 1);
+                extents.back().second = std::max(extents.back().second, quint32(lastColumn) + 1);
+            }
+        }
     }
-    return copy;
+    QByteArray out;
+    out.reserve(stream.size());
+    QHash<quint32, quint32> moved; // a substream's position in the stream -> in the copy
+    std::vector<std::pair<qsizetype, quint32>> positions; // BOUNDSHEET fields and what they named
+    TRecordCursor cursor(stream, 0);
+    qint64 at = 0;
+    int depth = 0;
+    int substream = -1;
+    while (cursor.Next(&r)) {
+        const qint64 start = at;
+        at += 4 + r.Size;
+        if (r.Type == RecBof) {
+            if (depth++ > 0)
+                continue;
+            moved.insert(quint32(start), quint32(out.size()));
+            ++substream;
+        } else if (r.Type == RecEof) {
+            if (depth == 0 || depth-- > 1)
+                continue;
+        } else if (depth != 1 || (r.Type == 0 && r.Size == 0) || r.Type == RecFormat || r.Type == RecFormat5) {
+            continue;
+        }
+        const qsizetype put = out.size();
+        out.append(stream.constData() + start, 4 + r.Size);
+        char* data = out.data() + put + 4;
+        if (r.Type == RecXf && r.Size >= 4) {
+            qToLittleEndian<quint16>(0, data + 2);
+        } else if (r.Type == RecBoundSheet && r.Size >= 4) {
+            positions.emplace_back(put + 4, r.u32(0));
+        } else if (r.Type == RecDimension && substream >= 0 && size_t(substream) < extents.size()) {
+            const auto [rows, columns] = extents[size_t(substream)];
+            if (biff8 && r.Size >= 12) {
+                qToLittleEndian<quint32>(0, data);
+                qToLittleEndian<quint32>(rows, data + 4);
+                qToLittleEndian<quint16>(0, data + 8);
+                qToLittleEndian<quint16>(quint16(columns), data + 10);
+            } else if (!biff8 && r.Size >= 8) {
+                qToLittleEndian<quint16>(0, data);
+                qToLittleEndian<quint16>(quint16(rows), data + 2);
+                qToLittleEndian<quint16>(0, data + 4);
+                qToLittleEndian<quint16>(quint16(columns), data + 6);
+            }
+        }
+    }
+    for (const auto& [field, named] : positions)
+        if (const auto it = moved.constFind(named); it != moved.constEnd())
+            qToLittleEndian<quint32>(*it, out.data() + field);
+    return out;
 }

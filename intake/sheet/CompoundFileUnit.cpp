@@ -152,17 +152,26 @@ bool TCompound::Load(QString* reason)
 
 bool TCompound::Stream(const QStringList& names, QByteArray* out, QString* reason)
 {
+    // The entry of the first name that has one.
     const int entries = int(m_directory.size() / 128);
+    const char* entry = nullptr;
+    int rank = int(names.size());
     for (int e = 0; e < entries; ++e) {
-        const char* entry = m_directory.constData() + 128 * e;
-        if (entry[0x42] != 2)
+        const char* candidate = m_directory.constData() + 128 * e;
+        if (candidate[0x42] != 2)
             continue; // not a stream
-        const quint16 nameBytes = qFromLittleEndian<quint16>(entry + 0x40);
+        const quint16 nameBytes = qFromLittleEndian<quint16>(candidate + 0x40);
         if (nameBytes < 2 || nameBytes > 64)
             continue;
-        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(entry), nameBytes / 2 - 1);
-        if (!names.contains(name, Qt::CaseInsensitive))
-            continue;
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(candidate), nameBytes / 2 - 1);
+        for (int n = 0; n < rank; ++n)
+            if (name.compare(names.at(n), Qt::CaseInsensitive) == 0) {
+                entry = candidate;
+                rank = n;
+                break;
+            }
+    }
+    if (entry) {
         const quint32 start = qFromLittleEndian<quint32>(entry + 0x74);
         const qint64 size = qFromLittleEndian<quint32>(entry + 0x78);
         if (size > m_file.size()) {

@@ -6,7 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The stream's bytes, or false with the reason.
+// The bytes of the stream named by the first of names the file holds, or
+// false with the reason.
 bool ReadCompoundStream(const QByteArray& file, const QStringList& names, QByteArray* stream, QString* reason);
 
 // A fresh compound file (4096-byte sectors) holding only the stream, as

@@ -48,7 +48,7 @@ void TSheetReader::SetHeader(const QVector<TSheetCell>& headerCells, int columnC
     QSet<QString> used;
     QStringList names;
     for (int c = 0; c < columnCount; ++c) {
-        QString name = c < headerCells.size() ? headerCells.at(c).Text.trimmed() : QString();
+        QString name = c < headerCells.size() ? headerCells.at(c).Text().trimmed() : QString();
         if (name.isEmpty())
             name = QStringLiteral("F%1").arg(c + 1);
         names << name;

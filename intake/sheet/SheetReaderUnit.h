@@ -1,9 +1,9 @@
 #pragma once
 // The spreadsheet reader the Excel imports stand on: one interface over .xls
-// (FreeXL) and .xlsx (our own reader on minizip and QXmlStreamReader). It reads
-// the first worksheet in workbook order as a table: row 1 gives the column
-// names, the rows below are read one at a time, each cell typed and with the
-// display text the imports write into their fields. Workbooks are outside
+// (FreeXL) and .xlsx (our own reader on minizip and expat). It reads the first
+// worksheet in workbook order as a table: row 1 gives the column names, the
+// rows below are read one at a time, each cell typed, with the display text
+// the imports write into their fields made on request. Workbooks are outside
 // input: every size and reference is checked, and any file that cannot be read
 // as a workbook is refused with the import's open-error message.
 //
@@ -14,12 +14,27 @@
 #include <QVector>
 #include <memory>
 
-enum class TSheetCellKind { Empty, Text, Number, Date, Time, Boolean, Error };
+enum class TSheetCellKind : quint8 { Empty, Text, Number, Date, Time, Boolean, Error };
 
+// One cell as read: its kind and value. Reading makes no text for a number,
+// date or boolean; Text() makes the display text when one is asked for.
 struct TSheetCell {
     TSheetCellKind Kind = TSheetCellKind::Empty;
-    double Number = 0; // numbers, date serials, booleans 1/0
-    QString Text;      // display text: shortest decimal, "YYYY-MM-DD[ HH:MM:SS]", TRUE/FALSE, "" for errors
+    // Numbers; dates as serials of the 1900 date system whatever the
+    // workbook's (1 = 1900-01-01, 60 the 29 February 1900 the system counts,
+    // below 1 before 1900); a time alone as the fraction of its day;
+    // booleans 1/0.
+    double Number = 0;
+    // A Text cell's text, shared with the reader's strings rather than
+    // copied. For another kind, when set, the display text its format gives.
+    QString String;
+
+    // The display text: the text; a number in its shortest decimal form;
+    // "YYYY-MM-DD" (plus " HH:MM:SS" when there is a time); "HH:MM:SS";
+    // TRUE/FALSE; "" for errors and empty cells.
+    QString Text() const;
+    // Whether the display text is empty or only blanks, without making it.
+    bool Blank() const;
 };
 
 class TSheetReader {

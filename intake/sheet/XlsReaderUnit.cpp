@@ -11,12 +11,7 @@ namespace {
 
 class TXlsSheetReader : public TSheetReader {
 public:
-    ~TXlsSheetReader() override
-    {
-        // FreeXL wants closing even after a failed open.
-        if (m_handle)
-            freexl_close(m_handle);
-    }
+    ~TXlsSheetReader() override { closeFreeXl(); }
     bool Open(const QString& path, QString* reason);
 
 protected:
@@ -28,12 +23,20 @@ protected:
     }
 
 private:
+    bool openFreeXl(const QByteArray& stream, QString* reason);
+    void closeFreeXl()
+    {
+        // FreeXL wants closing even after a failed open.
+        if (m_handle)
+            freexl_close(m_handle);
+        m_handle = nullptr;
+    }
     void readSheetRow(unsigned row, QVector<TSheetCell>& cells) const;
     TSheetCell fromScan(const TBiffCell& raw) const;
     TSheetCell fromFreeXl(unsigned row, unsigned short column) const;
 
     QTemporaryFile m_copy;
-    const void* m_handle = nullptr;
+    const void* m_handle = nullptr; // null when the texts are our own scan's
     TBiffScan m_scan;
 };
 
@@ -47,53 +50,63 @@ bool TXlsSheetReader::Open(const QString& path, QString* reason)
     const QByteArray bytes = file.readAll();
     file.close();
     QByteArray stream;
+    // A workbook saved for Excel 97 and 95 alike holds both streams: the newer one is read.
     if (!ReadCompoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, &stream, reason))
         return false;
     if (!ScanBiff(stream, &m_scan, reason))
         return false;
+    const quint32 rows = m_scan.UsedRows, columns = m_scan.UsedColumns;
+    if (rows > unsigned(SheetLimits::MaxRows) || qint64(rows) * columns > SheetLimits::MaxCells) {
+        *reason = QStringLiteral("the used range is too large");
+        return false;
+    }
+    if (openFreeXl(stream, reason)) {
+        for (unsigned int i = 0;; ++i) {
+            const char* name = nullptr;
+            if (i >= 65535 || freexl_get_worksheet_name(m_handle, (unsigned short)i, &name) != FREEXL_OK || !name)
+                break;
+            m_sheetNames << QString::fromUtf8(name);
+        }
+    } else {
+        if (!reason->isEmpty())
+            return false;
+        // Where FreeXL gives up on a sound workbook, our own scan gives the texts too.
+        closeFreeXl();
+        m_scan = TBiffScan();
+        if (!ScanBiff(stream, &m_scan, reason, true))
+            return false;
+        m_sheetNames = m_scan.SheetNames;
+    }
+    m_rowCount = rows > 1 ? int(rows) - 1 : 0;
+    QVector<TSheetCell> header(rows > 0 ? int(columns) : 0);
+    if (rows > 0)
+        readSheetRow(0, header);
+    SetHeader(header, int(header.size()));
+    return true;
+}
+
+// True when FreeXL reads the workbook and has its first worksheet; false with
+// the reason set only for a refusal that stands (an encrypted workbook).
+bool TXlsSheetReader::openFreeXl(const QByteArray& stream, QString* reason)
+{
     // FreeXL reads a clean copy holding only the checked stream.
-    const QByteArray clean = BuildCompoundFile(WithGeneralFormats(stream));
-    if (clean.isEmpty() || !m_copy.open() || m_copy.write(clean) != clean.size() || !m_copy.flush()) {
-        *reason = QStringLiteral("no room for the workbook's working copy");
+    const QByteArray clean = BuildCompoundFile(StreamForFreeXl(stream));
+    if (clean.isEmpty() || !m_copy.open() || m_copy.write(clean) != clean.size() || !m_copy.flush())
         return false;
-    }
-    const int opened = freexl_open(QFile::encodeName(m_copy.fileName()).constData(), &m_handle);
-    if (opened != FREEXL_OK) {
-        *reason = QStringLiteral("FreeXL refuses the workbook (%1)").arg(opened);
+    if (freexl_open(QFile::encodeName(m_copy.fileName()).constData(), &m_handle) != FREEXL_OK)
         return false;
-    }
     unsigned int info = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
         *reason = QStringLiteral("encrypted workbook");
         return false;
     }
     unsigned int sheets = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
-        *reason = QStringLiteral("no worksheet in the workbook");
-        return false;
-    }
-    for (unsigned int i = 0; i < sheets && i < 65535; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(m_handle, (unsigned short)i, &name) == FREEXL_OK && name)
-            m_sheetNames << QString::fromUtf8(name);
-    }
     unsigned int rows = 0;
     unsigned short columns = 0;
-    if (freexl_select_active_worksheet(m_handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) {
-        *reason = QStringLiteral("the first worksheet cannot be read");
-        return false;
-    }
-    if (rows > unsigned(SheetLimits::MaxRows) || qint64(rows) * columns > SheetLimits::MaxCells) {
-        *reason = QStringLiteral("the used range is too large");
-        return false;
-    }
-    m_rowCount = rows > 1 ? int(rows) - 1 : 0;
-    QVector<TSheetCell> header(rows > 0 ? columns : 0);
-    if (rows > 0)
-        readSheetRow(0, header);
-    SetHeader(header, int(header.size()));
-    return true;
+    return freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK
+        && unsigned(m_scan.SheetIndex) < sheets
+        && freexl_select_active_worksheet(m_handle, (unsigned short)m_scan.SheetIndex) == FREEXL_OK
+        && freexl_worksheet_dimensions(m_handle, &rows, &columns) == FREEXL_OK;
 }
 
 void TXlsSheetReader::readSheetRow(unsigned row, QVector<TSheetCell>& cells) const
@@ -105,8 +118,12 @@ void TXlsSheetReader::readSheetRow(unsigned row, QVector<TSheetCell>& cells) con
         const quint32 key = first | quint32(c);
         while (raw != m_scan.Cells.end() && raw->Key < key)
             ++raw;
-        cells[c] = raw != m_scan.Cells.end() && raw->Key == key ? fromScan(*raw)
-                                                                : fromFreeXl(row, (unsigned short)c);
+        if (raw == m_scan.Cells.end() || raw->Key != key)
+            cells[c] = TSheetCell();
+        else if (raw->Kind == TBiffValue::Label && m_handle)
+            cells[c] = fromFreeXl(row, (unsigned short)c);
+        else
+            cells[c] = fromScan(*raw);
     }
 }
 
@@ -121,15 +138,15 @@ TSheetCell TXlsSheetReader::fromScan(const TBiffCell& raw) const
     case TBiffValue::Boolean:
         cell.Kind = TSheetCellKind::Boolean;
         cell.Number = raw.Value ? 1 : 0;
-        cell.Text = raw.Value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         return cell;
     case TBiffValue::Error:
         cell.Kind = TSheetCellKind::Error;
         return cell;
     case TBiffValue::Text:
+    case TBiffValue::Label:
         cell.Kind = TSheetCellKind::Text;
         if (raw.TextIndex >= 0 && size_t(raw.TextIndex) < m_scan.Texts.size())
-            cell.Text = m_scan.Texts[size_t(raw.TextIndex)];
+            cell.String = m_scan.Texts[size_t(raw.TextIndex)];
         return cell;
     }
     return cell;
@@ -149,14 +166,7 @@ TSheetCell TXlsSheetReader::fromFreeXl(unsigned row, unsigned short column) cons
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
         cell.Kind = TSheetCellKind::Text;
-        cell.Text = value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
-        return cell;
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        // Only where our own scan found no record for the cell.
-        cell.Kind = value.type == FREEXL_CELL_TIME ? TSheetCellKind::Time : TSheetCellKind::Date;
-        cell.Text = value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
+        cell.String = value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
         return cell;
     default:
         return cell;

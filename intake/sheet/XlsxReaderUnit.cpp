@@ -1175,7 +1175,7 @@ bool TXlsxSheetReader::parseCell(TZipXmlStream& stream, QVector<TSheetCell>& cel
     cell = TSheetCell();
     if (inlineString || (haveInline && !haveValue)) {
         cell.Kind = TSheetCellKind::Text;
-        cell.Text = inlineText;
+        cell.String = inlineText;
     } else if (!haveValue) {
         // A formatted blank.
     } else if (type == u's') {
@@ -1183,29 +1183,20 @@ bool TXlsxSheetReader::parseCell(TZipXmlStream& stream, QVector<TSheetCell>& cel
         const int index = QStringView(value).trimmed().toInt(&ok);
         if (ok && index >= 0 && index < m_strings.size()) {
             cell.Kind = TSheetCellKind::Text;
-            cell.Text = m_strings.at(index);
+            cell.String = m_strings.at(index);
         }
     } else if (type == u'f') {
         cell.Kind = TSheetCellKind::Text;
-        cell.Text = value.contains(u"_x") ? DecodeOoxmlEscapes(value) : value;
+        cell.String = value.contains(u"_x") ? DecodeOoxmlEscapes(value) : value;
     } else if (type == u'b') {
         cell.Kind = TSheetCellKind::Boolean;
         const bool truth = QStringView(value).trimmed() == u"1" || QStringView(value).trimmed() == u"true";
         cell.Number = truth ? 1 : 0;
-        cell.Text = truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     } else if (type == u'e') {
         cell.Kind = TSheetCellKind::Error;
     } else if (type == u'd') {
-        const QDateTime when = QDateTime::fromString(value.trimmed(), Qt::ISODate);
-        if (when.isValid()) {
-            cell.Kind = TSheetCellKind::Date;
-            const QTime t = when.time();
-            cell.Text = when.date().toString(QStringLiteral("yyyy-MM-dd"));
-            if (t.hour() || t.minute() || t.second())
-                cell.Text += t.toString(QStringLiteral(" HH:mm:ss"));
-        } else {
-            cell.Kind = TSheetCellKind::Error;
-        }
+        const QByteArray iso = value.toUtf8();
+        cell = IsoDateCell(std::string_view(iso.constData(), size_t(iso.size())));
     } else {
         bool ok = false;
         const double number = QStringView(value).trimmed().toDouble(&ok);

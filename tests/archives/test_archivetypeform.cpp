@@ -495,6 +495,47 @@ private slots:
         QVERIFY(form->QXTreeView->FindNodeById(QStringLiteral("001")));
     }
 
+    // 增加F5 and 编辑F6 with the tree in hand put the focus in the type's name: the first
+    // name typed is not lost to the tree, which is disabled meanwhile.
+    void addAndEditStartInTheName_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": add")) << b << int(Qt::Key_F5) << "ab";
+            QTest::newRow(qPrintable(b + ": edit")) << b << int(Qt::Key_F6) << "xy";
+        }
+    }
+    void addAndEditStartInTheName()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        TSettingsFixture settings;
+        ARCHIVE_OPEN_DB(db);
+        QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
+        // The clerk's right to change types, which the tool buttons follow.
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD) VALUES (?, ?, ?)"),
+                     {CurrentUserID, CurrentUserName, QStringLiteral("-")}));
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT) "
+                                    "VALUES (?, 1, 1, ?)"),
+                     {CurrentUserID, QStringLiteral("是")}));
+        TMessageRecorder rec;
+        TOpenTypeForm form;
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.form));
+        QVERIFY(form.select(QStringLiteral("001")));
+        form->QXTreeView->setFocus();
+        QTest::keyClick(form->windowHandle(), Qt::Key(key));
+        QVERIFY2(form->Query->InEditOrInsert(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(QApplication::focusWidget(), form->QXDBEdit1);
+        form->QXDBEdit1->selectAll();
+        for (QChar c : typed)
+            QTest::keyClick(form->windowHandle(), c.toLatin1());
+        QCOMPARE(form->Query->Text(QStringLiteral("ARCHIVE_TYPE_NAME")), typed);
+        QVERIFY(rec.IsEmpty());
+    }
+
     void editRenamesTheNode_data() { QxTest::AddBackendRows(); }
     void editRenamesTheNode()
     {

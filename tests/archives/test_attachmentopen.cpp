@@ -1,7 +1,11 @@
-// Opening stored attachments: names that stay inside the private folder, one
-// file per opening, no execute bits, program types asked about, pictures that
-// must decode, and a desktop refusal reported.
+// Opening stored attachments: names that stay inside the private folder and fit
+// a file name, one file per opening, no execute bits, program types asked about,
+// pictures that must decode, a desktop refusal or a desktop without a program
+// reported, and the opened copies removed.
 #include "AttachmentOpenUnit.h"
+#include "BareDesktop.h"
+#include "DesktopOpenUnit.h"
+#include "QXFileUnit.h"
 #include "MessageRecorder.h"
 #include "TestMain.h"
 #include <QBuffer>
@@ -9,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -147,6 +154,14 @@ private slots:
         QTest::newRow("elf named as text") << "notes.txt" << QByteArray("\x7f" "ELF\x02\x01") << "ELF";
         QTest::newRow("script named as doc") << "letter.doc" << QByteArray("#!/bin/sh\n") << "#!";
         QTest::newRow("pe named as pdf") << "paper.pdf" << QByteArray("MZ\x90\x00", 4) << "MZ";
+        QTest::newRow("python bytecode") << "cache.pyc" << QByteArray("\x55\x0d\x0d\x0a", 4) << ".PYC";
+        QTest::newRow("debian package") << "tool.deb" << QByteArray("!<arch>\ndebian-binary   ") << ".DEB";
+        QTest::newRow("php") << "index.php" << QByteArray("<?php echo 1;") << ".PHP";
+        QTest::newRow("internet shortcut") << "site.url" << QByteArray("[InternetShortcut]\nURL=file:///bin/sh") << ".URL";
+        // Known to the desktop's type database only.
+        QTest::newRow("sagemath script") << "calc.sage" << QByteArray("print(1)") << ".SAGE";
+        QTest::newRow("package without a name") << "download" << QByteArray("!<arch>\ndebian-binary   2.0\n")
+                                                << "application/vnd.debian.binary-package";
     }
     void programTypeAsked()
     {
@@ -170,6 +185,129 @@ private slots:
     {
         QCOMPARE(ProgramTypeOf("paper.pdf", "%PDF-1.4"), QString());
         QCOMPARE(ProgramTypeOf("x", QByteArray(1, 'M')), QString());
+        // Data the type database files under scripts.
+        QCOMPARE(ProgramTypeOf("data.json", "{\"a\": 1}"), QString());
+        QCOMPARE(ProgramTypeOf("table.xlsx", "PK\x03\x04"), QString());
+    }
+
+    // A title longer than a file name may be is cut before its extension; the file opens.
+    void longTitleOpens_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("chinese title") << QString(300, QChar(u'档')) + ".pdf" << ".pdf";
+        QTest::newRow("latin title") << QString(300, QLatin1Char('a')) + ".docx" << ".docx";
+        QTest::newRow("no extension") << QString(300, QChar(u'案')) << QString(u'案');
+        QTest::newRow("dot far inside") << "v1." + QString(300, QChar(u'卷')) << QString(u'卷');
+        QTest::newRow("pairs at the cut") << QString(151, QChar(u'a')) + QString::fromUcs4(U"\U0001F4C4").repeated(100) + ".txt"
+                                          << ".txt";
+    }
+    void longTitleOpens()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, suffix);
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        QString path;
+        QCOMPARE(OpenStoredAttachment(TStoredKind::Document, title, "content", DocumentFailure, &path),
+                 TOpenOutcome::Opened);
+        QVERIFY(messages.IsEmpty());
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        QVERIFY(name.endsWith(suffix));
+        QVERIFY(title.startsWith(name.left(20)));
+        QVERIFY(!name.contains(QChar(0xFFFD)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("content"));
+        QCOMPARE(desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    }
+
+    // The copies go when the program ends; a later opening makes a new folder.
+    void openedCopiesGoneAfterClose()
+    {
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        QString first, second;
+        OpenStoredAttachment(TStoredKind::Document, "a.doc", "1", DocumentFailure, &first);
+        OpenStoredAttachment(TStoredKind::Document, "b.doc", "2", DocumentFailure, &second);
+        const QString folder = AttachmentFolder();
+        QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
+        RemoveOpenedAttachments();
+        QVERIFY(!QFileInfo::exists(first));
+        QVERIFY(!QFileInfo::exists(second));
+        QVERIFY(!QFileInfo::exists(folder));
+        QString again;
+        QCOMPARE(OpenStoredAttachment(TStoredKind::Document, "a.doc", "3", DocumentFailure, &again),
+                 TOpenOutcome::Opened);
+        QVERIFY(QFileInfo::exists(again));
+        QVERIFY(AttachmentFolder() != folder);
+    }
+
+    // At a start, the folders of programs that ended without removing theirs go; the
+    // folder of a program that still runs, and this one's own, stay.
+    void staleFoldersGoAtTheNextStart()
+    {
+        TOpenRecorder desktop;
+        TMessageRecorder messages;
+        QString own;
+        OpenStoredAttachment(TStoredKind::Document, "mine.doc", "1", DocumentFailure, &own);
+        const QDir base = QFileInfo(AttachmentFolder()).dir();
+        auto makeFolder = [&base](const QString& name) {
+            QDir(base.filePath(name)).removeRecursively();
+            base.mkpath(name + "/x1");
+            QFile f(base.filePath(name + "/x1/left.doc"));
+            f.open(QIODevice::WriteOnly);
+            f.write("left");
+            return base.filePath(name);
+        };
+        // Ended without a lock of its own at all.
+        const QString unlocked = makeFolder("qxattachments-test1");
+        // Its owner crashed: the lock names a process that is gone.
+        const QString crashed = makeFolder("qxattachments-test2");
+        QProcess gone;
+        gone.start("true");
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        {
+            QFile lock(crashed + "/owner.lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(QByteArray::number(pid) + "\nQXBArchives\n" + QSysInfo::machineHostName().toUtf8()
+                       + "\n");
+        }
+        // Its owner runs (this process holds the lock for it).
+        const QString running = makeFolder("qxattachments-test3");
+        QLockFile held(running + "/owner.lock");
+        QVERIFY(held.tryLock(0));
+        // Not ours at all.
+        const QString other = makeFolder("qxother-test4");
+
+        RemoveStaleAttachmentFolders();
+        QVERIFY(!QFileInfo::exists(unlocked));
+        QVERIFY(!QFileInfo::exists(crashed));
+        QVERIFY(QFileInfo::exists(running + "/x1/left.doc"));
+        QVERIFY(QFileInfo::exists(other + "/x1/left.doc"));
+        QVERIFY(QFileInfo::exists(own));
+        held.unlock();
+        QDir(running).removeRecursively();
+        QDir(other).removeRecursively();
+    }
+
+    // A desktop without a program for the type opens nothing: the user is told which type.
+    void desktopWithoutAProgramIsTold()
+    {
+        QxTest::TBareDesktop bare;
+        TMessageRecorder messages;
+        QByteArray bytes(64, Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(QRandomGenerator::global()->bounded(1, 256));
+        bytes[0] = '\x01';
+        QString path;
+        QCOMPARE(OpenStoredAttachment(TStoredKind::Document, "scan.qxnone", bytes, DocumentFailure, &path),
+                 TOpenOutcome::Opened);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.Texts(), QStringList{NoProgramText("scan.qxnone")}, 20000);
+        QVERIFY(messages.LastText().contains("\"QXNONE\""));
     }
 
     void failedOpenReported()

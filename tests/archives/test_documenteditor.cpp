@@ -15,6 +15,7 @@
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
+#include "TextInput.h"
 #include "WorkspaceFixture.h"
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -207,6 +208,36 @@ private slots:
                  1);
         QCOMPARE(f.query()->RecordCount(), 2);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+    }
+
+    // Pasted and dropped text is cut at the column's width in GBK bytes and then saved.
+    void overlongTextIsCut_data()
+    {
+        AddBackendColumn();
+        QTest::addColumn<QString>("how");
+        for (const QString& b : Backends())
+            for (const char* how : {"paste", "drop"})
+                QTest::newRow(qPrintable(b + " " + how)) << b << QString(how);
+    }
+    void overlongTextIsCut()
+    {
+        QFETCH(QString, how);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare(true));
+        TMessageRecorder rec;
+        TListFixture f;
+        QTRY_VERIFY(f.ready());
+        auto e = f.editor(TDocumentEditorOpenMode::Add);
+        QVERIFY(f.query()->Inserting());
+        QLineEdit* title = edit(e.get(), "QXDBEdit_DETAIL_ARCHIVE_NAME");
+        QVERIFY(title);
+        QxTest::PutInto(title, how, QString(100, QLatin1Char('x')) + QString(60, QChar(u'件')));
+        const QString kept = QString(100, QLatin1Char('x')) + QString(40, QChar(u'件')); // 180 bytes
+        QCOMPARE(title->text(), kept);
+        QCOMPARE(f.query()->Text("DETAIL_ARCHIVE_NAME"), kept);
+        PressButton(e->button_save, e.get());
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME = '" + kept + "'"), 1);
     }
 
     // Without a number the save is refused before any check runs.

@@ -16,6 +16,7 @@
 #include "SlotLayoutUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
+#include "TextInput.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +311,54 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.form->Slots->Control(focused));
         QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("0"));
         press(form->button_cancel);
+    }
+
+    // Pasted and dropped text is cut where the column's width in GBK bytes ends, so that
+    // the save takes it instead of refusing it.
+    void overlongTextIsCut_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        const QString title = QString(240, QChar(u'档'));
+        const QString mixed = QString(200, QChar(u'a')) + QString(100, QChar(u'案'));
+        for (const QString& backend : QxTest::Backends()) {
+            for (const char* how : {"paste", "drop"})
+                QTest::newRow(qPrintable(backend + ": " + how + " into the title"))
+                    << backend << QString(how) << "QXDBEdit_ARCHIVE_NAME" << "ARCHIVE_NAME" << title << title.left(90);
+            // 255 bytes: 200 letters and 27 characters, the half character at the end is left out.
+            QTest::newRow(qPrintable(backend + ": paste into the note"))
+                << backend << "paste" << "QXDBEdit_TEXT_NOTE" << "TEXT_NOTE" << mixed << mixed.left(227);
+        }
+    }
+    void overlongTextIsCut()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, how);
+        QFETCH(QString, control);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QVERIFY(QxTest::FillArchiveTypeTree());
+        TMessageRecorder rec;
+        TEditorFixture f;
+        f.build(2, false);
+        f.setup.OpenMode = TVolumeEditorOpenMode::Add;
+        TEditArchivesForm* form = f.show();
+        typeInto(f.edit("QXDBEdit41"), "N-1");
+        if (column != "ARCHIVE_NAME")
+            typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), "T1");
+        QLineEdit* edit = f.edit(control);
+        QVERIFY(edit);
+        QxTest::PutInto(edit, how, text);
+        QCOMPARE(edit->text(), kept);
+        QCOMPARE(f.query.Text(column), kept);
+        QVERIFY(press(form->button_save));
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QCOMPARE(value("SELECT " + column + " FROM QX_ARCHIVE_MASTER_TABLE"), kept);
     }
 
     // Enter in an empty date edit opens the picker; in a filled one the focus moves on.

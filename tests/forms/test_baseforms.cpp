@@ -820,11 +820,19 @@ private slots:
         records.Edit();
         editor.button_save->setEnabled(false);
 
-        const auto closeModalSoon = [] {
-            QTimer::singleShot(50, [] {
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
+        // Closed only once the modal window holds the activation, so that a slow
+        // machine cannot close it before the editor has seen itself deactivated.
+        const auto closeModalSoon = [&editor] {
+            auto* poll = new QTimer(&editor);
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, &editor] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || QApplication::activeWindow() != modal || editor.isActiveWindow())
+                    return;
+                QTimer::singleShot(20, modal, [modal] { modal->close(); });
+                poll->deleteLater();
+                poll->stop();
             });
+            poll->start(10);
         };
         // The window system gives the activation back when the box closes.
         closeModalSoon();

@@ -15,6 +15,7 @@
 #include "SlotLayoutUnit.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
+#include "TextInput.h"
 #include "WorkspaceFixture.h"
 #include <QCalendarWidget>
 #include <QDir>
@@ -370,6 +371,36 @@ private slots:
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), 1);
         if (!texts.isEmpty())
             press(editor->button_cancel);
+    }
+
+    // Pasted and dropped text is cut at the column's width in GBK bytes and then saved.
+    void overlongTextIsCut_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("how");
+        for (const QString& b : Backends())
+            for (const char* how : {"paste", "drop"})
+                QTest::newRow(qPrintable(b + "-" + how)) << b << QString(how);
+    }
+    void overlongTextIsCut()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, how);
+        QVERIFY(prepare());
+        QVERIFY(addRows(true));
+        TMessageRecorder rec;
+        TEditorFixture f;
+        QVERIFY(f.showList());
+        TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
+        QVERIFY(press(editor->Button_add));
+        typeInto(f.control("QXDBEdit41"), "N-7");
+        auto* title = qobject_cast<QLineEdit*>(f.control("QXDBEdit_ARCHIVE_NAME"));
+        QxTest::PutInto(title, how, QString(240, QChar(u'档')));
+        const QString kept(90, QChar(u'档')); // 180 bytes
+        QCOMPARE(title->text(), kept);
+        QVERIFY(press(editor->button_save));
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ARCHIVE_NAME FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = 'N-7'"), kept);
     }
 
     // The automatic number counts on from the highest of the year within the scope, over the

@@ -120,7 +120,7 @@ TSheetCell cell(TSheetCellKind kind, const QString& text, double number = 0)
 {
     TSheetCell c;
     c.Kind = kind;
-    c.Text = text;
+    c.String = text;
     c.Number = number;
     return c;
 }

@@ -10,7 +10,11 @@
 #include "XlsxReaderUnit.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+#include <cstring>
 #include <QtTest>
 #include <xlsxwriter.h>
 
@@ -30,7 +34,7 @@ namespace {
 //  6: nothing
 //  7: "末"
 const char* const XlsScript = R"PY(
-import sys, re, struct, xlwt
+import sys, re, struct, json, xlwt
 out = sys.argv[1]
 
 def style(fmt):
@@ -75,6 +79,36 @@ wb = book(True)
 ws = wb.add_sheet('A')
 ws.write(0, 0, 'd'); ws.write(1, 0, 0.0, style('yyyy-mm-dd')); ws.write(2, 0, 1.0, style('yyyy-mm-dd'))
 wb.save(out + '/dates1904.xls')
+
+# Five rows under a DIMENSION claiming the whole grid.
+wb = book()
+ws = wb.add_sheet('大')
+for r in range(5):
+    ws.write(r, 0, '行%d' % r); ws.write(r, 1, r)
+wb.save(out + '/overstated.xls')
+data = bytearray(open(out + '/overstated.xls', 'rb').read())
+at = bytes(data).find(b'\x00\x02\x0e\x00')
+assert at > 0
+data[at + 4:at + 18] = struct.pack('<IIHHH', 0, 65536, 0, 256, 0)
+open(out + '/overstated.xls', 'wb').write(data)
+
+# Shared strings past one record: the SST goes on in CONTINUE records, a long
+# string and Latin and CJK ones cut across them.
+wb = book()
+ws = wb.add_sheet('串', cell_overwrite_ok=True)
+ws.write(0, 0, '文'); ws.write(0, 1, 'n')
+for r in range(1, 3001):
+    ws.write(r, 0, ('字%d' if r % 3 else 'latin %d') % r); ws.write(r, 1, r)
+ws.write(1500, 0, '长' * 5000 + 'x' * 5000)
+wb.save(out + '/strings.xls')
+
+# Elapsed-time formats, one a row below the header.
+wb = book()
+ws = wb.add_sheet('时长')
+ws.write(0, 0, '时长')
+for r, (code, value) in enumerate(json.loads(sys.argv[2]), 1):
+    ws.write(r, 0, value, style(code))
+wb.save(out + '/durations.xls')
 
 # An encrypted workbook: its window-protection record turned into FILEPASS.
 data = bytearray(open(out + '/table.xls', 'rb').read())
@@ -161,6 +195,22 @@ QByteArray compoundWithStream(const QString& name)
     return file;
 }
 
+// Puts a record into a workbook stream at insertAt, moving the sheet positions after it on.
+void insertRecord(QByteArray* stream, qint64 insertAt, const QByteArray& record)
+{
+    for (qint64 at = 0; at + 4 <= stream->size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream->constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream->constData() + at + 2);
+        if (type == 0x0085) {
+            const quint32 position = qFromLittleEndian<quint32>(stream->constData() + at + 4);
+            if (position >= insertAt)
+                qToLittleEndian<quint32>(position + quint32(record.size()), stream->data() + at + 4);
+        }
+        at += 4 + size;
+    }
+    stream->insert(insertAt, record);
+}
+
 // xlwt writes a text formula without its result: the result is set to
 // "text follows" and the STRING record holding it is put after the FORMULA,
 // the sheet positions after it moved on, and the file written anew.
@@ -175,12 +225,9 @@ bool addCachedText(const QString& file, quint16 row, quint16 column, const QByte
     qToLittleEndian<quint16>(quint16(3 + text.size()), record.data() + 2);
     record.append(char(text.size())).append('\0').append('\0').append(text);
     qint64 insertAt = -1;
-    QList<qint64> boundSheets;
     for (qint64 at = 0; at + 4 <= stream.size();) {
         const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
         const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
-        if (type == 0x0085)
-            boundSheets << at + 4;
         if (type == 0x0006 && qFromLittleEndian<quint16>(stream.constData() + at + 4) == row
             && qFromLittleEndian<quint16>(stream.constData() + at + 6) == column) {
             stream[at + 4 + 6] = 0; // result: a text in the next STRING record
@@ -190,13 +237,206 @@ bool addCachedText(const QString& file, quint16 row, quint16 column, const QByte
     }
     if (insertAt < 0)
         return false;
-    for (qint64 field : boundSheets) {
-        const quint32 position = qFromLittleEndian<quint32>(stream.constData() + field);
-        if (position >= insertAt)
-            qToLittleEndian<quint32>(position + quint32(record.size()), stream.data() + field);
-    }
-    stream.insert(insertAt, record);
+    insertRecord(&stream, insertAt, record);
     return writeBytes(file, BuildCompoundFile(stream));
+}
+
+// The workbook with an empty LABEL for A2 put before A2's own cell: FreeXL
+// refuses the whole file for it, the cell's later record holds its value.
+bool writeFreeXlRefuses(const QString& from, const QString& to)
+{
+    QByteArray stream;
+    QString reason;
+    if (!ReadCompoundStream(fileBytes(from), {QStringLiteral("Workbook")}, &stream, &reason))
+        return false;
+    for (qint64 at = 0; at + 4 <= stream.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        if (type == 0x0200) { // the first sheet's DIMENSION
+            const QByteArray label = QByteArray::fromHex("04020900010000000000000000");
+            insertRecord(&stream, at + 4 + size, label);
+            return writeBytes(to, BuildCompoundFile(stream));
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
+// Elapsed-time formats with a value each, and the text it reads as.
+struct TDurationCase {
+    const char* code;
+    double value;
+    const char* text;
+};
+const TDurationCase DurationCases[] = {
+    {"[hh]:mm:ss", 10.63206, "255:10:10"},
+    {"[h]:mm", 1.5, "36:00:00"},
+    {"[mm]:ss", 10.63206, "15310:10"},
+    {"[ss]", 0.5, "43200"},
+    {"[h]\"小时\"mm\"分\"", 2.25, "54:00:00"},
+    {"[Red][h]:mm:ss", -0.25, "-6:00:00"},
+};
+
+QByteArray durationCasesJson()
+{
+    QJsonArray cases;
+    for (const TDurationCase& c : DurationCases)
+        cases.append(QJsonArray{QString::fromUtf8(c.code), c.value});
+    return QJsonDocument(cases).toJson(QJsonDocument::Compact);
+}
+
+bool writeDurationsXlsx(const QString& path)
+{
+    QByteArray numFmts = "<numFmts>", xfs, rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>时长</t></is></c></row>";
+    int i = 0;
+    for (const TDurationCase& c : DurationCases) {
+        const QByteArray id = QByteArray::number(164 + i), r = QByteArray::number(i + 2);
+        numFmts += "<numFmt numFmtId=\"" + id + "\" formatCode=\"" + QByteArray(c.code).replace("\"", "&quot;") + "\"/>";
+        xfs += "<xf numFmtId=\"" + id + "\"/>";
+        rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" s=\"" + QByteArray::number(i + 1) + "\"><v>"
+            + QByteArray::number(c.value, 'g', 17) + "</v></c></row>";
+        ++i;
+    }
+    return WriteZip(path, MinimalXlsx("<sheetData>" + rows + "</sheetData>", xfs, {}, {}, numFmts + "</numFmts>"));
+}
+
+// BIFF records written byte by byte, for the shapes no writer here makes:
+// BIFF5, mixed versions, embedded charts, odd sheet lists.
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray record(quint16 type, const QByteArray& data = {})
+{
+    return le16(type) + le16(quint16(data.size())) + data;
+}
+
+struct TBiffWriter {
+    bool Biff8 = true;
+    int CodePage = 936; // 0: no CODEPAGE record
+
+    QByteArray bof(quint16 version, quint16 kind) const
+    {
+        QByteArray d = le16(version) + le16(kind) + le16(0x0DBB) + le16(1996);
+        if (version == 0x0600)
+            d += le32(0) + le32(6);
+        return record(0x0809, d);
+    }
+    // A byte string in the code page (BIFF5) or a UTF-16 one (BIFF8), after its count.
+    QByteArray text(const QString& s, bool count16) const
+    {
+        if (Biff8) {
+            QByteArray chars;
+            for (QChar c : s)
+                chars += le16(c.unicode());
+            return (count16 ? le16(quint16(s.size())) : QByteArray(1, char(s.size()))) + '\x01' + chars;
+        }
+        QByteArray bytes = CodePage == 936 ? QStringEncoder("GB18030").encode(s) : s.toLatin1();
+        return (count16 ? le16(quint16(bytes.size())) : QByteArray(1, char(bytes.size()))) + bytes;
+    }
+    QByteArray dimension(quint32 rows, quint16 columns) const
+    {
+        return record(0x0200, Biff8 ? le32(0) + le32(rows) + le16(0) + le16(columns) + le16(0)
+                                    : le16(0) + le16(quint16(rows)) + le16(0) + le16(columns) + le16(0));
+    }
+    QByteArray label(quint16 row, quint16 column, const QString& s) const
+    {
+        return record(0x0204, le16(row) + le16(column) + le16(0) + text(s, true));
+    }
+    QByteArray number(quint16 row, quint16 column, quint16 xf, double value) const
+    {
+        QByteArray bits(8, '\0');
+        qToLittleEndian(value, bits.data());
+        return record(0x0203, le16(row) + le16(column) + le16(xf) + bits);
+    }
+    QByteArray chartBody() const { return dimension(200, 60) + record(0x1001, le16(0)); }
+    // A chart embedded in a sheet: its own BOF, DIMENSION and EOF.
+    QByteArray chart() const { return bof(Biff8 ? 0x0600 : 0x0500, 0x0020) + chartBody() + record(0x000A); }
+
+    struct TSheet {
+        QString Name;
+        QByteArray Body;
+        quint16 Version = 0; // of its BOF; 0: the globals'
+        bool Chart = false;
+    };
+    // Globals (code page, cell formats: 0 General, 1 yyyy-mm-dd, 2 [h]:mm:ss;
+    // extra records before the sheet list) and one substream per sheet.
+    QByteArray stream(const QList<TSheet>& sheets, const QByteArray& beforeSheets = {}) const
+    {
+        const quint16 version = Biff8 ? 0x0600 : 0x0500;
+        QByteArray out = bof(version, 0x0005);
+        if (CodePage)
+            out += record(0x0042, le16(quint16(CodePage)));
+        out += record(0x041E, le16(164) + text(QStringLiteral("yyyy-mm-dd"), Biff8));
+        out += record(0x041E, le16(165) + text(QStringLiteral("[h]:mm:ss"), Biff8));
+        for (quint16 format : {0, 164, 165})
+            out += record(0x00E0, le16(0) + le16(format) + QByteArray(Biff8 ? 16 : 12, '\0'));
+        out += beforeSheets;
+        QList<int> positions;
+        for (const TSheet& sheet : sheets) {
+            positions << int(out.size()) + 4;
+            out += record(0x0085, le32(0) + '\0' + char(sheet.Chart ? 2 : 0) + text(sheet.Name, false));
+        }
+        out += record(0x000A);
+        for (int i = 0; i < sheets.size(); ++i) {
+            qToLittleEndian<quint32>(quint32(out.size()), out.data() + positions[i]);
+            out += bof(sheets[i].Version ? sheets[i].Version : version, sheets[i].Chart ? 0x0020 : 0x0010);
+            out += sheets[i].Body + record(0x000A);
+        }
+        return out;
+    }
+    // The sheet most cases read: 名称 | 日期 over 甲 | 2020-01-01 and a duration,
+    // with extra records after the header row.
+    QByteArray sampleSheet(const QByteArray& afterHeader = {}, quint32 rows = 3, quint16 columns = 2,
+                           const QStringList& texts = {QStringLiteral("名称"), QStringLiteral("日期"), QStringLiteral("甲")}) const
+    {
+        return dimension(rows, columns) + label(0, 0, texts[0]) + label(0, 1, texts[1]) + afterHeader
+            + label(1, 0, texts[2]) + number(1, 1, 1, 43831) + number(2, 0, 2, 10.63206);
+    }
+};
+
+// A compound file holding the named streams, each padded to whole sectors.
+QByteArray compoundWithStreams(const QList<QPair<QString, QByteArray>>& streams)
+{
+    QByteArray data;
+    QList<QPair<quint32, quint32>> extents; // first sector, size
+    for (const auto& stream : streams) {
+        QByteArray padded = stream.second;
+        padded.append(QByteArray((4096 - padded.size() % 4096) % 4096, '\0'));
+        extents.append({quint32(data.size() / 4096), quint32(padded.size())});
+        data += padded;
+    }
+    // One chain runs through all the sectors; each entry starts at its own and stops at its size.
+    QByteArray file = BuildCompoundFile(data);
+    const int first = int(file.indexOf(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16)));
+    if (first < 0)
+        return {};
+    for (int i = 0; i < streams.size(); ++i) {
+        char* e = file.data() + first + 128 * i;
+        std::memset(e, 0, 64);
+        const QString& name = streams[i].first;
+        for (int k = 0; k < name.size(); ++k)
+            qToLittleEndian<quint16>(name.at(k).unicode(), e + 2 * k);
+        qToLittleEndian<quint16>(quint16(2 * (name.size() + 1)), e + 0x40);
+        e[0x42] = 2;
+        e[0x43] = 1;
+        qToLittleEndian<quint32>(0xFFFFFFFF, e + 0x44);
+        qToLittleEndian<quint32>(i + 1 < streams.size() ? quint32(i + 2) : 0xFFFFFFFF, e + 0x48);
+        qToLittleEndian<quint32>(0xFFFFFFFF, e + 0x4C);
+        qToLittleEndian<quint32>(extents[i].first, e + 0x74);
+        qToLittleEndian<quint32>(extents[i].second, e + 0x78);
+    }
+    return file;
 }
 
 } // namespace
@@ -216,6 +456,8 @@ private slots:
     void xlsxStrings_data();
     void xlsxStrings();
     void xlsxDates1904();
+    void xlsxIsoValues_data();
+    void xlsxIsoValues();
     void xlsxChineseBuiltIns_data();
     void xlsxChineseBuiltIns();
     void xlsxExtentWithoutDimension();
@@ -225,11 +467,21 @@ private slots:
     void xlsxStringsOnThreads_data();
     void xlsxStringsOnThreads();
     void xls1904();
+    void biffWorkbooks_data();
+    void biffWorkbooks();
+    void biffWithoutWorksheet_data();
+    void biffWithoutWorksheet();
+    void xlsOwnSharedStrings();
+    void xlsOverstatedDimension();
+    void durations_data();
+    void durations();
 
     void formatCodes_data();
     void formatCodes();
     void serials_data();
     void serials();
+    void durationTexts_data();
+    void durationTexts();
     void numberTexts_data();
     void numberTexts();
     void headerNames();
@@ -250,8 +502,12 @@ void TestSheetReader::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(writeTableXlsx(path("table.xlsx")));
     QString output;
-    QVERIFY2(RunPython(QString::fromUtf8(XlsScript), {m_dir.path()}, &output), qPrintable(output));
+    QVERIFY2(RunPython(QString::fromUtf8(XlsScript), {m_dir.path(), QString::fromUtf8(durationCasesJson())}, &output),
+             qPrintable(output));
+    QVERIFY(writeDurationsXlsx(path("durations.xlsx")));
     QVERIFY(addCachedText(path("table.xls"), 4, 1, "ab"));
+    QVERIFY(writeFreeXlRefuses(path("table.xls"), path("ownscan.xls")));
+    QVERIFY(writeFreeXlRefuses(path("strings.xls"), path("ownstrings.xls")));
 }
 
 std::unique_ptr<TSheetReader> TestSheetReader::open(const QString& name)
@@ -311,7 +567,8 @@ void TestSheetReader::sharedTable_data()
         {"blank row", 6, 0, K::Empty, ""},
         {"last row", 7, 0, K::Text, "末"},
     };
-    for (const char* file : {"table.xlsx", "table.xls"})
+    // ownscan.xls is table.xls as read by our own scan alone, where FreeXL gives up.
+    for (const char* file : {"table.xlsx", "table.xls", "ownscan.xls"})
         for (const TCase& c : cases)
             if (c.xls || QByteArray(file).endsWith("xlsx"))
                 QTest::addRow("%s: %s", file, c.name) << file << c.row << c.column << c.kind << QString::fromUtf8(c.text);
@@ -332,7 +589,7 @@ void TestSheetReader::sharedTable()
     QVERIFY(more);
     QCOMPARE(reader->RowIndex(), row);
     QCOMPARE(reader->Cells().size(), 4);
-    QCOMPARE(reader->Cell(column).Text, text);
+    QCOMPARE(reader->Cell(column).Text(), text);
     QCOMPARE(reader->Cell(column).Kind, kind);
 }
 
@@ -341,6 +598,7 @@ void TestSheetReader::headerAndShape_data()
     QTest::addColumn<QString>("file");
     QTest::newRow("xlsx") << "table.xlsx";
     QTest::newRow("xls") << "table.xls";
+    QTest::newRow("xls by our own scan") << "ownscan.xls";
 }
 
 void TestSheetReader::headerAndShape()
@@ -368,9 +626,9 @@ void TestSheetReader::firstAgainRereads()
     while (reader->Next()) {
     }
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("甲"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("甲"));
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1900-02-29"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1900-02-29"));
 }
 
 void TestSheetReader::xlsxStrings_data()
@@ -402,7 +660,7 @@ void TestSheetReader::xlsxStrings()
     QVERIFY(reader);
     QCOMPARE(reader->ColumnNames(), QStringList{"头"});
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, text);
+    QCOMPARE(reader->Cell(0).Text(), text);
 }
 
 void TestSheetReader::xlsxDates1904()
@@ -414,9 +672,53 @@ void TestSheetReader::xlsxDates1904()
                                         "<xf numFmtId=\"14\"/>", {}, "<workbookPr date1904=\"1\"/>"));
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-01"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-01"));
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-02 12:00:00"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-02 12:00:00"));
+}
+
+void TestSheetReader::xlsxIsoValues_data()
+{
+    // A t="d" cell: dates, date-times and times alone; the serial is the 1900 system's.
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<TSheetCellKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("serial");
+    using K = TSheetCellKind;
+    QTest::newRow("date") << QByteArray("2020-01-01") << K::Date << "2020-01-01" << 43831.0;
+    QTest::newRow("date-time") << QByteArray("2020-01-01T06:00:00") << K::Date << "2020-01-01 06:00:00" << 43831.25;
+    QTest::newRow("midnight shows no time") << QByteArray("2020-01-01T00:00:00Z") << K::Date << "2020-01-01" << 43831.0;
+    QTest::newRow("fraction rounds to the second") << QByteArray(" 2020-01-01T06:00:00.6 ") << K::Date << "2020-01-01 06:00:01"
+                                                   << 43831.0 + (6 * 3600 + 0.6) / 86400;
+    QTest::newRow("zone offset, clock time as written") << QByteArray("2020-01-01T06:00:00+08:00") << K::Date
+                                                        << "2020-01-01 06:00:00" << 43831.25;
+    QTest::newRow("time alone") << QByteArray("10:10:10") << K::Time << "10:10:10" << (10 * 3600 + 10 * 60 + 10) / 86400.0;
+    QTest::newRow("time without seconds") << QByteArray("12:00") << K::Time << "12:00:00" << 0.5;
+    QTest::newRow("last day before the phantom leap day") << QByteArray("1900-02-28") << K::Date << "1900-02-28" << 59.0;
+    QTest::newRow("first day after it") << QByteArray("1900-03-01") << K::Date << "1900-03-01" << 61.0;
+    QTest::newRow("before the first serial") << QByteArray("1899-12-30") << K::Date << "1899-12-30" << -1.0;
+    QTest::newRow("no such day") << QByteArray("2021-02-29") << K::Error << "" << 0.0;
+    QTest::newRow("no such hour") << QByteArray("24:00:00") << K::Error << "" << 0.0;
+    QTest::newRow("trailing words") << QByteArray("2021-01-01 noon") << K::Error << "" << 0.0;
+    QTest::newRow("no value form at all") << QByteArray("yesterday") << K::Error << "" << 0.0;
+}
+
+void TestSheetReader::xlsxIsoValues()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(TSheetCellKind, kind);
+    QFETCH(QString, text);
+    QFETCH(double, serial);
+    // The 1904 date system does not move a value written out in full.
+    auto reader = openParts("iso.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                                        "<row r=\"2\"><c r=\"A2\" t=\"d\" s=\"1\"><v>" + value + "</v></c></row></sheetData>",
+                                        "<xf numFmtId=\"14\"/>", {}, "<workbookPr date1904=\"1\"/>"));
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Kind, kind);
+    QCOMPARE(reader->Cell(0).Text(), text);
+    QVERIFY(qAbs(reader->Cell(0).Number - serial) < 1e-9);
 }
 
 void TestSheetReader::xlsxChineseBuiltIns_data()
@@ -443,7 +745,7 @@ void TestSheetReader::xlsxChineseBuiltIns()
                                         "<xf numFmtId=\"" + QByteArray::number(formatId) + "\"/>"));
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, text);
+    QCOMPARE(reader->Cell(0).Text(), text);
 }
 
 void TestSheetReader::xlsxExtentWithoutDimension()
@@ -458,13 +760,13 @@ void TestSheetReader::xlsxExtentWithoutDimension()
     QCOMPARE(reader->ColumnNames(), (QStringList{"a", "b", "F3"}));
     QCOMPARE(reader->RowCount(), 3);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1"));
     QCOMPARE(reader->Cell(1).Kind, TSheetCellKind::Empty);
-    QCOMPARE(reader->Cell(2).Text, QStringLiteral("3"));
+    QCOMPARE(reader->Cell(2).Text(), QStringLiteral("3"));
     QVERIFY(reader->Next());
     QCOMPARE(reader->Cell(0).Kind, TSheetCellKind::Empty);
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(1).Text, QStringLiteral("4"));
+    QCOMPARE(reader->Cell(1).Text(), QStringLiteral("4"));
     QVERIFY(!reader->Next());
 }
 
@@ -476,7 +778,7 @@ void TestSheetReader::xlsxDamageWhileStreaming()
                                         "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c>"));
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("2"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("2"));
     QVERIFY(!reader->Next());
     QVERIFY(!reader->Error().isEmpty());
 }
@@ -540,7 +842,7 @@ void TestSheetReader::xlsxRowsOnThreads()
             for (bool more = reader.First(); more; more = reader.Next()) {
                 QString line;
                 for (const TSheetCell& c : reader.Cells())
-                    line += QString::number(int(c.Kind)) + u':' + c.Text + u';';
+                    line += QString::number(int(c.Kind)) + u':' + c.Text() + u';';
                 out->append(line);
             }
         QVERIFY2(reader.Error().isEmpty(), qPrintable(reader.Error()));
@@ -635,7 +937,7 @@ void TestSheetReader::xlsxStringsOnThreads()
         }
         out->append(opened.Reader->ColumnNames().join(u'|'));
         for (bool more = opened.Reader->First(); more; more = opened.Reader->Next())
-            out->append(opened.Reader->Cell(0).Text);
+            out->append(opened.Reader->Cell(0).Text());
         QVERIFY2(opened.Reader->Error().isEmpty(), qPrintable(opened.Reader->Error()));
     };
     QStringList alone, threaded;
@@ -659,9 +961,165 @@ void TestSheetReader::xls1904()
     auto reader = open("dates1904.xls");
     QVERIFY(reader);
     QVERIFY(reader->First());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-01"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-01"));
     QVERIFY(reader->Next());
-    QCOMPARE(reader->Cell(0).Text, QStringLiteral("1904-01-02"));
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("1904-01-02"));
+}
+
+// Workbooks as Excel 5.0/95 and the programs after it wrote them, each read
+// as the sample sheet: 名称 | 日期 over 甲 | 2020-01-01 and a duration.
+void TestSheetReader::biffWorkbooks_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("sheets");
+    const QStringList one{QStringLiteral("表")};
+    TBiffWriter biff5{false, 936}, biff8{true, 1200};
+    auto workbook = [](const QByteArray& stream) { return compoundWithStreams({{QStringLiteral("Workbook"), stream}}); };
+    const QByteArray newer = biff8.stream({{QStringLiteral("表"), biff8.sampleSheet()}});
+    // The older stream of a dual workbook, with other texts.
+    const QByteArray older = biff5.stream({{QStringLiteral("旧"), biff5.dimension(1, 1) + biff5.label(0, 0, QStringLiteral("旧"))}});
+
+    QTest::newRow("BIFF5 in a Book stream")
+        << compoundWithStreams({{QStringLiteral("Book"), biff5.stream({{QStringLiteral("表"), biff5.sampleSheet()}})}}) << one;
+    QTest::newRow("BIFF5 globals, BIFF8 sheet BOF")
+        << workbook(biff5.stream({{QStringLiteral("表"), biff5.sampleSheet(), 0x0600}})) << one;
+    QTest::newRow("Book and Workbook, the older first")
+        << compoundWithStreams({{QStringLiteral("Book"), older}, {QStringLiteral("Workbook"), newer}}) << one;
+    QTest::newRow("Book and Workbook, the newer first")
+        << compoundWithStreams({{QStringLiteral("Workbook"), newer}, {QStringLiteral("Book"), older}}) << one;
+    QTest::newRow("chart embedded in the sheet, with its own DIMENSION")
+        << workbook(biff8.stream({{QStringLiteral("表"), biff8.sampleSheet(biff8.chart())}})) << one;
+    QTest::newRow("BIFF5 chart embedded in the sheet")
+        << workbook(biff5.stream({{QStringLiteral("表"), biff5.sampleSheet(biff5.chart())}})) << one;
+    QTest::newRow("DIMENSION claiming the whole grid")
+        << workbook(biff8.stream({{QStringLiteral("表"), biff8.sampleSheet({}, 65536, 256)}})) << one;
+    QTest::newRow("chart sheet before the worksheet")
+        << workbook(biff8.stream({{QStringLiteral("图"), biff8.chartBody(), 0, true}, {QStringLiteral("表"), biff8.sampleSheet()}}))
+        << QStringList{QStringLiteral("图"), QStringLiteral("表")};
+    // FreeXL takes an empty record for the end of the stream and finds no sheet.
+    QTest::newRow("empty record before the sheet list")
+        << workbook(biff8.stream({{QStringLiteral("表"), biff8.sampleSheet()}}, record(0))) << one;
+    // FreeXL cannot decode BIFF5 byte strings without a code page and gives up; they are Windows Latin.
+    TBiffWriter noCodePage{false, 0};
+    QTest::newRow("BIFF5 without a code page")
+        << workbook(noCodePage.stream({{QStringLiteral("S"), noCodePage.sampleSheet({}, 3, 2, {"Name", "Straße", "Ä"})}}))
+        << QStringList{QStringLiteral("S")};
+}
+
+void TestSheetReader::biffWorkbooks()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, sheets);
+    QVERIFY(!file.isEmpty());
+    QVERIFY(writeBytes(path("biff.xls"), file));
+    auto reader = open("biff.xls");
+    QVERIFY(reader);
+    QCOMPARE(reader->SheetNames(), sheets);
+    const bool latin = sheets == QStringList{QStringLiteral("S")};
+    QCOMPARE(reader->ColumnNames(), latin ? QStringList({"Name", "Straße"}) : QStringList({"名称", "日期"}));
+    QCOMPARE(reader->RowCount(), 2);
+    QVERIFY(reader->First());
+    QCOMPARE(reader->Cell(0).Text(), latin ? QStringLiteral("Ä") : QStringLiteral("甲"));
+    QCOMPARE(reader->Cell(1).Kind, TSheetCellKind::Date);
+    QCOMPARE(reader->Cell(1).Text(), QStringLiteral("2020-01-01"));
+    QVERIFY(reader->Next());
+    QCOMPARE(reader->Cell(0).Kind, TSheetCellKind::Number);
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("255:10:10"));
+    QCOMPARE(reader->Cell(1).Kind, TSheetCellKind::Empty);
+    QVERIFY(!reader->Next());
+    QVERIFY(reader->Error().isEmpty());
+}
+
+void TestSheetReader::biffWithoutWorksheet_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+    TBiffWriter biff8;
+    QTest::newRow("only a chart sheet")
+        << compoundWithStreams({{QStringLiteral("Workbook"), biff8.stream({{QStringLiteral("图"), biff8.chartBody(), 0, true}})}})
+        << "no worksheet in the workbook, only chart or macro sheets";
+    QTest::newRow("no sheet at all") << compoundWithStreams({{QStringLiteral("Workbook"), biff8.stream({})}})
+                                     << "no worksheet in the workbook";
+}
+
+void TestSheetReader::biffWithoutWorksheet()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    QVERIFY(writeBytes(path("nosheet.xls"), file));
+    const TSheetOpenResult result = OpenSheetReader(path("nosheet.xls"));
+    QVERIFY(!result.Reader);
+    QCOMPARE(result.Message, SheetOpenErrorText(path("nosheet.xls")));
+    QCOMPARE(result.Reason, reason);
+}
+
+// A real workbook whose DIMENSION claims all 65536 x 256 cells holds five
+// rows of two columns: that is its table.
+// Shared strings across CONTINUE records read by our own scan as FreeXL reads them.
+void TestSheetReader::xlsOwnSharedStrings()
+{
+    auto readAll = [&](const char* file, QStringList* out) {
+        auto reader = open(file);
+        QVERIFY(reader);
+        out->append(reader->ColumnNames().join(u'|'));
+        for (bool more = reader->First(); more; more = reader->Next())
+            out->append(reader->Cell(0).Text() + u'|' + reader->Cell(1).Text());
+    };
+    QStringList freexl, own;
+    readAll("strings.xls", &freexl);
+    readAll("ownstrings.xls", &own);
+    QCOMPARE(freexl.size(), 3001);
+    QCOMPARE(own, freexl);
+    QCOMPARE(own[2], QStringLiteral("字2|2"));
+    QCOMPARE(own[3], QStringLiteral("latin 3|3"));
+    QCOMPARE(own[1500], QString(5000, QChar(0x957F)) + QString(5000, u'x') + QStringLiteral("|1500"));
+    QCOMPARE(own[3000], QStringLiteral("latin 3000|3000"));
+}
+
+void TestSheetReader::xlsOverstatedDimension()
+{
+    auto reader = open("overstated.xls");
+    QVERIFY(reader);
+    QCOMPARE(reader->ColumnNames(), (QStringList{"行0", "0"}));
+    QCOMPARE(reader->RowCount(), 4);
+    QVERIFY(reader->First());
+    for (int r = 1; r < 4; ++r)
+        QVERIFY(reader->Next());
+    QCOMPARE(reader->Cell(0).Text(), QStringLiteral("行4"));
+    QCOMPARE(reader->Cell(1).Text(), QStringLiteral("4"));
+    QVERIFY(!reader->Next());
+}
+
+void TestSheetReader::durations_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    for (const char* file : {"durations.xlsx", "durations.xls"}) {
+        int row = 0;
+        for (const TDurationCase& c : DurationCases)
+            QTest::addRow("%s: %s", file, c.code) << file << row++ << c.value << QString::fromUtf8(c.text);
+    }
+}
+
+// Elapsed times are numbers, never dates, with the elapsed time as their text.
+void TestSheetReader::durations()
+{
+    QFETCH(QString, file);
+    QFETCH(int, row);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    auto reader = open(file);
+    QVERIFY(reader);
+    QCOMPARE(reader->RowCount(), int(std::size(DurationCases)));
+    bool more = reader->First();
+    for (int r = 0; more && r < row; ++r)
+        more = reader->Next();
+    QVERIFY(more);
+    QCOMPARE(reader->Cell(0).Kind, TSheetCellKind::Number);
+    QCOMPARE(reader->Cell(0).Number, value);
+    QCOMPARE(reader->Cell(0).Text(), text);
 }
 
 void TestSheetReader::formatCodes_data()
@@ -674,7 +1132,16 @@ void TestSheetReader::formatCodes_data()
     QTest::newRow("month and day") << QStringLiteral("m/d") << date;
     QTest::newRow("minutes after hours") << QStringLiteral("h:mm") << time;
     QTest::newRow("minutes before seconds") << QStringLiteral("mm:ss") << time;
-    QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm:ss") << time;
+    const int hours = int(TDateClass::ElapsedHours), minutes = int(TDateClass::ElapsedMinutes),
+              seconds = int(TDateClass::ElapsedSeconds);
+    QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm:ss") << hours;
+    QTest::newRow("elapsed hours, two digits") << QStringLiteral("[HH]:mm") << hours;
+    QTest::newRow("elapsed minutes") << QStringLiteral("[mm]:ss") << minutes;
+    QTest::newRow("elapsed seconds") << QStringLiteral("[ss].00") << seconds;
+    QTest::newRow("elapsed with literal text") << QStringLiteral("[h]\"小时\"mm\"分\"") << hours;
+    QTest::newRow("elapsed after colour and locale") << QStringLiteral("[Red][$-804][h]:mm") << hours;
+    QTest::newRow("elapsed beside date letters is no date") << QStringLiteral("d \"days\" [h]:mm") << hours;
+    QTest::newRow("condition is no elapsed time") << QStringLiteral("[>=100]0") << none;
     QTest::newRow("am/pm") << QStringLiteral("h AM/PM") << time;
     QTest::newRow("date and time") << QStringLiteral("yyyy-mm-dd hh:mm") << date;
     QTest::newRow("General") << QStringLiteral("General") << none;
@@ -715,7 +1182,31 @@ void TestSheetReader::serials()
     QFETCH(double, serial);
     QFETCH(bool, date1904);
     QFETCH(QString, text);
-    QCOMPARE(NumberCell(serial, TDateClass::Date, date1904).Text, text);
+    QCOMPARE(NumberCell(serial, TDateClass::Date, date1904).Text(), text);
+}
+
+void TestSheetReader::durationTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("cls");
+    QTest::addColumn<QString>("text");
+    const int hours = int(TDateClass::ElapsedHours), seconds = int(TDateClass::ElapsedSeconds);
+    QTest::newRow("zero") << 0.0 << hours << "0:00:00";
+    QTest::newRow("rounds to the second") << 0.999999999 << hours << "24:00:00";
+    QTest::newRow("past 9999-12-31 still a duration") << 3000000.0 << hours << "72000000:00:00";
+    QTest::newRow("less than half a second below zero") << -0.000001 << seconds << "0";
+    QTest::newRow("too large to count") << 1e300 << hours << ShortestNumberText(1e300);
+    QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << hours << "";
+}
+
+void TestSheetReader::durationTexts()
+{
+    QFETCH(double, value);
+    QFETCH(int, cls);
+    QFETCH(QString, text);
+    const TSheetCell cell = NumberCell(value, TDateClass(cls), false);
+    QCOMPARE(cell.Kind, TSheetCellKind::Number);
+    QCOMPARE(cell.Text(), text);
 }
 
 void TestSheetReader::numberTexts_data()

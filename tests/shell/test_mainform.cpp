@@ -2,6 +2,8 @@
 // and the refusals of the menu.
 #include "../forms/ModalDriver.h"
 #include "AboutFormUnit.h"
+#include "BareDesktop.h"
+#include "DesktopOpenUnit.h"
 #include "DialectUnit.h"
 #include "HelpUnit.h"
 #include "ImeUnit.h"
@@ -24,11 +26,13 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -239,6 +243,36 @@ private slots:
         QCOMPARE(ChineseDateText(QDate(2013, 5, 17)), QStringLiteral("2013年05月17日"));
         QVERIFY(!WorkstationNumber.isEmpty());
         QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM QX_COMPUTER_ID_TABLE")), 1);
+    }
+
+    // A start clears the scratch folder of table copies and of attachment folders that
+    // earlier runs left behind.
+    void startClearsTheScratchFolder_data() { QxTest::AddBackendRows(); }
+    void startClearsTheScratchFolder()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        QTemporaryDir root;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", root.path().toLocal8Bit());
+        const QString scratch = GetTempDirectory();
+        const auto touch = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+        };
+        QVERIFY(touch(scratch + "ARCHIVE.DB"));
+        QVERIFY(touch(scratch + "SYS_BACK_TABLE.DB"));
+        QVERIFY(QDir(scratch).mkpath("qxattachments-left/abc"));
+        QVERIFY(touch(scratch + "qxattachments-left/abc/report.doc"));
+        {
+            TMainForm form;
+            QVERIFY(!QFileInfo::exists(scratch + "ARCHIVE.DB"));
+            QVERIFY(QFileInfo::exists(scratch + "SYS_BACK_TABLE.DB"));
+            QVERIFY(!QFileInfo::exists(scratch + "qxattachments-left"));
+        }
+        qputenv("TMPDIR", oldTmp);
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
     }
 
     void detailWordFallsBack_data() { QxTest::AddBackendRows(); }
@@ -577,6 +611,23 @@ private slots:
         QCOMPARE(rec.Texts(),
                  QStringList{message + QDir::toNativeSeparators(QDir(help.folder.path()).filePath(HelpFileName))});
         QCOMPARE(help.opened.size(), installed ? 1 : 0);
+    }
+
+    // A desktop without a browser opens nothing; the user is told, and which type lacks a program.
+    void helpWithoutABrowserIsTold()
+    {
+        TSettingsFixture settings;
+        QxTest::TBareDesktop bare;
+        THelpRecorder help;
+        SetHelpOpener({});
+        TMessageRecorder rec;
+        ShowHelp(27);
+        const QString path = QDir::toNativeSeparators(QDir(help.folder.path()).filePath(HelpFileName));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.Texts(),
+                                  QStringList{QStringLiteral("不能打开帮助文件：") + path + QLatin1Char('\n')
+                                              + NoProgramText(HelpFileName)},
+                                  20000);
+        QVERIFY(rec.LastText().contains(QStringLiteral("\"HTML\"")));
     }
 
     // A browser is given a local file without its section, so the desktop gets a page

@@ -656,6 +656,53 @@ private slots:
         QCOMPARE(form->Query->RecordCount(), 3);
     }
 
+    // 增加F5 and 编辑F6 put the focus in the record's first field, so that what is typed
+    // next lands there, on the user page and on the archive type page.
+    void addAndEditStartInTheFirstField_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("control");
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray p = b.toLatin1() + ": ";
+            QTest::newRow(p + "add a user") << b << int(TUserForm::UserPage) << int(Qt::Key_F5) << "QXDBEdit1";
+            // A user's number stays as it is: the name is the first field that can change.
+            QTest::newRow(p + "edit a user") << b << int(TUserForm::UserPage) << int(Qt::Key_F6) << "QXDBEdit2";
+            QTest::newRow(p + "add a type right") << b << int(TUserForm::TypePage) << int(Qt::Key_F5) << "QXComboEdit2";
+        }
+    }
+    void addAndEditStartInTheFirstField()
+    {
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(QString, control);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users();
+        addTypes();
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.form));
+        form->PageControl1->setCurrentIndex(page);
+        if (page == TUserForm::TypePage)
+            form->QXTreeView->setCurrentItem(typeNode(form.form, QStringLiteral("T02")));
+        else
+            form->DBGrid1->setFocus();
+        QTest::keyClick(form->windowHandle(), Qt::Key(key));
+        TQXQuery* query = page == TUserForm::TypePage ? form->QyRight : form->Query;
+        QVERIFY2(query->InEditOrInsert(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        auto* first = form->findChild<QLineEdit*>(control);
+        QVERIFY(first);
+        QCOMPARE(QApplication::focusWidget(), first);
+        first->selectAll();
+        for (char c : {'z', '9'})
+            QTest::keyClick(form->windowHandle(), c);
+        QCOMPARE(first->text(), QStringLiteral("z9"));
+        QVERIFY(rec.IsEmpty());
+    }
+
     void enterOnlyWhileEditing_data() { QxTest::AddBackendRows(); }
     void enterOnlyWhileEditing()
     {
