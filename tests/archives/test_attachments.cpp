@@ -62,16 +62,7 @@ int contentCount(const TAttachmentTables& t)
 // of every table set.
 bool plantOwners()
 {
-    for (const QString& k : {Owner, QStringLiteral("V0002")}) {
-        if (!Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
-                  "STATUS) VALUES (?, 'G00101', ?, '案卷', '未审核')",
-                  {k, k})
-            || !Exec("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
-                     "DETAIL_ARCHIVE_NAME) VALUES (?, ?, '0001', '文件')",
-                     {k, k}))
-            return false;
-    }
-    return true;
+    return AddAttachmentOwner(Owner) && AddAttachmentOwner(QStringLiteral("V0002"));
 }
 
 } // namespace

@@ -1160,6 +1160,46 @@ private slots:
 
     // ---- A second workstation in between ---------------------------------------------------------
 
+    // A row the save depends on but does not write (the volume of a new loan,
+    // the type a volume moves to): the save goes on while it is stored, is
+    // refused with the caller's text when another workstation deleted it, and
+    // the requirement holds for that one save only.
+    void requiredRowOfTheNextSave_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("deletedElsewhere");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + ": still stored")) << backend << false;
+            QTest::newRow(qPrintable(backend + ": deleted elsewhere")) << backend << true;
+        }
+    }
+    void requiredRowOfTheNextSave()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, deletedElsewhere);
+        makeTables();
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        auto docs = openDocuments("R1");
+        TMessageRecorder rec;
+        docs->AddRecord();
+        docs->SetText("DOC_ID", "D9");
+        docs->SetText("ARCHIVE_RECORD_ID", "R1");
+        docs->RequireRowOnce("VOL", "ARCHIVE_RECORD_ID", "R2", "所需的记录已不在");
+        if (deletedElsewhere) {
+            QVERIFY(other.exec("DELETE FROM DOC WHERE ARCHIVE_RECORD_ID = 'R2'"));
+            QVERIFY(other.exec("DELETE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"));
+            QVERIFY_THROWS_EXCEPTION(EAbort, docs->SaveRecord());
+            QCOMPARE(rec.Texts(), QStringList{"所需的记录已不在"});
+            QCOMPARE(docs->State(), dsInsert);
+            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 0);
+        }
+        // Saved now, or the second time once the requirement is spent.
+        docs->SaveRecord();
+        QVERIFY(docs->LastSaveOk);
+        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 1);
+    }
+
     void rowChangedByAnotherWorkstation_data()
     {
         QxTest::AddBackendColumn();
