@@ -97,6 +97,8 @@ TEditAttachmentForm::TEditAttachmentForm(TQXQuery* query, const TAttachmentTable
     label(QStringLiteral("序号"), 48);
 
     QXDBComboEdit1->OnButtonClick = [this](QObject* s) { QXDBComboEdit1ButtonClick(s); };
+    // The button picks a file: the usual three dots, not an empty face.
+    QXDBComboEdit1->SetGlyphKind(gkEllipsis);
 
     Button_Print->setVisible(false);
     button_Ok->setVisible(false);

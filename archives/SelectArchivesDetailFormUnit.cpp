@@ -374,6 +374,9 @@ void TSelectArchivesDetailForm::BuildColumnDefs()
         f.FieldName = field;
         f.Caption = caption;
         f.DataSetLetter = QStringLiteral("D");
+        // Offered to the template editor among the row fields only.
+        f.InBraces = false;
+        f.InBrackets = true;
         PrintFields[p++] = f;
     };
     const bool defined = QyFieldName->Active() && !QyFieldName->IsEmpty();

@@ -171,6 +171,9 @@ void TSelectArchivesLendForm::buildDefinitions()
         p.FieldName = d.FieldName;
         p.Caption = d.FieldName == QLatin1String("NOTE") ? QStringLiteral("借阅备注") : d.Caption;
         p.DataSetLetter = QStringLiteral("D");
+        // Offered to the template editor among both the single-value and the row fields.
+        p.InBraces = true;
+        p.InBrackets = true;
         LendPrintFields.Append(p);
     }
     Query->SetFieldsData(LendFields);

@@ -7,6 +7,8 @@
 #include "SlotLayoutUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QLabel>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,7 +100,15 @@ void TShowArchivesForm::FormShow()
 {
     FormRights.Add = false;
     TQXBasePopEditShowForm::FormShow();
-    move(x(), 50);
+    // Top 50, centred across the screen as the other record windows are.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(QPoint(0, 0), size());
+    const QPoint place(area.left() + (area.width() - frameGeometry().width()) / 2, area.top() + 50);
+    move(place);
+    // A window manager's frame comes after the first show: then the frame goes to the place.
+    QTimer::singleShot(200, this, [this, place] {
+        if (frameGeometry() != geometry() && frameGeometry().topLeft() != place)
+            move(place);
+    });
     if (!m_laidOut) {
         m_laidOut = true;
         LayoutFields();

@@ -410,15 +410,19 @@ void TTypeTreeWorkspace::writeDefaultRows()
     const QString sql = QStringLiteral("INSERT INTO ") + m_setup.FieldTable
         + QStringLiteral(" (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, FIELD_FIND_TYPE, FIELD_WIDTH, "
                          "FIELD_DISPLAY_WIDTH, FIELD_ORDER, FIELD_ORDER_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    TTransactionScope scope;
-    for (const TFieldRow& row : DefaultFieldRows()) {
-        const QVariant orderType = row.OrderType.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(row.OrderType);
-        if (!ExecSqlOnDatabase(QXDatabaseName, sql,
-                               {RootTypeId, row.FieldName, row.DisplayName, row.Type, row.FindType, row.Width,
-                                roundedWidth(row.DisplayWidth), row.Order, orderType}))
-            return; // the scope rolls back: all six or none
+    try {
+        TTransactionScope scope;
+        for (const TFieldRow& row : DefaultFieldRows()) {
+            const QVariant orderType =
+                row.OrderType.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(row.OrderType);
+            ExecStatement(QXDatabaseName, sql,
+                          {RootTypeId, row.FieldName, row.DisplayName, row.Type, row.FindType, row.Width,
+                           roundedWidth(row.DisplayWidth), row.Order, orderType});
+        }
+        scope.Commit();
+    } catch (const EDBEngineError&) {
+        // All six or none; the workspace opens on the definitions it has.
     }
-    scope.Commit();
 }
 
 void TTypeTreeWorkspace::LoadFieldDefinitions()

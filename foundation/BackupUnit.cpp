@@ -190,10 +190,7 @@ QString reserveSibling(const QString& file, std::unique_ptr<QTemporaryFile>& hol
 
 bool vacuumInto(const QString& connectionName, const QString& target)
 {
-    QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
-    q.addBindValue(target);
-    return q.exec();
+    return ExecSqlOnDatabase(connectionName, QStringLiteral("VACUUM INTO ?"), {target});
 }
 
 bool pgRestoreInto(const QString& fileName, const QString& databaseName)
@@ -201,11 +198,6 @@ bool pgRestoreInto(const QString& fileName, const QString& databaseName)
     return TPgTool(QStringLiteral("pg_restore"))
         .Run({QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
               QStringLiteral("--no-privileges"), QStringLiteral("--dbname=") + databaseName, fileName});
-}
-
-bool execOnMain(const QString& sql, const QVariantList& values = {})
-{
-    return ExecSqlOnDatabase(QXDatabaseName, sql, values);
 }
 
 bool databaseExists(const QString& name)
@@ -216,7 +208,7 @@ bool databaseExists(const QString& name)
 void dropIfPresent(const QString& name)
 {
     if (databaseExists(name))
-        execOnMain(QStringLiteral("DROP DATABASE ") + quotedName(name));
+        ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DROP DATABASE ") + quotedName(name));
 }
 
 QString replacedName(const QString& target) { return target + QStringLiteral("_replaced"); }
@@ -229,7 +221,7 @@ bool putBackReplaced(const QString& target)
         return true;
     const QString old = replacedName(target);
     return databaseExists(old)
-        && execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(old), quotedName(target)));
+        && ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(old), quotedName(target)));
 }
 
 // Replaces the server's database by the archive: restored into a new database
@@ -252,7 +244,7 @@ bool pgReplaceDatabase(const QString& fileName)
     const QString encoding =
         QueryTextValue(QXDatabaseName, QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = ?"),
                        {target});
-    if (!execOnMain(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING '%2'")
+    if (!ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING '%2'")
                         .arg(quotedName(fresh), encoding == QLatin1String("UTF8") || encoding.isEmpty()
                                                     ? QStringLiteral("UTF8")
                                                     : encoding)))
@@ -261,13 +253,13 @@ bool pgReplaceDatabase(const QString& fileName)
         dropIfPresent(fresh);
         return false;
     }
-    if (!execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(target), quotedName(old)))) {
+    if (!ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(target), quotedName(old)))) {
         // Someone connected in the meantime.
         dropIfPresent(fresh);
         return false;
     }
-    if (!execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(fresh), quotedName(target)))) {
-        execOnMain(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(old), quotedName(target)));
+    if (!ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(fresh), quotedName(target)))) {
+        ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quotedName(old), quotedName(target)));
         dropIfPresent(fresh);
         return false;
     }

@@ -7,11 +7,9 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "RegistryUnit.h"
-#include "SetServerLinkFormUnit.h"
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -101,22 +99,24 @@ QString readPassword(const QString& server, const QString& user)
     return ReadPasswordFileEntry(host, passwordPort(portPart), LinkDatabaseName, user);
 }
 
-// Fills the dialog's kind: the stored one, the embedded database when nothing is stored.
-void fillKind(TSetServerLinkForm& form) { form.SetServerKind(LinkKind == TLinkKind::Server); }
-
-void takeDialogValues(const TSetServerLinkForm& form)
+TServerLinkDialog& linkDialog()
 {
-    LinkKind = form.IsServerKind() ? TLinkKind::Server : TLinkKind::Embedded;
-    LinkServerName = form.QXEdit1->text();
-    LinkUserName = form.QXEdit3->text();
-    LinkPassword = form.QXEdit2->text();
+    static TServerLinkDialog dialog;
+    return dialog;
 }
 
-int showModal(TSetServerLinkForm& form)
+// Asks for the link, the kind preset to the stored one (the embedded database
+// when nothing is stored); a confirmed entry becomes the link.
+bool askLink(TServerLinkEntry entry)
 {
-    form.raise();
-    form.activateWindow();
-    return form.exec();
+    entry.Server = LinkKind == TLinkKind::Server;
+    if (!linkDialog() || !linkDialog()(entry))
+        return false;
+    LinkKind = entry.Server ? TLinkKind::Server : TLinkKind::Embedded;
+    LinkServerName = entry.ServerName;
+    LinkUserName = entry.UserName;
+    LinkPassword = entry.Password;
+    return true;
 }
 
 } // namespace
@@ -269,6 +269,8 @@ void DisconnectMainDatabase()
 
 // ---- Settings ----------------------------------------------------------------
 
+void SetServerLinkDialog(TServerLinkDialog dialog) { linkDialog() = std::move(dialog); }
+
 bool LoadServerLinkSettings()
 {
     auto key = OpenRegistryKey();
@@ -290,10 +292,7 @@ bool LoadServerLinkSettings()
         return true;
 
     ShowWarningFor(nullptr, QStringLiteral("必须设置数据库联结参数"));
-    TSetServerLinkForm form;
-    fillKind(form);
-    if (showModal(form) == 1) {
-        takeDialogValues(form);
+    if (askLink({})) {
         StoreServerLinkSettings();
         return true;
     }
@@ -310,14 +309,13 @@ void EditServerLinkSettings()
         return;
     }
     key.reset();
-    TSetServerLinkForm form;
-    fillKind(form);
-    form.QXEdit1->setText(LinkServerName);
-    form.QXEdit3->setText(LinkUserName);
-    form.QXEdit2->setText(LinkPassword.isEmpty() ? PasswordPlaceholder : LinkPassword);
-    if (showModal(form) != 1)
+    TServerLinkEntry entry;
+    entry.ServerName = LinkServerName;
+    entry.UserName = LinkUserName;
+    entry.Password = LinkPassword.isEmpty() ? PasswordPlaceholder : LinkPassword;
+    entry.Prefilled = true;
+    if (!askLink(entry))
         return;
-    takeDialogValues(form);
     if (LinkPassword == PasswordPlaceholder)
         LinkPassword.clear();
     StoreServerLinkSettings();

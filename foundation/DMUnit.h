@@ -77,6 +77,20 @@ void DisconnectMainDatabase();
 
 // ---- Settings ----------------------------------------------------------------
 
+// What the link dialog shows and gives back.
+struct TServerLinkEntry {
+    bool Server = false;
+    // Shown only when Prefilled (editing the stored link); given back always.
+    QString ServerName;
+    QString UserName;
+    QString Password;
+    bool Prefilled = false;
+};
+// The link dialog, which the framework installs: true with the user's entry
+// when confirmed. Without one every link question counts as cancelled.
+using TServerLinkDialog = std::function<bool(TServerLinkEntry& entry)>;
+void SetServerLinkDialog(TServerLinkDialog dialog);
+
 bool LoadServerLinkSettings();
 void EditServerLinkSettings();
 // Stores a confirmed link: kind and server in the settings, the user name

@@ -252,12 +252,14 @@ bool createSqlite(const TDatabaseTarget& target)
 // Whether the database exists: 1 yes, 0 no, -1 unknown.
 int pgDatabaseExists(const QString& maintenanceConnection, const QString& name)
 {
-    QSqlQuery q(QSqlDatabase::database(maintenanceConnection, false));
-    q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-    q.addBindValue(name);
-    if (!q.exec())
+    try {
+        return ExecStatement(maintenanceConnection, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name})
+                   .next()
+            ? 1
+            : 0;
+    } catch (const EDBEngineError&) {
         return -1;
-    return q.next() ? 1 : 0;
+    }
 }
 
 bool pgRoleMayCreateDatabases(const QString& maintenanceConnection)

@@ -219,20 +219,11 @@ void ShowExceptionMessage(QObject*, const std::exception& error)
     }
 }
 
-TQXApplication::TQXApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool TQXApplication::notify(QObject* receiver, QEvent* event)
+void ShowUnknownException()
 {
     try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowExceptionMessage(receiver, error);
+        showAll(UnknownExceptionMessages());
     } catch (...) {
-        try {
-            showAll(UnknownExceptionMessages());
-        } catch (...) {
-        }
+        // the handler never raises
     }
-    // The event reached its handler; the failure has been reported.
-    return true;
 }

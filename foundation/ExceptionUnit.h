@@ -7,7 +7,7 @@
 #include "DialectUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
-#include <QApplication>
+#include <QObject>
 #include <QList>
 #include <exception>
 
@@ -65,12 +65,5 @@ void ShowExceptionText(const QString& text);
 // exception classes, the type name of any other.
 QString ExceptionClassName(const std::exception& error);
 
-// The program's application object: delivers every event inside the handler,
-// so an exception thrown by a slot or an event handler is reported and the
-// event loop goes on.
-class TQXApplication : public QApplication {
-    Q_OBJECT
-public:
-    TQXApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
+// Shows the messages of an exception that is no std::exception.
+void ShowUnknownException();

@@ -20,17 +20,6 @@ const char* const UserLayoutTables[] = {
 
 int pixelsOf(const QString& text) { return int(std::lround(MoneyTextToFloat(text))); }
 
-// A write whose failure is let go.
-bool tryStatement(const QString& connection, const QString& sql, const QVariantList& values)
-{
-    try {
-        ExecStatement(connection, sql, values);
-        return true;
-    } catch (const EDatabaseError&) {
-        return false;
-    }
-}
-
 } // namespace
 
 TGridLayoutStore::TGridLayoutStore(QString connection, QString table, QString userId, QString formName,
@@ -84,24 +73,24 @@ void TGridLayoutStore::StoreColumn(const QString& fieldName, const QString& widt
     const QVariantList key{m_userId, m_formName, m_gridName, fieldName};
     if (!stored) {
         if (m_keepOrder)
-            tryStatement(m_connection,
+            ExecSqlOnDatabase(m_connection,
                          QStringLiteral("INSERT INTO ") + t
                              + QStringLiteral("(USE_ID,FORM_NAME,DBGRID_NAME,FIELD_NAME,FIELD_WIDTH,FIELD_ORDER) "
                                               "VALUES (?,?,?,?,?,?)"),
                          key + QVariantList{pixelsOf(width), pixelsOf(order)});
         else
-            tryStatement(m_connection,
+            ExecSqlOnDatabase(m_connection,
                          QStringLiteral("INSERT INTO ") + t
                              + QStringLiteral("(USE_ID,FORM_NAME,DBGRID_NAME,FIELD_NAME,FIELD_WIDTH) VALUES (?,?,?,?,?)"),
                          key + QVariantList{pixelsOf(width)});
     } else if (stored->Width != width || (m_keepOrder && stored->Order != order)) {
         if (m_keepOrder)
-            tryStatement(m_connection,
+            ExecSqlOnDatabase(m_connection,
                          QStringLiteral("UPDATE ") + t + QStringLiteral(" SET FIELD_WIDTH = ?,FIELD_ORDER = ?") + WhereOfGrid
                              + QStringLiteral(" AND FIELD_NAME = ?"),
                          QVariantList{pixelsOf(width), pixelsOf(order)} + key);
         else
-            tryStatement(m_connection,
+            ExecSqlOnDatabase(m_connection,
                          QStringLiteral("UPDATE ") + t + QStringLiteral(" SET FIELD_WIDTH = ?") + WhereOfGrid
                              + QStringLiteral(" AND FIELD_NAME = ?"),
                          QVariantList{pixelsOf(width)} + key);
@@ -110,20 +99,20 @@ void TGridLayoutStore::StoreColumn(const QString& fieldName, const QString& widt
 
 bool TGridLayoutStore::DeleteColumn(const QString& fieldName) const
 {
-    return tryStatement(m_connection,
+    return ExecSqlOnDatabase(m_connection,
                         QStringLiteral("DELETE FROM ") + table() + WhereOfGrid + QStringLiteral(" AND FIELD_NAME = ?"),
                         {m_userId, m_formName, m_gridName, fieldName});
 }
 
 bool TGridLayoutStore::DeleteGrid() const
 {
-    return tryStatement(m_connection, QStringLiteral("DELETE FROM ") + table() + WhereOfGrid,
+    return ExecSqlOnDatabase(m_connection, QStringLiteral("DELETE FROM ") + table() + WhereOfGrid,
                         {m_userId, m_formName, m_gridName});
 }
 
 bool TGridLayoutStore::DeleteGridOfAllUsers() const
 {
-    return tryStatement(m_connection,
+    return ExecSqlOnDatabase(m_connection,
                         QStringLiteral("DELETE FROM ") + table() + QStringLiteral(" WHERE FORM_NAME = ? AND DBGRID_NAME = ?"),
                         {m_formName, m_gridName});
 }
@@ -131,8 +120,7 @@ bool TGridLayoutStore::DeleteGridOfAllUsers() const
 void TGridLayoutStore::DropRowsOfVanishedUsers(const QString& connection)
 {
     for (const char* t : UserLayoutTables)
-        tryStatement(connection,
+        ExecSqlOnDatabase(connection,
                      QStringLiteral("DELETE FROM ") + QLatin1String(t)
-                         + QStringLiteral(" WHERE NOT (USE_ID IN(SELECT  USE_ID FROM SYS_USER_TABLE))"),
-                     {});
+                         + QStringLiteral(" WHERE NOT (USE_ID IN(SELECT  USE_ID FROM SYS_USER_TABLE))"));
 }

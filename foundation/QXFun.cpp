@@ -4,20 +4,38 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpacerItem>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 // ---- Message boxes -------------------------------------------------------
 
 namespace {
+
+// A box as narrow as a short text leaves the window manager too little room for the caption
+// beside its buttons, and it is shortened ("提…息"). The box's own layout decides its width,
+// so the room is a spacer across its grid, added once the box has its buttons and icon.
+void KeepCaptionRoom(QMessageBox* box, const QString& caption)
+{
+    constexpr int TitleButtonsRoom = 200;
+    constexpr int MinimumBoxWidth = 300;
+    const QFontMetrics title(QApplication::font());
+    const int width = std::max(MinimumBoxWidth, title.horizontalAdvance(caption) * 3 / 2 + TitleButtonsRoom);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 class TDialogSink : public TMessageSink {
 public:
@@ -33,6 +51,7 @@ public:
             QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
             box.setDefaultButton(yes);
             box.setEscapeButton(no);
+            KeepCaptionRoom(&box, caption);
             box.exec();
             return box.clickedButton() == yes;
         }
@@ -40,6 +59,7 @@ public:
         QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
+        KeepCaptionRoom(&box, caption);
         box.exec();
         return true;
     }

@@ -68,7 +68,8 @@ QString Format(const QString& pattern, const QVariantList& args);
 // The routines below and the stores are built on it.
 QSqlQuery ExecStatement(const QString& connection, const QString& sql, const QVariantList& values = {});
 
-// Runs a statement. Answers false on any failure, silently. The ...Fmt forms paste
+// ExecStatement's success flag, for the writes whose failure is let go: false on
+// any failure, silently. The ...Fmt forms paste
 // their arguments into the pattern: numbers, and texts only when they are plain
 // names (NAME or TABLE.NAME); any other text is refused as a database error.
 bool ExecSqlOnDatabase(const QString& databaseName, const QString& sql, const QVariantList& values = {});

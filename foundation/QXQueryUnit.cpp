@@ -558,15 +558,10 @@ QStringList TQXQuery::ListedTexts(const QString& field)
             texts << RowValue(r, column).toString();
         return texts;
     }
-    QSqlQuery q(QSqlDatabase::database(m_databaseName, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT QX_LISTED.") + m_fields[size_t(column)].Name + QStringLiteral(" FROM (") + m_sql
-                   + QStringLiteral(") QX_LISTED")))
-        throw EDBEngineError(q.lastError(), m_sql);
-    for (const QVariant& v : m_sqlValues)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw EDBEngineError(q.lastError(), m_sql);
+    QSqlQuery q = ExecStatement(m_databaseName,
+                                QStringLiteral("SELECT QX_LISTED.") + m_fields[size_t(column)].Name
+                                    + QStringLiteral(" FROM (") + m_sql + QStringLiteral(") QX_LISTED"),
+                                m_sqlValues);
     while (q.next())
         texts << q.value(0).toString();
     return texts;

@@ -577,7 +577,6 @@ bool RunSchemaGroup(const QString& connectionName, int group, QString* error)
         return false;
     }
     const QList<TSchemaStatement> all = SchemaStatements(TDialect::ForDriver(db.driverName()));
-    QSqlQuery q(db);
     for (int i = 0; i < all.size(); ++i) {
         const TSchemaStatement& s = all[i];
         if (s.group != group)
@@ -585,23 +584,13 @@ bool RunSchemaGroup(const QString& connectionName, int group, QString* error)
         // An injected failure still goes to the database, so that a real
         // refusal takes the same road (a PostgreSQL transaction is aborted by it).
         const QString sql = i == injectedFailure ? QStringLiteral("SELECT * FROM QX_INJECTED_FAILURE_NO_TABLE") : s.sql;
-        bool ok;
-        if (s.values.isEmpty()) {
-            ok = q.exec(sql); // PostgreSQL cannot prepare DDL
-        } else {
-            ok = q.prepare(sql);
-            if (ok) {
-                for (const QVariant& v : s.values)
-                    q.addBindValue(v);
-                ok = q.exec();
-            }
-        }
-        if (!ok) {
+        try {
+            ExecStatement(connectionName, sql, s.values); // without values not prepared: PostgreSQL cannot prepare DDL
+        } catch (const EDBEngineError& e) {
             if (error)
-                *error = QStringLiteral("%1 (%2): %3").arg(s.objectName).arg(i + 1).arg(q.lastError().text());
+                *error = QStringLiteral("%1 (%2): %3").arg(s.objectName).arg(i + 1).arg(e.Error().text());
             return false;
         }
-        q.finish();
     }
     return true;
 }

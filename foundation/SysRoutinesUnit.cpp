@@ -62,16 +62,13 @@ bool SetAutoNumberSwitches(const QList<QPair<QString, QString>>& switches)
                 QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT COUNT(AUTO_ID) FROM SYS_ID_TABLE WHERE NAME_ID = ?"),
                                  {switchName});
             if (count > 0)
-                ok = ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("UPDATE SYS_ID_TABLE SET AUTO_ID = ? WHERE NAME_ID = ?"),
-                                       {value, switchName});
+                ExecStatement(QXDatabaseName, QStringLiteral("UPDATE SYS_ID_TABLE SET AUTO_ID = ? WHERE NAME_ID = ?"),
+                              {value, switchName});
             else
-                ok = ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES(?,?)"),
-                                       {switchName, value});
-            if (!ok)
-                break;
+                ExecStatement(QXDatabaseName, QStringLiteral("INSERT INTO SYS_ID_TABLE(NAME_ID,AUTO_ID) VALUES(?,?)"),
+                              {switchName, value});
         }
-        if (ok)
-            scope.Commit();
+        scope.Commit();
     } catch (const EDBEngineError&) {
         ok = false;
     }

@@ -20,16 +20,6 @@ std::optional<QString> firstText(const QString& connection, const QString& sql, 
     return std::nullopt;
 }
 
-bool tryWrite(const QString& connection, const QString& sql, const QVariantList& values = {})
-{
-    try {
-        ExecStatement(connection, sql, values);
-        return true;
-    } catch (const EDBEngineError&) {
-        return false;
-    }
-}
-
 } // namespace
 
 QString AssignWorkstationNumber(const QString& computerName, const QString& connection)
@@ -68,9 +58,9 @@ QString AssignWorkstationNumber(const QString& computerName, const QString& conn
         number = QStringLiteral("1");
     bool ok = scope.has_value();
     if (ok && wrap)
-        ok = tryWrite(connection, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
+        ok = ExecSqlOnDatabase(connection, QStringLiteral("DELETE FROM QX_COMPUTER_ID_TABLE"));
     if (ok)
-        ok = tryWrite(connection, QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (?, ?)"),
+        ok = ExecSqlOnDatabase(connection, QStringLiteral("INSERT INTO QX_COMPUTER_ID_TABLE (COMPUTER_NAME, COMPUTER_ID) VALUES (?, ?)"),
                       {name, number.toInt()});
     finish(ok);
     return number;

@@ -42,6 +42,8 @@ TExcelImportWindow::TExcelImportWindow(const QString& objectName, const QString&
     QXComboEdit1->SetReadOnly(true);
     QXComboEdit1->SetColorOnFocus(DefaultEditColor());
     QXComboEdit1->OnButtonClick = [this](QObject*) { QXComboEdit1ButtonClick(); };
+    // The button picks a file: the usual three dots, not an empty face.
+    QXComboEdit1->SetGlyphKind(gkEllipsis);
 
     GridStack = new QStackedWidget(this);
     GridStack->setGeometry(10, 60, 860, 350);
@@ -124,6 +126,7 @@ void TExcelImportWindow::OpenWorkbook(const QString& path)
     m_reader = std::move(opened.Reader);
     m_model->SetReader(m_reader.get());
     GridStack->setCurrentWidget(DBGrid1);
+    FitSheetColumns(DBGrid1);
     ProgressBar1->setMaximum(qMax(1, m_reader->RowCount()));
     ProgressCount = 0;
     ProgressBar1->setValue(0);

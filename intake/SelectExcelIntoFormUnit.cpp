@@ -41,6 +41,8 @@ TSelectExcelIntoForm::TSelectExcelIntoForm(const TExcelVolumeImportSetup& setup,
     QXComboEdit2->SetReadOnly(true);
     QXComboEdit2->SetColorOnFocus(DefaultEditColor());
     QXComboEdit2->OnButtonClick = [this](QObject*) { QXComboEdit2ButtonClick(); };
+    // The button picks a type from a list: the usual three dots, not an empty face.
+    QXComboEdit2->SetGlyphKind(gkEllipsis);
 
     QXComboEdit2->setText(GetArchiveTypePath(ImportTypeId));
 }

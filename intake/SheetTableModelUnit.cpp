@@ -1,6 +1,7 @@
 #include "SheetTableModelUnit.h"
 #include "QXFileUnit.h"
 #include <QHeaderView>
+#include <algorithm>
 #include <QLabel>
 #include <QTableView>
 
@@ -90,6 +91,15 @@ void StyleSheetGrid(QTableView* grid, bool titles)
     QPalette p = grid->palette();
     p.setColor(QPalette::Base, DefaultEditColor());
     grid->setPalette(p);
+}
+
+void FitSheetColumns(QTableView* grid)
+{
+    grid->resizeColumnsToContents();
+    const int widest = std::max(120, grid->width() / 3);
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->columnWidth(c) > widest)
+            grid->setColumnWidth(c, widest);
 }
 
 QLabel* BlueLabel(const QString& text, QWidget* parent)

@@ -42,5 +42,7 @@ private:
 // The look of the import windows' grids: read-only, whole rows selected,
 // titles in $FFC246, cells in 隶书.
 void StyleSheetGrid(QTableView* grid, bool titles);
+// Columns as wide as their title and the rows shown need, up to a third of the grid each.
+void FitSheetColumns(QTableView* grid);
 // The blue labels above the import windows' edits.
 QLabel* BlueLabel(const QString& text, QWidget* parent);

@@ -741,8 +741,12 @@ void TMainForm::N2Click()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Panel1 && event->type() == QEvent::Resize && m_shown)
+    if (watched == Panel1 && event->type() == QEvent::Resize && m_shown) {
+        // The window manager's frame is known only once the window is shown.
+        MainClientHeight = Panel1->height();
+        MainClientWidth = Panel1->width();
         LayoutDesktop();
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         auto* icon = qobject_cast<QLabel*>(watched);
         if (icon && m_icons.contains(icon) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

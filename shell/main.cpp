@@ -1,3 +1,4 @@
+#include "QXApplicationUnit.h"
 #include "AttachmentOpenUnit.h"
 #include "ExceptionUnit.h"
 #include "FontSetupUnit.h"

@@ -119,11 +119,27 @@ void LinkCurrentRow(QTableView* grid, TQXQuery* query)
                              query->SetRecNo(current.row() + 1);
                      });
     QObject::connect(query, &TQXQuery::CurrentRowChanged, grid, [grid, query](int row) {
-        const QModelIndex current = grid->currentIndex();
-        if (row < 0 || (current.isValid() && current.row() == row))
+        if (row < 0)
             return;
-        const int column = current.isValid() ? current.column() : 0;
-        grid->selectionModel()->setCurrentIndex(query->index(row, column), QItemSelectionModel::NoUpdate);
+        QItemSelectionModel* selection = grid->selectionModel();
+        const QModelIndex current = grid->currentIndex();
+        const QModelIndex target = query->index(row, current.isValid() ? current.column() : 0);
+        // The current record stands out from the start, as after a click on it; rows the
+        // user has marked besides it stay marked.
+        const QItemSelection marked = selection->selection();
+        const bool single = marked.isEmpty() || (marked.size() == 1 && marked.first().top() == marked.first().bottom());
+        const bool rows = grid->selectionBehavior() == QAbstractItemView::SelectRows;
+        const bool canSelect = grid->selectionMode() != QAbstractItemView::NoSelection
+            && grid->selectionBehavior() != QAbstractItemView::SelectColumns;
+        const bool shown = rows ? selection->isRowSelected(row, QModelIndex()) : selection->isSelected(target);
+        const bool select = canSelect && single && !shown;
+        if (current.isValid() && current.row() == row && !select)
+            return;
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+        if (select)
+            flags = rows ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                         : QItemSelectionModel::ClearAndSelect;
+        selection->setCurrentIndex(target, flags);
     });
 }
 
@@ -137,6 +153,14 @@ void SetupGridView(QTableView* grid)
     grid->horizontalHeader()->setMinimumSectionSize(0);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid->setWordWrap(false);
+    // The selected row in the dark blue the windows' own cell colours are chosen against
+    // (their marked texts are light), in an active window and in an inactive one.
+    QPalette p = grid->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight, QColor(0, 0, 0x80));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    grid->setPalette(p);
 }
 
 void PaintRowsBelowRecords(QTableView* grid, QPainter& painter, int y, int rows, int rh, const QColor& gridColor,

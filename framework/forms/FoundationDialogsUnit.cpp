@@ -1,4 +1,5 @@
 #include "FoundationDialogsUnit.h"
+#include "DMUnit.h"
 #include "DirOpenFormUnit.h"
 #include "FindDatePickerUnit.h"
 #include "FindStatusFormUnit.h"
@@ -7,8 +8,10 @@
 #include "QXFileUnit.h"
 #include "QXNDBGridUnit.h"
 #include "SelectFormUnit.h"
+#include "SetServerLinkFormUnit.h"
 #include "ShowPictureFormUnit.h"
 #include "SysRoutinesUnit.h"
+#include <QLineEdit>
 #include <QPalette>
 #include <QTableView>
 
@@ -62,10 +65,31 @@ bool chooseFolder(QString& folder)
     return true;
 }
 
+bool editServerLink(TServerLinkEntry& entry)
+{
+    TSetServerLinkForm form;
+    form.SetServerKind(entry.Server);
+    if (entry.Prefilled) {
+        form.QXEdit1->setText(entry.ServerName);
+        form.QXEdit3->setText(entry.UserName);
+        form.QXEdit2->setText(entry.Password);
+    }
+    form.raise();
+    form.activateWindow();
+    if (form.exec() != 1)
+        return false;
+    entry.Server = form.IsServerKind();
+    entry.ServerName = form.QXEdit1->text();
+    entry.UserName = form.QXEdit3->text();
+    entry.Password = form.QXEdit2->text();
+    return true;
+}
+
 } // namespace
 
 void InstallFoundationDialogs()
 {
+    SetServerLinkDialog(editServerLink);
     SetValuePickDialog(pickValue);
     SetLendStatusDialog(pickLendStatus);
     SetStoredPictureViewer(showPicture);

@@ -1,5 +1,6 @@
 #pragma once
 // Gives the foundation's routines their dialogs: the value pick list
 // (TSelectForm), the lending status choice (TFindStatusForm), the stored
-// picture viewer (TShowPictureForm) and the folder chooser (TOpenDirDialog). Called once at start-up.
+// picture viewer (TShowPictureForm), the folder chooser (TOpenDirDialog) and the
+// database link dialog (TSetServerLinkForm). Called once at start-up.
 void InstallFoundationDialogs();

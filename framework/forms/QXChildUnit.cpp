@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QTimer>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -309,6 +311,25 @@ void TQXChild::WriteRight(const QString& userId, int groupId, const QString& val
     WriteRightColumn(DataBaseName.isEmpty() ? QXDatabaseName : DataBaseName, userId, groupId, value, index, programId);
 }
 
+namespace {
+
+// A window manager's frame is known only once the window is on the screen, and until then
+// the placement is that of the client area: the caption bar would stand above the place,
+// over the main window's tool bar. Once the frame is there, the frame goes to the place.
+void keepFrameAt(QWidget* form, int left, int top)
+{
+    QPointer<QWidget> guard(form);
+    QTimer::singleShot(200, form, [guard, left, top] {
+        if (!guard || !guard->isVisible())
+            return;
+        const QRect frame = guard->frameGeometry();
+        if (frame != guard->geometry() && frame.top() < top)
+            guard->move(left, top);
+    });
+}
+
+} // namespace
+
 qint64 TQXChild::ShowChildForm(int mode)
 {
     m_showMode = mode;
@@ -343,10 +364,12 @@ qint64 TQXChild::ShowChildForm(int mode)
                 f->setWindowFlag(Qt::WindowStaysOnTopHint, true);
             f->show();
         }
-        if (TagOf(f) == 10)
+        if (TagOf(f) == 10) {
             f->move(-4, -4);
-        else
+        } else {
             f->move(left, top);
+            keepFrameAt(f, left, top);
+        }
         return result;
     } catch (...) {
         post(fmClose);

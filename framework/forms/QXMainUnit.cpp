@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 
 // Upper and lower case both, for file systems that tell them apart.
@@ -88,6 +90,10 @@ TQXMain::TQXMain(QWidget* mainForm) : QObject(mainForm), m_mainForm(mainForm)
             if (o != this && qobject_cast<TQXMain*>(o))
                 throw EInvalidOperation(QStringLiteral("TQXMain"));
         mainForm->installEventFilter(this);
+        m_fitTimer = new QTimer(this);
+        m_fitTimer->setSingleShot(true);
+        m_fitTimer->setInterval(150);
+        connect(m_fitTimer, &QTimer::timeout, this, &TQXMain::KeepMainWindowMaximised);
         TQXFormMessages::SetMainForm(mainForm);
     }
     IsHidePanel = true;
@@ -107,6 +113,7 @@ void TQXMain::Start(const QString& title)
 {
     if (!m_started) {
         m_started = true;
+        m_keepMaximised = true;
         connect(TQXFormMessages::Instance(), &TQXFormMessages::FormMessage, this, &TQXMain::MainWndProc);
     }
     CheckSingleInstance(title);
@@ -269,8 +276,47 @@ void TQXMain::MainWndProc(int message, qint64 id)
 
 // ---- The main window ----------------------------------------------------------------
 
+// The main window cannot be dragged or maximised through its caption bar: what the window
+// manager allows the user (a drag, a double click that restores it) is put back, so that
+// the window stays maximised over the screen's available area.
+void TQXMain::KeepMainWindowMaximised()
+{
+    QWidget* w = m_mainForm;
+    if (!w || !w->isVisible() || w->isMinimized() || w->isFullScreen() || !w->screen())
+        return;
+    if (!w->isMaximized()) {
+        w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        m_fitTimer->start();
+        return;
+    }
+    // Maximised, but where no window manager placed it (or one moved it): by hand.
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    if (frame == area)
+        return;
+    const QRect client = w->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect wanted = area.marginsRemoved(margins);
+    if (client != wanted)
+        w->setGeometry(wanted);
+}
+
 bool TQXMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_mainForm && m_keepMaximised) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            // After the window manager's own answer to the change has come in.
+            m_fitTimer->start();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_mainForm && event->type() == QEvent::Close) {
         // Every workspace still open keeps the main window, not only the newest.
         for (const TChildForm& c : m_children) {

@@ -15,6 +15,7 @@ class QAction;
 class QLocalServer;
 class QLockFile;
 class QMenuBar;
+class QTimer;
 
 // One open workspace; the newest is at the head of the list.
 struct TChildForm {
@@ -79,6 +80,9 @@ public:
     // One form message (the main window's handling of it).
     void MainWndProc(int message, qint64 id);
 
+    // Keeps the main window maximised over the available area of its screen (on from Start).
+    void KeepMainWindowMaximised();
+
 signals:
     // Another copy asked this one to come to the front.
     void ActivatedByOtherCopy();
@@ -98,4 +102,6 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     bool m_started = false;
+    bool m_keepMaximised = false;
+    QTimer* m_fitTimer = nullptr;
 };

@@ -2,17 +2,18 @@
 #include "NumberFormatUnit.h"
 #include "ZipPartUnit.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QHash>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -39,102 +40,622 @@ QString resolveTarget(const QString& sourceDir, const QString& target)
     return path;
 }
 
-// The relationships of one part, by id; false when the part is damaged.
-bool readRelations(TZipPackage& zip, const QString& relsPart, const QString& sourceDir,
-                   QHash<QString, TRelation>* relations, QList<TRelation>* ordered, QString* reason)
-{
-    QByteArray data;
-    if (!zip.ReadPart(relsPart, SheetLimits::MaxSmallPartBytes, &data, reason))
-        return false;
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
-            continue;
-        const auto attrs = xml.attributes();
-        if (attrs.value(QLatin1String("TargetMode")) == u"External")
-            continue;
-        TRelation relation{attrs.value(QLatin1String("Type")).toString(),
-                           resolveTarget(sourceDir, attrs.value(QLatin1String("Target")).toString())};
-        if (relation.Target.isEmpty())
-            continue;
-        if (relations)
-            relations->insert(attrs.value(QLatin1String("Id")).toString(), relation);
-        if (ordered)
-            ordered->append(relation);
-    }
-    if (xml.hasError()) {
-        *reason = QStringLiteral("damaged relationships: ") + xml.errorString();
-        return false;
-    }
-    return true;
-}
-
 bool typeIs(const QString& type, QStringView last)
 {
     return type.endsWith(last) && type.size() > last.size() && type.at(type.size() - last.size() - 1) == u'/';
 }
 
-// "B12" -> column 2, row 12 (1-based); false for anything else.
-bool parseRef(QStringView ref, int* column, int* row)
+bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// An attribute's value by its name as written; null when absent.
+const char* attribute(const char** attrs, const char* name)
 {
-    int i = 0, c = 0, r = 0;
-    const int n = int(ref.size());
-    while (i < n && i < 3 && ref[i].isLetter() && ref[i].unicode() < 128) {
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    for (; *attrs; attrs += 2)
+        if (same(attrs[0], name))
+            return attrs[1];
+    return nullptr;
+}
+
+QString utf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(const char* s, size_t n)
+{
+    while (n > 0 && isBlank(*s)) {
+        ++s;
+        --n;
+    }
+    while (n > 0 && isBlank(s[n - 1]))
+        --n;
+    return std::string_view(s, n);
+}
+
+// A whole decimal integer, blanks around it allowed.
+bool toInt(std::string_view text, int* value)
+{
+    text = trimmed(text.data(), text.size());
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+bool toInt(const char* text, int* value) { return text && toInt(std::string_view(text), value); }
+
+bool toDouble(std::string_view text, double* value)
+{
+    text = trimmed(text.data(), text.size());
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+// The column of a cell reference ("AB12" -> 28); 0 when not one.
+int columnOfRef(const char* ref)
+{
+    int c = 0, i = 0;
+    for (; i < 3; ++i) {
+        const char ch = ref[i];
+        if (ch >= 'A' && ch <= 'Z')
+            c = c * 26 + (ch - 'A' + 1);
+        else if (ch >= 'a' && ch <= 'z')
+            c = c * 26 + (ch - 'a' + 1);
+        else
+            break;
+    }
+    return i > 0 && ref[i] != 0 ? c : 0;
+}
+
+// "B12" -> column 2, row 12 (1-based); false for anything else.
+bool parseRef(std::string_view ref, int* column, int* row)
+{
+    size_t i = 0;
+    int c = 0, r = 0;
+    while (i < ref.size() && i < 3 && std::isalpha(static_cast<unsigned char>(ref[i]))) {
+        c = c * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
         ++i;
     }
-    if (i == 0 || i >= n)
+    if (i == 0 || i >= ref.size())
         return false;
-    const int digitsStart = i;
-    while (i < n && ref[i].unicode() >= '0' && ref[i].unicode() <= '9' && i - digitsStart < 8) {
-        r = r * 10 + (ref[i].unicode() - '0');
-        ++i;
-    }
-    if (i != n || r == 0)
+    const size_t digitsStart = i;
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && i - digitsStart < 8)
+        r = r * 10 + (ref[i++] - '0');
+    if (i != ref.size() || r == 0)
         return false;
     *column = c;
     *row = r;
     return true;
 }
 
-// Element names compared without a library call: this runs for every cell.
-inline bool isName(QStringView name, char16_t a)
+// A part parsed whole by one handler: the handler's own refusal, or the
+// damage with what names the part.
+class TPartHandler : public TSaxHandler {
+public:
+    TSaxParser* Parser = nullptr;
+    QString Refusal;
+    void EndElement(const char*) override {}
+
+protected:
+    void refuse(const QString& why)
+    {
+        Refusal = why;
+        Parser->Fail(why);
+    }
+};
+
+bool parsePart(TZipPackage& zip, const QString& part, qint64 limit, TPartHandler& handler, const QString& what,
+               QString* reason)
 {
-    return name.size() == 1 && name[0] == a;
-}
-inline bool isName(QStringView name, char16_t a, char16_t b)
-{
-    return name.size() == 2 && name[0] == a && name[1] == b;
-}
-inline bool isName(QStringView name, char16_t a, char16_t b, char16_t c)
-{
-    return name.size() == 3 && name[0] == a && name[1] == b && name[2] == c;
+    TSaxParser parser;
+    handler.Parser = &parser;
+    parser.Reset(&handler);
+    if (parser.ParsePart(zip, part, limit, reason))
+        return true;
+    if (!handler.Refusal.isEmpty())
+        *reason = handler.Refusal;
+    else if (!parser.Failure().isEmpty())
+        *reason = what + parser.Failure();
+    return false;
 }
 
-// Just the column of a cell reference; 0 when not one.
-int columnOfRef(QStringView ref)
+class TRelationsHandler : public TPartHandler {
+public:
+    QString SourceDir;
+    QHash<QString, TRelation>* ById = nullptr;
+    QList<TRelation>* Ordered = nullptr;
+
+    void StartElement(const char* name, const char** attrs) override
+    {
+        if (!same(name, "Relationship"))
+            return;
+        const char* mode = attribute(attrs, "TargetMode");
+        if (mode && same(mode, "External"))
+            return;
+        TRelation relation{utf8(attribute(attrs, "Type")), resolveTarget(SourceDir, utf8(attribute(attrs, "Target")))};
+        if (relation.Target.isEmpty())
+            return;
+        if (ById)
+            ById->insert(utf8(attribute(attrs, "Id")), relation);
+        if (Ordered)
+            Ordered->append(relation);
+    }
+};
+
+// The relationships of one part, by id; false when the part is damaged.
+bool readRelations(TZipPackage& zip, const QString& relsPart, const QString& sourceDir,
+                   QHash<QString, TRelation>* relations, QList<TRelation>* ordered, QString* reason)
 {
-    int c = 0, i = 0;
-    while (i < ref.size() && i < 3 && ref[i].isLetter() && ref[i].unicode() < 128)
-        c = c * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
-    return i > 0 && i < ref.size() ? c : 0;
+    TRelationsHandler handler;
+    handler.SourceDir = sourceDir;
+    handler.ById = relations;
+    handler.Ordered = ordered;
+    return parsePart(zip, relsPart, SheetLimits::MaxSmallPartBytes, handler, QStringLiteral("damaged relationships: "),
+                     reason);
 }
+
+class TWorkbookHandler : public TPartHandler {
+public:
+    bool Root = true;
+    bool Date1904 = false;
+    QList<QPair<QString, QString>>* Sheets = nullptr; // name, relationship id
+
+    void StartElement(const char* name, const char** attrs) override
+    {
+        if (Root) {
+            if (!same(name, "workbook"))
+                return refuse(QStringLiteral("the office document is no workbook"));
+            Root = false;
+        } else if (same(name, "workbookPr")) {
+            const char* v = attribute(attrs, "date1904");
+            Date1904 = v && (same(v, "1") || same(v, "true"));
+        } else if (same(name, "sheet")) {
+            // The relationship id: "id" in the relationships namespace (r:id).
+            QString id;
+            for (const char** a = attrs; *a; a += 2) {
+                const char* mark = std::strchr(a[0], TSaxHandler::NamespaceMark);
+                if (mark && same(mark + 1, "id") && std::string_view(a[0], size_t(mark - a[0])).ends_with("relationships"))
+                    id = utf8(a[1]);
+            }
+            Sheets->append(qMakePair(utf8(attribute(attrs, "name")), id));
+        }
+    }
+};
+
+class TStylesHandler : public TPartHandler {
+public:
+    QHash<int, QString> Codes;
+    QVector<int> XfFormats;
+
+    void StartElement(const char* name, const char** attrs) override
+    {
+        if (same(name, "numFmt")) {
+            int id = 0;
+            if (toInt(attribute(attrs, "numFmtId"), &id) && Codes.size() < SheetLimits::MaxStyles)
+                Codes.insert(id, utf8(attribute(attrs, "formatCode")));
+        } else if (same(name, "cellXfs")) {
+            m_cellXfs = Parser->Depth();
+        } else if (same(name, "xf") && m_cellXfs > 0) {
+            if (XfFormats.size() >= SheetLimits::MaxStyles)
+                return refuse(QStringLiteral("too many cell formats"));
+            int id = 0;
+            XfFormats.append(toInt(attribute(attrs, "numFmtId"), &id) ? id : 0);
+        }
+    }
+    void EndElement(const char* name) override
+    {
+        if (m_cellXfs > 0 && Parser->Depth() + 1 == m_cellXfs && same(name, "cellXfs"))
+            m_cellXfs = 0;
+    }
+
+private:
+    int m_cellXfs = 0; // the depth of the open <cellXfs>
+};
+
+// ---- Shared strings --------------------------------------------------------------------------------
+//
+// An item's text is gathered from its <t> descendants, phonetic runs (<rPh>)
+// left out and rich runs joined; the same rules read an inline string. The
+// texts are held whole, so their number and size are bounded.
+
+class TRichText {
+public:
+    void Begin(int depth)
+    {
+        m_depth = depth;
+        m_phonetic = m_inT = 0;
+        m_text.clear();
+    }
+    bool Open() const { return m_depth > 0; }
+    void Close() { m_depth = m_phonetic = m_inT = 0; }
+    // A start tag inside the item.
+    void Start(const char* name)
+    {
+        if (same(name, "rPh"))
+            ++m_phonetic;
+        else if (!m_phonetic && same(name, "t"))
+            ++m_inT;
+    }
+    // An end tag at depth (the element's own); true when it closes the item.
+    bool End(const char* name, int depth)
+    {
+        if (depth == m_depth) {
+            m_depth = 0;
+            return true;
+        }
+        if (m_phonetic && same(name, "rPh"))
+            --m_phonetic;
+        else if (m_inT && !m_phonetic && same(name, "t"))
+            --m_inT;
+        return false;
+    }
+    bool Gathering() const { return m_inT > 0; }
+    std::string& Bytes() { return m_text; }
+    QString Take() const
+    {
+        QString text = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        return text.contains(u"_x") ? DecodeOoxmlEscapes(text) : text;
+    }
+
+private:
+    int m_depth = 0;
+    int m_phonetic = 0;
+    int m_inT = 0;
+    std::string m_text;
+};
+
+QString tooManyStrings() { return QStringLiteral("too many shared strings"); }
+QString stringsTooLarge() { return QStringLiteral("the shared strings are too large"); }
+
+class TStringsHandler : public TPartHandler {
+public:
+    std::vector<QString>* Out = nullptr;
+    qint64 Bytes = 0; // UTF-8 bytes of the texts gathered
+
+    void Restart()
+    {
+        Bytes = 0;
+        Refusal.clear();
+        m_item.Close();
+    }
+
+    void StartElement(const char* name, const char**) override
+    {
+        if (m_item.Open())
+            m_item.Start(name);
+        else if (same(name, "si"))
+            m_item.Begin(Parser->Depth());
+    }
+    void EndElement(const char* name) override
+    {
+        if (!m_item.Open() || !m_item.End(name, Parser->Depth() + 1))
+            return;
+        if (qint64(Out->size()) >= SheetLimits::MaxSharedStrings)
+            return refuse(tooManyStrings());
+        Bytes += qint64(m_item.Bytes().size());
+        Out->push_back(m_item.Take());
+    }
+    void Characters(const char* s, int len) override
+    {
+        if (!m_item.Gathering())
+            return;
+        if (Bytes + qint64(m_item.Bytes().size()) + len > SheetLimits::MaxSharedStringBytes)
+            return refuse(stringsTooLarge());
+        m_item.Bytes().append(s, size_t(len));
+    }
+
+private:
+    TRichText m_item;
+};
+
+// ---- Worksheet rows --------------------------------------------------------------------------------
+
+// A cell as parsed, with its place; a shared string is kept as its index and
+// its text taken on the reader's thread.
+struct TPlacedCell {
+    TSheetCell Cell;
+    int Column = 0; // 1-based
+    int Shared = -1;
+};
+
+// Rows as parsed, the cells of all of them in one array.
+struct TRowBatch {
+    std::vector<int> Rows;      // each row's r, 0 when absent
+    std::vector<uint32_t> Ends; // one past each row's last cell
+    std::vector<TPlacedCell> Cells;
+    void Clear()
+    {
+        Rows.clear();
+        Ends.clear();
+        Cells.clear();
+    }
+};
+
+// A cell's value or inline text longer than this is no spreadsheet's (their
+// own limit is 32,767 characters).
+constexpr size_t MaxCellTextBytes = 1 << 20;
+
+struct TSheetStyle {
+    const QVector<TDateClass>* XfClass = nullptr;
+    bool Date1904 = false;
+    int Columns = 0;      // cells past this column are not kept
+    int SharedCount = 0;  // shared string indexes below this are good
+};
+
+// The worksheet's handler: the head (its dimension) up to <sheetData>, then
+// rows into a batch. Parsing a piece, its wrapper stands for <sheetData>.
+// For the extent, only the places of the cells are followed.
+class TSheetHandler : public TPartHandler {
+public:
+    enum TMode { Rows, HeadOnly, Extent };
+
+    explicit TSheetHandler(const TSheetStyle& style) : m_style(style)
+    {
+        m_slot.assign(size_t(std::max(style.Columns, 0)) + 1, 0);
+        m_slotRow.assign(m_slot.size(), 0);
+    }
+
+    // A whole part (piece false) or a piece inside its wrapper.
+    void Begin(TMode mode, bool piece, TRowBatch* out)
+    {
+        m_mode = mode;
+        Out = out;
+        m_piece = piece;
+        m_state = piece ? InData : BeforeData;
+        m_dataDepth = piece ? 1 : 0;
+        SawData = piece;
+        DataEnded = false;
+        m_inValue = false;
+        m_inline.Close();
+        m_rowCells.clear();
+        Dimension.clear();
+        Refusal.clear();
+    }
+
+    TRowBatch* Out = nullptr;
+    bool SawData = false;
+    bool DataEnded = false;
+    std::string Dimension; // the head's <dimension ref>
+    int LastRow = 0;       // Extent: the used range
+    int LastColumn = 0;
+
+    void StartElement(const char* name, const char** attrs) override
+    {
+        switch (m_state) {
+        case BeforeData:
+            if (same(name, "dimension")) {
+                if (const char* ref = attribute(attrs, "ref"))
+                    Dimension = ref;
+            } else if (same(name, "sheetData")) {
+                m_state = InData;
+                SawData = true;
+                m_dataDepth = Parser->Depth();
+                if (m_mode == HeadOnly)
+                    Parser->Stop();
+            }
+            return;
+        case InData:
+            if (same(name, "row"))
+                startRow(attrs);
+            return;
+        case InRow:
+            if (same(name, "c"))
+                startCell(attrs);
+            return;
+        case InCell:
+            if (m_inValue)
+                return refuse(QStringLiteral("damaged worksheet: element inside a value"));
+            if (m_inline.Open()) {
+                m_inline.Start(name);
+            } else if (same(name, "v")) {
+                m_inValue = m_haveValue = true;
+            } else if (same(name, "is")) {
+                m_inline.Begin(Parser->Depth());
+                m_haveInline = true;
+            }
+            // <f> and extensions: the cached value is what counts.
+            return;
+        case AfterData:
+            return;
+        }
+    }
+
+    void EndElement(const char* name) override
+    {
+        const int depth = Parser->Depth() + 1; // the closing element's own
+        switch (m_state) {
+        case InCell:
+            if (m_inValue)
+                m_inValue = false;
+            else if (m_inline.Open())
+                m_inline.End(name, depth);
+            else if (depth == m_cellDepth)
+                endCell();
+            return;
+        case InRow:
+            if (depth == m_rowDepth)
+                endRow();
+            return;
+        case InData:
+            if (depth == m_dataDepth) {
+                m_state = AfterData;
+                DataEnded = true;
+                if (!m_piece)
+                    Parser->Stop(); // what follows the rows is not read
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    void Characters(const char* s, int len) override
+    {
+        if (m_state != InCell)
+            return;
+        std::string* target = m_inValue ? &m_value : m_inline.Gathering() ? &m_inline.Bytes() : nullptr;
+        if (!target || m_mode == Extent)
+            return;
+        if (target->size() + size_t(len) > MaxCellTextBytes)
+            return refuse(QStringLiteral("a cell's text is too long"));
+        target->append(s, size_t(len));
+    }
+
+private:
+    enum TState { BeforeData, InData, InRow, InCell, AfterData };
+
+    void startRow(const char** attrs)
+    {
+        m_state = InRow;
+        m_rowDepth = Parser->Depth();
+        int r = 0;
+        m_rowAttr = toInt(attribute(attrs, "r"), &r) && r > 0 ? r : 0;
+        m_lastColumn = 0;
+        ++m_rowSerial;
+        m_rowCells.clear();
+        if (m_mode == Extent) {
+            m_extentRow = m_rowAttr > 0 ? m_rowAttr : m_extentRow + 1;
+            if (m_extentRow > SheetLimits::MaxRows)
+                refuse(QStringLiteral("the used range is too large"));
+        }
+    }
+
+    void endRow()
+    {
+        m_state = InData;
+        if (m_mode != Rows)
+            return;
+        Out->Rows.push_back(m_rowAttr);
+        Out->Cells.insert(Out->Cells.end(), std::make_move_iterator(m_rowCells.begin()),
+                          std::make_move_iterator(m_rowCells.end()));
+        Out->Ends.push_back(uint32_t(Out->Cells.size()));
+        m_rowCells.clear();
+    }
+
+    void startCell(const char** attrs)
+    {
+        m_state = InCell;
+        m_cellDepth = Parser->Depth();
+        int ref = 0;
+        m_xf = 0;
+        m_type = 'n';
+        for (const char** a = attrs; *a; a += 2) {
+            const char* n = a[0];
+            if (n[0] == 0 || n[1] != 0)
+                continue;
+            if (n[0] == 'r') {
+                ref = columnOfRef(a[1]);
+            } else if (n[0] == 's') {
+                if (!toInt(a[1], &m_xf))
+                    m_xf = 0;
+            } else if (n[0] == 't') {
+                const char* t = a[1];
+                if (same(t, "inlineStr"))
+                    m_type = 'i';
+                else if (same(t, "str"))
+                    m_type = 'f';
+                else if (t[0] && !t[1])
+                    m_type = t[0];
+                else
+                    m_type = '?';
+            }
+        }
+        m_column = ref > 0 ? ref : m_lastColumn + 1;
+        m_lastColumn = m_column;
+        m_value.clear();
+        m_inline.Close();
+        m_haveValue = m_haveInline = m_inValue = false;
+        if (m_mode == Extent) {
+            LastColumn = std::max(LastColumn, m_column);
+            LastRow = std::max(LastRow, std::max(m_extentRow, 1));
+        }
+    }
+
+    void endCell()
+    {
+        m_state = InRow;
+        if (m_mode != Rows || m_column < 1 || m_column > m_style.Columns)
+            return;
+        // A column met again in the row takes the later cell.
+        TPlacedCell* placed;
+        if (m_slotRow[size_t(m_column)] == m_rowSerial) {
+            placed = &m_rowCells[m_slot[size_t(m_column)]];
+            *placed = TPlacedCell();
+        } else {
+            m_slotRow[size_t(m_column)] = m_rowSerial;
+            m_slot[size_t(m_column)] = uint32_t(m_rowCells.size());
+            placed = &m_rowCells.emplace_back();
+        }
+        placed->Column = m_column;
+        TSheetCell& cell = placed->Cell;
+        const std::string_view value(m_value);
+        if (m_type == 'i' || (m_haveInline && !m_haveValue)) {
+            cell.Kind = TSheetCellKind::Text;
+            cell.String = m_inline.Take();
+        } else if (!m_haveValue) {
+            // A formatted blank.
+        } else if (m_type == 's') {
+            int index = 0;
+            if (toInt(value, &index) && index >= 0 && index < m_style.SharedCount)
+                placed->Shared = index;
+        } else if (m_type == 'f') {
+            cell.Kind = TSheetCellKind::Text;
+            cell.String = QString::fromUtf8(value.data(), qsizetype(value.size()));
+            if (cell.String.contains(u"_x"))
+                cell.String = DecodeOoxmlEscapes(cell.String);
+        } else if (m_type == 'b') {
+            const std::string_view v = trimmed(value.data(), value.size());
+            cell.Kind = TSheetCellKind::Boolean;
+            cell.Number = v == "1" || v == "true" ? 1 : 0;
+        } else if (m_type == 'e') {
+            cell.Kind = TSheetCellKind::Error;
+        } else if (m_type == 'd') {
+            cell = IsoDateCell(value);
+        } else {
+            double number = 0;
+            if (!toDouble(value, &number)) {
+                cell.Kind = TSheetCellKind::Error;
+            } else {
+                const QVector<TDateClass>& classes = *m_style.XfClass;
+                const TDateClass cls =
+                    m_xf >= 0 && m_xf < classes.size() ? classes.at(m_xf) : TDateClass::None;
+                cell = NumberCell(number, cls, m_style.Date1904);
+            }
+        }
+    }
+
+    TSheetStyle m_style;
+    TMode m_mode = Rows;
+    bool m_piece = false;
+    TState m_state = BeforeData;
+    int m_dataDepth = 0, m_rowDepth = 0, m_cellDepth = 0;
+    int m_rowAttr = 0;
+    int m_extentRow = 0;
+    int m_lastColumn = 0;
+    int m_column = 0;
+    int m_xf = 0;
+    char m_type = 'n';
+    bool m_inValue = false, m_haveValue = false, m_haveInline = false;
+    std::string m_value;
+    TRichText m_inline;
+    std::vector<TPlacedCell> m_rowCells;
+    // Per column: where in m_rowCells the current row keeps it, if m_slotRow says this row.
+    std::vector<uint32_t> m_slot;
+    std::vector<uint32_t> m_slotRow;
+    uint32_t m_rowSerial = 0;
+};
 
 // ---- Parsing a part on several threads -----------------------------------------------------------
 //
-// Tokenizing the XML is nearly all of the reading time. One thread inflates a
-// part and cuts it into pieces at item ends ("</row>" or "</si>", whatever the
-// prefix); each piece is parsed on a worker thread by its own
-// QXmlStreamReader, and the items come back to the reader in their order. At
-// most a few pieces are ahead of the reader, so memory does not grow with the
-// part. Anything the cutting cannot handle (a piece that does not parse, no
-// start found) makes the pipeline give up, and the reader reads the part again
-// by itself, which then also reports a real damage.
-
-struct TParsedRow {
-    int Row = 0; // the r attribute, 0 when absent
-    QVector<TSheetCell> Cells;
-};
+// Parsing is nearly all of the reading time. One thread inflates a part and
+// cuts it into pieces at item ends ("</row>" or "</si>", whatever the prefix);
+// each piece is parsed on a worker thread by its own expat parser, and the
+// results come back to the reader in their order. Only a few pieces, and a
+// bounded number of bytes, are ahead of the reader, so memory does not grow
+// with the part. Anything the cutting cannot handle (a piece that does not
+// parse, no start found, an item too long to cut) makes the pipeline give up,
+// and the reader reads the part again by itself, which then also reports a
+// real damage.
 
 bool isNameChar(char c)
 {
@@ -166,64 +687,62 @@ qsizetype findClose(const QByteArray& data, const QByteArray& nameGt, qsizetype 
     return -1;
 }
 
-// The end (one past ">") of the last "</...name>" in data; -1 when none.
-qsizetype lastCloseEnd(const QByteArray& data, const QByteArray& nameGt)
+// The end (one past ">") of the last "</...name>" in data that starts at or
+// after from; -1 when none.
+qsizetype lastCloseEnd(const QByteArray& data, const QByteArray& nameGt, qsizetype from)
 {
     const qsizetype n = nameGt.size();
-    for (qsizetype p = data.lastIndexOf(nameGt); p >= 0; p = p > 0 ? data.lastIndexOf(nameGt, p - 1) : -1)
+    for (qsizetype p = data.lastIndexOf(nameGt); p >= from; p = p > 0 ? data.lastIndexOf(nameGt, p - 1) : -1)
         if (closesAt(data, p))
             return p + n;
     return -1;
 }
 
-// A comment to open each piece with: QXmlStreamReader (Qt 6.4) reallocates
-// its text buffer for every token while that buffer holds just its first 256
-// characters; one longer text at the start gives it room for the whole piece.
-const QByteArray& roomForText()
-{
-    static const QByteArray comment = "<!--" + QByteArray(300, ' ') + "-->";
-    return comment;
-}
-
 // Whether a part's beginning, up to a start tag (of that local name, when one
 // is given), parses as in the part's own read, in UTF-8 (the pieces are cut
 // by bytes) and without a document type (its entities and attribute defaults
-// would not reach the pieces). That read checks prefixes against their
-// declarations (QXmlStreamReader::setDevice turns namespace processing on),
-// so the pieces are parsed so too; *scope gets the declarations in force at
-// the tag, as attributes for a piece's wrapper.
-bool headParses(const QByteArray& head, QStringView name, QByteArray* scope)
+// would not reach the pieces). *scope gets the namespace declarations in
+// force at the tag, as attributes for a piece's wrapper.
+bool headParses(const QByteArray& head, const char* name, QByteArray* scope)
 {
-    QXmlStreamReader xml;
-    xml.addData(head);
-    std::vector<QXmlStreamNamespaceDeclarations> open;
-    for (;;) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument
-            || token == QXmlStreamReader::DTD)
-            return false;
-        if (token == QXmlStreamReader::EndElement && !open.empty())
-            open.pop_back();
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        open.push_back(xml.namespaceDeclarations());
-        if (name.isEmpty() || TZipXmlStream::LocalName(xml.qualifiedName()) == name)
-            break;
-    }
-    const QStringView encoding = xml.documentEncoding();
-    if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
+    struct TLast : TSaxHandler {
+        std::string Name;
+        std::vector<std::pair<std::string, std::string>> Declared; // prefix ("" default), namespace
+        void StartElement(const char* n, const char**) override { Name = n; }
+        void EndElement(const char*) override {}
+        void StartNamespace(const char* prefix, const char* uri) override
+        {
+            Declared.emplace_back(prefix ? prefix : "", uri);
+        }
+        void EndNamespace(const char* prefix) override
+        {
+            const std::string p = prefix ? prefix : "";
+            for (auto it = Declared.rbegin(); it != Declared.rend(); ++it)
+                if (it->first == p) {
+                    Declared.erase(std::next(it).base());
+                    break;
+                }
+        }
+    } last;
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return false;
+    TSaxParser parser;
+    parser.Reset(&last);
+    if (!parser.Feed(head.constData(), head.size(), false) || parser.SawDoctype())
+        return false;
+    if (name && last.Name != name)
         return false;
     if (scope) {
-        std::map<QString, QString> inForce; // the inner declaration of a prefix wins
-        for (const QXmlStreamNamespaceDeclarations& declarations : open)
-            for (const QXmlStreamNamespaceDeclaration& d : declarations)
-                inForce[d.prefix().toString()] = d.namespaceUri().toString();
+        std::map<std::string, std::string> inForce; // the inner declaration of a prefix wins
+        for (const auto& [prefix, uri] : last.Declared)
+            inForce[prefix] = uri;
         scope->clear();
         for (const auto& [prefix, uri] : inForce)
-            *scope += (prefix.isEmpty() ? QByteArray(" xmlns") : " xmlns:" + prefix.toUtf8()) + "=\""
-                + uri.toHtmlEscaped().toUtf8() + '"';
+            *scope += (prefix.empty() ? QByteArray(" xmlns") : " xmlns:" + QByteArray::fromStdString(prefix)) + "=\""
+                + QString::fromStdString(uri).toHtmlEscaped().toUtf8() + '"';
     }
-    return true;
+    const std::string& encoding = parser.Encoding();
+    return encoding.empty() || strcasecmp(encoding.c_str(), "UTF-8") == 0;
 }
 
 // Where the items of a part lie and how a piece of them is made parseable.
@@ -237,12 +756,13 @@ public:
     virtual TStart Start(const QByteArray& first, bool atEnd, qsizetype* start) = 0;
     // Makes the rest after the last cut the last piece; false to give up.
     virtual bool Finish(QByteArray* rest) const = 0;
-    // The bytes a worker parses for a piece; called on the workers.
-    virtual QByteArray Wrap(const QByteArray& piece, bool last) const = 0;
+    // The bytes parsed before and after a piece.
+    virtual const QByteArray& Before() const = 0;
+    virtual const QByteArray& After(bool last) const = 0;
 };
 
 // The rows of a worksheet: the content of <sheetData>, each piece parsed as
-// "<d>" + piece + "</d>", the <d> declaring the prefixes in force there.
+// "<d>" + piece + "</d>".
 class TRowCut : public TPartCut {
 public:
     TStart Start(const QByteArray& pending, bool atEnd, qsizetype* start) override
@@ -256,7 +776,7 @@ public:
             const char next = pending[after];
             const bool opens =
                 (q >= 1 && pending[q - 1] == '<') || (q >= 1 && pending[q - 1] == ':' && !closesAt(pending, q));
-            if (opens && (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n')) {
+            if (opens && (next == '>' || next == '/' || isBlank(next))) {
                 p = q;
                 break;
             }
@@ -265,7 +785,7 @@ public:
         if (gt < 0)
             return atEnd ? GiveUp : More;
         QByteArray scope;
-        if (!headParses(pending.left(gt + 1), u"sheetData", &scope))
+        if (!headParses(pending.left(gt + 1), "sheetData", &scope))
             return GiveUp;
         m_open = "<d" + scope + '>';
         if (pending[gt - 1] == '/')
@@ -282,13 +802,12 @@ public:
         rest->truncate(end);
         return true;
     }
-    QByteArray Wrap(const QByteArray& piece, bool) const override
-    {
-        return m_open + piece + QByteArrayLiteral("</d>");
-    }
+    const QByteArray& Before() const override { return m_open; }
+    const QByteArray& After(bool) const override { return m_close; }
 
 private:
-    QByteArray m_open;
+    QByteArray m_open = "<d>";
+    QByteArray m_close = "</d>";
 };
 
 // The items of a shared-strings part: everything inside its root element.
@@ -303,7 +822,7 @@ public:
         qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
         const TStart more = atEnd ? GiveUp : More;
         for (;;) {
-            while (i < n && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+            while (i < n && isBlank(data[i]))
                 ++i;
             if (i + 4 > n)
                 return more;
@@ -347,34 +866,40 @@ public:
             return GiveUp; // nothing to gain, or a root the pieces would not see as an item
         m_head = data.left(gt + 1);
         m_close = "</" + name + ">";
-        if (!headParses(m_head, QStringView(), nullptr))
+        if (!headParses(m_head, nullptr, nullptr))
             return GiveUp;
         *start = gt + 1;
         return Items;
     }
     bool Finish(QByteArray*) const override { return true; }
-    QByteArray Wrap(const QByteArray& piece, bool last) const override
-    {
-        return last ? m_head + roomForText() + piece : m_head + roomForText() + piece + m_close;
-    }
+    const QByteArray& Before() const override { return m_head; }
+    const QByteArray& After(bool last) const override { return last ? m_none : m_close; }
 
 private:
     QByteArray m_head;
     QByteArray m_close;
+    QByteArray m_none;
 };
 
-// The items of one piece, in order, from the stream over its wrapped bytes;
-// false when the piece does not parse.
-template <class TItem>
-using TPieceParser = std::function<bool(TZipXmlStream&, std::vector<TItem>&)>;
+// Parses one piece into a result; each thread has its own.
+template <class TResult>
+class TPieceParser {
+public:
+    virtual ~TPieceParser() = default;
+    // false when the piece does not parse.
+    virtual bool Parse(const TPartCut& cut, const QByteArray& piece, bool last, TResult& out) = 0;
+};
 
-template <class TItem>
+template <class TResult>
+using TPieceParserFactory = std::function<std::unique_ptr<TPieceParser<TResult>>()>;
+
+template <class TResult>
 class TPiecePipeline {
 public:
     TPiecePipeline(TZipPackage& zip, const QString& part, qint64 limit, const QByteArray& itemName,
-                   std::unique_ptr<TPartCut> cut, TPieceParser<TItem> parse, int workers)
+                   std::unique_ptr<TPartCut> cut, TPieceParserFactory<TResult> factory, int workers)
         : m_zip(zip), m_part(part), m_limit(limit), m_itemGt(itemName + '>'), m_cut(std::move(cut)),
-          m_parse(std::move(parse))
+          m_factory(std::move(factory)), m_own(m_factory())
     {
         m_maxAhead = 2 * workers + 2;
         m_splitter = std::thread([this] { split(); });
@@ -393,56 +918,49 @@ public:
             t.join();
     }
 
-    // The next item; false when the pipeline gave up. *end after the last item.
-    bool Next(TItem& item, bool* end)
+    // The next piece's result; false when the pipeline gave up. *end after the last piece.
+    bool Next(TResult& result, bool* end)
     {
         *end = false;
-        for (;;) {
-            if (m_current && m_index < m_current->Items.size()) {
-                item = std::move(m_current->Items[m_index++]);
-                return true;
-            }
-            if (m_current) {
-                const bool last = m_current->Last;
-                m_current.reset();
-                if (last) {
-                    *end = true;
-                    return true;
-                }
-            }
-            std::unique_lock<std::mutex> lock(m_mutex);
-            // Rather than wait, the reader parses a waiting piece itself.
-            while (!m_failed && m_results.count(m_next) == 0) {
-                if (m_jobs.empty()) {
-                    m_changed.wait(lock);
-                    continue;
-                }
-                TJob job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-                lock.unlock();
-                parse(job, m_ownStream);
-                lock.lock();
-            }
-            if (m_failed)
-                return false;
-            auto it = m_results.find(m_next);
-            m_current = std::make_unique<TChunk>(std::move(it->second));
-            m_results.erase(it);
-            ++m_next;
-            m_index = 0;
-            lock.unlock();
-            m_changed.notify_all();
-            if (m_current->Failed) {
-                std::lock_guard<std::mutex> again(m_mutex);
-                m_failed = true;
-                return false;
-            }
+        if (m_sawLast) {
+            *end = true;
+            return true;
         }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // Rather than wait, the reader parses a waiting piece itself.
+        while (!m_failed && m_results.count(m_next) == 0) {
+            if (m_jobs.empty()) {
+                m_changed.wait(lock);
+                continue;
+            }
+            TJob job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            parse(job, *m_own);
+            lock.lock();
+        }
+        if (m_failed)
+            return false;
+        auto it = m_results.find(m_next);
+        TChunk chunk = std::move(it->second);
+        m_results.erase(it);
+        ++m_next;
+        m_bytesAhead -= chunk.Bytes;
+        if (chunk.Failed)
+            m_failed = true;
+        lock.unlock();
+        m_changed.notify_all();
+        if (chunk.Failed)
+            return false;
+        result = std::move(chunk.Result);
+        m_sawLast = chunk.Last;
+        return true;
     }
 
 private:
     struct TChunk {
-        std::vector<TItem> Items;
+        TResult Result;
+        qsizetype Bytes = 0;
         bool Failed = false;
         bool Last = false;
     };
@@ -457,15 +975,24 @@ private:
 #else
     static constexpr qsizetype PieceBytes = 256 * 1024;
 #endif
-    static constexpr qsizetype MaxPendingBytes = 64 * 1024 * 1024;
+    // An item longer than this is not cut around: the part is read alone.
+    static constexpr qsizetype MaxPendingBytes = 4 * 1024 * 1024;
+    // Bytes of pieces made and not yet taken by the reader.
+    static constexpr qsizetype MaxBytesAhead = 8 * 1024 * 1024;
+    // How far back a close tag may start in bytes already searched.
+    static constexpr qsizetype CloseOverlap = 256;
 
     bool push(TJob job)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_stop || m_failed || m_produced - m_next < m_maxAhead; });
+        m_changed.wait(lock, [this] {
+            return m_stop || m_failed
+                || (m_produced - m_next < m_maxAhead && (m_bytesAhead == 0 || m_bytesAhead < MaxBytesAhead));
+        });
         if (m_stop || m_failed)
             return false;
         ++m_produced;
+        m_bytesAhead += job.Bytes.size();
         m_jobs.push_back(std::move(job));
         lock.unlock();
         m_changed.notify_all();
@@ -490,6 +1017,7 @@ private:
         QByteArray buffer(64 * 1024, Qt::Uninitialized);
         bool started = false;
         int seq = 0;
+        qsizetype searched = 0; // pending holds no item end that starts before this
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -526,15 +1054,18 @@ private:
                 return;
             }
             while (pending.size() >= PieceBytes) {
-                const qsizetype cut = lastCloseEnd(pending, m_itemGt);
+                const qsizetype cut = lastCloseEnd(pending, m_itemGt, searched);
                 if (cut <= 0) {
                     if (pending.size() > MaxPendingBytes)
                         return fail();
+                    searched = std::max<qsizetype>(0, pending.size() - CloseOverlap);
                     break;
                 }
                 if (!push(TJob{seq++, pending.left(cut), false}))
                     return;
                 pending.remove(0, cut);
+                // What is left follows the last item end: none starts in it.
+                searched = std::max<qsizetype>(0, pending.size() - CloseOverlap);
                 if (cut < PieceBytes)
                     break;
             }
@@ -543,7 +1074,7 @@ private:
 
     void work()
     {
-        TZipXmlStream stream(m_zip); // over bytes only: the package is not touched
+        std::unique_ptr<TPieceParser<TResult>> parser = m_factory();
         for (;;) {
             TJob job;
             {
@@ -554,16 +1085,16 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
-            parse(job, stream);
+            parse(job, *parser);
         }
     }
 
-    void parse(const TJob& job, TZipXmlStream& stream)
+    void parse(const TJob& job, TPieceParser<TResult>& parser)
     {
         TChunk chunk;
         chunk.Last = job.Last;
-        stream.OpenBytes(m_cut->Wrap(job.Bytes, job.Last));
-        chunk.Failed = !m_parse(stream, chunk.Items);
+        chunk.Bytes = job.Bytes.size();
+        chunk.Failed = !parser.Parse(*m_cut, job.Bytes, job.Last, chunk.Result);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_results.emplace(job.Seq, std::move(chunk));
@@ -576,7 +1107,8 @@ private:
     qint64 m_limit;
     QByteArray m_itemGt;
     std::unique_ptr<TPartCut> m_cut;
-    TPieceParser<TItem> m_parse;
+    TPieceParserFactory<TResult> m_factory;
+    std::unique_ptr<TPieceParser<TResult>> m_own; // the reader's own, for the pieces it parses
     int m_maxAhead = 4;
     std::thread m_splitter;
     std::vector<std::thread> m_workers;
@@ -586,39 +1118,60 @@ private:
     std::map<int, TChunk> m_results;
     int m_produced = 0;
     int m_next = 0; // the piece the reader takes next
+    qsizetype m_bytesAhead = 0;
     bool m_stop = false;
     bool m_failed = false;
-    // The reader's own: the piece it is taking items from, its stream for the pieces it parses.
-    std::unique_ptr<TChunk> m_current;
-    TZipXmlStream m_ownStream{m_zip};
-    size_t m_index = 0;
+    bool m_sawLast = false;
 };
 
-using TRowPipeline = TPiecePipeline<TParsedRow>;
-
-// The shared strings of one piece.
-bool parseStringPiece(TZipXmlStream& stream, std::vector<QString>& strings)
+// Parses the bytes before a piece, the piece and the bytes after it as one document.
+bool feedPiece(TSaxParser& parser, const TPartCut& cut, const QByteArray& piece, bool last)
 {
-    stream.Xml().setNamespaceProcessing(true); // see headParses
-    bool root = true;
-    for (;;) {
-        const auto token = stream.Next();
-        if (token == QXmlStreamReader::EndDocument)
-            return true;
-        if (token == QXmlStreamReader::Invalid)
-            return false;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        if (root) {
-            root = false; // the part's root, from the head
-        } else if (stream.Name() == u"si") {
-            QString text;
-            if (!ReadRichText(stream, &text))
-                return false;
-            strings.push_back(std::move(text));
-        }
-    }
+    const QByteArray& before = cut.Before();
+    const QByteArray& after = cut.After(last);
+    return parser.Feed(before.constData(), before.size(), false) && parser.Feed(piece.constData(), piece.size(), false)
+        && parser.Feed(after.constData(), after.size(), true);
 }
+
+class TRowPieceParser : public TPieceParser<TRowBatch> {
+public:
+    explicit TRowPieceParser(const TSheetStyle& style) : m_handler(style) { m_handler.Parser = &m_parser; }
+    bool Parse(const TPartCut& cut, const QByteArray& piece, bool last, TRowBatch& out) override
+    {
+        m_parser.Reset(&m_handler);
+        m_handler.Begin(TSheetHandler::Rows, true, &out);
+        return feedPiece(m_parser, cut, piece, last) && m_handler.Refusal.isEmpty();
+    }
+
+private:
+    TSaxParser m_parser;
+    TSheetHandler m_handler;
+};
+
+struct TStringBatch {
+    std::vector<QString> Items;
+    qint64 Bytes = 0;
+};
+
+class TStringPieceParser : public TPieceParser<TStringBatch> {
+public:
+    TStringPieceParser() { m_handler.Parser = &m_parser; }
+    bool Parse(const TPartCut& cut, const QByteArray& piece, bool last, TStringBatch& out) override
+    {
+        m_parser.Reset(&m_handler);
+        m_handler.Out = &out.Items;
+        m_handler.Restart();
+        const bool ok = feedPiece(m_parser, cut, piece, last) && m_handler.Refusal.isEmpty();
+        out.Bytes = m_handler.Bytes;
+        return ok;
+    }
+
+private:
+    TSaxParser m_parser;
+    TStringsHandler m_handler;
+};
+
+using TRowPipeline = TPiecePipeline<TRowBatch>;
 
 std::atomic<int> workersWanted{-1};
 
@@ -636,7 +1189,6 @@ int rowWorkers()
 
 class TXlsxSheetReader : public TSheetReader {
 public:
-    TXlsxSheetReader() : m_stream(m_zip) {}
     bool Open(const QString& path, QString* reason);
 
 protected:
@@ -650,32 +1202,37 @@ private:
     bool readStringsInPieces(const QString& part, int workers);
     bool findExtent(QString* reason);
     bool toSheetData(QString* reason);
-    bool fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason);
-    bool parseNextRow(QString* reason);
     bool startSequential(QString* reason);
-    int parseRow(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* rowAttr, QString& value,
-                 QString* reason) const;
-    bool parseCell(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* lastColumn, QString& value,
-                   QString* reason) const;
+    bool fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason);
+    bool nextRow(QString* reason);
+    bool nextBatch(QString* reason);
+    TSheetStyle style(int columns) const
+    {
+        return TSheetStyle{&m_xfClass, m_date1904, columns, int(m_strings.size())};
+    }
 
     TZipPackage m_zip;
-    TZipXmlStream m_stream;
     QString m_sheetPart;
     bool m_date1904 = false;
     QVector<TDateClass> m_xfClass;
-    QVector<QString> m_strings;
+    std::vector<QString> m_strings;
     int m_lastRow = 0;
     int m_lastColumn = 0;
 
-    // Streaming state: the next <row> parsed ahead of its turn.
-    QVector<TSheetCell> m_pending;
+    // Streaming: the batch of rows being handed out and the row next in turn.
+    TRowBatch m_batch;
+    size_t m_batchRow = 0;
+    bool m_havePending = false; // m_batch's row m_batchRow - 1 waits for its turn
     int m_pendingRow = 0;
-    bool m_havePending = false;
     bool m_streamDone = false;
     int m_previousRow = 0;
-    QString m_value; // a cell's value text, its buffer kept from cell to cell
     std::unique_ptr<TRowPipeline> m_pipeline;
     bool m_pipelineGaveUp = false;
+    // Reading alone: the parser over the streamed part.
+    std::unique_ptr<TSaxParser> m_parser;
+    std::unique_ptr<TSheetHandler> m_handler;
+    bool m_partEnded = false;
+    QString m_failureAfterBatch; // damage met after the rows of the batch being handed out
 };
 
 bool TXlsxSheetReader::Open(const QString& path, QString* reason)
@@ -703,8 +1260,8 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
         return false;
 
     const QString dir = partDir(workbookPart);
-    const QString relsPart =
-        (dir.isEmpty() ? QString() : dir + u'/') + QStringLiteral("_rels/") + workbookPart.mid(dir.isEmpty() ? 0 : dir.size() + 1) + QStringLiteral(".rels");
+    const QString relsPart = (dir.isEmpty() ? QString() : dir + u'/') + QStringLiteral("_rels/")
+        + workbookPart.mid(dir.isEmpty() ? 0 : dir.size() + 1) + QStringLiteral(".rels");
     QHash<QString, TRelation> byId;
     QList<TRelation> ordered;
     if (!readRelations(m_zip, relsPart, dir, &byId, &ordered, reason))
@@ -721,26 +1278,25 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
         *reason = QStringLiteral("no worksheet in the workbook");
         return false;
     }
+    bool haveStyles = false, haveStrings = false;
     for (const TRelation& relation : ordered) {
-        if (typeIs(relation.Type, u"styles") && m_xfClass.isEmpty()) {
+        if (typeIs(relation.Type, u"styles") && !haveStyles) {
+            haveStyles = true;
             if (!readStyles(relation.Target, reason))
                 return false;
-        } else if (typeIs(relation.Type, u"sharedStrings") && m_strings.isEmpty()) {
+        } else if (typeIs(relation.Type, u"sharedStrings") && !haveStrings) {
+            haveStrings = true;
             const int workers = rowWorkers();
             if (workers > 0 && readStringsInPieces(relation.Target, workers))
                 continue;
             m_strings.clear();
+            m_strings.shrink_to_fit();
             if (!readSharedStrings(relation.Target, reason))
                 return false;
         }
     }
     if (!findExtent(reason))
         return false;
-    if (m_lastColumn > SheetLimits::MaxColumns || m_lastRow > SheetLimits::MaxRows
-        || qint64(m_lastColumn) * m_lastRow > SheetLimits::MaxCells) {
-        *reason = QStringLiteral("the used range is too large");
-        return false;
-    }
     m_rowCount = m_lastRow > 1 ? m_lastRow - 1 : 0;
     QVector<TSheetCell> header(m_lastColumn);
     if (!toSheetData(reason) || !fetchRow(1, header, reason))
@@ -751,243 +1307,143 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
 
 bool TXlsxSheetReader::readWorkbook(const QString& part, QList<QPair<QString, QString>>* sheets, QString* reason)
 {
-    QByteArray data;
-    if (!m_zip.ReadPart(part, SheetLimits::MaxSmallPartBytes, &data, reason))
+    TWorkbookHandler handler;
+    handler.Sheets = sheets;
+    if (!parsePart(m_zip, part, SheetLimits::MaxSmallPartBytes, handler, QStringLiteral("damaged workbook part: "),
+                   reason))
         return false;
-    QXmlStreamReader xml(data);
-    bool root = true;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = xml.name();
-        if (root) {
-            if (name != u"workbook") {
-                *reason = QStringLiteral("the office document is no workbook");
-                return false;
-            }
-            root = false;
-        } else if (name == u"workbookPr") {
-            const QStringView v = xml.attributes().value(QLatin1String("date1904"));
-            m_date1904 = v == u"1" || v == u"true";
-        } else if (name == u"sheet") {
-            QString id;
-            for (const QXmlStreamAttribute& a : xml.attributes())
-                if (a.name() == u"id" && a.namespaceUri().endsWith(u"relationships"))
-                    id = a.value().toString();
-            sheets->append(qMakePair(xml.attributes().value(QLatin1String("name")).toString(), id));
-        }
-    }
-    if (xml.hasError() || root) {
-        *reason = QStringLiteral("damaged workbook part: ") + xml.errorString();
+    if (handler.Root) {
+        *reason = QStringLiteral("damaged workbook part: no root element");
         return false;
     }
+    m_date1904 = handler.Date1904;
     return true;
 }
 
 bool TXlsxSheetReader::readStyles(const QString& part, QString* reason)
 {
-    QByteArray data;
-    if (!m_zip.ReadPart(part, SheetLimits::MaxSmallPartBytes, &data, reason))
+    TStylesHandler handler;
+    if (!parsePart(m_zip, part, SheetLimits::MaxSmallPartBytes, handler, QStringLiteral("damaged styles part: "),
+                   reason))
         return false;
-    QHash<int, QString> codes;
-    QVector<int> xfFormats;
-    bool inCellXfs = false;
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs")
-            inCellXfs = false;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = xml.name();
-        if (name == u"numFmt") {
-            bool ok = false;
-            const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt(&ok);
-            if (ok && codes.size() < SheetLimits::MaxStyles)
-                codes.insert(id, xml.attributes().value(QLatin1String("formatCode")).toString());
-        } else if (name == u"cellXfs") {
-            inCellXfs = true;
-        } else if (name == u"xf" && inCellXfs) {
-            if (xfFormats.size() >= SheetLimits::MaxStyles) {
-                *reason = QStringLiteral("too many cell formats");
-                return false;
-            }
-            xfFormats.append(xml.attributes().value(QLatin1String("numFmtId")).toInt());
-        }
-    }
-    if (xml.hasError()) {
-        *reason = QStringLiteral("damaged styles part: ") + xml.errorString();
-        return false;
-    }
-    m_xfClass.reserve(xfFormats.size());
-    for (int id : xfFormats) {
-        const auto it = codes.constFind(id);
-        m_xfClass.append(it != codes.constEnd() ? ClassifyFormatCode(*it) : ClassifyBuiltInFormat(id));
+    m_xfClass.reserve(handler.XfFormats.size());
+    for (int id : handler.XfFormats) {
+        const auto it = handler.Codes.constFind(id);
+        m_xfClass.append(it != handler.Codes.constEnd() ? ClassifyFormatCode(*it) : ClassifyBuiltInFormat(id));
     }
     return true;
 }
 
 bool TXlsxSheetReader::readSharedStrings(const QString& part, QString* reason)
 {
-    TZipXmlStream stream(m_zip);
-    if (!stream.Open(part, SheetLimits::MaxStringsXmlBytes, reason))
-        return false;
-    for (;;) {
-        const auto token = stream.Next();
-        if (token == QXmlStreamReader::EndDocument)
-            return true;
-        if (token == QXmlStreamReader::Invalid) {
-            *reason = QStringLiteral("damaged shared strings: ") + stream.Failure();
-            return false;
-        }
-        if (token == QXmlStreamReader::StartElement && stream.Name() == u"si") {
-            if (m_strings.size() >= SheetLimits::MaxSharedStrings) {
-                *reason = QStringLiteral("too many shared strings");
-                return false;
-            }
-            QString text;
-            if (!ReadRichText(stream, &text)) {
-                *reason = QStringLiteral("damaged shared strings: ") + stream.Failure();
-                return false;
-            }
-            m_strings.append(text);
-        }
-    }
+    TStringsHandler handler;
+    handler.Out = &m_strings;
+    return parsePart(m_zip, part, SheetLimits::MaxStringsXmlBytes, handler, QStringLiteral("damaged shared strings: "),
+                     reason);
 }
 
 // The shared strings parsed on worker threads; false when the pieces gave up,
 // and the part is then to be read alone from the top.
 bool TXlsxSheetReader::readStringsInPieces(const QString& part, int workers)
 {
-    TPiecePipeline<QString> pipeline(m_zip, part, SheetLimits::MaxStringsXmlBytes, QByteArrayLiteral("si"),
-                                     std::make_unique<TStringCut>(), parseStringPiece, workers);
-    QString text;
+    TPiecePipeline<TStringBatch> pipeline(
+        m_zip, part, SheetLimits::MaxStringsXmlBytes, QByteArrayLiteral("si"), std::make_unique<TStringCut>(),
+        [] { return std::make_unique<TStringPieceParser>(); }, workers);
+    TStringBatch batch;
+    qint64 bytes = 0;
     bool end = false;
-    while (pipeline.Next(text, &end)) {
+    while (pipeline.Next(batch, &end)) {
         if (end)
             return true;
-        if (m_strings.size() >= SheetLimits::MaxSharedStrings)
+        bytes += batch.Bytes;
+        if (qint64(m_strings.size() + batch.Items.size()) > SheetLimits::MaxSharedStrings
+            || bytes > SheetLimits::MaxSharedStringBytes)
             return false; // refused by the single read, with its reason
-        m_strings.append(std::move(text));
+        m_strings.insert(m_strings.end(), std::make_move_iterator(batch.Items.begin()),
+                         std::make_move_iterator(batch.Items.end()));
+        batch.Items.clear();
     }
     return false;
 }
 
 // The last row and column of the used range: the sheet's dimension when it
-// spans more than one cell, else found by one pass over the rows (some
-// writers leave "A1" whatever the sheet holds).
+// spans more than one cell and fits the limits, else found by one pass over
+// the rows (some writers leave "A1" whatever the sheet holds, others claim
+// the whole sheet, "A1:XFD1048576").
 bool TXlsxSheetReader::findExtent(QString* reason)
 {
-    if (!m_stream.Open(m_sheetPart, SheetLimits::MaxSheetXmlBytes, reason))
+    auto tooLarge = [&] {
+        return m_lastColumn > SheetLimits::MaxColumns || m_lastRow > SheetLimits::MaxRows
+            || qint64(m_lastColumn) * m_lastRow > SheetLimits::MaxCells;
+    };
+    TSheetHandler head(style(0));
+    head.Begin(TSheetHandler::HeadOnly, false, nullptr);
+    if (!parsePart(m_zip, m_sheetPart, SheetLimits::MaxSheetXmlBytes, head, QStringLiteral("damaged worksheet: "),
+                   reason))
         return false;
-    for (;;) {
-        const auto token = m_stream.Next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
-            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
-            return false;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = m_stream.Name();
-        if (name == u"dimension") {
-            const QStringView ref = m_stream.Xml().attributes().value(QLatin1String("ref"));
-            const qsizetype colon = ref.indexOf(u':');
-            int c = 0, r = 0;
-            if (colon > 0 && parseRef(ref.mid(colon + 1), &c, &r)) {
-                m_lastColumn = c;
-                m_lastRow = r;
-                return true;
-            }
-        } else if (name == u"sheetData") {
-            break;
-        }
+    if (!head.SawData) {
+        *reason = QStringLiteral("damaged worksheet: no sheet data");
+        return false;
     }
-    int row = 0;
-    int column = 0;
-    for (;;) {
-        const auto token = m_stream.Next();
-        if (token == QXmlStreamReader::Invalid) {
-            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
-            return false;
-        }
-        if (token == QXmlStreamReader::EndDocument
-            || (token == QXmlStreamReader::EndElement && m_stream.Name() == u"sheetData"))
+    const std::string& ref = head.Dimension;
+    const size_t colon = ref.find(':');
+    int c = 0, r = 0;
+    if (colon != std::string::npos && colon > 0 && parseRef(std::string_view(ref).substr(colon + 1), &c, &r)) {
+        m_lastColumn = c;
+        m_lastRow = r;
+        if (!tooLarge())
             return true;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = m_stream.Name();
-        if (name == u"row") {
-            bool ok = false;
-            const int r = m_stream.Xml().attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok && r > 0 ? r : row + 1;
-            column = 0;
-            if (row > SheetLimits::MaxRows) {
-                *reason = QStringLiteral("the used range is too large");
-                return false;
-            }
-        } else if (name == u"c") {
-            const int c = columnOfRef(m_stream.Xml().attributes().value(QLatin1String("r")));
-            column = c > 0 ? c : column + 1;
-            m_lastColumn = std::max(m_lastColumn, column);
-            m_lastRow = std::max(m_lastRow, std::max(row, 1));
-        }
     }
+    TSheetHandler extent(style(SheetLimits::MaxColumns));
+    extent.Begin(TSheetHandler::Extent, false, nullptr);
+    if (!parsePart(m_zip, m_sheetPart, SheetLimits::MaxSheetXmlBytes, extent, QStringLiteral("damaged worksheet: "),
+                   reason))
+        return false;
+    m_lastRow = extent.LastRow;
+    m_lastColumn = extent.LastColumn;
+    if (tooLarge()) {
+        *reason = QStringLiteral("the used range is too large");
+        return false;
+    }
+    return true;
 }
 
 bool TXlsxSheetReader::toSheetData(QString* reason)
 {
     m_pipeline.reset();
-    const int workers = m_pipelineGaveUp ? 0 : rowWorkers();
-    if (workers == 0)
-        return startSequential(reason);
+    m_parser.reset();
+    m_handler.reset();
+    m_batch.Clear();
+    m_batchRow = 0;
     m_havePending = false;
     m_streamDone = false;
     m_previousRow = 0;
-    m_pending.fill(TSheetCell(), m_lastColumn);
-    const int columns = m_lastColumn;
+    const int workers = m_pipelineGaveUp ? 0 : rowWorkers();
+    if (workers == 0)
+        return startSequential(reason);
+    const TSheetStyle rowStyle = style(m_lastColumn);
     m_pipeline = std::make_unique<TRowPipeline>(
         m_zip, m_sheetPart, SheetLimits::MaxSheetXmlBytes, QByteArrayLiteral("row"), std::make_unique<TRowCut>(),
-        [this, columns](TZipXmlStream& stream, std::vector<TParsedRow>& rows) {
-            stream.Xml().setNamespaceProcessing(true); // see headParses
-            QString value, why;
-            for (;;) {
-                TParsedRow row;
-                row.Cells.resize(columns);
-                const int got = parseRow(stream, row.Cells, &row.Row, value, &why);
-                if (got <= 0)
-                    return got == 0;
-                rows.push_back(std::move(row));
-            }
-        },
-        workers);
+        [rowStyle] { return std::make_unique<TRowPieceParser>(rowStyle); }, workers);
     return true;
 }
 
 bool TXlsxSheetReader::startSequential(QString* reason)
 {
-    m_havePending = false;
-    m_streamDone = false;
-    m_previousRow = 0;
-    m_pending.fill(TSheetCell(), m_lastColumn);
-    if (!m_stream.Open(m_sheetPart, SheetLimits::MaxSheetXmlBytes, reason))
-        return false;
-    for (;;) {
-        const auto token = m_stream.Next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
-            *reason = QStringLiteral("damaged worksheet: ") + m_stream.Failure();
-            return false;
-        }
-        if (token == QXmlStreamReader::StartElement && m_stream.Name() == u"sheetData")
-            return true;
-    }
+    m_parser = std::make_unique<TSaxParser>();
+    m_handler = std::make_unique<TSheetHandler>(style(m_lastColumn));
+    m_handler->Parser = m_parser.get();
+    m_parser->Reset(m_handler.get());
+    m_handler->Begin(TSheetHandler::Rows, false, &m_batch);
+    m_partEnded = false;
+    m_failureAfterBatch.clear();
+    return m_zip.OpenStream(m_sheetPart, SheetLimits::MaxSheetXmlBytes, reason);
 }
 
 bool TXlsxSheetReader::Rewind()
 {
     QVector<TSheetCell> header(m_lastColumn);
-    if (!toSheetData(&m_error) || !fetchRow(1, header, &m_error))
-        return false;
-    return true;
+    return toSheetData(&m_error) && fetchRow(1, header, &m_error);
 }
 
 bool TXlsxSheetReader::ReadRow(int rowIndex, QVector<TSheetCell>& cells)
@@ -999,214 +1455,111 @@ bool TXlsxSheetReader::ReadRow(int rowIndex, QVector<TSheetCell>& cells)
 // empty. Rows must come in ascending order; one that goes back is dropped.
 bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason)
 {
+    if (cells.size() != m_lastColumn)
+        cells.resize(m_lastColumn);
     for (;;) {
-        if (m_havePending) {
-            if (m_pendingRow == sheetRow) {
-                cells.swap(m_pending);
-                m_pending.fill(TSheetCell(), m_lastColumn);
-                m_havePending = false;
-                return true;
-            }
-            if (m_pendingRow > sheetRow) {
-                cells.fill(TSheetCell(), m_lastColumn); // a row the sheet leaves out
-                return true;
-            }
-            m_havePending = false;
-            m_pending.fill(TSheetCell(), m_lastColumn);
-        }
-        if (m_streamDone) {
-            cells.fill(TSheetCell(), m_lastColumn);
+        if (!m_havePending && !m_streamDone && !nextRow(reason))
+            return false;
+        if (m_streamDone || m_pendingRow > sheetRow) {
+            cells.fill(TSheetCell()); // a row the sheet leaves out
             return true;
         }
-        if (!parseNextRow(reason))
-            return false;
+        m_havePending = false;
+        if (m_pendingRow < sheetRow)
+            continue;
+        cells.fill(TSheetCell());
+        const size_t k = m_batchRow - 1;
+        const uint32_t begin = k == 0 ? 0 : m_batch.Ends[k - 1];
+        for (uint32_t i = begin; i < m_batch.Ends[k]; ++i) {
+            TPlacedCell& placed = m_batch.Cells[i];
+            TSheetCell& cell = cells[placed.Column - 1];
+            cell = std::move(placed.Cell);
+            if (placed.Shared >= 0) {
+                cell.Kind = TSheetCellKind::Text;
+                cell.String = m_strings[size_t(placed.Shared)];
+            }
+        }
+        return true;
     }
 }
 
-bool TXlsxSheetReader::parseNextRow(QString* reason)
+// Makes the next row of the sheet the pending one, or sets m_streamDone.
+bool TXlsxSheetReader::nextRow(QString* reason)
 {
-    int row = 0;
-    if (m_pipeline) {
-        TParsedRow parsed;
-        bool end = false;
-        if (m_pipeline->Next(parsed, &end)) {
-            if (end) {
-                m_streamDone = true;
-                return true;
-            }
-            m_pending.swap(parsed.Cells);
-            row = parsed.Row;
-        } else {
-            // Read the part again alone; rows before the one asked for are stepped over.
-            m_pipeline.reset();
-            m_pipelineGaveUp = true;
-            if (!startSequential(reason))
-                return false;
-            return parseNextRow(reason);
-        }
-    } else {
-        const int got = parseRow(m_stream, m_pending, &row, m_value, reason);
-        if (got < 0)
+    while (m_batchRow >= m_batch.Rows.size()) {
+        if (!nextBatch(reason))
             return false;
-        if (got == 0) {
-            m_streamDone = true;
+        if (m_streamDone)
             return true;
-        }
     }
-    m_pendingRow = row > 0 ? row : m_previousRow + 1;
+    const int r = m_batch.Rows[m_batchRow++];
+    m_pendingRow = r > 0 ? r : m_previousRow + 1;
     m_previousRow = m_pendingRow;
     m_havePending = true;
     return true;
 }
 
-int TXlsxSheetReader::parseRow(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* rowAttr, QString& value,
-                               QString* reason) const
+bool TXlsxSheetReader::nextBatch(QString* reason)
 {
-    auto damaged = [&] {
-        *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
-        return -1;
-    };
-    // Up to the next <row>, or the end of the sheet data.
-    for (;;) {
-        const auto token = stream.Next();
-        if (token == QXmlStreamReader::Invalid)
-            return damaged();
-        if (token == QXmlStreamReader::EndDocument
-            || (token == QXmlStreamReader::EndElement && stream.Name() == u"sheetData"))
-            return 0;
-        if (token == QXmlStreamReader::StartElement && isName(stream.Name(), u'r', u'o', u'w'))
-            break;
-    }
-    bool ok = false;
-    const int r = stream.Xml().attributes().value(QLatin1String("r")).toInt(&ok);
-    *rowAttr = ok && r > 0 ? r : 0;
-    int lastColumn = 0;
-    for (;;) {
-        const auto token = stream.Next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            return damaged();
-        if (token == QXmlStreamReader::EndElement && isName(stream.Name(), u'r', u'o', u'w'))
-            break;
-        if (token == QXmlStreamReader::StartElement && isName(stream.Name(), u'c')) {
-            if (!parseCell(stream, cells, &lastColumn, value, reason))
-                return -1;
+    m_batch.Clear();
+    m_batchRow = 0;
+    if (m_pipeline) {
+        bool end = false;
+        if (m_pipeline->Next(m_batch, &end)) {
+            if (end)
+                m_streamDone = true;
+            return true;
         }
+        // Read the part again alone; rows before the one asked for are stepped over.
+        m_pipeline.reset();
+        m_pipelineGaveUp = true;
+        m_batch.Clear();
+        if (!startSequential(reason))
+            return false;
+        // The rows handed out come again from the top and are dropped by fetchRow's order rule.
+        m_previousRow = 0;
+        return nextBatch(reason);
     }
-    return 1;
-}
-
-bool TXlsxSheetReader::parseCell(TZipXmlStream& stream, QVector<TSheetCell>& cells, int* lastColumn, QString& value,
-                                 QString* reason) const
-{
-    // One pass over the attributes; the type is kept as a letter.
-    const QXmlStreamAttributes attrs = stream.Xml().attributes();
-    int ref = 0, style = 0;
-    char16_t type = u'n';
-    for (const QXmlStreamAttribute& a : attrs) {
-        const QStringView name = a.qualifiedName();
-        if (isName(name, u'r')) {
-            ref = columnOfRef(a.value());
-        } else if (isName(name, u's')) {
-            style = a.value().toInt();
-        } else if (isName(name, u't')) {
-            const QStringView t = a.value();
-            if (t == u"inlineStr")
-                type = u'i';
-            else if (t == u"str")
-                type = u'f';
-            else if (t.size() == 1)
-                type = t[0].unicode();
-            else
-                type = u'?';
+    if (!m_failureAfterBatch.isEmpty()) {
+        *reason = m_failureAfterBatch;
+        return false;
+    }
+    if (m_partEnded || m_handler->DataEnded) {
+        m_streamDone = true;
+        return true;
+    }
+    // Feed until at least one row is complete or the part ends.
+    while (m_batch.Rows.empty()) {
+        QString why;
+        const int n = m_parser->FeedFromStream(m_zip, &why);
+        if (n < 0) {
+            if (!m_handler->Refusal.isEmpty())
+                why = m_handler->Refusal;
+            else if (!m_parser->Failure().isEmpty())
+                why = QStringLiteral("damaged worksheet: ") + m_parser->Failure();
+            m_zip.CloseStream();
+            m_partEnded = true;
+            if (m_batch.Rows.empty()) {
+                *reason = why;
+                return false;
+            }
+            m_failureAfterBatch = why; // the rows before the damage first
+            return true;
         }
-    }
-    const int column = ref > 0 ? ref : *lastColumn + 1;
-    *lastColumn = column;
-    const bool inlineString = type == u'i';
-
-    value.clear();
-    bool haveValue = false;
-    QString inlineText;
-    bool haveInline = false;
-    for (;;) {
-        const auto token = stream.Next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
-            *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
+        if (m_handler->DataEnded || m_parser->Stopped()) {
+            m_zip.CloseStream();
+            m_partEnded = true;
+            break;
+        }
+        if (n == 0) {
+            m_partEnded = true;
+            // A part that ends without closing its sheet data is damaged.
+            *reason = QStringLiteral("damaged worksheet: the sheet data does not end");
             return false;
         }
-        if (token == QXmlStreamReader::EndElement && isName(stream.Name(), u'c'))
-            break;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = stream.Name();
-        const bool isValue = isName(name, u'v');
-        if (isValue || isName(name, u'i', u's')) {
-            QString* target = isValue ? &value : &inlineText;
-            (isValue ? haveValue : haveInline) = true;
-            if (!isValue) {
-                if (!ReadRichText(stream, target)) {
-                    *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
-                    return false;
-                }
-                continue;
-            }
-            // The value's characters, possibly in several pieces.
-            for (;;) {
-                const auto t = stream.Next();
-                if (t == QXmlStreamReader::Characters) {
-                    target->append(stream.Xml().text());
-                }
-                else if (t == QXmlStreamReader::EndElement)
-                    break;
-                else if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument) {
-                    *reason = QStringLiteral("damaged worksheet: ") + stream.Failure();
-                    return false;
-                } else if (t == QXmlStreamReader::StartElement) {
-                    *reason = QStringLiteral("damaged worksheet: element inside a value");
-                    return false;
-                }
-            }
-        }
-        // <f> and extensions: the cached value is what counts.
     }
-    if (column < 1 || column > cells.size())
-        return true;
-    TSheetCell& cell = cells[column - 1];
-    cell = TSheetCell();
-    if (inlineString || (haveInline && !haveValue)) {
-        cell.Kind = TSheetCellKind::Text;
-        cell.String = inlineText;
-    } else if (!haveValue) {
-        // A formatted blank.
-    } else if (type == u's') {
-        bool ok = false;
-        const int index = QStringView(value).trimmed().toInt(&ok);
-        if (ok && index >= 0 && index < m_strings.size()) {
-            cell.Kind = TSheetCellKind::Text;
-            cell.String = m_strings.at(index);
-        }
-    } else if (type == u'f') {
-        cell.Kind = TSheetCellKind::Text;
-        cell.String = value.contains(u"_x") ? DecodeOoxmlEscapes(value) : value;
-    } else if (type == u'b') {
-        cell.Kind = TSheetCellKind::Boolean;
-        const bool truth = QStringView(value).trimmed() == u"1" || QStringView(value).trimmed() == u"true";
-        cell.Number = truth ? 1 : 0;
-    } else if (type == u'e') {
-        cell.Kind = TSheetCellKind::Error;
-    } else if (type == u'd') {
-        const QByteArray iso = value.toUtf8();
-        cell = IsoDateCell(std::string_view(iso.constData(), size_t(iso.size())));
-    } else {
-        bool ok = false;
-        const double number = QStringView(value).trimmed().toDouble(&ok);
-        if (!ok) {
-            cell.Kind = TSheetCellKind::Error;
-        } else {
-            const TDateClass cls = style >= 0 && style < m_xfClass.size() ? m_xfClass.at(style) : TDateClass::None;
-            cell = NumberCell(number, cls, m_date1904);
-        }
-    }
+    if (m_batch.Rows.empty())
+        m_streamDone = true;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The .xlsx side of the spreadsheet reader: the package is read through
-// minizip's unzip API and every part is parsed by QXmlStreamReader as a
-// stream, so only the shared strings and one row are held at a time.
+// minizip's unzip API and every part is parsed by expat as it is inflated, so
+// only the shared strings and a few pieces of rows are held at a time.
 #include "SheetReaderUnit.h"
 
 // Worker threads that parse the worksheet's rows: -1 (the default) chooses by

@@ -2,6 +2,10 @@
 #include "SheetReaderUnit.h"
 
 #include <QFile>
+// Debian's expat is built with DTD support; the header declares the entity
+// amplification guard only where that is said.
+#define XML_DTD
+#include <expat.h>
 #include <minizip/unzip.h>
 #include <zlib.h>
 
@@ -143,91 +147,186 @@ bool TZipPackage::ReadPart(const QString& name, qint64 limit, QByteArray* data, 
     }
 }
 
-qint64 TZipPartDevice::readData(char* data, qint64 maxSize)
+// ---- expat ---------------------------------------------------------------------------------------
+
+namespace {
+XML_Parser parserOf(void* p) { return static_cast<XML_Parser>(p); }
+constexpr int FeedBytes = 64 * 1024;
+} // namespace
+
+TSaxParser::TSaxParser()
 {
-    if (maxSize <= 0)
-        return 0;
-    const int n = m_package.ReadChunk(data, int(std::min<qint64>(maxSize, ChunkSize)), &m_failure);
-    if (n <= 0)
-        m_done = true;
-    return n < 0 ? -1 : n;
+    const char mark = TSaxHandler::NamespaceMark;
+    m_parser = XML_ParserCreateNS(nullptr, mark);
+    setUp();
 }
 
-bool TZipXmlStream::Open(const QString& name, qint64 limit, QString* reason)
+TSaxParser::~TSaxParser()
 {
-    m_xml.clear();
+    if (m_parser)
+        XML_ParserFree(parserOf(m_parser));
+}
+
+void TSaxParser::setUp()
+{
+    XML_Parser p = parserOf(m_parser);
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, &TSaxParser::onStart, &TSaxParser::onEnd);
+    XML_SetCharacterDataHandler(p, &TSaxParser::onText);
+    XML_SetStartDoctypeDeclHandler(p, &TSaxParser::onDoctype);
+    XML_SetXmlDeclHandler(p, &TSaxParser::onDecl);
+    XML_SetNamespaceDeclHandler(p, &TSaxParser::onNamespace, &TSaxParser::onNamespaceEnd);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Entities may expand a document to at most 100 times its size once past 8 MiB of expansion.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 100.0f);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 8ull << 20);
+}
+
+void TSaxParser::Reset(TSaxHandler* handler)
+{
+    XML_ParserReset(parserOf(m_parser), nullptr);
+    setUp();
+    m_handler = handler;
+    m_depth = 0;
+    m_stopped = m_failed = m_doctype = false;
+    m_encoding.clear();
     m_failure.clear();
-    if (m_device.isOpen())
-        m_device.close();
-    m_device.Reset();
-    if (!m_package.OpenStream(name, limit, reason))
+}
+
+bool TSaxParser::status(int result)
+{
+    if (m_failed)
         return false;
-    m_device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    m_xml.setNamespaceProcessing(false);
-    m_xml.setDevice(&m_device);
+    if (m_stopped)
+        return true;
+    if (result == XML_STATUS_ERROR) {
+        XML_Parser p = parserOf(m_parser);
+        m_failure = QStringLiteral("XML error at line %1: %2")
+                        .arg(XML_GetCurrentLineNumber(p))
+                        .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(p))));
+        m_failed = true;
+        return false;
+    }
     return true;
 }
 
-void TZipXmlStream::OpenBytes(const QByteArray& data)
+bool TSaxParser::Feed(const char* data, qsizetype size, bool last)
 {
-    m_xml.clear();
-    m_failure.clear();
-    m_xml.setNamespaceProcessing(false);
-    m_xml.addData(data);
+    if (m_failed)
+        return false;
+    if (m_stopped)
+        return true;
+    while (size > FeedBytes) {
+        if (!status(XML_Parse(parserOf(m_parser), data, FeedBytes, XML_FALSE)) || m_stopped)
+            return !m_failed;
+        data += FeedBytes;
+        size -= FeedBytes;
+    }
+    return status(XML_Parse(parserOf(m_parser), data, int(size), last ? XML_TRUE : XML_FALSE));
 }
 
-QXmlStreamReader::TokenType TZipXmlStream::Next()
+int TSaxParser::FeedFromStream(TZipPackage& zip, QString* reason)
 {
-    if (!m_failure.isEmpty())
-        return QXmlStreamReader::Invalid;
-    const QXmlStreamReader::TokenType token = m_xml.readNext();
-    if (token == QXmlStreamReader::Invalid)
-        m_failure = !m_device.Failure().isEmpty() ? m_device.Failure() : QStringLiteral("XML error: ") + m_xml.errorString();
-    return token;
+    XML_Parser p = parserOf(m_parser);
+    void* buffer = XML_GetBuffer(p, FeedBytes);
+    if (!buffer) {
+        *reason = QStringLiteral("out of memory for the XML parser");
+        return -1;
+    }
+    const int n = zip.ReadChunk(static_cast<char*>(buffer), FeedBytes, reason);
+    if (n < 0)
+        return -1;
+    if (!status(XML_ParseBuffer(p, n, n == 0 ? XML_TRUE : XML_FALSE))) {
+        *reason = m_failure;
+        return -1;
+    }
+    return n;
 }
 
-bool ReadRichText(TZipXmlStream& stream, QString* text)
+bool TSaxParser::ParsePart(TZipPackage& zip, const QString& name, qint64 limit, QString* reason)
 {
-    text->clear();
-    int depth = 1;       // inside the container
-    int phonetic = 0;    // depth inside <rPh>
-    int inT = 0;         // depth inside a <t> that counts
+    if (!zip.OpenStream(name, limit, reason))
+        return false;
     for (;;) {
-        const auto token = stream.Next();
-        switch (token) {
-        case QXmlStreamReader::StartElement: {
-            ++depth;
-            const QStringView name = stream.Name();
-            if (name == u"rPh")
-                ++phonetic;
-            else if (name == u"t" && !phonetic)
-                ++inT;
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
-            const QStringView name = stream.Name();
-            if (name == u"rPh" && phonetic)
-                --phonetic;
-            else if (name == u"t" && inT && !phonetic)
-                --inT;
-            if (--depth == 0) {
-                if (text->contains(u"_x"))
-                    *text = DecodeOoxmlEscapes(*text);
-                return true;
-            }
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (inT)
-                text->append(stream.Xml().text());
-            break;
-        case QXmlStreamReader::Invalid:
-        case QXmlStreamReader::EndDocument:
+        const int n = FeedFromStream(zip, reason);
+        if (n < 0) {
+            zip.CloseStream();
             return false;
-        default:
-            break;
+        }
+        if (n == 0 || m_stopped) {
+            zip.CloseStream();
+            return true;
         }
     }
+}
+
+void TSaxParser::Fail(const QString& why)
+{
+    if (m_failed || m_stopped)
+        return;
+    m_failed = true;
+    m_failure = why;
+    XML_StopParser(parserOf(m_parser), XML_FALSE);
+}
+
+void TSaxParser::Stop()
+{
+    if (m_failed || m_stopped)
+        return;
+    m_stopped = true;
+    XML_StopParser(parserOf(m_parser), XML_FALSE);
+}
+
+void TSaxParser::onStart(void* self, const char* name, const char** attrs)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (me->m_failed || me->m_stopped)
+        return; // expat may still report what it had parsed
+    if (++me->m_depth > MaxXmlDepth) {
+        me->Fail(QStringLiteral("XML nested deeper than %1 elements").arg(MaxXmlDepth));
+        return;
+    }
+    me->m_handler->StartElement(LocalName(name), attrs);
+}
+
+void TSaxParser::onEnd(void* self, const char* name)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (me->m_failed || me->m_stopped)
+        return;
+    --me->m_depth;
+    me->m_handler->EndElement(LocalName(name));
+}
+
+void TSaxParser::onText(void* self, const char* s, int len)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (!me->m_failed && !me->m_stopped)
+        me->m_handler->Characters(s, len);
+}
+
+void TSaxParser::onDoctype(void* self, const char*, const char*, const char*, int)
+{
+    static_cast<TSaxParser*>(self)->m_doctype = true;
+}
+
+void TSaxParser::onNamespace(void* self, const char* prefix, const char* uri)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (!me->m_failed && !me->m_stopped)
+        me->m_handler->StartNamespace(prefix, uri ? uri : "");
+}
+
+void TSaxParser::onNamespaceEnd(void* self, const char* prefix)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (!me->m_failed && !me->m_stopped)
+        me->m_handler->EndNamespace(prefix);
+}
+
+void TSaxParser::onDecl(void* self, const char*, const char* encoding, int)
+{
+    static_cast<TSaxParser*>(self)->m_encoding = encoding ? encoding : "";
 }
 
 QString DecodeOoxmlEscapes(const QString& text)

@@ -1,12 +1,12 @@
 #pragma once
 // Reading the parts of a zip package with limits: the entry count, each part's
 // inflated size (counted as it is inflated, not taken from the header), no
-// encrypted or unknown-method entries. A part can be read whole or streamed
-// into a QXmlStreamReader.
+// encrypted or unknown-method entries. Parts are parsed by expat as they are
+// inflated, under the reader's own guards on nesting depth and entity
+// amplification.
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
-#include <QXmlStreamReader>
+#include <string>
 
 class TZipPackage {
 public:
@@ -35,64 +35,86 @@ private:
     qint64 m_read = 0;
 };
 
-// One streamed part as a sequential device, so that QXmlStreamReader pulls
-// it in blocks and holds no more than it parses.
-class TZipPartDevice : public QIODevice {
+// A SAX handler. Namespaces are processed (a prefix must be declared), and
+// element names come as their local part, whatever prefix a writer chose.
+// Attributes come as name/value pairs ending with a null; an unprefixed name
+// as written, a prefixed one as its namespace, NamespaceMark and its local
+// name.
+class TSaxHandler {
 public:
-    explicit TZipPartDevice(TZipPackage& package) : m_package(package) {}
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return m_done && QIODevice::bytesAvailable() == 0; }
-    QString Failure() const { return m_failure; }
-    void Reset()
-    {
-        m_failure.clear();
-        m_done = false;
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    TZipPackage& m_package;
-    QString m_failure;
-    bool m_done = false;
+    static constexpr char NamespaceMark = '\x01';
+    virtual ~TSaxHandler() = default;
+    virtual void StartElement(const char* name, const char** attrs) = 0;
+    virtual void EndElement(const char* name) = 0;
+    virtual void Characters(const char*, int) {}
+    // A prefix declared (prefix null for the default namespace) and going out of scope.
+    virtual void StartNamespace(const char*, const char*) {}
+    virtual void EndNamespace(const char*) {}
 };
 
-// A QXmlStreamReader over one streamed part.
-class TZipXmlStream {
+// One expat parser, reused from document to document. Nesting is bounded
+// (MaxXmlDepth), entity expansion by expat's amplification guard, external
+// entities are never read; a handler can end the parse as damaged (Fail) or
+// as done (Stop).
+class TSaxParser {
 public:
-    explicit TZipXmlStream(TZipPackage& package) : m_device(package), m_package(package) {}
-    // Namespaces are not resolved (a third of the parsing time): names are
-    // compared by their local part, whatever prefix a writer chose.
-    bool Open(const QString& name, qint64 limit, QString* reason);
-    // Parses bytes held in memory instead (a piece of a part cut at element
-    // boundaries); the package is not touched.
-    void OpenBytes(const QByteArray& data);
-    // The next token; Invalid with Failure() set on any damage.
-    QXmlStreamReader::TokenType Next();
-    QXmlStreamReader& Xml() { return m_xml; }
-    // The current element's local name.
-    QStringView Name() const { return LocalName(m_xml.qualifiedName()); }
-    QString Failure() const { return m_failure; }
+    static constexpr int MaxXmlDepth = 256;
 
-    static QStringView LocalName(QStringView qualified)
-    {
-        const qsizetype colon = qualified.lastIndexOf(u':');
-        return colon < 0 ? qualified : qualified.mid(colon + 1);
-    }
+    TSaxParser();
+    ~TSaxParser();
+    TSaxParser(const TSaxParser&) = delete;
+    TSaxParser& operator=(const TSaxParser&) = delete;
+
+    // Starts a new document for the handler.
+    void Reset(TSaxHandler* handler);
+    // Parses the next bytes (last: the document ends there); false on
+    // damage, Failure() set. After Stop() it answers true and parses no more.
+    bool Feed(const char* data, qsizetype size, bool last);
+    // Inflates the part into the parser as it goes, to its end or Stop().
+    bool ParsePart(TZipPackage& zip, const QString& name, qint64 limit, QString* reason);
+    // Feeds one chunk read from the package's open stream straight into
+    // expat's buffer: > 0 bytes parsed, 0 at the end (parsed as last), -1 on
+    // damage (reason set).
+    int FeedFromStream(TZipPackage& zip, QString* reason);
+
+    void Fail(const QString& why);
+    void Stop();
+    bool Stopped() const { return m_stopped; }
+    QString Failure() const { return m_failure; }
+    int Depth() const { return m_depth; }
+    // What the document declared: a document type, and its encoding ("" when none was named).
+    bool SawDoctype() const { return m_doctype; }
+    const std::string& Encoding() const { return m_encoding; }
 
 private:
-    TZipPartDevice m_device;
-    TZipPackage& m_package;
-    QXmlStreamReader m_xml;
+    static void onStart(void* self, const char* name, const char** attrs);
+    static void onEnd(void* self, const char* name);
+    static void onText(void* self, const char* s, int len);
+    static void onDoctype(void* self, const char*, const char*, const char*, int);
+    static void onDecl(void* self, const char*, const char* encoding, int);
+    static void onNamespace(void* self, const char* prefix, const char* uri);
+    static void onNamespaceEnd(void* self, const char* prefix);
+    void setUp();
+    bool status(int result);
+
+    void* m_parser = nullptr;
+    TSaxHandler* m_handler = nullptr;
+    int m_depth = 0;
+    bool m_stopped = false;
+    bool m_failed = false;
+    bool m_doctype = false;
+    std::string m_encoding;
     QString m_failure;
 };
 
-// The text of the element the reader stands on (its start tag), gathered from
-// its <t> descendants, phonetic runs left out; rich runs are joined. The
-// reader ends on the element's end tag. Works for shared-string items and
-// inline strings alike.
-bool ReadRichText(TZipXmlStream& stream, QString* text);
+inline const char* LocalName(const char* name)
+{
+    const char* local = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == TSaxHandler::NamespaceMark)
+            local = p + 1;
+    return local;
+}
+
 // Undoes the _xHHHH_ escapes of OOXML string content.
 QString DecodeOoxmlEscapes(const QString& text);

@@ -19,47 +19,60 @@ struct TTemplateDraw {
     const char* FileName;
     const char* Title;
     bool WithVolume; // master-detail: the volume's number and title above the list
+    int ListFont;    // pixel height of the list's captions and rows
     QList<TColumn> Columns;
 };
 
-// Every list spans the printable width of the A4 page: 758 − 77 − 38 = 643 px.
+// Every list spans the printable width of the A4 page: 758 − 77 − 38 = 643 px. The
+// values the program makes itself print on one line in the body font (half-width
+// characters 7 px, a cell's text 12 px narrower than the cell): archive and document
+// numbers at their full 30 characters (222 px), 12-digit loan numbers (96 px) and
+// dates (82 px). The lending query's seven columns use the 12 px font (6 px a
+// character) so that its names keep some room.
+constexpr int NumberWidth = 226;
+constexpr int LoanWidth = 100;
+constexpr int DateWidth = 86;
+constexpr int SmallNumberWidth = 196;
+constexpr int SmallLoanWidth = 88;
+constexpr int SmallDateWidth = 76;
+
 const QList<TTemplateDraw>& draws()
 {
     static const QList<TTemplateDraw> list{
-        {"200700000007", "档案资料报表.Rep", "档案资料目录", false,
+        {"200700000007", "档案资料报表.Rep", "档案资料目录", false, 14,
          {{"序号", "<序号>", 44, 1},
-          {"档案编号", "#M.ARCHIVE_ID", 140, 0},
-          {"档案名称", "#M.ARCHIVE_NAME", 279, 0},
+          {"档案编号", "#M.ARCHIVE_ID", NumberWidth, 0},
+          {"档案名称", "#M.ARCHIVE_NAME", 207, 0},
           {"建立人员", "#M.CREATE_NAME", 80, 1},
-          {"建立日期", "#M.CREATE_DATE", 100, 1}}},
-        {"200700000008", "档案明细资料查询报表.Rep", "档案明细资料查询表", false,
+          {"建立日期", "#M.CREATE_DATE", DateWidth, 1}}},
+        {"200700000008", "档案明细资料查询报表.Rep", "档案明细资料查询表", false, 14,
          {{"序号", "<序号>", 44, 1},
-          {"明细编号", "#M.DETAIL_ARCHIVE_ID", 140, 0},
-          {"明细名称", "#M.DETAIL_ARCHIVE_NAME", 279, 0},
+          {"明细编号", "#M.DETAIL_ARCHIVE_ID", NumberWidth, 0},
+          {"明细名称", "#M.DETAIL_ARCHIVE_NAME", 207, 0},
           {"建立人员", "#M.CREATE_NAME", 80, 1},
-          {"建立日期", "#M.CREATE_DATE", 100, 1}}},
-        {"200700000009", "档案明细资料报表.Rep", "档案明细资料目录", true,
+          {"建立日期", "#M.CREATE_DATE", DateWidth, 1}}},
+        {"200700000009", "档案明细资料报表.Rep", "档案明细资料目录", true, 14,
          {{"序号", "<序号>", 44, 1},
-          {"明细编号", "#D.DETAIL_ARCHIVE_ID", 140, 0},
-          {"明细名称", "#D.DETAIL_ARCHIVE_NAME", 279, 0},
+          {"明细编号", "#D.DETAIL_ARCHIVE_ID", NumberWidth, 0},
+          {"明细名称", "#D.DETAIL_ARCHIVE_NAME", 207, 0},
           {"建立人员", "#D.CREATE_NAME", 80, 1},
-          {"建立日期", "#D.CREATE_DATE", 100, 1}}},
-        {"200700000010", "档案借阅单.Rep", "档案借阅单", true,
+          {"建立日期", "#D.CREATE_DATE", DateWidth, 1}}},
+        {"200700000010", "档案借阅单.Rep", "档案借阅单", true, 14,
          {{"序号", "<序号>", 44, 1},
-          {"借阅编号", "#D.LEND_ID", 100, 0},
+          {"借阅编号", "#D.LEND_ID", LoanWidth, 0},
           {"借阅人", "#D.LEND_NAME", 90, 0},
-          {"借阅日期", "#D.LEND_DATE", 95, 1},
-          {"应还日期", "#D.RETURN_LIMIT_DATE", 95, 1},
-          {"归还日期", "#D.RETURN_DATE", 95, 1},
-          {"备注", "#D.NOTE", 124, 0}}},
-        {"200700000011", "档案借阅资料查询报表.Rep", "档案借阅资料查询表", false,
-         {{"序号", "<序号>", 40, 1},
-          {"借阅编号", "#M.LEND_ID", 80, 0},
-          {"档案编号", "#M.ARCHIVE_ID", 95, 0},
-          {"档案名称", "#M.ARCHIVE_NAME", 158, 0},
-          {"借阅人", "#M.LEND_NAME", 70, 0},
-          {"借阅日期", "#M.LEND_DATE", 100, 1},
-          {"归还日期", "#M.RETURN_DATE", 100, 1}}},
+          {"借阅日期", "#D.LEND_DATE", DateWidth, 1},
+          {"应还日期", "#D.RETURN_LIMIT_DATE", DateWidth, 1},
+          {"归还日期", "#D.RETURN_DATE", DateWidth, 1},
+          {"备注", "#D.NOTE", 151, 0}}},
+        {"200700000011", "档案借阅资料查询报表.Rep", "档案借阅资料查询表", false, 12,
+         {{"序号", "<序号>", 36, 1},
+          {"借阅编号", "#M.LEND_ID", SmallLoanWidth, 0},
+          {"档案编号", "#M.ARCHIVE_ID", SmallNumberWidth, 0},
+          {"档案名称", "#M.ARCHIVE_NAME", 107, 0},
+          {"借阅人", "#M.LEND_NAME", 64, 0},
+          {"借阅日期", "#M.LEND_DATE", SmallDateWidth, 1},
+          {"归还日期", "#M.RETURN_DATE", SmallDateWidth, 1}}},
     };
     return list;
 }
@@ -164,9 +177,9 @@ bool BuildDefaultTemplate(const QString& printId, TReportTable& table)
     if (d->WithVolume) {
         addLine(out,
                 {{QStringLiteral("档案编号："), 90, 0},
-                 {QStringLiteral("@M.ARCHIVE_ID"), 160, 0},
+                 {QStringLiteral("@M.ARCHIVE_ID"), NumberWidth, 0},
                  {QStringLiteral("档案名称："), 90, 0},
-                 {QStringLiteral("@M.ARCHIVE_NAME"), width - 340, 0}},
+                 {QStringLiteral("@M.ARCHIVE_NAME"), width - 180 - NumberWidth, 0}},
                 body, false, 26);
     }
     QList<TCellDraw> captions, details;
@@ -174,8 +187,8 @@ bool BuildDefaultTemplate(const QString& printId, TReportTable& table)
         captions << TCellDraw{QString::fromUtf8(c.Caption), c.Width, 1};
         details << TCellDraw{QString::fromUtf8(c.Tag), c.Width, c.Align};
     }
-    addLine(out, captions, fontOf("宋体", -14, true), true, 26);
-    addLine(out, details, body, true, 22);
+    addLine(out, captions, fontOf("宋体", -d->ListFont, true), true, 26);
+    addLine(out, details, fontOf("宋体", -d->ListFont, false), true, 22);
     addLine(out,
             {{QStringLiteral("打印日期："), 90, 0},
              {QStringLiteral("<Date>"), 200, 0},

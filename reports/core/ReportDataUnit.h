@@ -24,6 +24,10 @@ public:
     virtual bool Eof() = 0;
     virtual int Bookmark() = 0;
     virtual void GotoBookmark(int bookmark) = 0;
+    // Back to the record the report starts at (for a record set of a window, the
+    // row its user is on); every pass of a build starts there. By default the
+    // cursor stays where it is.
+    virtual void Restart() {}
 
     // -1 when the record set has no such field (names are upper-case).
     virtual int FieldIndex(const QString& name) = 0;

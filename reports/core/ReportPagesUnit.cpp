@@ -112,6 +112,12 @@ int TReportRunCore::BuildPages(bool generate, int totalPages)
     m_serialNumber = 1;
     m_cellTable.clear();
     m_pageLines.ClearLines();
+    // Master tags read each record set at the record it starts at, in every pass: the
+    // counting pass has moved the detail record set to its end.
+    for (const TDatasetItem& item : std::as_const(m_dataSets))
+        item.DataSet->Restart();
+    if (DefaultDataSet)
+        DefaultDataSet->Restart();
 
     const TReportPageSetup& setup = m_template.Page();
     std::vector<std::unique_ptr<TReportLine>> header;

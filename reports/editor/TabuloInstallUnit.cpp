@@ -1,5 +1,6 @@
 // The editor's place in the program: opened by the chooser, asking titles and
 // stored templates through the catalogue's windows.
+#include "ReportPrintUnit.h"
 #include "SavePrintTableEditFormUnit.h"
 #include "SavePrintTableFormUnit.h"
 #include "SelectPrintTableFormUnit.h"
@@ -27,6 +28,14 @@ void InstallTemplateEditor()
         s.EditColor = call.EditColor;
         OpenTemplateEditor(s, owner);
     };
+    // The run time's own editor call: an empty editor, or the editor on the run time's template file.
+    TReportRunTime::SetDefaultEditor([](TReportRunTime& runTime, const QString& templateFile) {
+        TTabuloForm form(TTabuloSetup{}, qobject_cast<QWidget*>(runTime.parent()));
+        if (!templateFile.isEmpty())
+            form.OpenTemplateFile(templateFile);
+        form.setWindowState(Qt::WindowMaximized);
+        form.exec();
+    });
     TabuloCatalogueDialogs().AskTitle = [](QWidget* owner, QString& title) {
         TSavePrintTableForm form(owner);
         if (form.exec() != TPickDialog::mrOk)

@@ -1,6 +1,8 @@
 #include "ListPrintUnit.h"
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace {
@@ -12,7 +14,36 @@ constexpr double HeaderBand = 20;
 constexpr double FooterBand = 22;
 constexpr double CellInset = 3;
 
+// One line of text in rect: a text wider than the rect ends in "…" after the last
+// whole character that fits, measured with the font the painter draws it in, so
+// nothing is cut by the rect and no hidden rest goes to the device.
+void drawFitted(QPainter& painter, const QRectF& rect, Qt::Alignment align, const QString& text)
+{
+    const QString shown = FitListText(text, painter.font(), rect.width(), painter.device());
+    painter.drawText(rect, align | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
+}
+
 } // namespace
+
+QString FitListText(const QString& text, const QFont& font, double width, QPaintDevice* device)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    const QString ellipsis(QChar(0x2026));
+    const double room = width - metrics.horizontalAdvance(ellipsis);
+    // Whole characters only: a surrogate pair or a combining mark stays with its base.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    qsizetype fits = 0;
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+        if (metrics.horizontalAdvance(line.left(at)) > room)
+            break;
+        fits = at;
+    }
+    return room > 0 ? line.left(fits) + ellipsis : QString();
+}
 
 int TListPrintout::PageCount() const
 {
@@ -57,7 +88,7 @@ void PaintListPage(const TListPrintout& list, int page, QPainter& painter, const
     double y = 0;
     painter.setPen(Qt::black);
     painter.setFont(title);
-    painter.drawText(QRectF(0, y, width, TitleBand), Qt::AlignHCenter | Qt::AlignVCenter, list.Title);
+    drawFitted(painter, QRectF(0, y, width, TitleBand), Qt::AlignHCenter, list.Title);
     y += TitleBand;
     painter.setFont(body);
     if (list.Footer == TListPrintout::TFooter::TotalOnly) {
@@ -86,15 +117,15 @@ void PaintListPage(const TListPrintout& list, int page, QPainter& painter, const
     painter.setFont(headFont);
     painter.fillRect(QRectF(0, y, width, HeaderBand), QColor(0xEE, 0xEE, 0xEE));
     for (int c = 0; c < list.Columns.size(); ++c)
-        painter.drawText(QRectF(lefts[c] + CellInset, y, lefts[c + 1] - lefts[c] - 2 * CellInset, HeaderBand),
-                         Qt::AlignHCenter | Qt::AlignVCenter, list.Columns[c].Caption);
+        drawFitted(painter, QRectF(lefts[c] + CellInset, y, lefts[c + 1] - lefts[c] - 2 * CellInset, HeaderBand),
+                   Qt::AlignHCenter, list.Columns[c].Caption);
     y += HeaderBand;
     painter.setFont(body);
     for (int r = 0; r < shownLines; ++r) {
         const QStringList texts = rows.value(r);
         for (int c = 0; c < list.Columns.size(); ++c)
-            painter.drawText(QRectF(lefts[c] + CellInset, y, lefts[c + 1] - lefts[c] - 2 * CellInset, lineHeight),
-                             list.Columns[c].Align | Qt::AlignVCenter | Qt::TextSingleLine, texts.value(c));
+            drawFitted(painter, QRectF(lefts[c] + CellInset, y, lefts[c + 1] - lefts[c] - 2 * CellInset, lineHeight),
+                       list.Columns[c].Align, texts.value(c));
         y += lineHeight;
     }
 

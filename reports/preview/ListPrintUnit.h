@@ -41,6 +41,13 @@ struct TListPrintout {
 // The list's fonts: 宋体 10 and 16 points for Chinese, 新細明體 11 and 16 otherwise.
 void SetListFonts(TListPrintout& list, const QString& languageCode);
 
+class QPaintDevice;
+
+// text on one line of width (in the font's pixels on device, the screen when none):
+// line breaks become blanks, and a text that does not fit ends in "…" after the
+// last whole character that does; empty when not even "…" fits.
+QString FitListText(const QString& text, const QFont& font, double width, QPaintDevice* device = nullptr);
+
 // Paints page n (from 1) into the rectangle (device pixels at the given resolution).
 void PaintListPage(const TListPrintout& list, int page, QPainter& painter, const QRectF& area, int dpi);
 // Every page on the printer, a new page between them; false when the printer refused.

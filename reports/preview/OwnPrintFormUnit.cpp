@@ -1,4 +1,5 @@
 #include "OwnPrintFormUnit.h"
+#include "PrinterJobUnit.h"
 #include "ReportRunUnit.h"
 #include "QXFun.h"
 #include <QAction>
@@ -231,12 +232,13 @@ void TPrevForm::sbtnPreClick(QObject* sender) { pageButton(sender); }
 void TPrevForm::PrintSBClick()
 {
     // Without a printer the job would go to a PDF file nobody named.
-    if (m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty()) {
+    if (!PrinterReady(*m_printer)) {
         ShowWarningCaptionFor(this, QStringLiteral("警告"), QStringLiteral("未安装打印机"));
         return;
     }
-    // A job the printer refuses must not pass for printed.
-    if (!PrintList(m_list, *m_printer))
+    // A job the printer refuses must not pass for printed; it runs on a copy, so the
+    // preview's printer stays usable afterwards.
+    if (!PrintList(m_list, *JobPrinter(*m_printer)))
         ShowWarningCaptionFor(this, RunWarningCaption, ReportErrorText);
 }
 

@@ -128,7 +128,31 @@ void TPreviewForm::ShowPages(const QList<QByteArray>& pages)
     m_pagesShown = false;
 }
 
-void TPreviewForm::SetPages(const QList<QByteArray>& pages) { m_pages = pages; }
+void TPreviewForm::SetPages(const QList<QByteArray>& pages)
+{
+    m_pages = pages;
+    m_shownPage = 0;
+}
+
+void TPreviewForm::keepShownPage()
+{
+    if (!Editable || Tag <= 0 || ReportControl1->TabuloEdit || m_shownPage < 1 || m_shownPage > m_pages.size())
+        return;
+    ReportControl1->FreeEdit();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const int zoom = ReportControl1->Zoom();
+    ReportControl1->SaveToStream(buffer, 0);
+    ReportControl1->SetZoom(zoom);
+    m_pages[m_shownPage - 1] = buffer.data();
+}
+
+void TPreviewForm::SetPrintEnabled(bool on)
+{
+    PrintEnabled = on;
+    PrintBtn->setEnabled(on);
+    SpeedButton1->setEnabled(on);
+}
 
 const QByteArray* TPreviewForm::PageStream(int n) const
 {
@@ -152,6 +176,8 @@ void TPreviewForm::ShowCurrentPage()
     StatusPanel->setText(QStringLiteral("第%1／%2页").arg(CurrentPage).arg(PageCount));
 
     setUpdatesEnabled(false);
+    keepShownPage();
+    m_shownPage = PageCount > 0 ? CurrentPage : 0;
     if (PageCount > 0) {
         QByteArray bytes = m_pages[CurrentPage - 1];
         QBuffer buffer(&bytes);
@@ -257,6 +283,8 @@ void TPreviewForm::reject()
 
 void TPreviewForm::PrintBtnClick()
 {
+    if (!PrintEnabled)
+        return;
     SpeedButton2->setEnabled(true);
     PrintBtn->setEnabled(false);
     SpeedButton1->setEnabled(false);
@@ -270,6 +298,8 @@ void TPreviewForm::PrintBtnClick()
 
 void TPreviewForm::SpeedButton1Click()
 {
+    if (!PrintEnabled)
+        return;
     if (m_runTime.SetupPageAndRebuild())
         But1Click();
     bestFit(true);

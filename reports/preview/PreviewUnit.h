@@ -29,6 +29,7 @@ public:
     void ShowEditButton(bool on) override;
     void SetPrintLook(bool on) override;
     void SetTag(int tag) override { Tag = tag; }
+    void SetPrintEnabled(bool on) override;
     // Page n (from 1) while the pages are shown, otherwise none.
     const QByteArray* PageStream(int n) const;
 
@@ -37,6 +38,7 @@ public:
     int ZoomPercent = 75;
     bool Editable = false;
     bool EditButtonShown = false;
+    bool PrintEnabled = true;
     int Tag = 0;
 
     // ---- Controls ----
@@ -77,6 +79,9 @@ protected:
     void reject() override;
 
 private:
+    // An editable page keeps what the user changed on it (the column widths dragged)
+    // when another page is shown, unless the report's first line is its detail line.
+    void keepShownPage();
     void bestFit(bool freeEdit);
     void showZoom();
 
@@ -84,6 +89,7 @@ private:
     QWidget* m_canvas;
     QList<QByteArray> m_pages;
     bool m_pagesShown = false;
+    int m_shownPage = 0; // the page the control holds, 0 for none
 };
 
 // Makes TPreviewForm and the in-memory page set-up what every run time made from

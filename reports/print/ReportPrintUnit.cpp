@@ -1,4 +1,5 @@
 #include "ReportPrintUnit.h"
+#include "PrinterJobUnit.h"
 #include "QXFun.h"
 #include "ReportQueryDataUnit.h"
 #include "QXQueryUnit.h"
@@ -40,6 +41,11 @@ std::function<bool(TReportPageSetup&)>& defaultPageSetup()
     static std::function<bool(TReportPageSetup&)> dialog;
     return dialog;
 }
+TReportRunTime::TReportEditor& defaultEditor()
+{
+    static TReportRunTime::TReportEditor editor;
+    return editor;
+}
 
 } // namespace
 
@@ -49,6 +55,8 @@ void TReportRunTime::SetDefaultPreview(std::function<std::unique_ptr<TReportPrev
     defaultPreviewFactory() = std::move(factory);
     defaultPageSetup() = std::move(pageSetup);
 }
+
+void TReportRunTime::SetDefaultEditor(TReportEditor editor) { defaultEditor() = std::move(editor); }
 
 TREPmessform::TREPmessform(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -101,13 +109,7 @@ void TReportRunTime::SetPrinter(QPrinter* printer)
         m_ownPrinter.reset();
 }
 
-bool TReportRunTime::PrinterInstalled()
-{
-    QPrinter* printer = Printer();
-    if (printer->outputFormat() == QPrinter::PdfFormat)
-        return true;
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
-}
+bool TReportRunTime::PrinterInstalled() { return PrinterReady(*Printer()); }
 
 void TReportRunTime::ApplyPaperSettings(QPrinter& printer)
 {
@@ -213,32 +215,45 @@ bool TReportRunTime::PrintReport(bool direct)
         if (ReportTitle.isEmpty())
             ReportTitle = UntitledReport;
         printer.setDocName(ReportTitle);
+        if (!PrinterReady(printer)) {
+            // The dialog left no printer to print on.
+            warn(RunAlarmCaption, NoPrinterText);
+            if (!m_keepDataSets)
+                FreeDataSets();
+            return false;
+        }
         // The pages stay as built: a preview that is open keeps showing them.
         const QList<QByteArray> pages = Pages();
+        const std::unique_ptr<QPrinter> job = JobPrinter(printer);
+        m_job = job.get();
         QPainter painter;
         m_printing = true;
         m_abortRequested = false;
-        if (!painter.begin(&printer))
+        if (!painter.begin(job.get()))
             throw std::runtime_error("the printer refused the job");
-        const QRectF area(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size());
+        const QRectF area(QPointF(0, 0), job->pageLayout().fullRectPixels(job->resolution()).size());
         for (int n = from; n <= to; ++n) {
             if (n > from) {
                 // Between pages the preview's abort button gets its click.
                 QCoreApplication::processEvents();
                 if (m_abortRequested)
                     break;
-                printer.newPage();
+                job->newPage();
             }
             if (!ReadPage(pages[n - 1]))
                 throw std::runtime_error("bad page");
             PrintPage(painter, area);
         }
-        painter.end();
+        const bool ended = painter.end();
         m_printing = false;
-        printed = !m_abortRequested;
+        m_job = nullptr;
+        printed = ended && !m_abortRequested;
         m_abortRequested = false;
+        if (!ended)
+            throw std::runtime_error("the printer did not finish the job");
     } catch (...) {
         m_printing = false;
+        m_job = nullptr;
         fail();
         return false;
     }
@@ -315,11 +330,63 @@ void TReportRunTime::SetPrintFields(const TPrintFieldsArray& fields)
 
 bool TReportRunTime::AbortPrinting()
 {
-    if (!m_printing || !m_printer)
+    if (!m_printing || !m_job)
         return true;
     m_abortRequested = true;
     // A spooled job is withdrawn; PDF output simply ends after the pages printed.
-    if (m_printer->outputFormat() == QPrinter::NativeFormat)
-        return m_printer->abort();
+    if (m_job->outputFormat() == QPrinter::NativeFormat)
+        return m_job->abort();
     return true;
+}
+
+void TReportRunTime::QuickPreview()
+{
+    FreePages();
+    FreeDataSets();
+    if (ReportFile().isEmpty() && SetData().isEmpty()) {
+        warn(RunWarningCaption, QStringLiteral("ReportFile或SetData属性未填列，不能预览"));
+        return;
+    }
+    // The record sets' controls come back on, whatever happens.
+    const auto release = [this] {
+        FreePages();
+        for (const QString& line : SetData())
+            ExecuteSetDataLine(false, false, line);
+        FreeDataSets();
+    };
+    if (!ReportFile().isEmpty() && !LoadTemplateFile()) {
+        release();
+        return;
+    }
+    for (const QString& line : SetData())
+        ExecuteSetDataLine(true, true, line);
+    try {
+        const int pages = BuildPages(false, 0);
+        m_detailLine = pages < 1 ? 0 : BuildPages(true, pages);
+    } catch (...) {
+        warn(RunWarningCaption, ReportErrorText);
+        release();
+        return;
+    }
+    if (PageCount() > 0 && PreviewFactory) {
+        m_preview = PreviewFactory(*this);
+        if (m_preview) {
+            m_preview->SetEditable(EnableEdit);
+            m_preview->ShowEditButton(false);
+            m_preview->SetPrintEnabled(false);
+            m_preview->SetTag(m_detailLine);
+            m_preview->SetPrintLook(true);
+            m_keepDataSets = true;
+            m_preview->ShowPages(Pages());
+            m_keepDataSets = false;
+            m_preview.reset();
+        }
+    }
+    release();
+}
+
+void TReportRunTime::EditReport()
+{
+    if (defaultEditor())
+        defaultEditor()(*this, ReportFile());
 }

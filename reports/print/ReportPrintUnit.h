@@ -38,6 +38,8 @@ public:
     virtual void ShowEditButton(bool on) = 0;
     virtual void SetPrintLook(bool on) = 0;
     virtual void SetTag(int tag) = 0;
+    // Off: the preview neither prints nor sets the page up (the run time's own preview).
+    virtual void SetPrintEnabled(bool on) {}
 };
 
 class TReportRunTime : public QObject, public TReportRunCore {
@@ -46,9 +48,11 @@ public:
     explicit TReportRunTime(QObject* owner = nullptr);
     ~TReportRunTime() override;
 
-    // The printer used; the run time makes its own unless one is given (not owned).
+    // The printer whose settings the jobs take (each job prints on a copy of it); the
+    // run time makes its own unless one is given (not owned).
     QPrinter* Printer();
     void SetPrinter(QPrinter* printer);
+    // The printer can print (PrinterReady): otherwise "未安装打印机".
     bool PrinterInstalled();
     // The template's paper on the printer: a standard size or a user-defined one in
     // tenths of a millimetre (whose length and width are then kept in the set-up).
@@ -64,12 +68,23 @@ public:
     // preview window and page set-up here once.
     static void SetDefaultPreview(std::function<std::unique_ptr<TReportPreview>(TReportRunTime&)> factory,
                                   std::function<bool(TReportPageSetup&)> pageSetup);
+    // The template editor that EditReport opens, modally, on a template file (none:
+    // empty); the editor installs itself here once.
+    using TReportEditor = std::function<void(TReportRunTime& runTime, const QString& templateFile)>;
+    static void SetDefaultEditor(TReportEditor editor);
 
     // direct prints every page without the dialog. False when nothing was printed.
     bool PrintReport(bool direct);
     void PreviewReport(bool printLook);
     bool SetupPageAndRebuild();
     void ReloadAndRebuild();
+    // The run time's own preview: ReportFile loaded again, the SetData lines run with
+    // their record sets' controls off, the pages shown with printing and page set-up
+    // off and the page editable with EnableEdit; no printer is needed. Without a
+    // template file and set-up lines it refuses.
+    void QuickPreview();
+    // The template editor, modally, on ReportFile when it is set.
+    void EditReport();
     // Asks a running print job to stop before its next page; true unless the
     // printer refused the abort.
     bool AbortPrinting();
@@ -93,6 +108,8 @@ private:
 
     std::unique_ptr<QPrinter> m_ownPrinter;
     QPrinter* m_printer = nullptr;
+    // The printer of the job that is printing (a copy of m_printer's settings).
+    QPrinter* m_job = nullptr;
     TREPmessform* m_progress = nullptr;
     std::unique_ptr<TReportPreview> m_preview;
     bool m_keepDataSets = false;

@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QWidget>
 
-TQXQueryReportDataSet::TQXQueryReportDataSet(TQXQuery* query) : m_query(query) {}
+TQXQueryReportDataSet::TQXQueryReportDataSet(TQXQuery* query) : m_query(query) { Restart(); }
+
+void TQXQueryReportDataSet::Restart()
+{
+    m_row = m_query && m_query->Active() ? std::max(m_query->RecNo() - 1, 0) : 0;
+}
 
 TQXQueryReportDataSet::~TQXQueryReportDataSet()
 {

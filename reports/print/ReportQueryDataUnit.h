@@ -1,6 +1,7 @@
 #pragma once
 // The program's record sets as report data sets: a TQXQuery read through a cursor of
-// its own, so that printing never moves the row the user is on, and the lookup of
+// its own that starts on the row the user is on, so that master tags print that
+// record and printing never moves the user's row; and the lookup of
 // "Form.Component" names among the application's windows.
 #include "ReportDataUnit.h"
 #include <QPointer>
@@ -22,6 +23,8 @@ public:
     bool Eof() override;
     int Bookmark() override { return m_row; }
     void GotoBookmark(int bookmark) override;
+    // The query's current row (the first when it has none).
+    void Restart() override;
 
     int FieldIndex(const QString& name) override;
     TReportFieldKind FieldKind(int field) override;

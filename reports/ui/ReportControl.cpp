@@ -38,7 +38,10 @@ bool IsPrinterInstalled() { return !QPrinterInfo::availablePrinterNames().isEmpt
 
 TReportControl::TReportControl(QWidget* parent) : QWidget(parent)
 {
+    // The page is white wherever the control sits: without a role of its own it would
+    // take its parent's (the editor's scroll area paints with the dark one).
     setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

@@ -4,6 +4,8 @@
 // all at once, the read-only mode, the print hand-off and the workspace's button.
 #include "ArchiveFormUnit.h"
 #include "PrintHandOffUnit.h"
+#include "TabuloUnit.h"
+#include <QListWidget>
 #include "QX3DLABELUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
@@ -749,7 +751,7 @@ private slots:
         TVolumes volumes;
         TDocumentListSetup setup = setupFor(&volumes.query);
         setup.VolumePrintFields.SetLength(80);
-        setup.VolumePrintFields[0].FieldName = QStringLiteral("ARCHIVE_ID");
+        setup.VolumePrintFields[0] = {QStringLiteral("ARCHIVE_ID"), QStringLiteral("档案编号"), QStringLiteral("M"), true, false};
         for (int i = 40; i < 80; ++i)
             setup.VolumePrintFields[i].FieldName = QStringLiteral("STALE");
         TSelectArchivesDetailForm form(setup);
@@ -773,6 +775,20 @@ private slots:
         QCOMPARE(h.PrintFieldsMD[42].FieldName, QStringLiteral("DETAIL_TEXT_NOTE"));
         for (int i = 43; i < 80; ++i)
             QVERIFY2(h.PrintFieldsMD[i].FieldName.isEmpty(), qPrintable(QString::number(i)));
+        // The template editor offers the documents as row fields, the volume as single values.
+        TTabuloSetup design;
+        design.PrintType = QStringLiteral("MD");
+        design.PrintFields = h.PrintFieldsMD;
+        TTabuloForm editor(design);
+        const auto items = [](QListWidget* list) {
+            QStringList out;
+            for (int i = 0; i < list->count(); ++i)
+                out << list->item(i)->text();
+            return out;
+        };
+        QCOMPARE(items(editor.DetailListBox), (QStringList{QStringLiteral("资料编号"), QStringLiteral("资料名称"),
+                                                           QStringLiteral("备注")}));
+        QCOMPARE(items(editor.MasterListBox), QStringList{QStringLiteral("档案编号")});
         // The export: the volume heading, then one numbered row per document.
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("documents.xlsx"));

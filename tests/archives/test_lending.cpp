@@ -13,10 +13,12 @@
 #include "SelectArchivesLendFormUnit.h"
 #include "SelectEditFormUnit.h"
 #include "SysRoutinesUnit.h"
+#include "TabuloUnit.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "WorkspaceFixture.h"
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
 using namespace QxTest;
@@ -460,6 +462,21 @@ private slots:
             entries << setup.VolumePrintFields[i].FieldName + "=" + setup.VolumePrintFields[i].Caption;
         QCOMPARE(entries.join('|'), QString("LEND_ID=借阅编号|LEND_DATE=借阅日期|LEND_NAME=借阅人员|"
                                             "RETURN_LIMIT_DATE=归还期限|RETURN_DATE=归还日期|NOTE=借阅备注"));
+        // The template editor offers the loan's fields both as single values and as rows.
+        TTabuloSetup design;
+        design.PrintType = QStringLiteral("MD");
+        design.PrintFields = got.PrintFieldsMD;
+        TTabuloForm editor(design);
+        const auto items = [](QListWidget* list) {
+            QStringList out;
+            for (int i = 0; i < list->count(); ++i)
+                out << list->item(i)->text();
+            return out;
+        };
+        const QStringList loan{"借阅编号", "借阅日期", "借阅人员", "归还期限", "归还日期", "借阅备注"};
+        QCOMPARE(items(editor.DetailListBox), loan);
+        for (const QString& caption : loan)
+            QVERIFY2(items(editor.MasterListBox).contains(caption), qPrintable(caption));
         QVERIFY(form.isEnabled());
     }
 

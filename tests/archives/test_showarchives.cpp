@@ -10,6 +10,7 @@
 #include "WorkspaceFixture.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 using namespace QxTest;
@@ -82,6 +83,11 @@ private slots:
         QCOMPARE(key->text(), QString("WS-1"));
         QCOMPARE(view.Slots->KeyFieldCaption, QString("案卷号"));
         QCOMPARE(view.Slots->NameFieldCaption, QString("案卷题名"));
+        // Top 50, centred across the screen's available area.
+        const QRect area = view.screen()->availableGeometry();
+        QCOMPARE(view.frameGeometry().top(), area.top() + 50);
+        QVERIFY2(qAbs(view.frameGeometry().center().x() - area.center().x()) <= 1,
+                 qPrintable(QString::number(view.frameGeometry().left())));
         // Nothing in the view takes typing.
         QVERIFY(!view.QyMaster->InEditOrInsert());
         for (TQXBitButton* b : {view.button_delete, view.button_save, view.button_cancel, view.Button_Print,

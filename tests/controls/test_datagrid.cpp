@@ -9,6 +9,8 @@
 #include "TestDatabase.h"
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <cmath>
 #include <QTest>
 #include <memory>
 
@@ -224,6 +226,67 @@ private slots:
         w.Grid.RecalcFooters();
         QVERIFY(w.Grid.SumList.AnsweredByDatabase());
         QCOMPARE(w.Footer("AMOUNT"), sum);
+    }
+
+    // The current record is marked from the first screen on and follows the record set;
+    // rows the user marked besides it stay marked when the record set moves.
+    void currentRecordMarkedFromTheStart_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("wholeRows");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": whole rows")) << b << true;
+            QTest::newRow(qPrintable(b + ": cells")) << b << false;
+        }
+    }
+    void currentRecordMarkedFromTheStart()
+    {
+        QFETCH(bool, wholeRows);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        makeVolumes(threeVolumes());
+        TWindow w("U1", volumeDefinitions());
+        w.Grid.setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+        w.Grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        w.Query.CloseQuery();
+        w.Query.OpenQuery();
+        QItemSelectionModel* marks = w.Grid.selectionModel();
+        const auto marked = [&](int row) {
+            return wholeRows ? marks->isRowSelected(row, QModelIndex()) : marks->isSelected(w.Grid.currentIndex().siblingAtRow(row));
+        };
+        QVERIFY(marked(0));
+        w.Query.Next();
+        QCOMPARE(w.Grid.currentIndex().row(), 1);
+        QVERIFY(marked(1));
+        QVERIFY(!marked(0));
+        // The user marks the first and the last besides.
+        const auto flags = wholeRows ? QItemSelectionModel::Select | QItemSelectionModel::Rows : QItemSelectionModel::Select;
+        marks->select(w.Query.index(0, w.Grid.currentIndex().column()), flags);
+        marks->select(w.Query.index(2, w.Grid.currentIndex().column()), flags);
+        w.Query.First();
+        QCOMPARE(w.Grid.currentIndex().row(), 0);
+        QVERIFY(marked(0) && marked(1) && marked(2));
+    }
+
+    // The selection colour leaves both the plain marked text and the light texts that the
+    // windows use for marked rows of their own (overdue loans, the administrator) readable.
+    void markedRowsReadable()
+    {
+        TQXNDBGrid grid;
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const auto contrast = [&](const QColor& a, const QColor& b) {
+            const double x = luminance(a), y = luminance(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor back = grid.palette().color(group, QPalette::Highlight);
+            for (const QColor& text : {grid.palette().color(group, QPalette::HighlightedText), QColor(0xFF, 0xCA, 0xCA),
+                                       QColor(0xFF, 0xAC, 0xFF), QColor(0xE6, 0xFF, 0xE6)})
+                QVERIFY2(contrast(back, text) >= 4.5, qPrintable(back.name() + " / " + text.name()));
+        }
     }
 
     void footerRoundedHalfAwayFromZero_data() { QxTest::AddBackendRows(); }

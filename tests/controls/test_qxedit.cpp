@@ -5,6 +5,7 @@
 #include "QXFileUnit.h"
 #include "QXLEditUnit.h"
 #include "QxComponentFileUnit.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
@@ -95,6 +96,47 @@ private slots:
     {
         ResetRuntimeDefaults();
         QLocale::setDefault(QLocale::c());
+    }
+
+    // Rows of a drop-down list and of a list box leave air between the glyphs of two rows.
+    void rowsLeaveAirBetweenGlyphs_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("drop-down list") << "combo";
+        QTest::newRow("list box") << "listbox";
+    }
+    void rowsLeaveAirBetweenGlyphs()
+    {
+        QFETCH(QString, control);
+        QDialog form;
+        auto* layout = new QVBoxLayout(&form);
+        const QStringList items{QStringLiteral("有效"), QStringLiteral("停用"), QStringLiteral("黄蘑菇")};
+        QAbstractItemView* view = nullptr;
+        TQXComboBox* combo = nullptr;
+        if (control == "combo") {
+            combo = new TQXComboBox(&form);
+            combo->addItems(items);
+            layout->addWidget(combo);
+            view = combo->view();
+        } else {
+            auto* list = new TQXListBox(&form);
+            list->addItems(items);
+            layout->addWidget(list);
+            view = list;
+        }
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (combo) {
+            combo->showPopup();
+            QTRY_VERIFY(view->isVisible());
+        }
+        const int text = view->fontMetrics().height();
+        for (int row = 0; row < items.size(); ++row) {
+            const int height = view->visualRect(view->model()->index(row, 0)).height();
+            QVERIFY2(height >= text + 4, qPrintable(QStringLiteral("%1 for text of %2").arg(height).arg(text)));
+        }
+        if (combo)
+            combo->hidePopup();
     }
 
     void inputKinds_acceptAndRefuse_data()

@@ -1,6 +1,7 @@
 // The base forms: rights and buttons, function keys, close refusal, first-show
 // preparation, placement, focus moving, the pop-up list and record editor, and
 // the input-method appliers.
+#include "QXApplicationUnit.h"
 #include "DialectUnit.h"
 #include "ExceptionUnit.h"
 #include "FindFormDialogUnit.h"

@@ -1,5 +1,6 @@
 // The window manager: the open-window list and its menu, the forms' messages,
 // the exit guard, one running copy, the background picture and the rights table.
+#include "QXApplicationUnit.h"
 #include "DialectUnit.h"
 #include "DMUnit.h"
 #include "ExceptionUnit.h"

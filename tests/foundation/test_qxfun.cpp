@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -108,6 +109,7 @@ private slots:
         QString title, text;
         int shownIcon = -1;
         bool topMost = false;
+        int captionRoom = 0;
         QStringList shownButtons;
         QTimer::singleShot(50, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -115,6 +117,8 @@ private slots:
             title = box->windowTitle();
             text = box->text();
             shownIcon = int(box->icon());
+            // Room for the caption beside the window manager's buttons, however short the text.
+            captionRoom = box->width() - QFontMetrics(QApplication::font()).horizontalAdvance(title);
             topMost = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             QAbstractButton* chosen = nullptr;
             for (QAbstractButton* b : box->buttons()) {
@@ -136,6 +140,7 @@ private slots:
         case TMessageKind::Question: answered = AskYesNo("文本"); break;
         }
         QCOMPARE(title, caption);
+        QVERIFY2(captionRoom >= 200, qPrintable(QString::number(captionRoom)));
         QCOMPARE(text, TMessageKind(kind) == TMessageKind::Question ? QString("文本 ?") : QString("文本"));
         QCOMPARE(shownIcon, icon);
         QVERIFY(topMost);

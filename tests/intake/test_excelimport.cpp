@@ -501,6 +501,35 @@ private slots:
         }
     }
 
+    // The preview's columns are wide enough for their texts ("WS-2024-0001", not "WS-2024-0…"),
+    // and a very long text does not take the whole grid.
+    void previewColumnsShowTheirTexts_data() { AddBackendRows(); }
+    void previewColumnsShowTheirTexts()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(prepare());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preview.xlsx");
+        const QString longTitle = QString(120, QChar(u'档'));
+        QVERIFY(ImportWorkbook::Write(path, {{"档号", "名称", "备注"},
+                                             {"WS-2024-0001", "卷一", longTitle},
+                                             {"WS-2024-000123", "人事任免文件", "x"}}));
+        TExcelVolumeImportSetup setup;
+        setup.ImportTypeId = "001";
+        TSelectExcelIntoForm form(setup);
+        form.show();
+        form.OpenWorkbook(path);
+        QTableView* grid = form.DBGrid1;
+        const QFontMetrics metrics(grid->font());
+        for (int column : {0, 1}) {
+            for (int row = 0; row < 2; ++row) {
+                const QString text = grid->model()->index(row, column).data().toString();
+                QVERIFY2(grid->columnWidth(column) > metrics.horizontalAdvance(text), qPrintable(text));
+            }
+        }
+        QVERIFY(grid->columnWidth(2) <= grid->width() / 2);
+    }
+
     // The window from the workbook to "档案资料导入完成": the mapping chosen in
     // its window is stored, the question names the top-level type, the failed
     // row is shown in the message list, and the window closes with 1.

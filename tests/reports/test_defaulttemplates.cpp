@@ -149,7 +149,9 @@ private slots:
         QFETCH(QString, band);
         QFETCH(bool, withVolume);
         QFETCH(QStringList, fields);
-        const TFixedTextEngine metrics(8, 16);
+        // Half-width characters as wide as in the lending query's 12 px font, so that
+        // dates and numbers stay on one line as they do with the real fonts.
+        const TFixedTextEngine metrics(6, 16);
         const TReportTextEngine* previous = SetReportTextEngine(&metrics);
 
         QList<TFakeDataSet::TField> columns;

@@ -7,6 +7,8 @@
 #include "OwnPrintFormUnit.h"
 #include "TestMain.h"
 #include <QAction>
+#include <QFile>
+#include <QFontMetricsF>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -244,6 +246,79 @@ private slots:
         form->PrintSB->click();
         QCOMPARE(messages.Texts(),
                  QStringList{QStringLiteral("形成报表时发生错误，请检查各项参数与模板设置等是否正确")});
+        // The printer is not left in the failed job: it takes a new file and prints.
+        messages.Clear();
+        const QString pdf = m_dir.filePath(QStringLiteral("after-refusal.pdf"));
+        form->Printer().setOutputFileName(pdf);
+        QCOMPARE(form->Printer().outputFileName(), pdf);
+        form->PrintSB->click();
+        QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("名称5")));
+    }
+
+    // A text wider than its column ends in "…" after the last whole character that
+    // fits; one that fits, and line breaks, are kept on one line as they are.
+    void textsFitTheirColumn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral("备注") << false;
+        QTest::newRow("chinese") << QStringLiteral("很长的备注").repeated(20) << true;
+        QTest::newRow("latin") << QStringLiteral("note ").repeated(30) << true;
+        QTest::newRow("surrogate pairs") << QStringLiteral("𠀀𠀁𠀂").repeated(30) << true;
+        QTest::newRow("combining marks") << QStringLiteral("e\u0301").repeated(60) << true;
+    }
+    void textsFitTheirColumn()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(10);
+        const double width = 120;
+        const QString fitted = FitListText(text, font, width);
+        QVERIFY(QFontMetricsF(font).horizontalAdvance(fitted) <= width);
+        if (!cut) {
+            QCOMPARE(fitted, text);
+            return;
+        }
+        QVERIFY(fitted.endsWith(QChar(0x2026)));
+        const QString kept = fitted.chopped(1);
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(text.startsWith(kept));
+        // never half a character: no lone high surrogate, no mark torn from its letter
+        QVERIFY(!kept.back().isHighSurrogate());
+        QVERIFY(text.at(kept.size()).category() != QChar::Mark_NonSpacing);
+        QCOMPARE(FitListText(QStringLiteral("一\n二\r\n三"), font, 500), QStringLiteral("一 二  三"));
+    }
+
+    // On paper a 200-character note ends in "…" within its column, and the PDF holds
+    // nothing of the rest; the lines a page stay as they were.
+    void aLongNotePrintsWithoutItsHiddenRest()
+    {
+        TListPrintout list = listOf(12);
+        const QString note = QStringLiteral("备注开头") + QStringLiteral("中间的文字").repeated(38) + QStringLiteral("隐藏的结尾了");
+        QCOMPARE(note.size(), 200);
+        list.Rows[0][1] = note;
+        std::unique_ptr<TPrevForm> form(open(list));
+        QVERIFY(form);
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        QCOMPARE(form->PageCount(), 2);
+        const QString pdf = m_dir.filePath(QStringLiteral("long-note.pdf"));
+        form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Printer().setOutputFileName(pdf);
+        form->PrintSB->click();
+        const QString text = pdfText(pdf);
+        const QStringList lines = text.split(QLatin1Char('\n')).filter(QStringLiteral("备注开头"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].trimmed().endsWith(QChar(0x2026)), qPrintable(lines[0]));
+        QVERIFY2(!text.contains(QStringLiteral("隐藏的结尾了")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("名称2")));
+        QCOMPARE(text.count(QChar(0x0C)), 2);
+        const QString shots = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QFile::remove(shots + QStringLiteral("/R7-long-note.pdf"));
+            QFile::copy(pdf, shots + QStringLiteral("/R7-long-note.pdf"));
+        }
     }
 
     void pageCounts_data()

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -62,16 +63,51 @@ QByteArray twentyRowsAPage()
     return buffer.data();
 }
 
-bool seedVolumes(int n)
+QString archiveNumber(int i);
+
+// Volumes R001.. numbered A001.. (or at the full width of archive numbers).
+bool seedVolumes(int n, bool fullWidth = false)
 {
     for (int i = 1; i <= n; ++i) {
         if (!exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
                                  "ARCHIVE_NAME, CREATE_NAME, CREATE_DATE) VALUES (?, '001', ?, ?, '张三', ?)"),
-                  {QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')),
+                  {QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')),
+                   fullWidth ? archiveNumber(i) : QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')),
                    QStringLiteral("案卷%1").arg(i), QDate(2026, 12, 1)}))
             return false;
     }
     return true;
+}
+
+// Numbers as the program makes them: archive and document numbers at their full 30
+// characters, loan numbers of the year and an eight-digit counter.
+QString archiveNumber(int i) { return QStringLiteral("2026-WS-%1").arg(i, 22, 10, QLatin1Char('0')); }
+QString documentNumber(int i) { return QStringLiteral("WJ-2026-%1").arg(i, 22, 10, QLatin1Char('0')); }
+QString loanNumber(int i) { return QStringLiteral("2026%1").arg(i, 8, 10, QLatin1Char('0')); }
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The texts of page streams, cell by cell.
+QStringList pageCellTexts(const QList<QByteArray>& pages)
+{
+    QStringList out;
+    for (const QByteArray& page : pages) {
+        TReportTable table;
+        TReportStreamReader reader(page);
+        if (!reader.Read(table).Ok())
+            return {QStringLiteral("unreadable page")};
+        for (int li = 0; li < table.LineCount(); ++li)
+            for (int ci = 0; ci < table.Line(li)->CellCount(); ++ci)
+                out << table.Line(li)->Cell(ci)->CellText();
+    }
+    return out;
 }
 
 int pdfPageCount(const QString& fileName)
@@ -109,8 +145,13 @@ struct TEditorCalls {
 
 class TShownPreview : public TReportPreview {
 public:
-    explicit TShownPreview(int* shown) : m_shown(shown) {}
-    void ShowPages(const QList<QByteArray>& pages) override { *m_shown = int(pages.size()); }
+    explicit TShownPreview(int* shown, QList<QByteArray>* kept = nullptr) : m_shown(shown), m_kept(kept) {}
+    void ShowPages(const QList<QByteArray>& pages) override
+    {
+        *m_shown = int(pages.size());
+        if (m_kept)
+            *m_kept = pages;
+    }
     void SetPages(const QList<QByteArray>&) override {}
     void ShowCurrentPage() override {}
     void SetEditable(bool) override {}
@@ -120,17 +161,19 @@ public:
 
 private:
     int* m_shown;
+    QList<QByteArray>* m_kept;
 };
 
 // Gives the run times made while it lives a preview that only counts the pages shown.
 struct TPreviewHook {
     TPreviewHook()
     {
-        TReportRunTime::SetDefaultPreview([this](TReportRunTime&) { return std::make_unique<TShownPreview>(&Shown); },
-                                          {});
+        TReportRunTime::SetDefaultPreview(
+            [this](TReportRunTime&) { return std::make_unique<TShownPreview>(&Shown, &Pages); }, {});
     }
     ~TPreviewHook() { TReportRunTime::SetDefaultPreview({}, {}); }
     int Shown = -1;
+    QList<QByteArray> Pages; // the pages shown last
 };
 
 // A chooser over the index, shown (which reads the catalogue), printing to a PDF file.
@@ -297,7 +340,7 @@ private slots:
         QVERIFY(QxTest::CreateSchema());
         QVERIFY(seedVolumes(45));
         QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
-        const TFixedTextEngine metrics(8, 16);
+        const TFixedTextEngine metrics(7, 16); // half-width characters as in the 14 px list font
         const TReportTextEngine* previous = SetReportTextEngine(&metrics);
         struct TBack {
             const TReportTextEngine* p;
@@ -343,7 +386,7 @@ private slots:
         QVERIFY(QxTest::CreateSchema());
         QVERIFY(seedVolumes(45));
         QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
-        const TFixedTextEngine metrics(8, 16);
+        const TFixedTextEngine metrics(7, 16); // half-width characters as in the 14 px list font
         const TReportTextEngine* previous = SetReportTextEngine(&metrics);
         TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
         workspace.query->SetRecNo(5);
@@ -519,7 +562,7 @@ private slots:
         QVERIFY(seedVolumes(45));
         QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
         SetAutoNumberSwitch(QStringLiteral("整页打印"), on ? QStringLiteral("是") : QStringLiteral("否"));
-        const TFixedTextEngine metrics(8, 16);
+        const TFixedTextEngine metrics(7, 16); // half-width characters as in the 14 px list font
         const TReportTextEngine* previous = SetReportTextEngine(&metrics);
         struct TBack {
             const TReportTextEngine* p;
@@ -641,7 +684,9 @@ private slots:
     }
 
     // Each default template, stored as enrolment stores it, prints its caller's 45 rows
-    // from the database onto two A4 pages with the real fonts and no warning
+    // from the database onto two A4 pages with the real fonts and no warning, the
+    // numbers the program makes (archive and document numbers at their full width,
+    // loan numbers) and the dates each on one line
     // (QX_KEEP_DEFAULT_PDFS names a folder that keeps the PDFs to look at).
     void eachDefaultTemplatePrintsItsCallersList_data()
     {
@@ -652,24 +697,30 @@ private slots:
         QTest::addColumn<QString>("master");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("ownRows");
+        QTest::addColumn<QStringList>("onOneLine");
         const QString lendQuery = QStringLiteral(
             "SELECT A.LEND_ID, B.ARCHIVE_ID, B.ARCHIVE_NAME, A.LEND_NAME, A.LEND_DATE, A.RETURN_DATE FROM "
             "QX_ARCHIVE_LEND_TABLE A JOIN QX_ARCHIVE_MASTER_TABLE B ON A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID "
             "ORDER BY A.LEND_ID");
         for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " workspace")) << backend << "200700000007" << Master << "M"
-                                                              << "M,ArchiveForm.Query" << "" << "";
+            QTest::newRow(qPrintable(backend + " workspace"))
+                << backend << "200700000007" << Master << "M" << "M,ArchiveForm.Query" << "" << ""
+                << QStringList{archiveNumber(1), archiveNumber(45), QStringLiteral("2026-12-01")};
             QTest::newRow(qPrintable(backend + " document query"))
                 << backend << "200700000008" << "SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE" << "M" << "" << ""
-                << "SELECT * FROM QX_ARCHIVE_DETAIL_TABLE ORDER BY DETAIL_ARCHIVE_ID";
+                << "SELECT * FROM QX_ARCHIVE_DETAIL_TABLE ORDER BY DETAIL_ARCHIVE_ID"
+                << QStringList{documentNumber(1), documentNumber(45), QStringLiteral("2026-11-02")};
             QTest::newRow(qPrintable(backend + " document list"))
                 << backend << "200700000009" << "SYS_PRINT_ARCHIVE_DETAIL_TABLE" << "MD" << "M,ArchiveForm.Query"
-                << "D,SelectArchivesDetailForm.Query" << "";
+                << "D,SelectArchivesDetailForm.Query" << ""
+                << QStringList{archiveNumber(1), documentNumber(1), documentNumber(45)};
             QTest::newRow(qPrintable(backend + " lending list"))
                 << backend << "200700000010" << "SYS_PRINT_ARCHIVE_LEND_TABLE" << "MD" << "M,ArchiveForm.Query"
-                << "D,SelectArchivesLendForm.Query" << "";
+                << "D,SelectArchivesLendForm.Query" << ""
+                << QStringList{archiveNumber(1), loanNumber(1), loanNumber(45), QStringLiteral("2026-10-02")};
             QTest::newRow(qPrintable(backend + " lending query"))
-                << backend << "200700000011" << "SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE" << "M" << "" << "" << lendQuery;
+                << backend << "200700000011" << "SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE" << "M" << "" << "" << lendQuery
+                << QStringList{loanNumber(1), archiveNumber(1), loanNumber(45), QStringLiteral("2026-10-02")};
         }
     }
     void eachDefaultTemplatePrintsItsCallersList()
@@ -680,20 +731,21 @@ private slots:
         QFETCH(QString, master);
         QFETCH(QString, detail);
         QFETCH(QString, ownRows);
+        QFETCH(QStringList, onOneLine);
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
         InstallFontSubstitutions();
-        QVERIFY(seedVolumes(45));
+        QVERIFY(seedVolumes(45, true));
         for (int i = 1; i <= 45; ++i) {
             QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
                                         "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, CREATE_NAME, CREATE_DATE) VALUES "
                                         "('R001', ?, ?, ?, '李四', ?)"),
-                         {QStringLiteral("D%1").arg(i, 3, 10, QLatin1Char('0')),
-                          QStringLiteral("WJ-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("关于第%1项工作的报告").arg(i),
+                         {QStringLiteral("D%1").arg(i, 3, 10, QLatin1Char('0')), documentNumber(i),
+                          QStringLiteral("关于第%1项工作的报告").arg(i),
                           QDate(2026, 11, 1 + i % 28)}));
             QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
                                         "LEND_DATE, RETURN_LIMIT_DATE, RETURN_DATE, NOTE) VALUES (?, 'R001', ?, ?, ?, ?, ?)"),
-                         {QStringLiteral("JY%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("借阅人%1").arg(i),
+                         {loanNumber(i), QStringLiteral("借阅人%1").arg(i),
                           QDate(2026, 10, 1 + i % 28), QDate(2026, 11, 1 + i % 28),
                           i % 3 ? QVariant(QDate(2026, 11, 2 + i % 27)) : QVariant(QMetaType(QMetaType::QDate)),
                           i % 5 ? QString() : QStringLiteral("复印")}));
@@ -734,12 +786,155 @@ private slots:
         c.form.Button_Print->click();
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
         QCOMPARE(pdfPageCount(pdf), 2);
+        const QString text = pdfText(pdf);
+        for (const QString& value : onOneLine)
+            QVERIFY2(text.contains(value), qPrintable(value + QStringLiteral(" not on one line in: ") + text));
         const QString keep = qEnvironmentVariable("QX_KEEP_DEFAULT_PDFS");
         if (!keep.isEmpty() && !db.IsPostgres()) {
             const QString copy = QDir(keep).filePath(QStringLiteral("%1.pdf").arg(id));
             QFile::remove(copy);
             QVERIFY(QFile::copy(pdf, copy));
         }
+    }
+
+    // Without a printer 打印 and 打印预览 say so and print or show nothing; the same
+    // printer prints once it has a file (a failed check leaves it usable).
+    void withoutAPrinterNothingIsPrinted_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("preview");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " print")) << backend << false;
+            QTest::newRow(qPrintable(backend + " preview")) << backend << true;
+        }
+    }
+    void withoutAPrinterNothingIsPrinted()
+    {
+        QFETCH(bool, preview);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        QVERIFY(seedVolumes(5));
+        QVERIFY(seed(QStringLiteral("档案目录"), "M", "BX1", twentyRowsAPage()));
+        TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        TPreviewHook hook;
+        TMessageRecorder rec;
+        const QString pdf = m_dir.filePath(QStringLiteral("no-printer-%1-%2.pdf").arg(db.IsPostgres()).arg(preview));
+        TChooser c(pdf);
+        c.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        c.printer.setOutputFileName(QString()); // as Qt makes it where no printer is installed
+        c.show();
+        QPushButton* button = preview ? c.form.Button_Pre : c.form.Button_Print;
+        button->click();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("未安装打印机")});
+        QCOMPARE(rec.Messages.value(0).caption, QStringLiteral("提示信息"));
+        QCOMPARE(hook.Shown, -1);
+        QVERIFY(!QFile::exists(pdf));
+        rec.Clear();
+        c.printer.setOutputFileName(pdf);
+        button->click();
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        if (preview)
+            QCOMPARE(hook.Shown, 1);
+        else
+            QCOMPARE(pdfPageCount(pdf), 1);
+    }
+
+    // The document list and the lending voucher are headed with the volume the workspace
+    // stands on, not its first one, on paper and in the preview; the workspace stays on
+    // it. Their long numbers print on one line each.
+    void headedWithTheCurrentVolume_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("detailWindow");
+        QTest::addColumn<QString>("detailSql");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<bool>("preview");
+        const QString documents = QStringLiteral("SELECT * FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = "
+                                                 "'R003' ORDER BY DETAIL_ARCHIVE_ID");
+        const QString loans =
+            QStringLiteral("SELECT * FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'R003' ORDER BY LEND_ID");
+        for (const QString& backend : QxTest::Backends()) {
+            for (const bool preview : {false, true}) {
+                const QString way = preview ? QStringLiteral(" preview") : QStringLiteral(" print");
+                QTest::newRow(qPrintable(backend + " document list" + way))
+                    << backend << "200700000009" << "SYS_PRINT_ARCHIVE_DETAIL_TABLE" << "SelectArchivesDetailForm"
+                    << documents << documentNumber(3) << preview;
+                QTest::newRow(qPrintable(backend + " lending voucher" + way))
+                    << backend << "200700000010" << "SYS_PRINT_ARCHIVE_LEND_TABLE" << "SelectArchivesLendForm" << loans
+                    << loanNumber(3) << preview;
+            }
+        }
+    }
+    void headedWithTheCurrentVolume()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, table);
+        QFETCH(QString, detailWindow);
+        QFETCH(QString, detailSql);
+        QFETCH(QString, listed);
+        QFETCH(bool, preview);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        InstallFontSubstitutions();
+        for (int i = 1; i <= 4; ++i) {
+            const QString volume = QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
+                                        "ARCHIVE_ID, ARCHIVE_NAME) VALUES (?, '001', ?, ?)"),
+                         {volume, archiveNumber(i), QStringLiteral("第%1卷题名").arg(i)}));
+            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
+                                        "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?)"),
+                         {volume, QStringLiteral("D%1").arg(i), documentNumber(i), QStringLiteral("第%1卷的文件").arg(i),
+                          QDate(2026, 12, i)}));
+            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
+                                        "LEND_DATE, RETURN_LIMIT_DATE) VALUES (?, ?, '王五', ?, ?)"),
+                         {loanNumber(i), volume, QDate(2026, 11, i), QDate(2026, 12, i)}));
+        }
+        QVERIFY(exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) "
+                                    "VALUES (?, '默认', 'MD', ?)"),
+                     {Index, id}));
+        QVERIFY(exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+                     {id, DefaultTemplateStream(id)}));
+
+        TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
+        workspace.query->SetRecNo(3);
+        QWidget detail;
+        detail.setObjectName(detailWindow);
+        auto* rows = new TQXQuery(&detail);
+        rows->setObjectName(QStringLiteral("Query"));
+        rows->SetDatabaseName(QXDatabaseName);
+        rows->SetSql(detailSql);
+        rows->OpenQuery();
+
+        TMessageRecorder rec;
+        TPreviewHook hook;
+        const QString pdf = m_dir.filePath(QStringLiteral("headed-%1-%2-%3.pdf").arg(id).arg(db.IsPostgres()).arg(preview));
+        TChooser c(pdf);
+        c.form.TemplateTable = table;
+        c.form.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        c.form.DetailDataSetSpec = QStringLiteral("D,") + detailWindow + QStringLiteral(".Query");
+        c.show();
+        (preview ? c.form.Button_Pre : c.form.Button_Print)->click();
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
+        QCOMPARE(workspace.query->RecNo(), 3);
+        QStringList texts;
+        if (preview) {
+            texts = pageCellTexts(hook.Pages);
+        } else {
+            texts = pdfText(pdf).split(QLatin1Char('\n'));
+            const QString keep = qEnvironmentVariable("QX_KEEP_DEFAULT_PDFS");
+            if (!keep.isEmpty() && !db.IsPostgres()) {
+                const QString copy = QDir(keep).filePath(QStringLiteral("headed-%1.pdf").arg(id));
+                QFile::remove(copy);
+                QVERIFY(QFile::copy(pdf, copy));
+            }
+        }
+        const QString all = texts.join(QLatin1Char('\n'));
+        // A number wider than its cell would be broken over two lines of text.
+        for (const QString& wanted : {archiveNumber(3), QStringLiteral("第3卷题名"), listed})
+            QVERIFY2(all.contains(wanted), qPrintable(wanted + QStringLiteral(" missing in: ") + all));
+        QVERIFY2(!all.contains(archiveNumber(1)) && !all.contains(QStringLiteral("第1卷题名")), qPrintable(all));
     }
 
     // "导到Excel" writes the caller's list under its columns and heading lines; without a

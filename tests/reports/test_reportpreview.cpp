@@ -6,10 +6,13 @@
 #include "PageSetupFormUnit.h"
 #include "PreviewUnit.h"
 #include "ReportControl.h"
+#include "ReportStreamUnit.h"
 #include "ReportRunFixture.h"
 #include "ReportTextUnit.h"
 #include "TestMain.h"
 #include <QApplication>
+#include <QComboBox>
+#include <QPrintDialog>
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
@@ -429,6 +432,199 @@ private slots:
         QCOMPARE(QSize(r.PageWidth, r.PageHeight), page);
         // what the dialog leaves alone stays
         QCOMPARE(r.PageFormatKeep2, setup.PageFormatKeep2);
+    }
+
+    // Without a printer (Qt then gives a PDF printer without a file) printing and
+    // previewing say so and show or print nothing; the preview's print button too.
+    void withoutAPrinterNothingIsPrinted_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("print") << "print";
+        QTest::newRow("print with the dialog") << "dialog";
+        QTest::newRow("preview") << "preview";
+        QTest::newRow("the preview's print button") << "button";
+    }
+    void withoutAPrinterNothingIsPrinted()
+    {
+        QFETCH(QString, way);
+        const QString pdf = m_dir.filePath(QStringLiteral("no-printer-%1.pdf").arg(way));
+        auto rt = runTime(45, nullptr, QStringLiteral("no-printer-%1.pdf").arg(way));
+        bool asked = false;
+        rt->PrintDialog = [&](QPrinter&, int&, int&) { return asked = true; };
+        TMessageRecorder rec;
+        bool shown = false;
+        if (way == QLatin1String("button")) {
+            preview(*rt, [&](TPreviewForm& f) {
+                rt->Printer()->setOutputFileName(QString());
+                f.PrintBtn->click();
+                QVERIFY(f.PrintBtn->isEnabled());
+                shown = true;
+            });
+        } else {
+            rt->Printer()->setOutputFileName(QString());
+            QTimer closer; // gone with this case, shown or not
+            closer.setSingleShot(true);
+            connect(&closer, &QTimer::timeout, [&] {
+                if (auto* f = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget())) {
+                    shown = true;
+                    f->close();
+                }
+            });
+            closer.start(0);
+            if (way == QLatin1String("preview"))
+                rt->PreviewReport(true);
+            else
+                QVERIFY(!rt->PrintReport(way == QLatin1String("print")));
+        }
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("未安装打印机")});
+        QCOMPARE(rec.Messages.value(0).caption, QStringLiteral("警告"));
+        QCOMPARE(shown, way == QLatin1String("button"));
+        QVERIFY(!asked);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(!rt->Printing());
+        // Given a file, the same printer prints (the record sets are bound again).
+        rec.Clear();
+        rt->AddDataSet(QStringLiteral("M"), NumberedRecords(45));
+        rt->Printer()->setOutputFileName(pdf);
+        QVERIFY(rt->PrintReport(true));
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QCOMPARE(pdfPageCount(pdf), 3);
+    }
+
+    // A job the printer refuses is reported, and the printer is still there for the
+    // next one: its output can be changed and it prints.
+    void aFailedJobLeavesThePrinterUsable()
+    {
+        auto rt = runTime(45, nullptr, QStringLiteral("no/such/folder/report.pdf"));
+        TMessageRecorder rec;
+        QVERIFY(!rt->PrintReport(true));
+        QCOMPARE(rec.Texts(), QStringList{ReportErrorText});
+        QCOMPARE(rt->Printer()->printerState(), QPrinter::Idle);
+        rec.Clear();
+        rt->AddDataSet(QStringLiteral("M"), NumberedRecords(45));
+        const QString pdf = m_dir.filePath(QStringLiteral("after-failure.pdf"));
+        rt->Printer()->setOutputFileName(pdf);
+        QCOMPARE(rt->Printer()->outputFileName(), pdf);
+        QVERIFY(rt->PrintReport(true));
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QCOMPARE(pdfPageCount(pdf), 3);
+    }
+
+    // The preview's print dialog is the platform's, which offers printing to a PDF file
+    // also where no printer is installed.
+    void thePrintDialogOffersPdf()
+    {
+        auto rt = runTime(5);
+        QStringList offered;
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget());
+            QVERIFY(f);
+            QTimer::singleShot(50, [&] {
+                if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                    dialogShown = true;
+                    for (QComboBox* box : d->findChildren<QComboBox*>())
+                        for (int i = 0; i < box->count(); ++i)
+                            offered << box->itemText(i);
+                    d->reject();
+                }
+            });
+            f->PrintBtn->click();
+            f->CloseBtn->click();
+        });
+        rt->PreviewReport(true);
+        QVERIFY(dialogShown);
+        QVERIFY2(offered.filter(QStringLiteral("PDF")).size() > 0, qPrintable(offered.join('|')));
+    }
+
+    // The run time's own preview: without a template file and set-up lines it refuses;
+    // otherwise it needs no printer, shows the pages with printing and page set-up off,
+    // keeps the record sets' controls off meanwhile, and with EnableEdit a page keeps
+    // the column widths changed on it when another page is shown.
+    void quickPreviewRefusesWithoutFileAndLines()
+    {
+        TReportRunTime rt;
+        TMessageRecorder rec;
+        bool shown = false;
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* f = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget())) {
+                shown = true;
+                f->close();
+            }
+        });
+        closer.start(0);
+        rt.QuickPreview();
+        QCOMPARE(rec.Texts(), QStringList{QStringLiteral("ReportFile或SetData属性未填列，不能预览")});
+        QCOMPARE(rec.Messages.value(0).caption, QStringLiteral("提示信息"));
+        QVERIFY(!shown);
+    }
+    void quickPreviewShowsTheFileOverTheLines_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("read-only") << false;
+        QTest::newRow("editable") << true;
+    }
+    void quickPreviewShowsTheFileOverTheLines()
+    {
+        QFETCH(bool, editable);
+        const QString file = m_dir.filePath(QStringLiteral("quick-%1.Rep").arg(editable));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(TReportStreamWriter::Write(listTemplate()));
+        }
+        auto records = NumberedRecords(45);
+        TReportRunTime rt;
+        QPrinter none; // no printer installed
+        none.setOutputFormat(QPrinter::PdfFormat);
+        none.setOutputFileName(QString());
+        rt.SetPrinter(&none);
+        QStringList asked;
+        rt.Environment().FindDataSetComponent = [&](const QString& path) -> std::shared_ptr<TReportDataSet> {
+            asked << path;
+            return records;
+        };
+        rt.EnableEdit = editable;
+        rt.SetReportFile(file);
+        rt.SetSetData({QStringLiteral("SetDataSet(M,ListForm.Query);")});
+        TMessageRecorder rec;
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget());
+            QVERIFY(f);
+            checked = true;
+            QVERIFY(!records->ControlsEnabled);
+            QCOMPARE(f->PageCount, 3);
+            QVERIFY(!f->PrintBtn->isEnabled());
+            QVERIFY(!f->SpeedButton1->isEnabled());
+            f->PrintBtnClick(); // does nothing
+            QVERIFY(!f->PrintBtn->isEnabled());
+            QVERIFY(f->ReportControl1->PrintLook);
+            QCOMPARE(f->ReportControl1->isEnabled(), editable);
+            QCOMPARE(f->Tag, 1);
+            // A column made wider on page 1, then page 2 and back.
+            TReportControl* c = f->ReportControl1;
+            const int before = c->Cell(1, 1)->CellWidth();
+            for (int li = 0; li < c->LineCount(); ++li)
+                if (c->Line(li)->CellCount() > 1)
+                    c->Line(li)->Cell(1)->SetCellWidth(before + 30);
+            c->UpdateLines();
+            f->NextPageBtn->click();
+            QCOMPARE(f->ReportControl1->Cell(1, 1)->CellWidth(), before);
+            f->PrevPageBtn->click();
+            QCOMPARE(f->ReportControl1->Cell(1, 1)->CellWidth(), editable ? before + 30 : before);
+            QCOMPARE(cellText(f->ReportControl1, 1, 1), QStringLiteral("R1"));
+            f->CloseBtn->click();
+        });
+        rt.QuickPreview();
+        QVERIFY(checked);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QCOMPARE(asked.value(0), QStringLiteral("ListForm.Query"));
+        QVERIFY(records->ControlsEnabled);
+        QVERIFY(rt.DataSets().isEmpty());
+        QCOMPARE(rt.PageCount(), 0);
     }
 
     void screenshot()

@@ -7,6 +7,7 @@
 #include "MessageRecorder.h"
 #include "ReportRunFixture.h"
 #include "QXFun.h"
+#include "QXQueryUnit.h"
 #include "ReportControl.h"
 #include "ReportPrintUnit.h"
 #include "ReportStreamUnit.h"
@@ -33,6 +34,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -164,6 +166,22 @@ template <class Dialog> void whenShown(std::function<void(Dialog*)> act)
     });
     timer->start();
 }
+
+// A preview that keeps the pages it is shown.
+class TKeptPreview : public TReportPreview {
+public:
+    explicit TKeptPreview(QList<QByteArray>* kept) : m_kept(kept) {}
+    void ShowPages(const QList<QByteArray>& pages) override { *m_kept = pages; }
+    void SetPages(const QList<QByteArray>&) override {}
+    void ShowCurrentPage() override {}
+    void SetEditable(bool) override {}
+    void ShowEditButton(bool) override {}
+    void SetPrintLook(bool) override {}
+    void SetTag(int) override {}
+
+private:
+    QList<QByteArray>* m_kept;
+};
 
 QString pdfText(const QString& file)
 {
@@ -869,6 +887,163 @@ private slots:
         QCOMPARE(catalogue().size(), 2);
         TemplateEditorOpener() = nullptr;
         TabuloCatalogueDialogs() = {};
+    }
+
+    // The page is painted white inside the dark scroll area.
+    void pageIsWhite()
+    {
+        TTabuloForm form(setupFor());
+        TScript script;
+        script.Install(form);
+        form.resize(1100, 850);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.NewTableClick();
+        const QImage shot = form.grab().toImage();
+        const QString shots = qEnvironmentVariable("QX_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            shot.save(shots + QStringLiteral("/R7-editor-page.png"));
+        TReportControl* c = form.ReportControl1;
+        const QImage page = c->grab().toImage();
+        // Inside the page, clear of the margin marks and the table.
+        for (const QPoint at : {QPoint(10, 10), QPoint(c->width() - 10, c->height() - 10), QPoint(c->width() / 2, c->height() - 20)})
+            QCOMPARE(page.pixelColor(at), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(c->mapTo(&form, QPoint(10, 10))), QColor(Qt::white));
+        QVERIFY(shot.pixelColor(form.ScrollBox1->mapTo(&form, QPoint(2, 2))) != QColor(Qt::white));
+    }
+
+    // The editor's preview and print read the master record the workspace stands on,
+    // and leave the workspace there.
+    void previewAndPrintReadTheCurrentVolume_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("preview");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + " preview")) << backend << true;
+            QTest::newRow(qPrintable(backend + " print")) << backend << false;
+        }
+    }
+    void previewAndPrintReadTheCurrentVolume()
+    {
+        QFETCH(bool, preview);
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        InstallFontSubstitutions();
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                      QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, "
+                                                     "ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME) VALUES (?, '001', ?, ?)"),
+                                      {QStringLiteral("R%1").arg(i), QStringLiteral("WS-%1").arg(i),
+                                       QStringLiteral("第%1卷").arg(i)}));
+        QWidget workspace;
+        workspace.setObjectName(QStringLiteral("ArchiveForm"));
+        auto* query = new TQXQuery(&workspace);
+        query->setObjectName(QStringLiteral("Query"));
+        query->SetDatabaseName(QXDatabaseName);
+        query->SetSql(QStringLiteral("SELECT * FROM QX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID"));
+        query->OpenQuery();
+        query->SetRecNo(3);
+
+        QList<QByteArray> shown;
+        TReportRunTime::SetDefaultPreview([&](TReportRunTime&) { return std::make_unique<TKeptPreview>(&shown); }, {});
+        TTabuloSetup setup = setupFor();
+        setup.MasterDataSetSpec = QStringLiteral("M,ArchiveForm.Query");
+        TTabuloForm form(setup);
+        TScript script;
+        script.Install(form);
+        form.NewTableClick();
+        form.ReportControl1->Cell(0, 0)->SetCellText(QStringLiteral("{档案编号}"));
+        form.ReportControl1->Cell(0, 1)->SetCellText(QStringLiteral("{档案名称}"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir.filePath(QStringLiteral("current-%1.pdf").arg(db.IsPostgres())));
+        form.RunTime().SetPrinter(&printer);
+        TMessageRecorder messages;
+        if (preview)
+            form.SpeedButton4Click();
+        else
+            form.SpeedButton11Click();
+        TReportRunTime::SetDefaultPreview({}, {});
+        QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
+        const QString text = preview ? PageTexts(shown.value(0)).value(0).join(QLatin1Char(' '))
+                                     : pdfText(printer.outputFileName());
+        QVERIFY2(text.contains(QStringLiteral("WS-3")) && text.contains(QStringLiteral("第3卷")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("WS-1")), qPrintable(text));
+        QCOMPARE(query->RecNo(), 3);
+    }
+
+    // Without a printer the editor's preview and print say so and print nothing; the
+    // same printer prints once it has a file.
+    void withoutAPrinterNothingIsPrinted_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("preview") << true;
+        QTest::newRow("print") << false;
+    }
+    void withoutAPrinterNothingIsPrinted()
+    {
+        QFETCH(bool, preview);
+        QList<QByteArray> shown;
+        TReportRunTime::SetDefaultPreview([&](TReportRunTime&) { return std::make_unique<TKeptPreview>(&shown); }, {});
+        TTabuloForm form(setupFor());
+        TScript script;
+        script.Install(form);
+        form.NewTableClick();
+        form.ReportControl1->Cell(0, 0)->SetCellText(QStringLiteral("内容"));
+        QPrinter printer(QPrinter::HighResolution); // as Qt makes it where no printer is installed
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString());
+        form.RunTime().SetPrinter(&printer);
+        TMessageRecorder messages;
+        if (preview)
+            form.SpeedButton4Click();
+        else
+            form.SpeedButton11Click();
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("未安装打印机")});
+        QCOMPARE(messages.Messages.value(0).caption, QStringLiteral("提示信息"));
+        QVERIFY(shown.isEmpty());
+        messages.Clear();
+        const QString pdf = m_dir.filePath(QStringLiteral("editor-after-%1.pdf").arg(preview));
+        printer.setOutputFileName(pdf);
+        form.SpeedButton4Click();
+        QCOMPARE(shown.size(), 1);
+        form.SpeedButton11Click();
+        TReportRunTime::SetDefaultPreview({}, {});
+        QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("内容")));
+    }
+
+    // The run time's own editor call opens the editor on its template file, or empty.
+    void theRunTimeOpensTheEditor()
+    {
+        InstallTemplateEditor();
+        const QString file = m_dir.filePath(QStringLiteral("运行.Rep"));
+        {
+            TReportControl control;
+            control.NewTable(2, 2);
+            control.Cell(0, 0)->SetCellText(QStringLiteral("旧"));
+            control.SaveToFile(file);
+        }
+        TMessageRecorder messages;
+        QString seen;
+        TReportRunTime rt;
+        whenShown<TTabuloForm>([&](TTabuloForm* editor) {
+            seen = QString::number(editor->ReportControl1->LineCount());
+            editor->close();
+        });
+        rt.EditReport();
+        QCOMPARE(seen, QStringLiteral("0"));
+        rt.SetReportFile(file);
+        whenShown<TTabuloForm>([&](TTabuloForm* editor) {
+            seen = editor->FileName + QLatin1Char('|') + editor->ReportControl1->Cell(0, 0)->CellText();
+            editor->close();
+        });
+        rt.EditReport();
+        QCOMPARE(seen, file + QStringLiteral("|旧"));
+        QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
+        TemplateEditorOpener() = nullptr;
+        TabuloCatalogueDialogs() = {};
+        TReportRunTime::SetDefaultEditor({});
     }
 
     // Designed in the window with its own dialogs, saved, opened again in a new

@@ -2,7 +2,9 @@
 // as .xlsx (libxlsxwriter, patched where it cannot say a thing) and as .xls
 // (python3-xlwt, patched likewise) must read alike; the .xlsx-only shapes
 // (inline and phonetic strings, escapes, missing references) from hand-made
-// parts; and every refusal with the open-error message.
+// parts; the .xls shapes no writer here makes (BIFF5, mixed versions, charts
+// in sheets, odd sheet lists) from BIFF records written byte by byte; and
+// every refusal with the open-error message.
 #include "CompoundFileUnit.h"
 #include "NumberFormatUnit.h"
 #include "SheetFixtures.h"
@@ -13,7 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringEncoder>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstring>
 #include <QtTest>
 #include <xlsxwriter.h>
@@ -241,6 +245,61 @@ bool addCachedText(const QString& file, quint16 row, quint16 column, const QByte
     return writeBytes(file, BuildCompoundFile(stream));
 }
 
+// The peak resident memory of this process since it started (exec), in KB.
+long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The child's side: opens and reads the workbook, prints its peak memory and
+// the reason it was refused or damaged (nothing when it read).
+int readAsChild(const char* file, const char* workers)
+{
+    SetXlsxRowWorkers(std::atoi(workers));
+    QString outcome;
+    {
+        const TSheetOpenResult opened = OpenSheetReader(QString::fromLocal8Bit(file));
+        outcome = opened.Reason;
+        if (opened.Reader) {
+            for (bool more = opened.Reader->First(); more; more = opened.Reader->Next()) {
+            }
+            outcome = opened.Reader->Error();
+        }
+    }
+    std::printf("%ld %s\n", peakRssKb(), outcome.toUtf8().constData());
+    return 0;
+}
+
+// Opens and reads the workbook in a process of its own, so that its peak
+// memory is the reader's alone: the reason it was refused ("" when it read),
+// and the child's peak RSS in KB (-1 when it did not end normally).
+long readInChild(const QString& file, int workers, QString* refusal)
+{
+    QProcess child;
+    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                {QStringLiteral("--read-child"), file, QString::number(workers)});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    const QString line = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    *refusal = line.section(u' ', 1);
+    return line.section(u' ', 0, 0).toLong();
+}
+
+QByteArray repeated(const QByteArray& unit, int times)
+{
+    QByteArray out;
+    out.reserve(unit.size() * qsizetype(times));
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
+
 // The workbook with an empty LABEL for A2 put before A2's own cell: FreeXL
 // refuses the whole file for it, the cell's later record holds its value.
 bool writeFreeXlRefuses(const QString& from, const QString& to)
@@ -462,6 +521,10 @@ private slots:
     void xlsxChineseBuiltIns();
     void xlsxExtentWithoutDimension();
     void xlsxDamageWhileStreaming();
+    void xlsxOverstatedDimension_data();
+    void xlsxOverstatedDimension();
+    void xlsxHostileParts_data();
+    void xlsxHostileParts();
     void xlsxRowsOnThreads_data();
     void xlsxRowsOnThreads();
     void xlsxStringsOnThreads_data();
@@ -777,10 +840,105 @@ void TestSheetReader::xlsxDamageWhileStreaming()
                             MinimalXlsx("<dimension ref=\"A1:A5\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                                         "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c>"));
     QVERIFY(reader);
-    QVERIFY(reader->First());
+    QVERIFY2(reader->First(), qPrintable(reader->Error()));
     QCOMPARE(reader->Cell(0).Text(), QStringLiteral("2"));
     QVERIFY(!reader->Next());
     QVERIFY(!reader->Error().isEmpty());
+}
+
+void TestSheetReader::xlsxOverstatedDimension_data()
+{
+    QTest::addColumn<QByteArray>("dimension");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("the whole sheet claimed, read alone") << QByteArray("A1:XFD1048576") << 0;
+    QTest::newRow("the whole sheet claimed, read on threads") << QByteArray("A1:XFD1048576") << 3;
+    QTest::newRow("all rows of twenty columns, past the cell limit") << QByteArray("A1:T4000000") << 0;
+}
+
+// A dimension that claims more than the limits allow: the used range comes
+// from the cells present.
+void TestSheetReader::xlsxOverstatedDimension()
+{
+    QFETCH(QByteArray, dimension);
+    QFETCH(int, workers);
+    QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>值</t></is></c></row>";
+    for (int r = 2; r <= 5; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r)
+            + "</v></c></row>";
+    QVERIFY(WriteZip(path("overstated.xlsx"), MinimalXlsx("<dimension ref=\"" + dimension + "\"/><sheetData>" + rows + "</sheetData>")));
+    SetXlsxRowWorkers(workers);
+    const TSheetOpenResult opened = OpenSheetReader(path("overstated.xlsx"));
+    SetXlsxRowWorkers(-1);
+    QVERIFY2(opened.Reader, qPrintable(opened.Reason));
+    QCOMPARE(opened.Reader->ColumnNames(), (QStringList{"名", "F2", "值"}));
+    QCOMPARE(opened.Reader->RowCount(), 4);
+    QStringList values;
+    for (bool more = opened.Reader->First(); more; more = opened.Reader->Next())
+        values << opened.Reader->Cell(0).Text();
+    QCOMPARE(values, (QStringList{"2", "3", "4", "5"}));
+}
+
+void TestSheetReader::xlsxHostileParts_data()
+{
+    // Each part small once compressed and costly to parse without bounds; each
+    // is refused with the open-error message, quickly and in bounded memory.
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("reason");
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray deep = repeated("<x>", 6000000);
+    QTest::newRow("six million nested elements in the sheet")
+        << "xl/worksheets/sheet1.xml" << "<worksheet xmlns=\"" + ns + "\"><sheetData>" + deep + "</sheetData></worksheet>"
+        << "nested deeper";
+    QTest::newRow("nested elements inside a cell")
+        << "xl/worksheets/sheet1.xml"
+        << "<worksheet xmlns=\"" + ns + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + repeated("<r>", 300)
+        << "nested deeper";
+    QTest::newRow("nested elements in the shared strings")
+        << "xl/sharedStrings.xml" << "<sst xmlns=\"" + ns + "\"><si>" + deep + "</si></sst>" << "nested deeper";
+    QTest::newRow("nested elements in the workbook")
+        << "xl/workbook.xml" << "<workbook xmlns=\"" + ns + "\">" + deep + "</workbook>" << "nested deeper";
+    QTest::newRow("a run of blanks inside one string, past the texts' limit")
+        << "xl/sharedStrings.xml" << "<sst xmlns=\"" + ns + "\"><si><t>" + QByteArray(72 << 20, ' ') + "</t></si></sst>"
+        << "shared strings are too large";
+    QTest::newRow("more empty strings than the count limit")
+        << "xl/sharedStrings.xml" << "<sst xmlns=\"" + ns + "\">" + repeated("<si/>", 3 << 20) + "</sst>"
+        << "too many shared strings";
+    QTest::newRow("entities expanding a thousand-fold")
+        << "xl/sharedStrings.xml"
+        << "<!DOCTYPE sst [<!ENTITY a \"" + QByteArray(1000, 'a') + "\"><!ENTITY b \"" + repeated("&a;", 1000)
+               + "\"><!ENTITY c \"" + repeated("&b;", 100) + "\">]><sst xmlns=\"" + ns + "\"><si><t>&c;</t></si></sst>"
+        << "amplification";
+}
+
+void TestSheetReader::xlsxHostileParts()
+{
+    QFETCH(QString, part);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, reason);
+    {
+        TParts parts = MinimalXlsx("<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>",
+                                   {}, "<si><t>名</t></si>");
+        for (auto& p : parts)
+            if (p.first == part)
+                p.second = xml;
+        QVERIFY(QFile::remove(path("hostile.xlsx")) || !QFile::exists(path("hostile.xlsx")));
+        QVERIFY(WriteZip(path("hostile.xlsx"), parts, 1));
+    }
+    xml = QByteArray(); // the child starts from a small process
+    QVERIFY(QFileInfo(path("hostile.xlsx")).size() < 1 << 20);
+    for (int workers : {0, 3}) {
+        QString refusal;
+        const long peakKb = readInChild(path("hostile.xlsx"), workers, &refusal);
+        QVERIFY2(peakKb > 0, "the child did not end normally");
+        QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+        // The stated bound of the reader's peak memory.
+        QVERIFY2(peakKb < 256 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(peakKb)));
+    }
+    const TSheetOpenResult opened = OpenSheetReader(path("hostile.xlsx"));
+    QVERIFY(!opened.Reader);
+    QCOMPARE(opened.Message, SheetOpenErrorText(path("hostile.xlsx")));
 }
 
 // A sheet large enough to be parsed in many pieces on worker threads reads
@@ -1267,7 +1425,9 @@ void TestSheetReader::refusals_data()
     for (int i = 0; i < SheetLimits::MaxZipEntries; ++i)
         many.append({QStringLiteral("pad/%1.bin").arg(i), QByteArray()});
     WriteZip(path("entries.xlsx"), many, 0);
-    WriteZip(path("range.xlsx"), MinimalXlsx("<dimension ref=\"A1:XFD1048576\"/><sheetData/>"));
+    // Cells present past the cell limit, whatever the dimension claims.
+    WriteZip(path("range.xlsx"), MinimalXlsx("<dimension ref=\"A1:XFD1048576\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                             "</row><row r=\"4097\"><c r=\"XFD4097\"><v>1</v></c></row></sheetData>"));
     WriteZip(path("noworksheet.xlsx"), MinimalXlsx("<sheetData/>").mid(0, 3));
     WriteZip(path("badxml.xlsx"), MinimalXlsx("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"));
     WriteZip(path("badprefix.xlsx"), MinimalXlsx("<dimension ref=\"A1:A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
@@ -1303,5 +1463,12 @@ void TestSheetReader::refusals()
     QVERIFY(!result.Reason.isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestSheetReader)
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--read-child") == 0)
+        return readAsChild(argv[2], argv[3]);
+    TestSheetReader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_sheetreader.moc"

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -515,6 +516,32 @@ private slots:
         QVERIFY2(client.contains(placed), qPrintable(shown(placed) + QStringLiteral(" in ") + shown(client)));
         opened->close();
         QTRY_VERIFY(!opened);
+    }
+
+    // The main window stays maximised over the screen's available area: a restore or a move
+    // through its caption bar is put back.
+    void mainWindowStaysOnTheAvailableArea_data() { QxTest::AddBackendRows(); }
+    void mainWindowStaysOnTheAvailableArea()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        TMessageRecorder rec;
+        TMainForm form;
+        form.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect area = form.screen()->availableGeometry();
+        const auto fits = [&form, area] {
+            return form.isMaximized() && area.contains(form.frameGeometry()) && form.frameGeometry().size() == area.size();
+        };
+        QTRY_VERIFY(fits());
+        form.showNormal();
+        QTRY_VERIFY(fits());
+        form.move(area.left() + 120, area.top() + 80);
+        QTRY_VERIFY(fits());
+        form.setGeometry(area.adjusted(0, 0, 0, 19));
+        QTRY_VERIFY(fits());
+        QCOMPARE(MainClientHeight, form.Panel1->height());
+        QVERIFY(rec.IsEmpty());
     }
 
     // "关于" shows the about box modally over the main window and frees it after.

@@ -336,6 +336,39 @@ private slots:
                  QStringLiteral("张三"));
     }
 
+    // 增加F5 on an empty table and 编辑F6 on the record start in the organisation's name.
+    void addAndEditStartInTheName_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("key");
+        for (const QString& b : QxTest::Backends()) {
+            QTest::newRow(qPrintable(b + ": add")) << b << int(Qt::Key_F5);
+            QTest::newRow(qPrintable(b + ": edit")) << b << int(Qt::Key_F6);
+        }
+    }
+    void addAndEditStartInTheName()
+    {
+        QFETCH(int, key);
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
+        grantCompanyRight(QStringLiteral("A01"));
+        if (key == Qt::Key_F6)
+            addCompany(QStringLiteral("旧单位"));
+        TMessageRecorder rec;
+        TOpenCompanyForm form;
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.form));
+        QTest::keyClick(form->windowHandle(), Qt::Key(key));
+        QVERIFY2(form->Query->InEditOrInsert(), qPrintable(rec.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(QApplication::focusWidget(), form->QXDBEdit1);
+        form->QXDBEdit1->selectAll();
+        for (char c : {'a', 'b'})
+            QTest::keyClick(form->windowHandle(), c);
+        QCOMPARE(form->Query->Text(QStringLiteral("COMPANY_NAME")), QStringLiteral("ab"));
+        QVERIFY(rec.IsEmpty());
+    }
+
     void companyWithoutRight_data() { QxTest::AddBackendRows(); }
     void companyWithoutRight()
     {

@@ -1,4 +1,5 @@
 // The start-up sequence: where it stops, and which dialog it ends in.
+#include "FoundationDialogsUnit.h"
 #include "../forms/ModalDriver.h"
 #include "DMUnit.h"
 #include "DatabaseCreateUnit.h"
@@ -74,6 +75,9 @@ class TestStartUp : public QObject {
     Q_OBJECT
 
 private slots:
+    // As the program's main does.
+    void initTestCase() { InstallFoundationDialogs(); }
+
     void cancelledLinkEndsBeforeTheDataModule()
     {
         TSettingsFixture settings;

@@ -136,6 +136,37 @@ private slots:
                                QDir(shots).filePath(QStringLiteral("R6-users-list-page2"))});
     }
 
+    // A note as long as the users table holds is wider than its column: it ends in
+    // "…" on its line, and the PDF holds nothing of the part not printed.
+    void aLongNoteEndsInAnEllipsis_data() { QxTest::AddBackendRows(); }
+    void aLongNoteEndsInAnEllipsis()
+    {
+        TSettingsFixture settings;
+        SHELL_OPEN_DB(db);
+        users(3);
+        const QString note = QStringLiteral("用户备注开头") + QStringLiteral("很长的说明").repeated(4) + QStringLiteral("看不见尾");
+        QCOMPARE(note.size(), 30);
+        QVERIFY(Exec(QStringLiteral("UPDATE SYS_USER_TABLE SET NOTE = ? WHERE USE_ID = 'U02'"), {note}));
+        TMessageRecorder rec;
+        TOpenUserForm form;
+        form->button_print->trigger();
+        TPrevForm* preview = CurrentListPreview();
+        QVERIFY(preview);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+        preview->Printer().setOutputFormat(QPrinter::PdfFormat);
+        preview->Printer().setOutputFileName(pdf);
+        preview->PrintSB->click();
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        const QString text = pdfText(pdf);
+        const QStringList lines = text.split(QLatin1Char('\n')).filter(QStringLiteral("U02 "));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(QStringLiteral("用户备注开头")), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QChar(0x2026)), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(QStringLiteral("2024-03-05")), qPrintable(lines[0])); // the next column as it was
+        QVERIFY2(!text.contains(QStringLiteral("看不见尾")), qPrintable(text));
+    }
+
     // Only the user page prints.
     void otherPagesPrintNothing_data() { QxTest::AddBackendRows(); }
     void otherPagesPrintNothing()

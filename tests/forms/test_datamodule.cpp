@@ -2,6 +2,7 @@
 #include "DMUnit.h"
 #include "DatabaseCreateUnit.h"
 #include "DialectUnit.h"
+#include "FoundationDialogsUnit.h"
 #include "LinkFixture.h"
 #include "MessageRecorder.h"
 #include "OtherFunUnit.h"
@@ -83,6 +84,7 @@ class TestDataModule : public QObject {
     }
 
 private slots:
+    void initTestCase() { InstallFoundationDialogs(); }
     void init()
     {
         fx = std::make_unique<TLinkFixture>();

@@ -1,6 +1,7 @@
 // How failures reach the user: real database errors of both back ends, date
 // and format hints, the silent abort, exceptions thrown by slots, the message
 // list window, and the progress window with its stop button.
+#include "QXApplicationUnit.h"
 #include "ErrorMsgUnit.h"
 #include "ExceptionUnit.h"
 #include "MessageRecorder.h"
