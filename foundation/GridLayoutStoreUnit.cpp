@@ -97,24 +97,25 @@ void TGridLayoutStore::StoreColumn(const QString& fieldName, const QString& widt
     }
 }
 
-bool TGridLayoutStore::DeleteColumn(const QString& fieldName) const
+bool TGridLayoutStore::deleteRows(const QString& where, const QVariantList& values) const
 {
-    return ExecSqlOnDatabase(m_connection,
-                        QStringLiteral("DELETE FROM ") + table() + WhereOfGrid + QStringLiteral(" AND FIELD_NAME = ?"),
-                        {m_userId, m_formName, m_gridName, fieldName});
+    try {
+        return ExecSqlOnDatabase(m_connection, QStringLiteral("DELETE FROM ") + table() + where, values);
+    } catch (const EDatabaseError&) {
+        return false; // no layout table
+    }
 }
 
-bool TGridLayoutStore::DeleteGrid() const
+bool TGridLayoutStore::DeleteColumn(const QString& fieldName) const
 {
-    return ExecSqlOnDatabase(m_connection, QStringLiteral("DELETE FROM ") + table() + WhereOfGrid,
-                        {m_userId, m_formName, m_gridName});
+    return deleteRows(WhereOfGrid + QStringLiteral(" AND FIELD_NAME = ?"), {m_userId, m_formName, m_gridName, fieldName});
 }
+
+bool TGridLayoutStore::DeleteGrid() const { return deleteRows(WhereOfGrid, {m_userId, m_formName, m_gridName}); }
 
 bool TGridLayoutStore::DeleteGridOfAllUsers() const
 {
-    return ExecSqlOnDatabase(m_connection,
-                        QStringLiteral("DELETE FROM ") + table() + QStringLiteral(" WHERE FORM_NAME = ? AND DBGRID_NAME = ?"),
-                        {m_formName, m_gridName});
+    return deleteRows(QStringLiteral(" WHERE FORM_NAME = ? AND DBGRID_NAME = ?"), {m_formName, m_gridName});
 }
 
 void TGridLayoutStore::DropRowsOfVanishedUsers(const QString& connection)

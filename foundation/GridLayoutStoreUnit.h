@@ -8,6 +8,7 @@
 #include "QXFileUnit.h"
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 // One stored column: its texts as read (width and order in pixels and places).
@@ -33,7 +34,7 @@ public:
     // convenience, never a reason to keep a window open.
     void StoreColumn(const QString& fieldName, const QString& width, const QString& order) const;
 
-    // Each false when the statement failed.
+    // Each false when the statement failed or the table is no layout table.
     bool DeleteColumn(const QString& fieldName) const;
     bool DeleteGrid() const;
     // The grid's rows of every user.
@@ -45,6 +46,7 @@ public:
 
 private:
     QString table() const;
+    bool deleteRows(const QString& where, const QVariantList& values) const;
 
     QString m_connection;
     QString m_table;

@@ -701,7 +701,7 @@ inline int gbkWidth(char32_t codePoint) { return codePoint < 0x80 ? 1 : 2; }
 // Walks the text one character (code point) at a time: its offset in QChars,
 // its length in QChars and its width in bytes.
 template <typename F>
-void forEachCharacter(const QString& text, F f)
+void forEachCharacter(QStringView text, F f)
 {
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
@@ -719,7 +719,7 @@ void forEachCharacter(const QString& text, F f)
 
 } // namespace
 
-int GbkByteLength(const QString& text)
+int GbkByteLength(QStringView text)
 {
     int bytes = 0;
     forEachCharacter(text, [&](qsizetype, qsizetype, int w) {

@@ -394,12 +394,7 @@ void TQXNDBGrid::DeleteFieldLayout(const QString& fieldName)
 {
     if (FormName.isEmpty())
         return;
-    bool ok = false;
-    try {
-        ok = layoutStore().DeleteColumn(fieldName);
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
+    const bool ok = layoutStore().DeleteColumn(fieldName);
     if (!ok)
         ShowWarning(QStringLiteral("隐藏字段删除过程发生错误"));
 }
@@ -408,12 +403,7 @@ void TQXNDBGrid::RestoreDefaultLayout()
 {
     if (FormName.isEmpty() || !AskYesNo(QStringLiteral("是否恢复默认显示设置")))
         return;
-    bool ok = false;
-    try {
-        ok = layoutStore().DeleteGrid();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
+    const bool ok = layoutStore().DeleteGrid();
     if (ok) {
         ShowWarning(QStringLiteral("请关闭窗口后再重新打开"));
         m_layoutDeleted = true;
@@ -426,12 +416,7 @@ void TQXNDBGrid::ResetLayoutForAllUsers()
 {
     if (FormName.isEmpty())
         return;
-    bool ok = false;
-    try {
-        ok = layoutStore().DeleteGridOfAllUsers();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
+    const bool ok = layoutStore().DeleteGridOfAllUsers();
     if (ok) {
         m_layoutDeleted = true;
         m_settingsApplied = false;

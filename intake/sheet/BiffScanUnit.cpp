@@ -218,8 +218,14 @@ bool sstFits(const QByteArray& stream, qint64 at, const TRecord& first, bool bif
             pos += 4;
         }
         while (count > 0) {
-            if (!need(1))
-                return false;
+            if (pos >= parts[part].Size) {
+                // The characters start in the next CONTINUE, after a flags byte of their own.
+                if (++part >= parts.size() || parts[part].Size < 1)
+                    return false;
+                flags = (flags & ~1) | (parts[part].Data[0] & 1);
+                pos = 1;
+                continue;
+            }
             const int width = (flags & 1) ? 2 : 1;
             const int room = (parts[part].Size - pos) / width;
             if (room <= 0)
@@ -614,6 +620,8 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason, bool r
         *reason = QStringLiteral("the first worksheet cannot be read");
         return false;
     }
+    // A cell record takes 10 bytes at least, MULRK cells 6: room for most sheets at once.
+    scan->Cells.reserve(size_t(std::min<qint64>((stream.size() - sheetAt) / 10, qint64(1) << 22)));
     int depth = 1;
     qint64 pendingString = -1; // cell waiting for the STRING record of its formula
     auto add = [&](quint16 row, quint16 column, quint16 xf, TBiffValue kind, double value) {
@@ -718,21 +726,22 @@ bool ScanBiff(const QByteArray& stream, TBiffScan* scan, QString* reason, bool r
             break;
         }
     }
-    // One entry per cell, the last record winning, in row order.
-    std::stable_sort(scan->Cells.begin(), scan->Cells.end(),
-                     [](const TBiffCell& a, const TBiffCell& b) { return a.Key < b.Key; });
-    std::vector<TBiffCell> unique;
-    unique.reserve(scan->Cells.size());
-    for (const TBiffCell& cell : scan->Cells) {
-        if (!unique.empty() && unique.back().Key == cell.Key)
-            unique.back() = cell;
+    // One entry per cell, the last record winning, in row order (as written, mostly).
+    std::vector<TBiffCell>& cells = scan->Cells;
+    const auto byKey = [](const TBiffCell& a, const TBiffCell& b) { return a.Key < b.Key; };
+    if (!std::is_sorted(cells.begin(), cells.end(), byKey))
+        std::stable_sort(cells.begin(), cells.end(), byKey);
+    size_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (kept > 0 && cells[kept - 1].Key == cells[i].Key)
+            cells[kept - 1] = cells[i];
         else
-            unique.push_back(cell);
-        scan->UsedColumns = std::max(scan->UsedColumns, (cell.Key & 0xFFFF) + 1);
+            cells[kept++] = cells[i];
+        scan->UsedColumns = std::max(scan->UsedColumns, (cells[i].Key & 0xFFFF) + 1);
     }
-    scan->Cells.swap(unique);
-    if (!scan->Cells.empty())
-        scan->UsedRows = (scan->Cells.back().Key >> 16) + 1;
+    cells.resize(kept);
+    if (!cells.empty())
+        scan->UsedRows = (cells.back().Key >> 16) + 1;
     return true;
 }
 

@@ -109,7 +109,8 @@ private slots:
         QVERIFY(QxTest::CreateSchema());
         const TGridLayoutStore users(QXDatabaseName, "SYS_USER_TABLE", "U1", "F", "G", false);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, users.Columns(false));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, users.DeleteGrid());
+        QVERIFY(!users.DeleteGrid());
+        QVERIFY(!users.DeleteGridOfAllUsers());
         const TGridLayoutStore odd(QXDatabaseName, "SYS_ARCHIVE_DBGRID_TABLE; DROP TABLE X", "U1", "F", "G", false);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, odd.StoreColumn("A", "1", "1"));
     }

@@ -1157,6 +1157,20 @@ void TestSheetReader::biffWorkbooks_data()
     // FreeXL takes an empty record for the end of the stream and finds no sheet.
     QTest::newRow("empty record before the sheet list")
         << workbook(biff8.stream({{QStringLiteral("表"), biff8.sampleSheet()}}, record(0))) << one;
+    // A shared string whose characters all go on in the next CONTINUE, after its flags byte.
+    const QByteArray sst = record(0x00FC, le32(3) + le32(3) + le16(2) + '\0')
+        + record(0x003C, QByteArray(1, '\x01') + QByteArray(reinterpret_cast<const char*>(u"名称"), 4) + le16(2) + '\x01'
+                             + QByteArray(reinterpret_cast<const char*>(u"日期"), 4) + le16(1) + '\x01'
+                             + QByteArray(reinterpret_cast<const char*>(u"甲"), 2));
+    auto labelSst = [](quint16 row, quint16 column, quint32 index) {
+        return record(0x00FD, le16(row) + le16(column) + le16(0) + le32(index));
+    };
+    QTest::newRow("shared string starting in a CONTINUE")
+        << workbook(biff8.stream({{QStringLiteral("表"), biff8.dimension(3, 2) + labelSst(0, 0, 0) + labelSst(0, 1, 1)
+                                                          + labelSst(1, 0, 2) + biff8.number(1, 1, 1, 43831)
+                                                          + biff8.number(2, 0, 2, 10.63206)}},
+                                 sst))
+        << one;
     // FreeXL cannot decode BIFF5 byte strings without a code page and gives up; they are Windows Latin.
     TBiffWriter noCodePage{false, 0};
     QTest::newRow("BIFF5 without a code page")
