@@ -58,7 +58,10 @@ struct TRun {
     bool Ok = false;      // started, and ended by itself with status 0
     QString Failure;      // why not, for the message
     TTimes Times;
-    long PeakKb = 0;      // the largest resident set of it or a child it waited for
+    // The largest resident set of it or a child it waited for. The kernel
+    // starts the figure from this process's own (the child begins as a copy
+    // of it), so it only tells when this process is the smaller.
+    long PeakKb = 0;
     QByteArray Output;    // what it wrote to stdout
     QByteArray Errors;    // and to stderr
 };

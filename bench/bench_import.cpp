@@ -136,7 +136,7 @@ TVolumeImportSetup benchSetup()
 
 // The parts alone, then the import.
 struct TSplit {
-    QxBench::TTimes read, convert, write, total;
+    QxBench::TTimes open, read, convert, write, total;
     int imported = 0;
 };
 
@@ -160,13 +160,13 @@ bool runImport(const QString& path, TSplit* s)
             std::fprintf(stderr, "the workbook is refused: %s\n", qPrintable(opened.Reason));
             return false;
         }
+        s->open = clock.Elapsed();
         columnNames = opened.Reader->ColumnNames();
         RunImportRows(*opened.Reader, {}, [&](const QVector<TSheetCell>& row) { cells.push_back(row); });
         s->read = clock.Elapsed();
     }
     TBulkInsert insert(QXDatabaseName, IntakeVolumeTable, writeColumns());
-    std::vector<QVariantList> rows;
-    rows.reserve(cells.size());
+    std::vector<TBulkRow> rows(cells.size());
     {
         // The conversions of the kept cells alone, into the values as the writes take them.
         const QStringList targets = MatchImportColumns(columnNames, mapping(), IntakeVolumeTable, {});
@@ -179,17 +179,19 @@ bool runImport(const QString& path, TSplit* s)
         }
         int failed = 0;
         QxBench::TClock clock;
-        for (const QVector<TSheetCell>& row : cells) {
-            QVariantList values{QStringLiteral("W%1").arg(rows.size()), QStringLiteral("001"), QStringLiteral("bench"),
-                                QDate(2026, 3, 15)};
+        for (size_t r = 0; r < cells.size(); ++r) {
+            TBulkRow& values = rows[r];
+            insert.StartRow(values);
+            values.AddText(QStringLiteral("W%1").arg(r));
+            values.AddText(QStringLiteral("001"));
+            values.AddText(QStringLiteral("bench"));
+            values.AddDate(QDate(2026, 3, 15));
             for (int i = 0; i < targets.size(); ++i) {
-                QVariant v;
-                if (!targets[i].isEmpty() && !ConvertImportCell(row[i], kinds[i], widths[i], &v))
+                if (targets[i].isEmpty())
+                    values.AddNull();
+                else if (!AddImportCell(cells[r][i], kinds[i], widths[i], values))
                     ++failed;
-                values << v;
             }
-            insert.PrepareValues(values);
-            rows.push_back(std::move(values));
         }
         s->convert = clock.Elapsed();
         if (failed) {
@@ -203,10 +205,10 @@ bool runImport(const QString& path, TSplit* s)
         TTransactionScope scope(QXDatabaseName);
         QxBench::TClock clock;
         for (size_t start = 0; start < rows.size(); start += 256) {
-            std::vector<const QVariantList*> block;
+            std::vector<const TBulkRow*> block;
             for (size_t i = start; i < std::min(rows.size(), start + 256); ++i)
                 block.push_back(&rows[i]);
-            if (!insert.InsertRows(block)) {
+            if (!insert.InsertBlock(block)) {
                 std::fprintf(stderr, "the writes failed: %s\n", qPrintable(insert.ErrorText()));
                 return false;
             }
@@ -227,7 +229,8 @@ void report(const char* backend, const TSplit& s)
 {
     std::printf("%-8s import in this process: %s, %d rows\n", backend, QxBench::TimesText(s.total).constData(),
                 s.imported);
-    std::printf("%-8s alone: read %s; conversions %s; writes %s\n", backend, QxBench::TimesText(s.read).constData(),
+    std::printf("%-8s alone: open %s; read (open included) %s; conversions %s; writes %s\n", backend,
+                QxBench::TimesText(s.open).constData(), QxBench::TimesText(s.read).constData(),
                 QxBench::TimesText(s.convert).constData(), QxBench::TimesText(s.write).constData());
 }
 
@@ -345,8 +348,8 @@ int main(int argc, char** argv)
             QxBench::PeerFailed(peerName, peer.Failure);
             ok = false;
         } else {
-            std::printf("%-8s whole processes: import %s, peak %ld KB; %s %s; %s\n", backend,
-                        QxBench::TimesText(ours.Times).constData(), ours.PeakKb, peerName,
+            std::printf("%-8s whole processes: import %s; %s %s; %s\n", backend,
+                        QxBench::TimesText(ours.Times).constData(), peerName,
                         QxBench::TimesText(peer.Times).constData(), QxBench::RatioText(ours.Times, peer.Times).constData());
         }
     };

@@ -191,7 +191,9 @@ int main(int argc, char** argv)
 
     bool ok = true;
     const auto ours = [&](const QString& file) {
-        const QxBench::TRun run = QxBench::RunProgram(self, {QStringLiteral("--read"), file});
+        QxBench::TRun run = QxBench::RunProgram(self, {QStringLiteral("--read"), file});
+        // Its own figure (the last field it prints): the child's starts from this process's.
+        run.PeakKb = outputOf(run).section(QLatin1Char(' '), -1).toLong();
         if (!run.Ok) {
             std::fprintf(stderr, "our reader failed on %s: %s\n", qPrintable(file), qPrintable(run.Failure));
             ok = false;

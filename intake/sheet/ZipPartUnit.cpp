@@ -295,6 +295,10 @@ void TSaxParser::onStart(void* self, const char* name, const char** attrs)
                 me->Fail(QStringLiteral("XML error: a prefix declared without its namespace"));
                 return;
             }
+            if (int(me->m_prefixes.size()) >= MaxPrefixes) {
+                me->Fail(QStringLiteral("XML error: more than %1 namespace declarations in force").arg(MaxPrefixes));
+                return;
+            }
             me->m_prefixes.push_back(TXmlPrefix{n[5] ? n + 6 : "", a[1], me->m_depth});
         } else if (!prefixedAttribute && std::strchr(n, ':')) {
             prefixedAttribute = true;

@@ -63,6 +63,8 @@ struct TXmlPrefix {
 class TSaxParser {
 public:
     static constexpr int MaxXmlDepth = 256;
+    // Namespace declarations in force at once (a workbook's parts carry about ten).
+    static constexpr int MaxPrefixes = 64;
 
     TSaxParser();
     ~TSaxParser();
