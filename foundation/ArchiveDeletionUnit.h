@@ -8,7 +8,11 @@
 // anything else are cleared on the way.
 //
 // Each record and its dependants go in one transaction scope: a failure leaves
-// the record whole and says which part failed.
+// the record whole and says which part failed. The service asks nothing and
+// shows nothing; it answers an outcome with the text the window shows. The
+// workspace, the document list, the attachment lists, the intake list and the
+// deletion of obsolete data all delete through it; none holds its own list of
+// the tables.
 //
 // Lock order. Every deletion takes its row locks in one order, so that two of
 // them (a batch and a deletion by condition, two workstations' batches) wait
@@ -23,11 +27,7 @@
 // same order from there. Writes that add under an owner (a document, an
 // attachment) hold the owner for share, volume before document, so they wait
 // for its deletion or it for them. On SQLite the write transaction that
-// begins every scope already serialises the writers. The service asks nothing and
-// shows nothing; it answers an outcome with the text the window shows. The
-// workspace, the document list, the attachment lists, the intake list and the
-// deletion of obsolete data all delete through it; none holds its own list of
-// the tables.
+// begins every scope already serialises the writers.
 #include "QXFileUnit.h"
 #include <QString>
 #include <QStringList>
