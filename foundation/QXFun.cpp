@@ -1,4 +1,5 @@
 #include "QXFun.h"
+#include "TextOrderUnit.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -278,12 +279,13 @@ QSqlQuery ExecStatement(const QString& databaseName, const QString& sql, const Q
     RequireSingleStatement(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    const QString text = InTextOrder(sql, TDialect::ForDriver(db.driverName()));
     if (values.isEmpty()) {
-        if (!q.exec(sql))
+        if (!q.exec(text))
             throw EDBEngineError(q.lastError(), sql);
         return q;
     }
-    if (!q.prepare(sql))
+    if (!q.prepare(text))
         throw EDBEngineError(q.lastError(), sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
