@@ -225,7 +225,7 @@ private slots:
             if (batch)
                 moved = MoveIntakeVolumesAtOnce(other, {"K1", "K2"}, checks).Moved == 2;
             else
-                moved = MoveIntakeVolume(other, "K1", checks).Moved;
+                moved = VerifyIntakeRecord(other, "K1", checks).Moved;
         };
         TWorkstationThread verifier(db, other);
         const auto rename = [&] {
