@@ -232,7 +232,7 @@ bool TArchiveForm::pickMoveType(QString* id, QString* name)
 
 void TArchiveForm::moveCurrent(const QString& id, const QString& name)
 {
-    Query->SkipChecksOnce = true;
+    Query->SystemChange = true;
     Query->EditRecord();
     Query->SetText(QStringLiteral("ARCHIVE_TYPE_ID"), id);
     if (Query->HasField(QStringLiteral("ARCHIVE_TYPE_NAME")))

@@ -295,7 +295,7 @@ void TIntoArchiveForm::MoveRecord()
         return;
     try {
         // A move changes the type only: no edit rules, no checks.
-        Query->SkipChecksOnce = true;
+        Query->SystemChange = true;
         Query->EditRecord();
         Query->SetText(QStringLiteral("ARCHIVE_TYPE_ID"), picker->ChosenTypeId);
         if (Query->HasField(QStringLiteral("ARCHIVE_TYPE_NAME")))
