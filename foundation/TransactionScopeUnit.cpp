@@ -3,6 +3,7 @@
 #include "DialectUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXFun.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -56,11 +57,13 @@ bool TTransactionScope::Active(const QString& connection)
     return levels().value(connection) > 0;
 }
 
-void TTransactionScope::exec(const QString& sql)
+void TTransactionScope::exec(const QString& sql) { ExecStatement(m_connection, sql); }
+
+void TTransactionScope::ended()
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(sql))
-        throw EDBEngineError(query.lastError(), sql);
+    levels()[m_connection] = m_level - 1;
+    if (m_level == 1)
+        ReleaseFailedStatements(m_connection);
 }
 
 void TTransactionScope::Commit()
@@ -75,7 +78,7 @@ void TTransactionScope::Commit()
         throw;
     }
     m_open = false;
-    levels()[m_connection] = m_level - 1;
+    ended();
 }
 
 void TTransactionScope::Rollback()
@@ -83,26 +86,23 @@ void TTransactionScope::Rollback()
     if (!m_open)
         return;
     m_open = false;
-    levels()[m_connection] = m_level - 1;
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen())
-        return;
-    QSqlQuery query(db);
-    if (m_savepoint.isEmpty()) {
-        query.exec(QStringLiteral("ROLLBACK"));
-    } else {
-        query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
-        query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    if (db.isOpen()) {
+        // Never raises: a rollback that fails has nothing left to undo.
+        QSqlQuery query(db);
+        if (m_savepoint.isEmpty()) {
+            query.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        }
     }
+    ended();
 }
 
 void TTransactionScope::LockTable(const QString& table)
 {
     if (!m_open || TDialect::ForConnection(m_connection).IsSQLite())
         return;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
-    query.addBindValue(table.toUpper());
-    if (!query.exec())
-        throw EDBEngineError(query.lastError(), query.lastQuery());
+    ExecStatement(m_connection, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {table.toUpper()});
 }
