@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QLockFile>
 #include <QMimeDatabase>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -245,8 +246,12 @@ void RemoveStaleAttachmentFolders()
     for (const QFileInfo& folder : folders) {
         if (!own.isEmpty() && folder.canonicalFilePath() == own)
             continue;
-        // A folder whose owner still runs holds its lock; a crashed owner's lock is stale.
-        QLockFile lock(QDir(folder.filePath()).filePath(OwnerLockName));
+        // A folder whose owner still runs holds its lock; a crashed owner's lock is stale. One
+        // without a lock is taken as left behind once nothing has changed in it for an hour.
+        const QString lockPath = QDir(folder.filePath()).filePath(OwnerLockName);
+        if (!QFileInfo::exists(lockPath) && folder.lastModified().secsTo(QDateTime::currentDateTime()) < 3600)
+            continue;
+        QLockFile lock(lockPath);
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue;

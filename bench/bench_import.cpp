@@ -1,16 +1,27 @@
 // Speed of the Excel import of volumes into the intake table, side by side
 // with the databases' own bulk loads of the same rows: sqlite3's ".import" of
-// a CSV file, and PostgreSQL's COPY through psql (run when QX_TEST_PG is set).
-// A generated 100,000-row x 20-column .xlsx is imported whole. Its parts are
-// also timed alone: reading the sheet, the cell checks, and the writes of the
-// converted rows (rolled back); the import runs them side by side. The
-// sqlite3 and psql programs are used as installed (apt-get install sqlite3
-// postgresql-client); nothing is installed here.
+// a CSV file, and PostgreSQL's COPY through psql's \copy (when QX_TEST_PG is
+// set). A generated 100,000-row x 20-column .xlsx is imported whole, in this
+// process and as a process of its own beside the peer's; wall and CPU time,
+// ratios ours/peer (below 1: ours took less). Its parts are also timed alone,
+// one after the other: reading the sheet, the conversions of the cells read,
+// and the writes of the converted rows (rolled back); the import runs them
+// side by side. sqlite3 and psql are used as installed (apt-get install
+// sqlite3 postgresql-client); a peer that cannot run fails the benchmark
+// unless --no-peers is given.
 //
-//   bench_import [ROWS]
-//   bench_import --files DIR ROWS; bench_import --import-only DIR/volumes.xlsx COPY_OF_DIR/empty.db
-//     (the import alone as a whole process, to time beside
-//      sqlite3 COPY_OF_DIR/empty.db ".import --csv --skip 1 DIR/volumes.csv QX_TARCHIVE_MASTER_TABLE")
+//   bench_import [--no-peers] [ROWS]
+//   bench_import --files DIR ROWS [PGNAME]
+//     writes DIR/volumes.xlsx, DIR/volumes.csv (the same rows as stored, in the
+//     table's column order) and DIR/empty.db (the schema, no rows); with PGNAME
+//     also a PostgreSQL database of that name with the schema on the QX_TEST_PG server
+//   bench_import --import-only DIR/volumes.xlsx DB
+//     the import alone as a whole process, into the SQLite file DB (a copy of
+//     empty.db) or, for DB pg:PGNAME, into that database; to time beside
+//       sqlite3 COPY_OF_EMPTY_DB ".import --csv --skip 1 DIR/volumes.csv QX_TARCHIVE_MASTER_TABLE"
+//       psql "$QX_TEST_PG dbname=PGNAME" -c "\copy QX_TARCHIVE_MASTER_TABLE FROM 'DIR/volumes.csv' WITH (FORMAT csv, HEADER true)"
+//     (empty the table before each run on PostgreSQL, for both)
+#include "BenchClock.h"
 #include "BulkInsertUnit.h"
 #include "DialectUnit.h"
 #include "ExcelImportUnit.h"
@@ -23,9 +34,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -125,10 +134,9 @@ TVolumeImportSetup benchSetup()
     return setup;
 }
 
-double seconds(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
+// The parts alone, then the import.
 struct TSplit {
-    double read = 0, checks = 0, writes = 0, total = 0;
+    QxBench::TTimes open, read, convert, write, total;
     int imported = 0;
 };
 
@@ -140,27 +148,28 @@ QStringList writeColumns()
         + fields();
 }
 
-TSplit runImport(const QString& path)
+bool runImport(const QString& path, TSplit* s)
 {
-    TSplit s;
-    QElapsedTimer t;
+    // The sheet read alone; its rows kept for the conversions alone.
+    std::vector<QVector<TSheetCell>> cells;
+    QStringList columnNames;
     {
-        t.start();
+        QxBench::TClock clock;
         TSheetOpenResult opened = OpenSheetReader(path);
-        qint64 chars = 0;
-        for (bool ok = opened.Reader->First(); ok; ok = opened.Reader->Next())
-            for (const TSheetCell& c : opened.Reader->Cells())
-                chars += c.Text().size();
-        s.read = seconds(t);
-        if (chars == 0)
-            std::printf("nothing read\n");
+        if (!opened.Reader) {
+            std::fprintf(stderr, "the workbook is refused: %s\n", qPrintable(opened.Reason));
+            return false;
+        }
+        s->open = clock.Elapsed();
+        columnNames = opened.Reader->ColumnNames();
+        RunImportRows(*opened.Reader, {}, [&](const QVector<TSheetCell>& row) { cells.push_back(row); });
+        s->read = clock.Elapsed();
     }
-    // Every row converted and kept, for the writes alone below.
-    std::vector<QVariantList> rows;
+    TBulkInsert insert(QXDatabaseName, IntakeVolumeTable, writeColumns());
+    std::vector<TBulkRow> rows(cells.size());
     {
-        t.start();
-        TSheetOpenResult opened = OpenSheetReader(path);
-        const QStringList targets = MatchImportColumns(opened.Reader->ColumnNames(), mapping(), IntakeVolumeTable, {});
+        // The conversions of the kept cells alone, into the values as the writes take them.
+        const QStringList targets = MatchImportColumns(columnNames, mapping(), IntakeVolumeTable, {});
         QList<TImportFieldKind> kinds;
         QList<int> widths;
         for (const QString& target : targets) {
@@ -169,106 +178,140 @@ TSplit runImport(const QString& path)
             widths << w;
         }
         int failed = 0;
-        RunImportRows(*opened.Reader, {}, [&](const QVector<TSheetCell>& cells) {
-            QVariantList values{QStringLiteral("W%1").arg(rows.size()), QStringLiteral("001"), QStringLiteral("bench"),
-                                QDate(2026, 3, 15)};
+        QxBench::TClock clock;
+        for (size_t r = 0; r < cells.size(); ++r) {
+            TBulkRow& values = rows[r];
+            insert.StartRow(values);
+            values.AddText(QStringLiteral("W%1").arg(r));
+            values.AddText(QStringLiteral("001"));
+            values.AddText(QStringLiteral("bench"));
+            values.AddDate(QDate(2026, 3, 15));
             for (int i = 0; i < targets.size(); ++i) {
-                QVariant v;
-                if (!targets[i].isEmpty() && !ConvertImportCell(cells[i], kinds[i], widths[i], &v))
+                if (targets[i].isEmpty())
+                    values.AddNull();
+                else if (!AddImportCell(cells[r][i], kinds[i], widths[i], values))
                     ++failed;
-                values << v;
-            }
-            rows.push_back(std::move(values));
-        });
-        s.checks = seconds(t) - s.read;
-        if (failed)
-            std::printf("%d cells failed\n", failed);
-    }
-    {
-        // The writes alone, in blocks as the import writes them; rolled back.
-        TBulkInsert insert(QXDatabaseName, IntakeVolumeTable, writeColumns());
-        for (QVariantList& row : rows)
-            insert.PrepareValues(row);
-        TTransactionScope scope(QXDatabaseName);
-        t.start();
-        for (size_t start = 0; start < rows.size(); start += 256) {
-            std::vector<const QVariantList*> block;
-            for (size_t i = start; i < std::min(rows.size(), start + 256); ++i)
-                block.push_back(&rows[i]);
-            if (!insert.InsertRows(block)) {
-                std::printf("writes failed: %s\n", qPrintable(insert.ErrorText()));
-                break;
             }
         }
-        s.writes = seconds(t);
+        s->convert = clock.Elapsed();
+        if (failed) {
+            std::fprintf(stderr, "%d cells failed their conversion\n", failed);
+            return false;
+        }
+    }
+    cells.clear();
+    {
+        // The writes alone, in blocks as the import writes them; rolled back.
+        TTransactionScope scope(QXDatabaseName);
+        QxBench::TClock clock;
+        for (size_t start = 0; start < rows.size(); start += 256) {
+            std::vector<const TBulkRow*> block;
+            for (size_t i = start; i < std::min(rows.size(), start + 256); ++i)
+                block.push_back(&rows[i]);
+            if (!insert.InsertBlock(block)) {
+                std::fprintf(stderr, "the writes failed: %s\n", qPrintable(insert.ErrorText()));
+                return false;
+            }
+        }
+        s->write = clock.Elapsed();
         scope.Rollback();
         rows.clear();
     }
-    t.start();
+    QxBench::TClock clock;
     TSheetOpenResult opened = OpenSheetReader(path);
     const TVolumeImportResult result = RunVolumeImport(*opened.Reader, benchSetup());
-    s.total = seconds(t);
-    s.imported = result.Imported;
-    return s;
+    s->total = clock.Elapsed();
+    s->imported = result.Imported;
+    return true;
 }
 
-double runProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env = {})
+void report(const char* backend, const TSplit& s)
 {
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::printf("%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return -1;
+    std::printf("%-8s import in this process: %s, %d rows\n", backend, QxBench::TimesText(s.total).constData(),
+                s.imported);
+    std::printf("%-8s alone: open %s; read (open included) %s; conversions %s; writes %s\n", backend,
+                QxBench::TimesText(s.open).constData(), QxBench::TimesText(s.read).constData(),
+                QxBench::TimesText(s.convert).constData(), QxBench::TimesText(s.write).constData());
+}
+
+bool makeEmptySqlite(const QString& path)
+{
+    QFile::remove(path);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QXDatabaseName);
+        db.setDatabaseName(path);
+        QString error;
+        ok = db.open() && PrepareOpenedConnection(QXDatabaseName) && QxTest::CreateSchema(&error);
+        if (!ok)
+            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
+        db.close();
     }
-    return seconds(t);
+    QSqlDatabase::removeDatabase(QXDatabaseName);
+    return ok;
 }
 
-void report(const char* backend, const TSplit& s, double limit, const char* limitName)
+// The psql command for \copy of the CSV into the database name.
+QStringList psqlArguments(const QString& database, const QString& csv)
 {
-    // Each part timed alone; the import overlaps the reading and the checks with the writes.
-    std::printf("%-10s import %6.2f s, %d rows; alone: read %.2f, checks %.2f, writes %.2f; %s %.2f s; ratio %.2f\n",
-                backend, s.total, s.imported, s.read, s.checks, s.writes, limitName, limit,
-                limit > 0 ? s.total / limit : 0.0);
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
+    for (const char* key : {"host", "port", "user"}) {
+        const QString value = QxTest::PgParameter(QString::fromLatin1(key));
+        if (!value.isEmpty())
+            args << QStringLiteral("--%1=%2").arg(QString::fromLatin1(key), value);
+    }
+    args << QStringLiteral("--dbname=") + database << QStringLiteral("-c")
+         << QStringLiteral("\\copy QX_TARCHIVE_MASTER_TABLE FROM '%1' WITH (FORMAT csv, HEADER true)").arg(csv);
+    return args;
 }
 
-// For timing whole processes side by side: "--files DIR ROWS" writes
-// DIR/volumes.xlsx, DIR/volumes.csv and DIR/empty.db (the schema, no rows);
-// "--import-only XLSX DB" imports the workbook into the SQLite file DB.
+QStringList psqlEnvironment()
+{
+    const QString password = QxTest::PgParameter(QStringLiteral("password"));
+    return password.isEmpty() ? QStringList() : QStringList{QStringLiteral("PGPASSWORD=") + password};
+}
+
+int countRows() { return int(QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"))); }
+
+// "--files DIR ROWS [PGNAME]" and "--import-only XLSX DB", for timing whole processes side by side.
 int wholeProcessMode(const QStringList& args)
 {
-    if (args.size() == 4 && args[1] == QLatin1String("--files")) {
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("--files")) {
         const QDir dir(args[2]);
         QStringList header;
         if (!makeXlsx(dir.filePath(QStringLiteral("volumes.xlsx")), args[3].toInt())
-            || !makeCsv(dir.filePath(QStringLiteral("volumes.csv")), args[3].toInt(), &header))
+            || !makeCsv(dir.filePath(QStringLiteral("volumes.csv")), args[3].toInt(), &header)
+            || !makeEmptySqlite(dir.filePath(QStringLiteral("empty.db"))))
             return 1;
-        QFile::remove(dir.filePath(QStringLiteral("empty.db")));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QXDatabaseName);
-            db.setDatabaseName(dir.filePath(QStringLiteral("empty.db")));
+        if (args.size() == 5) {
             QString error;
-            if (!db.open() || !PrepareOpenedConnection(QXDatabaseName) || !QxTest::CreateSchema(&error))
+            if (!QxTest::PgAdminExec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(args[4]),
+                                     &error)
+                || !QxTest::OpenExistingDatabase(QStringLiteral("postgres"), args[4], QXDatabaseName, &error)
+                || !QxTest::CreateSchema(&error)) {
+                std::fprintf(stderr, "PostgreSQL database %s: %s\n", qPrintable(args[4]), qPrintable(error));
                 return 1;
-            db.close();
+            }
         }
-        QSqlDatabase::removeDatabase(QXDatabaseName);
         return 0;
     }
     if (args.size() == 4 && args[1] == QLatin1String("--import-only")) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QXDatabaseName);
-        db.setDatabaseName(args[3]);
-        if (!db.open() || !PrepareOpenedConnection(QXDatabaseName))
+        QString error;
+        const bool pg = args[3].startsWith(QLatin1String("pg:"));
+        if (!QxTest::OpenExistingDatabase(pg ? QStringLiteral("postgres") : QStringLiteral("sqlite"),
+                                          pg ? args[3].mid(3) : args[3], QXDatabaseName, &error)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(args[3]), qPrintable(error));
             return 1;
+        }
         TSheetOpenResult opened = OpenSheetReader(args[2]);
-        if (!opened.Reader)
+        if (!opened.Reader) {
+            std::fprintf(stderr, "the workbook is refused: %s\n", qPrintable(opened.Reason));
             return 1;
+        }
         return RunVolumeImport(*opened.Reader, benchSetup()).Imported > 0 ? 0 : 1;
     }
-    return -1;
+    std::fprintf(stderr, "usage: bench_import [--no-peers] [ROWS] | --files DIR ROWS [PGNAME] | --import-only XLSX DB\n");
+    return 2;
 }
 
 } // namespace
@@ -277,52 +320,92 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ResetRuntimeDefaults();
-    if (argc > 1 && QByteArray(argv[1]).startsWith("--"))
-        return wholeProcessMode(app.arguments());
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QStringList args = app.arguments();
+    const bool peers = !args.contains(QStringLiteral("--no-peers"));
+    args.removeAll(QStringLiteral("--no-peers"));
+    if (args.size() > 1 && args[1].startsWith(QLatin1String("--")))
+        return wholeProcessMode(args);
+    const int rows = args.size() > 1 ? args[1].toInt() : 100000;
     QTemporaryDir dir;
     const QString xlsx = dir.filePath(QStringLiteral("volumes.xlsx"));
     const QString csv = dir.filePath(QStringLiteral("volumes.csv"));
     QStringList header;
     if (!makeXlsx(xlsx, rows) || !makeCsv(csv, rows, &header)) {
-        std::printf("could not write the files\n");
+        std::fprintf(stderr, "could not write the files\n");
         return 1;
     }
     std::printf("%d rows x %d columns\n", rows, Columns);
+    const QString self = QCoreApplication::applicationFilePath();
+    bool ok = true;
+
+    // The whole processes' figures, or the failure that kept them from being taken.
+    const auto compare = [&](const char* backend, const char* peerName, const QxBench::TRun& ours,
+                             const QxBench::TRun& peer) {
+        if (!ours.Failure.isEmpty()) {
+            std::fprintf(stderr, "%s: our import as a process: %s\n", backend, qPrintable(ours.Failure));
+            ok = false;
+        } else if (!peer.Failure.isEmpty()) {
+            QxBench::PeerFailed(peerName, peer.Failure);
+            ok = false;
+        } else {
+            std::printf("%-8s whole processes: import %s; %s %s; %s\n", backend,
+                        QxBench::TimesText(ours.Times).constData(), peerName,
+                        QxBench::TimesText(peer.Times).constData(), QxBench::RatioText(ours.Times, peer.Times).constData());
+        }
+    };
 
     for (const QString& backend : QxTest::Backends()) {
-        QxTest::TestDatabase db(backend);
-        QString error;
-        if (!db.IsOpen() || !QxTest::CreateSchema(&error)) {
-            std::printf("%s: %s %s\n", qPrintable(backend), qPrintable(db.ErrorText()), qPrintable(error));
-            return 1;
-        }
-        const TSplit split = runImport(xlsx);
-        ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE"));
-        double limit = -1;
-        if (!db.IsPostgres()) {
-            QSqlDatabase::database(QXDatabaseName).close(); // sqlite3 gets the file to itself
-            limit = runProcess(QStringLiteral("sqlite3"),
-                               {db.DatabaseName(), QStringLiteral(".import --csv --skip 1 ") + csv
-                                                       + QStringLiteral(" QX_TARCHIVE_MASTER_TABLE")});
-            QSqlDatabase::database(QXDatabaseName).open();
-            report("sqlite", split, limit, "sqlite3 .import");
-        } else {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("PGPASSWORD"), QxTest::PgParameter(QStringLiteral("password")));
-            QStringList args{QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1")};
-            for (const char* key : {"host", "port", "user"}) {
-                const QString value = QxTest::PgParameter(QString::fromLatin1(key));
-                if (!value.isEmpty())
-                    args << QStringLiteral("--%1=%2").arg(QString::fromLatin1(key), value);
+        const QByteArray name = backend.toLatin1();
+        const bool postgres = backend == QLatin1String("postgres");
+        {
+            QxTest::TestDatabase db(backend);
+            QString error;
+            if (!db.IsOpen() || !QxTest::CreateSchema(&error)) {
+                std::fprintf(stderr, "%s: %s %s\n", name.constData(), qPrintable(db.ErrorText()), qPrintable(error));
+                return 1;
             }
-            args << QStringLiteral("--dbname=") + db.DatabaseName();
-            args << QStringLiteral("-c")
-                 << QStringLiteral("\\copy QX_TARCHIVE_MASTER_TABLE (%1) FROM '%2' WITH (FORMAT csv, HEADER true)")
-                        .arg(header.join(','), csv);
-            limit = runProcess(QStringLiteral("psql"), args, env);
-            report("postgres", split, limit, "COPY");
+            TSplit split;
+            if (!runImport(xlsx, &split))
+                return 1;
+            report(name.constData(), split);
+            if (split.imported != rows) {
+                std::fprintf(stderr, "%s: %d rows imported of %d\n", name.constData(), split.imported, rows);
+                ok = false;
+            }
+            if (peers && postgres) {
+                // Whole processes: ours, then psql, each into the emptied table.
+                const auto empty = [] {
+                    return ExecSqlOnDatabase(QXDatabaseName, QStringLiteral("TRUNCATE QX_TARCHIVE_MASTER_TABLE"));
+                };
+                empty();
+                QxBench::TRun ours = QxBench::RunProgram(
+                    self, {QStringLiteral("--import-only"), xlsx, QStringLiteral("pg:") + db.DatabaseName()});
+                const int imported = countRows();
+                empty();
+                QxBench::TRun peer = QxBench::RunProgram(QStringLiteral("psql"), psqlArguments(db.DatabaseName(), csv),
+                                                         psqlEnvironment());
+                const int copied = countRows();
+                if (ours.Ok && imported != rows)
+                    ours.Failure = QStringLiteral("%1 rows imported of %2").arg(imported).arg(rows);
+                if (peer.Ok && copied != rows)
+                    peer.Failure = QStringLiteral("%1 rows copied of %2").arg(copied).arg(rows);
+                compare(name.constData(), "psql \\copy", ours, peer);
+            }
+        }
+        if (peers && !postgres) {
+            // Whole processes: ours, then sqlite3, each into a file of its own with the empty schema.
+            const QString ourDb = dir.filePath(QStringLiteral("ours.db"));
+            const QString peerDb = dir.filePath(QStringLiteral("peer.db"));
+            if (!makeEmptySqlite(ourDb) || !makeEmptySqlite(peerDb))
+                return 1;
+            const QxBench::TRun ours = QxBench::RunProgram(self, {QStringLiteral("--import-only"), xlsx, ourDb});
+            QxBench::TRun peer = QxBench::RunProgram(
+                QStringLiteral("sqlite3"),
+                {peerDb, QStringLiteral(".import --csv --skip 1 ") + csv + QStringLiteral(" QX_TARCHIVE_MASTER_TABLE")});
+            if (peer.Ok && !peer.Errors.trimmed().isEmpty())
+                peer.Failure = QString::fromLocal8Bit(peer.Errors.trimmed());
+            compare(name.constData(), "sqlite3 .import", ours, peer);
         }
     }
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,21 +1,23 @@
 // A list of 10,000 rows through a two-line template (a header line and a detail line
 // of four columns, A4) to a PDF: the time from the bound records to the closed file,
-// the pages, the size of their streams and the peak memory. Beside it, in the same
-// run, LibreOffice converting the same rows from CSV to PDF, when soffice is on the
-// PATH (nothing is installed for it).
+// the pages, the size of their streams and the peak memory, wall and CPU. Beside it,
+// in the same run, LibreOffice converting the same rows from CSV to PDF (soffice on
+// the PATH; nothing is installed for it), with a profile of its own in the run's
+// temporary folder so that the user's is never touched; without soffice the run
+// fails unless --no-peers is given.
 //
-//   bench_report_pdf [rows]      (default: 10000)
+//   bench_report_pdf [--no-peers] [rows]      (default: 10000)
+#include "BenchClock.h"
 #include "FontSetupUnit.h"
 #include "ReportPrintUnit.h"
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -96,7 +98,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     InstallFontSubstitutions();
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QStringList args = app.arguments();
+    const bool peers = !args.contains(QStringLiteral("--no-peers"));
+    args.removeAll(QStringLiteral("--no-peers"));
+    const int rows = args.size() > 1 ? args[1].toInt() : 10000;
     QTemporaryDir dir;
 
     const long before = peakKb();
@@ -107,26 +112,30 @@ int main(int argc, char** argv)
     rt.SetPrinter(&printer);
     rt.SetTemplate(listTemplate());
     rt.AddDataSet(QStringLiteral("M"), std::make_shared<TRows>(rows));
-    QElapsedTimer timer;
-    timer.start();
+    QxBench::TClock clock;
     // Both passes and the PDF, as a user waits for them.
     const bool printed = rt.PrintReport(true);
-    const qint64 ms = timer.elapsed();
+    const QxBench::TTimes ours = clock.Elapsed();
     qint64 streamBytes = 0;
     for (const QByteArray& page : rt.Pages())
         streamBytes += page.size();
-    std::printf("report run time: %d rows, %d pages, build and PDF %lld ms, %s, PDF %lld bytes, "
+    std::printf("report run time: %d rows, %d pages, build and PDF %s, %s, PDF %lld bytes, "
                 "page streams %lld bytes, peak memory +%ld kB\n",
-                rows, rt.PageCount(), qlonglong(ms), printed ? "printed" : "NOT printed",
+                rows, rt.PageCount(), QxBench::TimesText(ours).constData(), printed ? "printed" : "NOT printed",
                 qlonglong(QFileInfo(printer.outputFileName()).size()), qlonglong(streamBytes), peakKb() - before);
 
+    if (!peers)
+        return printed ? 0 : 1;
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) {
-        std::printf("LibreOffice: soffice not installed, no comparison\n");
-        return printed ? 0 : 1;
+        QxBench::PeerFailed("LibreOffice", QStringLiteral("soffice is not on the PATH (install libreoffice-calc, or --no-peers)"));
+        return 1;
     }
     QFile csv(dir.filePath(QStringLiteral("rows.csv")));
-    csv.open(QIODevice::WriteOnly);
+    if (!csv.open(QIODevice::WriteOnly)) {
+        QxBench::PeerFailed("LibreOffice", QStringLiteral("cannot write its CSV"));
+        return 1;
+    }
     QTextStream out(&csv);
     out << "序号,档号,题名,金额\n";
     TRows data(rows);
@@ -134,13 +143,19 @@ int main(int argc, char** argv)
         out << i + 1 << ',' << data.DisplayText(0) << ',' << data.DisplayText(1) << ',' << QString::number(data.Value(2).toDouble(), 'f', 2) << '\n';
     out.flush();
     csv.close();
-    timer.restart();
-    QProcess office;
-    office.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                           QStringLiteral("--outdir"), dir.path(), csv.fileName()});
-    office.waitForFinished(600000);
-    const qint64 officeMs = timer.elapsed();
-    std::printf("LibreOffice CSV to PDF: %lld ms (exit %d); ratio %.2f\n", qlonglong(officeMs), office.exitCode(),
-                ms > 0 ? double(officeMs) / double(ms) : 0.0);
+    // A profile of its own: never the user's, and no first-start wizard mixed up with another running office.
+    const QString profile = QUrl::fromLocalFile(dir.filePath(QStringLiteral("office-profile"))).toString();
+    const QString outDir = dir.filePath(QStringLiteral("office"));
+    const QxBench::TRun office = QxBench::RunProgram(
+        soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                  QStringLiteral("--norestore"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                  QStringLiteral("--outdir"), outDir, csv.fileName()});
+    const QString officePdf = outDir + QStringLiteral("/rows.pdf");
+    if (!office.Ok || QFileInfo(officePdf).size() <= 0) {
+        QxBench::PeerFailed("LibreOffice", office.Ok ? QStringLiteral("no PDF written") : office.Failure);
+        return 1;
+    }
+    std::printf("LibreOffice CSV to PDF: %s, PDF %lld bytes; %s\n", QxBench::TimesText(office.Times).constData(),
+                qlonglong(QFileInfo(officePdf).size()), QxBench::RatioText(ours, office.Times).constData());
     return printed ? 0 : 1;
 }

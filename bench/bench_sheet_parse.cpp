@@ -236,11 +236,11 @@ struct TChild {
     QString Line;
 };
 
-TChild runChild(const QString& file, const QStringList& extra = {})
+TChild runChild(const QString& file, const QString& mode = QStringLiteral("--read"))
 {
     TChild child;
     QProcess process;
-    process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--read"), file} + extra);
+    process.start(QCoreApplication::applicationFilePath(), QStringList{mode, file});
     process.waitForFinished(-1);
     child.Line = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     child.Read = child.Line.startsWith(u"read:");
@@ -251,7 +251,7 @@ TChild runChild(const QString& file, const QStringList& extra = {})
         child.Cpu = m.captured(2).toDouble();
         child.PeakKb = m.captured(3).toLong();
     }
-    if (process.exitStatus() != QProcess::NormalExit || (!child.Read && !child.Line.startsWith(u"refused:")))
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() > 2)
         child.Line += QStringLiteral(" [child failed: ") + QString::fromLocal8Bit(process.readAllStandardError()) + u']';
     return child;
 }
@@ -332,16 +332,16 @@ int main(int argc, char** argv)
     const QString file = dir.path() + QStringLiteral("/rows100000.xlsx");
     if (!makeXlsx(file))
         return 1;
-    for (const char* mode : {"--inflate", "--expat", "--read"}) {
-        QProcess process;
-        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), file});
-        process.waitForFinished(-1);
-        std::printf("%s", process.readAllStandardOutput().constData());
-        if (process.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed: %s\n", mode, process.readAllStandardError().constData());
-            return 1;
-        }
+    // One run each: for figures to quote, run the three as whole processes side by side, several times.
+    const TChild inflate = runChild(file, QStringLiteral("--inflate"));
+    const TChild expat = runChild(file, QStringLiteral("--expat"));
+    const TChild ours = runChild(file);
+    std::printf("%s\n%s\n%s\n", qPrintable(inflate.Line), qPrintable(expat.Line), qPrintable(ours.Line));
+    if (!ours.Read || expat.Cpu <= 0 || inflate.Wall <= 0) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
     }
-    std::printf("\n");
+    std::printf("ours / (inflate + expat): cpu %.2f, wall %.2f; ours / inflate: wall %.2f (below 1: ours took less)\n\n",
+                ours.Cpu / expat.Cpu, ours.Wall / std::max(0.001, expat.Wall), ours.Wall / inflate.Wall);
     return bounds();
 }

@@ -1,21 +1,23 @@
 // Reading speed and memory of the spreadsheet reader, side by side with the
 // usual Python readers in the same run: a generated 100,000-row x 20-column
 // .xlsx (texts from a pool of shared strings, numbers, dates) and a
-// 60,000-row .xls, each read whole as the import reads it. Memory is checked
+// 60,000-row .xls, each read whole as the import reads it, each reader a
+// process of its own timed from outside (wall and CPU). Memory is checked
 // against a quarter-size .xlsx with the same strings: apart from the shared
-// strings it should not grow with the rows. The peers are used when installed
-// (apt-get install python3-openpyxl python3-xlrd); nothing is installed here.
+// strings it should not grow with the rows. The peers are asked for unless
+// --no-peers is given; one that cannot run (apt-get install python3-openpyxl
+// python3-xlrd; nothing is installed here) fails the run.
 //
-//   bench_sheet_read                 make the files, run everything, print the table
+//   bench_sheet_read [--no-peers]    make the files, run everything, print the table
 //   bench_sheet_read --read FILE     read one file with our reader (one timed process;
 //                                    prints rows, cells, characters, seconds, peak KB)
 //   bench_sheet_read --make DIR      only make the files
+#include "BenchClock.h"
 #include "SheetReaderUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -116,35 +118,42 @@ int readWithOurs(const QString& path)
     return opened.Reader->Error().isEmpty() ? 0 : 1;
 }
 
-struct TRun {
-    bool Ok = false;
-    double Seconds = 0;
-    long PeakKb = 0; // our reader's own figure (its last output field)
-    QString Output;
-};
+// The peer readers, run by python3 -c: every cell of the first worksheet
+// read; prints the rows and the cells that are not empty. Debian's
+// python3-openpyxl (read-only mode) for .xlsx, python3-xlrd for .xls.
+const char* const PeerScript = R"PY(
+import sys
+kind, path = sys.argv[1], sys.argv[2]
+rows = 0
+cells = 0
+if kind == "openpyxl":
+    import openpyxl
+    book = openpyxl.load_workbook(path, read_only=True, data_only=True)
+    for row in book.worksheets[0].iter_rows(values_only=True):
+        rows += 1
+        cells += sum(1 for v in row if v is not None)
+elif kind == "xlrd":
+    import xlrd
+    book = xlrd.open_workbook(path, on_demand=True)
+    sheet = book.sheet_by_index(0)
+    for r in range(sheet.nrows):
+        rows += 1
+        cells += sum(1 for v in sheet.row_values(r) if v != "")
+else:
+    sys.exit("unknown reader " + kind)
+print(rows, cells)
+)PY";
 
-// One whole process, timed from outside.
-TRun runProcess(const QString& program, const QStringList& args)
-{
-    TRun run;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.start(program, args);
-    run.Ok = process.waitForFinished(1800000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    run.Seconds = timer.elapsed() / 1000.0;
-    run.Output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    run.PeakKb = run.Output.section(QLatin1Char(' '), -1).toLong();
-    if (!run.Ok)
-        run.Output += QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    return run;
-}
+QString outputOf(const QxBench::TRun& run) { return QString::fromLocal8Bit(run.Output).trimmed(); }
 
-bool peerInstalled(const QString& module)
+// Our reader's rows and cells against the peer's "rows cells": the data rows
+// plus the header row, the cells that are not empty.
+bool sameCounts(const QxBench::TRun& ours, const QxBench::TRun& peer)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ") + module});
-    return python.waitForFinished(60000) && python.exitCode() == 0;
+    const QStringList o = outputOf(ours).split(QLatin1Char(' '));
+    const QStringList p = outputOf(peer).split(QLatin1Char(' '));
+    return o.size() >= 2 && p.size() >= 2 && o[0].toLongLong() + 1 == p[0].toLongLong()
+        && o[1].toLongLong() <= p[1].toLongLong();
 }
 
 } // namespace
@@ -152,9 +161,11 @@ bool peerInstalled(const QString& module)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--read"))
         return readWithOurs(args[2]);
+    const bool peers = !args.contains(QStringLiteral("--no-peers"));
+    args.removeAll(QStringLiteral("--no-peers"));
 
     QTemporaryDir temp;
     QString dir = temp.path();
@@ -171,34 +182,58 @@ int main(int argc, char** argv)
     }
     // The files are made by a process of their own: a reader started from a
     // large parent would inherit its peak memory figure.
-    const TRun made = runProcess(self, {QStringLiteral("--make"), dir});
-    std::printf("%s\n", qPrintable(made.Output));
-    if (!made.Ok)
+    const QxBench::TRun made = QxBench::RunProgram(self, {QStringLiteral("--make"), dir});
+    std::printf("%s\n", made.Output.trimmed().constData());
+    if (!made.Ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(made.Failure));
         return 1;
+    }
 
-    const QString peer = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/sheet_read_peer.py");
-    const TRun small = runProcess(self, {QStringLiteral("--read"), quarter});
-    const TRun big = runProcess(self, {QStringLiteral("--read"), xlsx});
-    std::printf("\nour reader, .xlsx %d x %d: %.2f s, peak %ld KB (rows cells chars s KB: %s)\n", XlsxRows, XlsxColumns,
-                big.Seconds, big.PeakKb, qPrintable(big.Output));
+    bool ok = true;
+    const auto ours = [&](const QString& file) {
+        QxBench::TRun run = QxBench::RunProgram(self, {QStringLiteral("--read"), file});
+        // Its own figure (the last field it prints): the child's starts from this process's.
+        run.PeakKb = outputOf(run).section(QLatin1Char(' '), -1).toLong();
+        if (!run.Ok) {
+            std::fprintf(stderr, "our reader failed on %s: %s\n", qPrintable(file), qPrintable(run.Failure));
+            ok = false;
+        }
+        return run;
+    };
+    const QxBench::TRun small = ours(quarter);
+    const QxBench::TRun big = ours(xlsx);
+    const QxBench::TRun ourXls = ours(xls);
+    std::printf("our reader, .xlsx %d x %d: %s, peak %ld KB (rows cells chars s KB: %s)\n", XlsxRows, XlsxColumns,
+                QxBench::TimesText(big.Times).constData(), big.PeakKb, qPrintable(outputOf(big)));
     std::printf("our reader, .xlsx %d rows: peak %ld KB (%s) -> memory grows by %.1f %% for 4x the rows\n", XlsxRows / 4,
-                small.PeakKb, qPrintable(small.Output), 100.0 * (big.PeakKb - small.PeakKb) / std::max(1L, small.PeakKb));
-    const TRun ourXls = runProcess(self, {QStringLiteral("--read"), xls});
-    std::printf("our reader, .xls %d x %d: %.2f s (%s)\n", XlsRows, XlsColumns, ourXls.Seconds, qPrintable(ourXls.Output));
+                small.PeakKb, qPrintable(outputOf(small)),
+                100.0 * double(big.PeakKb - small.PeakKb) / double(std::max(1L, small.PeakKb)));
+    std::printf("our reader, .xls %d x %d: %s, peak %ld KB (%s)\n", XlsRows, XlsColumns,
+                QxBench::TimesText(ourXls.Times).constData(), ourXls.PeakKb, qPrintable(outputOf(ourXls)));
+    if (!peers)
+        return ok ? 0 : 1;
 
-    if (peerInstalled(QStringLiteral("openpyxl"))) {
-        const TRun p = runProcess(QStringLiteral("/usr/bin/python3"), {peer, QStringLiteral("openpyxl"), xlsx});
-        std::printf("openpyxl read-only, same .xlsx: %.2f s (%s) -> ours is %.1fx faster\n", p.Seconds, qPrintable(p.Output),
-                    p.Seconds / std::max(0.001, big.Seconds));
-    } else {
-        std::printf("openpyxl not installed (apt-get install python3-openpyxl): no comparison\n");
-    }
-    if (peerInstalled(QStringLiteral("xlrd"))) {
-        const TRun p = runProcess(QStringLiteral("/usr/bin/python3"), {peer, QStringLiteral("xlrd"), xls});
-        std::printf("xlrd, same .xls: %.2f s (%s) -> ours is %.1fx faster\n", p.Seconds, qPrintable(p.Output),
-                    p.Seconds / std::max(0.001, ourXls.Seconds));
-    } else {
-        std::printf("xlrd not installed (apt-get install python3-xlrd): no comparison\n");
-    }
-    return big.Ok && small.Ok && ourXls.Ok ? 0 : 1;
+    // Each peer was asked for: one that cannot run fails the benchmark.
+    const auto peer = [&](const char* name, const char* package, const QString& file, const QxBench::TRun& mine) {
+        const QxBench::TRun run = QxBench::RunProgram(QStringLiteral("/usr/bin/python3"),
+                                                      {QStringLiteral("-c"), QString::fromUtf8(PeerScript),
+                                                       QString::fromLatin1(name), file});
+        if (!run.Ok) {
+            QxBench::PeerFailed(name, run.Failure + QStringLiteral(" (apt-get install %1, or --no-peers)")
+                                          .arg(QString::fromLatin1(package)));
+            ok = false;
+            return;
+        }
+        if (!sameCounts(mine, run)) {
+            QxBench::PeerFailed(name, QStringLiteral("it read other counts: %1 against ours %2")
+                                          .arg(outputOf(run), outputOf(mine)));
+            ok = false;
+        }
+        std::printf("%s, same file: %s, peak %ld KB (rows cells: %s); %s\n", name,
+                    QxBench::TimesText(run.Times).constData(), run.PeakKb, qPrintable(outputOf(run)),
+                    QxBench::RatioText(mine.Times, run.Times).constData());
+    };
+    peer("openpyxl", "python3-openpyxl", xlsx, big);
+    peer("xlrd", "python3-xlrd", xls, ourXls);
+    return ok ? 0 : 1;
 }

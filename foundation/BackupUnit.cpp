@@ -7,6 +7,7 @@
 #include "QXFun.h"
 #include "RegistryUnit.h"
 #include "SchemaUnit.h"
+#include "SqliteFunctionsUnit.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,8 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        m_open = QFileInfo(file).isFile() && db.open();
+        // The check reads the indexes in the lists' text order too.
+        m_open = QFileInfo(file).isFile() && db.open() && RegisterSqliteCollations(m_name);
     }
     ~TSqliteFile()
     {

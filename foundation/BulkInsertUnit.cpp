@@ -8,9 +8,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
+#include <QStringEncoder>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <algorithm>
+#include <charconv>
 #include <QLocale>
 
 namespace {
@@ -229,6 +231,12 @@ struct TBulkInsert::TImpl {
             }
             data += '\n';
         }
+        return sendCopy(data, error) ? 1 : 0;
+    }
+
+    // The lines of COPY's text format in one COPY; false when the database refused them.
+    bool sendCopy(const QByteArray& data, QString* error)
+    {
         const QByteArray sql = (QStringLiteral("COPY ") + Table + QStringLiteral(" (") + Columns.join(QStringLiteral(", "))
                                 + QStringLiteral(") FROM STDIN"))
                                    .toUtf8();
@@ -239,7 +247,7 @@ struct TBulkInsert::TImpl {
         PQclear(r);
         if (!started) {
             drain();
-            return 0;
+            return false;
         }
         bool sent = PQputCopyData(Pg, data.constData(), int(data.size())) == 1;
         if (PQputCopyEnd(Pg, sent ? nullptr : "not sent") != 1)
@@ -254,7 +262,7 @@ struct TBulkInsert::TImpl {
         }
         if (!sent && error->isEmpty())
             *error = QString::fromUtf8(PQerrorMessage(Pg));
-        return ok ? 1 : 0;
+        return ok;
     }
 
     // Reads every result left, so the connection is ready for the next statement.
@@ -370,4 +378,245 @@ bool TBulkInsert::InsertRows(const std::vector<const QVariantList*>& rows)
         if (!m_impl->insertOne(*row, &m_error))
             return false;
     return true;
+}
+
+// ---- Typed rows ----------------------------------------------------------------------------------
+
+namespace {
+
+bool copySpecial(char c) { return c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\0'; }
+
+// "YYYY-MM-DD", as QDate's ISO text (and so QtSql) gives it, for four-digit years.
+qsizetype writeIsoDate(const QDate& date, char* out)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1000 || y > 9999) {
+        const QByteArray text = date.toString(Qt::ISODate).toLatin1();
+        memcpy(out, text.constData(), size_t(std::min<qsizetype>(text.size(), 16)));
+        return std::min<qsizetype>(text.size(), 16);
+    }
+    out[0] = char('0' + y / 1000);
+    out[1] = char('0' + y / 100 % 10);
+    out[2] = char('0' + y / 10 % 10);
+    out[3] = char('0' + y % 10);
+    out[4] = '-';
+    out[5] = char('0' + m / 10);
+    out[6] = char('0' + m % 10);
+    out[7] = '-';
+    out[8] = char('0' + d / 10);
+    out[9] = char('0' + d % 10);
+    return 10;
+}
+
+} // namespace
+
+void TBulkRow::appendField(const char* bytes, qsizetype length, TValue* value)
+{
+    value->Offset = int(m_bytes.size());
+    if (!m_copyForm || std::none_of(bytes, bytes + length, copySpecial)) {
+        m_bytes.append(bytes, length);
+    } else {
+        for (qsizetype i = 0; i < length; ++i) {
+            switch (bytes[i]) {
+            case '\\':
+                m_bytes += "\\\\";
+                break;
+            case '\n':
+                m_bytes += "\\n";
+                break;
+            case '\r':
+                m_bytes += "\\r";
+                break;
+            case '\t':
+                m_bytes += "\\t";
+                break;
+            case '\0':
+                m_copyable = false; // no text holds it
+                break;
+            default:
+                m_bytes += bytes[i];
+            }
+        }
+    }
+    value->Length = int(m_bytes.size() - value->Offset);
+}
+
+void TBulkRow::AddNull() { m_values.push_back(TValue{}); }
+
+void TBulkRow::AddText(QStringView text)
+{
+    // A null text is stored as null, as QtSql stores a null QString.
+    if (text.isNull()) {
+        AddNull();
+        return;
+    }
+    TValue v;
+    v.Kind = TKind::Text;
+    // Straight into the row's bytes; escaped afterwards where COPY needs it.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype start = m_bytes.size();
+    const qsizetype room = utf8.requiredSpace(text.size());
+    if (m_bytes.capacity() < start + room)
+        m_bytes.reserve(std::max(2 * m_bytes.capacity(), start + room));
+    m_bytes.resize(start + room);
+    char* end = utf8.appendToBuffer(m_bytes.data() + start, text);
+    const qsizetype length = end - (m_bytes.constData() + start);
+    m_bytes.truncate(start + length);
+    if (m_copyForm && std::any_of(m_bytes.constData() + start, m_bytes.constData() + start + length, copySpecial)) {
+        const QByteArray raw = m_bytes.mid(start);
+        m_bytes.truncate(start);
+        appendField(raw.constData(), raw.size(), &v);
+    } else {
+        v.Offset = int(start);
+        v.Length = int(length);
+    }
+    m_values.push_back(v);
+}
+
+void TBulkRow::AddText(QLatin1StringView text)
+{
+    if (text.isNull()) {
+        AddNull();
+        return;
+    }
+    // Latin-1 above 0x7F takes two bytes in UTF-8.
+    const QByteArray utf8 = std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) >= 0x80; })
+        ? QString(text).toUtf8()
+        : QByteArray::fromRawData(text.data(), text.size());
+    TValue v;
+    v.Kind = TKind::Text;
+    appendField(utf8.constData(), utf8.size(), &v);
+    m_values.push_back(v);
+}
+
+void TBulkRow::AddDate(const QDate& date)
+{
+    if (!date.isValid()) {
+        AddNull();
+        return;
+    }
+    char text[16];
+    TValue v;
+    v.Kind = TKind::Text;
+    appendField(text, writeIsoDate(date, text), &v);
+    m_values.push_back(v);
+}
+
+void TBulkRow::AddNumber(double value)
+{
+    TValue v;
+    v.Kind = TKind::Number;
+    v.Number = value;
+    if (m_copyForm) {
+        // The shortest text that reads back as the same double.
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value);
+        appendField(text, written.ptr - text, &v);
+    }
+    m_values.push_back(v);
+}
+
+void TBulkRow::SetText(qsizetype index, QStringView text)
+{
+    if (index < 0 || index >= Size())
+        return;
+    AddText(text);
+    m_values[size_t(index)] = m_values.back();
+    m_values.pop_back();
+}
+
+void TBulkInsert::StartRow(TBulkRow& row) const
+{
+    row.m_copyForm = !m_impl->Sqlite;
+    row.m_copyable = true;
+    row.m_bytes.clear();
+    row.m_bytes.reserve(512);
+    row.m_values.clear();
+    row.m_values.reserve(size_t(m_impl->Columns.size()));
+}
+
+bool TBulkInsert::Insert(const TBulkRow& row)
+{
+    return InsertBlock({&row});
+}
+
+bool TBulkInsert::InsertBlock(const std::vector<const TBulkRow*>& rows)
+{
+    const int width = int(m_impl->Columns.size());
+    for (const TBulkRow* row : rows) {
+        if (row->Size() != width) {
+            m_error = QStringLiteral("a row does not match the columns");
+            return false;
+        }
+        if (row->m_copyForm == m_impl->Sqlite) {
+            m_error = QStringLiteral("a row made for the other back end");
+            return false;
+        }
+    }
+    if (m_impl->Sqlite) {
+        sqlite3_stmt* stmt = m_impl->Row;
+        if (!stmt)
+            return false;
+        for (const TBulkRow* row : rows) {
+            const char* bytes = row->m_bytes.constData();
+            for (int i = 0; i < width; ++i) {
+                const TBulkRow::TValue& v = row->m_values[size_t(i)];
+                int rc = SQLITE_OK;
+                switch (v.Kind) {
+                case TBulkRow::TKind::Null:
+                    rc = sqlite3_bind_null(stmt, i + 1);
+                    break;
+                case TBulkRow::TKind::Text:
+                    rc = sqlite3_bind_text(stmt, i + 1, bytes + v.Offset, int(v.Length), SQLITE_STATIC);
+                    break;
+                case TBulkRow::TKind::Number:
+                    rc = sqlite3_bind_double(stmt, i + 1, v.Number);
+                    break;
+                }
+                if (rc != SQLITE_OK) {
+                    m_error = QString::fromUtf8(sqlite3_errmsg(m_impl->Db));
+                    sqlite3_reset(stmt);
+                    return false;
+                }
+            }
+            const int rc = sqlite3_step(stmt);
+            if (rc != SQLITE_DONE)
+                m_error = QString::fromUtf8(sqlite3_errmsg(m_impl->Db));
+            sqlite3_reset(stmt);
+            if (rc != SQLITE_DONE) {
+                m_transactionLost = sqlite3_get_autocommit(m_impl->Db) != 0;
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!m_impl->Pg) {
+        m_error = QStringLiteral("no open PostgreSQL connection");
+        return false;
+    }
+    qsizetype bytes = 0;
+    for (const TBulkRow* row : rows) {
+        if (!row->m_copyable) {
+            m_error = QStringLiteral("a text holds a character the database cannot store");
+            return false;
+        }
+        bytes += row->m_bytes.size() + width;
+    }
+    QByteArray data;
+    data.reserve(bytes);
+    for (const TBulkRow* row : rows) {
+        const char* b = row->m_bytes.constData();
+        for (int i = 0; i < width; ++i) {
+            if (i > 0)
+                data += '\t';
+            const TBulkRow::TValue& v = row->m_values[size_t(i)];
+            if (v.Kind == TBulkRow::TKind::Null)
+                data += "\\N";
+            else
+                data.append(b + v.Offset, v.Length);
+        }
+        data += '\n';
+    }
+    return m_impl->sendCopy(data, &m_error);
 }

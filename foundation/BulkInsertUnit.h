@@ -7,11 +7,51 @@
 //
 // The caller holds the transaction; a failed insert leaves the rows it wrote
 // in it (roll back to a savepoint to drop them).
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <vector>
+
+class TBulkInsert;
+
+// A row of typed values made ahead, on any thread, in the form its back end
+// takes (TBulkInsert::StartRow): each text turned into UTF-8 once (on
+// PostgreSQL into its COPY field), a date into the text the schema stores,
+// a number kept a number. What is stored is what QtSql stores for a QString,
+// QDate and double (and null of each).
+class TBulkRow {
+public:
+    void AddNull();
+    void AddText(QStringView text);
+    void AddText(QLatin1StringView text);
+    // Null when the date is invalid.
+    void AddDate(const QDate& date);
+    void AddNumber(double value);
+    // Replaces the value at index with a text: for values known only when the row is written.
+    void SetText(qsizetype index, QStringView text);
+
+    qsizetype Size() const { return qsizetype(m_values.size()); }
+    bool IsEmpty() const { return m_values.empty(); }
+
+private:
+    friend class TBulkInsert;
+    enum class TKind : quint8 { Null, Text, Number };
+    struct TValue {
+        TKind Kind = TKind::Null;
+        int Offset = 0; // the text's bytes in m_bytes
+        int Length = 0;
+        double Number = 0;
+    };
+    void appendField(const char* bytes, qsizetype length, TValue* value);
+
+    bool m_copyForm = false; // texts as COPY fields, numbers with their text
+    bool m_copyable = true;  // false: a text COPY cannot carry (a NUL)
+    QByteArray m_bytes;
+    std::vector<TValue> m_values;
+};
 
 class TBulkInsert {
 public:
@@ -31,6 +71,12 @@ public:
     bool Insert(const QVariantList& values);
     // Rows in their order; false when any of them fails (which one is not told).
     bool InsertRows(const std::vector<const QVariantList*>& rows);
+
+    // Empties the row and sets it up for this back end. Safe on any thread.
+    void StartRow(TBulkRow& row) const;
+    // The same for rows made by StartRow.
+    bool Insert(const TBulkRow& row);
+    bool InsertBlock(const std::vector<const TBulkRow*>& rows);
     QString ErrorText() const { return m_error; }
     // After a failure: the database ended the caller's transaction itself (a full
     // disk, a lost file), so what was written before is gone too.

@@ -7,6 +7,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "RegistryUnit.h"
+#include "TextOrderUnit.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -409,6 +410,12 @@ void TDM::DataModuleCreate()
         }
         ConnectionFailure();
         return;
+    }
+    {
+        // A database made by an older version lacks the indexes in the lists'
+        // text order; built once here (the lists sort right without them, only slower).
+        TWaitCursor cursor;
+        EnsureTextOrderIndexes(QXDatabaseName);
     }
 
     LoadServerDate();

@@ -66,14 +66,14 @@ private:
     QString m_name;
 };
 
-class TWaitCursor {
+class TCreationCursor {
 public:
-    TWaitCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    TCreationCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
     {
         if (m_on)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
-    ~TWaitCursor()
+    ~TCreationCursor()
     {
         if (m_on)
             QGuiApplication::restoreOverrideCursor();
@@ -349,7 +349,7 @@ bool createPg(const TDatabaseTarget& target)
 
 bool CreateImportAndLayoutTables(const QString& connectionName)
 {
-    TWaitCursor wait;
+    TCreationCursor wait;
     QString error;
     if (!RunSchemaGroup(connectionName, 1, &error)) {
         ShowError(DatabaseBuildFailedText);
@@ -360,7 +360,7 @@ bool CreateImportAndLayoutTables(const QString& connectionName)
 
 bool CreateTablesAndSeedRows(const QString& connectionName)
 {
-    TWaitCursor wait;
+    TCreationCursor wait;
     QString error;
     if (!CreateSchemaOnConnection(connectionName, &error)) {
         ShowError(DatabaseBuildFailedText);

@@ -1,5 +1,6 @@
 #include "DialectUnit.h"
 #include "SqliteFunctionsUnit.h"
+#include "TextOrderUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
 #include <QSqlQuery>
@@ -162,6 +163,8 @@ bool PrepareOpenedConnection(const QString& connectionName)
     if (TDialect::ForDriver(db.driverName()).IsSQLite())
         // Reading through a mapping spares a copy of every page a long scan (the footers' sums) reads.
         return q.exec(QStringLiteral("PRAGMA foreign_keys = ON")) && q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"))
-            && q.exec(QStringLiteral("PRAGMA mmap_size = 1073741824")) && RegisterSqliteFunctions(connectionName);
-    return q.exec(QStringLiteral("SET client_encoding TO 'UTF8'")) && q.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+            && q.exec(QStringLiteral("PRAGMA mmap_size = 1073741824")) && RegisterSqliteFunctions(connectionName)
+            && RegisterSqliteCollations(connectionName);
+    return q.exec(QStringLiteral("SET client_encoding TO 'UTF8'")) && q.exec(QStringLiteral("SET DateStyle TO ISO, YMD"))
+        && NoteServerTextOrder(connectionName);
 }

@@ -1,4 +1,5 @@
 #include "QXFun.h"
+#include "TextOrderUnit.h"
 #include "TransactionScopeUnit.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -311,12 +312,13 @@ QSqlQuery ExecStatement(const QString& databaseName, const QString& sql, const Q
     q.setForwardOnly(true);
     if (numbers == TNumberReading::Exact)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const QString text = InTextOrder(sql, TDialect::ForDriver(db.driverName()));
     if (values.isEmpty()) {
-        if (!q.exec(sql))
+        if (!q.exec(text))
             fail(q, databaseName, sql);
         return q;
     }
-    if (!q.prepare(sql))
+    if (!q.prepare(text))
         fail(q, databaseName, sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -734,7 +736,7 @@ inline int gbkWidth(char32_t codePoint) { return codePoint < 0x80 ? 1 : 2; }
 // Walks the text one character (code point) at a time: its offset in QChars,
 // its length in QChars and its width in bytes.
 template <typename F>
-void forEachCharacter(const QString& text, F f)
+void forEachCharacter(QStringView text, F f)
 {
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
@@ -752,7 +754,7 @@ void forEachCharacter(const QString& text, F f)
 
 } // namespace
 
-int GbkByteLength(const QString& text)
+int GbkByteLength(QStringView text)
 {
     int bytes = 0;
     forEachCharacter(text, [&](qsizetype, qsizetype, int w) {

@@ -125,7 +125,7 @@ QString MoneyToCapitalText(const QString& amountText);
 
 // Texts counted the way the database columns count them: an ASCII character
 // takes one byte, any other character two.
-int GbkByteLength(const QString& text);
+int GbkByteLength(QStringView text);
 // The longest head of the text within maxBytes; a character that would not fit
 // whole is left out.
 QString GbkLeft(const QString& text, int maxBytes);

@@ -3,6 +3,7 @@
 #include "OtherFunUnit.h"
 #include "QXFun.h"
 #include "QxComponentFunUnit.h"
+#include "TextOrderUnit.h"
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
@@ -346,7 +347,8 @@ void TQXQuery::openRecordSet()
     m_reader->setNumericalPrecisionPolicy(QSql::HighPrecision);
     const bool limited = m_fastFirst && inBlocks;
     const int firstBlock = qMax(1, FetchBlockSize);
-    const bool okx = execReader(limited ? m_sql + QStringLiteral(" LIMIT %1").arg(firstBlock) : m_sql);
+    const QString sql = orderedSql();
+    const bool okx = execReader(limited ? sql + QStringLiteral(" LIMIT %1").arg(firstBlock) : sql);
     if (!okx) {
         const QSqlError error = m_reader->lastError();
         endReading(false);
@@ -425,11 +427,18 @@ void TQXQuery::startContinuation()
                                                                            : QStringLiteral(" LIMIT -1 OFFSET %1").arg(offset);
     m_allRead = false;
     m_readRetried = false;
-    if (!execReader(m_sql + tail)) {
+    if (!execReader(orderedSql() + tail)) {
         const QSqlError error = m_reader->lastError();
         endReading(false);
         throw EDBEngineError(error, m_sql);
     }
+}
+
+// The statement as it runs: its text columns sorted in the lists' order. The
+// first block and the rest are read by this same text, so they agree.
+QString TQXQuery::orderedSql() const
+{
+    return InTextOrder(m_sql, TDialect::ForConnection(m_databaseName));
 }
 
 void TQXQuery::readRow(QVariantList& row) const
@@ -560,7 +569,7 @@ QStringList TQXQuery::ListedTexts(const QString& field)
     }
     QSqlQuery q = ExecStatement(m_databaseName,
                                 QStringLiteral("SELECT QX_LISTED.") + m_fields[size_t(column)].Name
-                                    + QStringLiteral(" FROM (") + m_sql + QStringLiteral(") QX_LISTED"),
+                                    + QStringLiteral(" FROM (") + orderedSql() + QStringLiteral(") QX_LISTED"),
                                 m_sqlValues);
     while (q.next())
         texts << q.value(0).toString();

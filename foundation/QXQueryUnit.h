@@ -389,6 +389,7 @@ private:
     void startContinuation();
     bool fetchBlock(int count);
     void endReading(bool drained);
+    QString orderedSql() const;
     void readRow(QVariantList& row) const;
     void setState(TDataSetState state);
     void moveTo(int row, bool fireScroll = true);

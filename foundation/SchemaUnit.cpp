@@ -1,6 +1,7 @@
 #include "SchemaUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
+#include "TextOrderUnit.h"
 #include "TransactionScopeUnit.h"
 #include <QHash>
 #include <algorithm>
@@ -114,11 +115,13 @@ TSchemaTable indexed(TSchemaTable t, const QStringList& indexColumns)
     return t;
 }
 
-// The volume lists are ordered by the volume number by default; its own index
-// lets the first screen of a large type come without sorting the whole type.
+// The volume lists are ordered by the volume number by default; an index in
+// the lists' text order lets the first screen of a large type come without
+// sorting the whole type. The plain one serves the look-ups of a number.
 TSchemaTable byVolumeNumber(TSchemaTable t)
 {
     t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_INDEX"), {QStringLiteral("ARCHIVE_ID")}};
+    t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_PINYIN_INDEX"), {QStringLiteral("ARCHIVE_ID")}, true};
     return t;
 }
 
@@ -537,9 +540,13 @@ QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect)
     return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(table.name, parts.join(QStringLiteral(",\n  ")));
 }
 
-QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index)
+QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index, const TDialect& dialect)
 {
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, table.name, index.columns.join(", "));
+    QStringList columns = index.columns;
+    if (index.textOrder)
+        for (QString& c : columns)
+            c += TextOrderCollation(dialect);
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, table.name, columns.join(", "));
 }
 
 QString SchemaInsertSql(const TSchemaSeedRow& row)
@@ -556,7 +563,7 @@ QList<TSchemaStatement> SchemaStatements(const TDialect& dialect)
     for (const TSchemaTable& t : SchemaTables()) {
         out << TSchemaStatement{TSchemaStatement::CreateTable, t.group, t.name, SchemaCreateTableSql(t, dialect), {}};
         for (const TSchemaIndex& i : t.indexes)
-            out << TSchemaStatement{TSchemaStatement::CreateIndex, t.group, i.name, SchemaCreateIndexSql(t, i), {}};
+            out << TSchemaStatement{TSchemaStatement::CreateIndex, t.group, i.name, SchemaCreateIndexSql(t, i, dialect), {}};
     }
     for (const TSchemaSeedRow& r : SchemaSeedRows())
         out << TSchemaStatement{TSchemaStatement::InsertSeed, 2, r.table, SchemaInsertSql(r), r.values};

@@ -42,6 +42,7 @@ struct TSchemaForeignKey {
 struct TSchemaIndex {
     QString name;
     QStringList columns;
+    bool textOrder = false; // the columns in the lists' text order (TextOrderUnit.h)
 };
 
 struct TSchemaTable {
@@ -104,7 +105,7 @@ QString SchemaColumnTypeSql(const TSchemaColumn& column, const TDialect& dialect
 QString HeldValueCondition(const QString& name, const TSchemaColumn* column, const QVariant& value,
                            const TDialect& dialect, QVariantList& values);
 QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect);
-QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index);
+QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index, const TDialect& dialect);
 QString SchemaInsertSql(const TSchemaSeedRow& row);
 // Every statement of the creation in order: the first group, then the second
 // group ending with the seed rows.

@@ -4,8 +4,10 @@
 #include <QVariant>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 namespace {
 
@@ -158,4 +160,44 @@ bool RegisterSqliteFunctions(const QString& connectionName)
     return sqlite3_create_function_v2(connection, "QX_EXACT_SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       nullptr, exactSumStep, exactSumFinal, nullptr)
         == SQLITE_OK;
+}
+
+namespace {
+
+// QX_PINYIN: ICU's Chinese collator, whose order is pinyin, over the UTF-8
+// text SQLite holds. Texts it holds equal are ordered by their bytes.
+int pinyinCompare(void* collator, int lengthA, const void* a, int lengthB, const void* b)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a),
+                                                lengthA, static_cast<const char*>(b), lengthB, &status);
+    if (U_SUCCESS(status) && r != UCOL_EQUAL)
+        return r == UCOL_LESS ? -1 : 1;
+    const int shorter = std::min(lengthA, lengthB);
+    const int bytes = shorter > 0 ? std::memcmp(a, b, size_t(shorter)) : 0;
+    return bytes != 0 ? bytes : lengthA - lengthB;
+}
+
+void closeCollator(void* collator) { ucol_close(static_cast<UCollator*>(collator)); }
+
+} // namespace
+
+bool RegisterSqliteCollations(const QString& connectionName)
+{
+    sqlite3* connection = SqliteHandleOf(connectionName);
+    if (!connection)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("zh", &status);
+    if (U_FAILURE(status)) {
+        ucol_close(collator);
+        return false;
+    }
+    // One collator per connection: a connection is used by one thread at a time.
+    if (sqlite3_create_collation_v2(connection, "QX_PINYIN", SQLITE_UTF8, collator, pinyinCompare, closeCollator)
+        != SQLITE_OK) {
+        ucol_close(collator); // not handed over when the call fails
+        return false;
+    }
+    return true;
 }

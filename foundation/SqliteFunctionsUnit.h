@@ -12,3 +12,7 @@ sqlite3* SqliteHandleOf(const QString& connectionName);
 // when every value is NULL. A value that is no finite number fails the
 // statement. PostgreSQL gets the same from SUM over NUMERIC.
 bool RegisterSqliteFunctions(const QString& connectionName);
+
+// The collation QX_PINYIN: Chinese text in pinyin order, digits and Latin
+// letters as ICU's Chinese collator places them (see TextOrderUnit.h).
+bool RegisterSqliteCollations(const QString& connectionName);

@@ -1,6 +1,7 @@
 #include "ExcelImportUnit.h"
 #include "BulkInsertUnit.h"
 #include "DialectUnit.h"
+#include "NumberFormatUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
@@ -187,33 +188,59 @@ bool ImportTextToDate(const QString& text, QDate* date)
     return true;
 }
 
-bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, QVariant* value)
+namespace {
+
+// The value a cell gives a field, before it takes its stored form.
+struct TFieldValue {
+    enum class TKind { Null, Text, Date, Number } Kind = TKind::Null;
+    QString Text; // shared with the cell's own string where it has one
+    QDate Date;
+    double Number = 0;
+};
+
+// The day of a date cell: from its serial, or from the text its reader gave it.
+bool cellDate(const TSheetCell& cell, QDate* date)
+{
+    if (cell.Kind == TSheetCellKind::Date && cell.String.isNull()) {
+        // The day the cell's text shows, without making the text.
+        if (!std::isfinite(cell.Number))
+            return false;
+        qint64 days = 0;
+        int seconds = 0;
+        SplitSerial(cell.Number, &days, &seconds);
+        *date = SerialDay(days); // invalid for the 29 February 1900 that never was
+        return date->isValid();
+    }
+    return ImportTextToDate(cell.String, date);
+}
+
+bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TFieldValue* value)
 {
     const bool empty = cell.Kind == TSheetCellKind::Empty || cell.Blank();
     switch (kind) {
     case TImportFieldKind::Text: {
-        const QString text = cell.Kind == TSheetCellKind::Empty ? QString(QLatin1String("")) : cell.Text();
+        QString text = cell.Kind == TSheetCellKind::Empty ? QString(QLatin1String("")) : cell.Text();
         if (text.contains(QChar(0)) || (width > 0 && GbkByteLength(text) > width))
             return false;
-        *value = text;
+        value->Kind = TFieldValue::TKind::Text;
+        value->Text = std::move(text);
         return true;
     }
     case TImportFieldKind::Date: {
         if (empty && cell.Kind != TSheetCellKind::Date) {
-            *value = nullOf(kind);
+            value->Kind = TFieldValue::TKind::Null;
             return true;
         }
-        QDate d;
         if (cell.Kind != TSheetCellKind::Date && cell.Kind != TSheetCellKind::Text)
             return false;
-        if (!ImportTextToDate(cell.Text(), &d))
+        if (!cellDate(cell, &value->Date))
             return false;
-        *value = d;
+        value->Kind = TFieldValue::TKind::Date;
         return true;
     }
     case TImportFieldKind::Number: {
         if (empty && cell.Kind != TSheetCellKind::Number) {
-            *value = nullOf(kind);
+            value->Kind = TFieldValue::TKind::Null;
             return true;
         }
         double number = 0;
@@ -221,7 +248,7 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
             number = cell.Number;
         } else if (cell.Kind == TSheetCellKind::Text) {
             bool ok = false;
-            number = QLocale::c().toDouble(cell.String.trimmed(), &ok);
+            number = QLocale::c().toDouble(QStringView(cell.String).trimmed(), &ok);
             if (!ok)
                 return false;
         } else {
@@ -229,11 +256,58 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
         }
         if (!std::isfinite(number) || std::fabs(number) >= NumberLimit)
             return false;
-        *value = number;
+        value->Kind = TFieldValue::TKind::Number;
+        value->Number = number;
         return true;
     }
     }
     return false;
+}
+
+} // namespace
+
+bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, QVariant* value)
+{
+    TFieldValue v;
+    if (!fieldValue(cell, kind, width, &v))
+        return false;
+    switch (v.Kind) {
+    case TFieldValue::TKind::Null:
+        *value = nullOf(kind);
+        break;
+    case TFieldValue::TKind::Text:
+        *value = std::move(v.Text);
+        break;
+    case TFieldValue::TKind::Date:
+        *value = v.Date;
+        break;
+    case TFieldValue::TKind::Number:
+        *value = v.Number;
+        break;
+    }
+    return true;
+}
+
+bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBulkRow& row)
+{
+    TFieldValue v;
+    if (!fieldValue(cell, kind, width, &v))
+        return false;
+    switch (v.Kind) {
+    case TFieldValue::TKind::Null:
+        row.AddNull();
+        break;
+    case TFieldValue::TKind::Text:
+        row.AddText(v.Text);
+        break;
+    case TFieldValue::TKind::Date:
+        row.AddDate(v.Date);
+        break;
+    case TFieldValue::TKind::Number:
+        row.AddNumber(v.Number);
+        break;
+    }
+    return true;
 }
 
 // ---- The row loop ------------------------------------------------------------------------------
@@ -615,16 +689,17 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     // database refuses is rolled back and written again row by row, each row
     // under its own savepoint, so only the refused rows are left out.
     struct TPendingRow {
-        QVariantList Values; // empty: the row failed its conversions
-        QString Second;      // the second column's text, for the failure lines
+        TBulkRow Values; // empty: the row failed its conversions
+        TSheetCell Second; // the second column's cell, for the failure lines
     };
     std::vector<TPendingRow> pending;
     const int numberIndex = numberMapped ? -1 : 4;
     const auto numberText = [&](int number) {
         return year + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
     };
+    const auto setNumber = [&](TPendingRow& row, int number) { row.Values.SetText(numberIndex, numberText(number)); };
     const auto failed = [&](const TPendingRow& row) {
-        result.Lines << ImportFailureLines(row.Second, VolumeFailurePrefix, VolumeFailureTail);
+        result.Lines << ImportFailureLines(row.Second.Text(), VolumeFailurePrefix, VolumeFailureTail);
     };
     std::function<void(std::vector<TPendingRow>&&)> discard;
     const auto done = [&](std::vector<TPendingRow>& rows) {
@@ -639,9 +714,9 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
         if (rowsAtomic) {
             for (TPendingRow& row : pending) {
                 bool ok = false;
-                if (!row.Values.isEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
+                if (!row.Values.IsEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
                     if (numberIndex >= 0)
-                        row.Values[numberIndex] = numberText(volumeNumber + 1);
+                        setNumber(row, volumeNumber + 1);
                     ok = insert.Insert(row.Values);
                     if (ok) {
                         ++volumeNumber;
@@ -659,21 +734,21 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
         bool blockOk = true;
         {
             TTransactionScope block(connection);
-            std::vector<const QVariantList*> rows;
+            std::vector<const TBulkRow*> rows;
             rows.reserve(pending.size());
             int number = volumeNumber;
             for (TPendingRow& row : pending) {
-                if (row.Values.isEmpty())
+                if (row.Values.IsEmpty())
                     continue;
                 if (numberIndex >= 0)
-                    row.Values[numberIndex] = numberText(++number);
+                    setNumber(row, ++number);
                 rows.push_back(&row.Values);
             }
-            blockOk = (numberIndex < 0 || number <= 999999) && insert.InsertRows(rows);
+            blockOk = (numberIndex < 0 || number <= 999999) && insert.InsertBlock(rows);
             if (blockOk) {
                 block.Commit();
                 for (const TPendingRow& row : pending) {
-                    if (row.Values.isEmpty())
+                    if (row.Values.IsEmpty())
                         failed(row);
                     else
                         ++result.Imported;
@@ -686,9 +761,9 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
         if (!blockOk) {
             for (TPendingRow& row : pending) {
                 bool ok = false;
-                if (!row.Values.isEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
+                if (!row.Values.IsEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
                     if (numberIndex >= 0)
-                        row.Values[numberIndex] = numberText(volumeNumber + 1);
+                        setNumber(row, volumeNumber + 1);
                     TTransactionScope one(connection);
                     ok = insert.Insert(row.Values);
                     if (ok) {
@@ -710,26 +785,25 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     // the progress and the writes stay here, in the passes' order.
     {
         TImportFeed<TPendingRow> feed(reader, [&](const QVector<TSheetCell>& cells) {
+            // Each value in its stored form, once; the key (and the volume number) come when the row is written.
             TPendingRow row;
-            QVariantList values{QVariant(), setup.ImportTypeId, setup.UserName,
-                                createDate.isValid() ? QVariant(createDate) : QVariant(QMetaType(QMetaType::QDate))};
+            TBulkRow& values = row.Values;
+            insert.StartRow(values);
+            values.AddNull();
+            values.AddText(setup.ImportTypeId);
+            values.AddText(setup.UserName);
+            values.AddDate(createDate);
             if (numberIndex >= 0)
-                values << QString();
-            bool ok = true;
+                values.AddNull();
+            static const TSheetCell noCell;
             for (const TTarget& t : mapped) {
-                QVariant v;
-                if (!ConvertImportCell(cells.value(t.Column), t.Kind, t.Width, &v)) {
-                    ok = false;
+                if (!AddImportCell(t.Column < cells.size() ? cells[t.Column] : noCell, t.Kind, t.Width, values)) {
+                    insert.StartRow(values);
                     break;
                 }
-                values << v;
-            }
-            if (ok) {
-                insert.PrepareValues(values);
-                row.Values = std::move(values);
             }
             if (cells.size() > 1)
-                row.Second = cells[1].Text();
+                row.Second = cells[1];
             return row;
         });
         discard = [&feed](std::vector<TPendingRow>&& rows) { feed.Discard(std::move(rows)); };
@@ -742,8 +816,8 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                     continue;
                 // Every row takes a key, a failed one too.
                 const QString key = keys.Next();
-                if (!pass.Row.Values.isEmpty())
-                    pass.Row.Values[0] = key;
+                if (!pass.Row.Values.IsEmpty())
+                    pass.Row.Values.SetText(0, key);
                 pending.push_back(std::move(pass.Row));
                 if (int(pending.size()) >= ImportWriteBlock)
                     flush();

@@ -14,6 +14,8 @@
 #include <QVector>
 #include <functional>
 
+class TBulkRow;
+
 inline const QString VolumeMappingTable = QStringLiteral("QX_INTO_ARCHIVE_FIELD_TABLE");
 inline const QString DocumentMappingTable = QStringLiteral("QX_INTO_ARCHIVE_DETAIL_FIELD_TABLE");
 inline const QString IntakeVolumeTable = QStringLiteral("QX_TARCHIVE_MASTER_TABLE");
@@ -63,6 +65,8 @@ TImportFieldKind ImportFieldKindOf(const QString& table, const QString& column, 
 // empty cell gives null for dates and numbers and "" for texts. False when
 // the cell does not fit the field.
 bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, QVariant* value);
+// The same conversion, the value added to a row of the bulk writer in its stored form.
+bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBulkRow& row);
 
 // A text that reads as a date: a four-digit year, month and day separated by
 // "-", "/" or "." (a time after a blank is left out).

@@ -18,7 +18,7 @@ int slotOfOrder(double order)
     return int(order);
 }
 
-QString numbered(const QString& base, int i)
+QString slotName(const QString& base, int i)
 {
     return base + QString::number(i);
 }
@@ -46,7 +46,7 @@ TSlotPreview::TSlotPreview(QWidget* previewPanel, TSlotRecord record)
 {
     for (int slot = 1; slot <= SlotGrid::SlotCount; ++slot) {
         auto* button = new QToolButton(m_panel);
-        button->setObjectName(numbered(QStringLiteral("SpeedButton"), slot));
+        button->setObjectName(slotName(QStringLiteral("SpeedButton"), slot));
         button->setCursor(Qt::PointingHandCursor);
         const int c = SlotGrid::Column(slot);
         button->setGeometry(ButtonLeft(c), SlotGrid::ControlTop(slot), ButtonWidth(c), 20);
@@ -58,13 +58,13 @@ TSlotPreview::TSlotPreview(QWidget* previewPanel, TSlotRecord record)
     makeControl(QStringLiteral("ARCHIVE_NAME"), etString, false, QRect(264, 10, 135, 20));
     makeControl(QStringLiteral("TEXT_NOTE"), etString, false, QRect(63, NoteControlTop, 740, 20));
     for (int i = 1; i <= 4; ++i)
-        makeControl(numbered("DATE_FIELD", i), etDate, true, parked(135));
+        makeControl(slotName("DATE_FIELD", i), etDate, true, parked(135));
     for (int i = 1; i <= 12; ++i) {
-        makeControl(numbered("TEXT_FIELD", i), etString, false, parked(i == 9 ? 738 : 135));
-        makeControl(numbered("TEXT_FIELD", i), etString, true, parked(135));
+        makeControl(slotName("TEXT_FIELD", i), etString, false, parked(i == 9 ? 738 : 135));
+        makeControl(slotName("TEXT_FIELD", i), etString, true, parked(135));
     }
     for (int i = 1; i <= 6; ++i) {
-        auto* edit = static_cast<TQXEditCore*>(makeControl(numbered("NUMBER_FIELD", i), etFloat, false, parked(135)));
+        auto* edit = static_cast<TQXEditCore*>(makeControl(slotName("NUMBER_FIELD", i), etFloat, false, parked(135)));
         edit->SetMaxLength(12);
     }
     Reset();
@@ -210,7 +210,7 @@ QWidget* TSlotPreview::PlaceDateField(const QString& fieldName, const QString& f
     if (findType != QLatin1String("D"))
         return nullptr;
     for (int i = 1; i <= 4; ++i) {
-        const QString base = numbered("DATE_FIELD", i);
+        const QString base = slotName("DATE_FIELD", i);
         if (fieldName == column(base))
             return place(Control("QXDBComboEdit_" + base), nullptr, fieldName, order, caption);
     }
@@ -223,7 +223,7 @@ QWidget* TSlotPreview::PlaceChoiceField(const QString& fieldName, const QString&
     if (findType != QLatin1String("DT"))
         return nullptr;
     for (int i = 1; i <= 12; ++i) {
-        const QString base = numbered("TEXT_FIELD", i);
+        const QString base = slotName("TEXT_FIELD", i);
         if (fieldName == column(base))
             return place(Control("QXDBComboEdit_" + base), Control("QXDBEdit_" + base), fieldName, order, caption);
     }
@@ -240,7 +240,7 @@ QWidget* TSlotPreview::PlaceTextField(const QString& fieldName, const QString& f
     if (fieldName == column("TEXT_NOTE"))
         return placeNote(fieldName, caption);
     for (int i = 1; i <= 12; ++i) {
-        const QString base = numbered("TEXT_FIELD", i);
+        const QString base = slotName("TEXT_FIELD", i);
         if (fieldName == column(base))
             return place(Control("QXDBEdit_" + base), Control("QXDBComboEdit_" + base), fieldName, order, caption);
     }
@@ -253,7 +253,7 @@ QWidget* TSlotPreview::PlaceNumberField(const QString& fieldName, const QString&
     if (findType != QLatin1String("T"))
         return nullptr;
     for (int i = 1; i <= 6; ++i) {
-        const QString base = numbered("NUMBER_FIELD", i);
+        const QString base = slotName("NUMBER_FIELD", i);
         if (fieldName == column(base))
             return place(Control("QXDBEdit_" + base), nullptr, fieldName, order, caption);
     }

@@ -25,8 +25,12 @@ install_packages() {
   fi
 }
 
-# build_project [target...]: the named targets and what they need; everything without a name.
-# Both scripts share one build folder, so either may run after the other.
+# build_project [target...]: the named targets and what they need; everything without a name,
+# in the folder $BUILD, configured once with CONFIGURE_ARGS.
+# ./test.sh builds in build/ file by file (build-asan/ with --sanitize);
+# ./run.sh builds the program alone in build-run/ with unity builds and a
+# precompiled header. The folders are separate, so either script may run after
+# the other without undoing its build.
 build_project() {
   local targets=()
   local t

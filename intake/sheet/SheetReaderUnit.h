@@ -110,7 +110,8 @@ constexpr int MaxRows = 1048576;
 constexpr int MaxColumns = 16384;
 constexpr qint64 MaxCells = qint64(64) << 20;             // rows x columns of the table
 // The shared strings are held whole while the sheet is read: their number and
-// the bytes of their texts bound that table, and so the reader's peak memory.
+// the bytes of their texts bound that table, and so the reader's peak memory
+// (320 MB for any workbook inside these limits; bench_sheet_parse --bounds).
 constexpr int MaxSharedStrings = 2 << 20;
 constexpr qint64 MaxSharedStringBytes = qint64(64) << 20; // UTF-8
 constexpr int MaxStyles = 1 << 20;

@@ -213,8 +213,9 @@ public:
             // The relationship id: "id" in the relationships namespace (r:id).
             QString id;
             for (const char** a = attrs; *a; a += 2) {
-                const char* mark = std::strchr(a[0], TSaxHandler::NamespaceMark);
-                if (mark && same(mark + 1, "id") && std::string_view(a[0], size_t(mark - a[0])).ends_with("relationships"))
+                const char* colon = std::strchr(a[0], ':');
+                if (colon && same(colon + 1, "id")
+                    && Parser->NamespaceOf(std::string_view(a[0], size_t(colon - a[0]))).ends_with("relationships"))
                     id = utf8(a[1]);
             }
             Sheets->append(qMakePair(utf8(attribute(attrs, "name")), id));
@@ -707,22 +708,8 @@ bool headParses(const QByteArray& head, const char* name, QByteArray* scope)
 {
     struct TLast : TSaxHandler {
         std::string Name;
-        std::vector<std::pair<std::string, std::string>> Declared; // prefix ("" default), namespace
         void StartElement(const char* n, const char**) override { Name = n; }
         void EndElement(const char*) override {}
-        void StartNamespace(const char* prefix, const char* uri) override
-        {
-            Declared.emplace_back(prefix ? prefix : "", uri);
-        }
-        void EndNamespace(const char* prefix) override
-        {
-            const std::string p = prefix ? prefix : "";
-            for (auto it = Declared.rbegin(); it != Declared.rend(); ++it)
-                if (it->first == p) {
-                    Declared.erase(std::next(it).base());
-                    break;
-                }
-        }
     } last;
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
         return false;
@@ -734,8 +721,8 @@ bool headParses(const QByteArray& head, const char* name, QByteArray* scope)
         return false;
     if (scope) {
         std::map<std::string, std::string> inForce; // the inner declaration of a prefix wins
-        for (const auto& [prefix, uri] : last.Declared)
-            inForce[prefix] = uri;
+        for (const TXmlPrefix& declared : parser.InScope())
+            inForce[declared.Prefix] = declared.Uri;
         scope->clear();
         for (const auto& [prefix, uri] : inForce)
             *scope += (prefix.empty() ? QByteArray(" xmlns") : " xmlns:" + QByteArray::fromStdString(prefix)) + "=\""

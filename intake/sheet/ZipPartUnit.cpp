@@ -2,6 +2,7 @@
 #include "SheetReaderUnit.h"
 
 #include <QFile>
+#include <cstring>
 // Debian's expat is built with DTD support; the header declares the entity
 // amplification guard only where that is said.
 #define XML_DTD
@@ -156,8 +157,7 @@ constexpr int FeedBytes = 64 * 1024;
 
 TSaxParser::TSaxParser()
 {
-    const char mark = TSaxHandler::NamespaceMark;
-    m_parser = XML_ParserCreateNS(nullptr, mark);
+    m_parser = XML_ParserCreate(nullptr);
     setUp();
 }
 
@@ -175,7 +175,6 @@ void TSaxParser::setUp()
     XML_SetCharacterDataHandler(p, &TSaxParser::onText);
     XML_SetStartDoctypeDeclHandler(p, &TSaxParser::onDoctype);
     XML_SetXmlDeclHandler(p, &TSaxParser::onDecl);
-    XML_SetNamespaceDeclHandler(p, &TSaxParser::onNamespace, &TSaxParser::onNamespaceEnd);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     // Entities may expand a document to at most 100 times its size once past 8 MiB of expansion.
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 100.0f);
@@ -191,6 +190,7 @@ void TSaxParser::Reset(TSaxHandler* handler)
     m_stopped = m_failed = m_doctype = false;
     m_encoding.clear();
     m_failure.clear();
+    m_prefixes.clear();
 }
 
 bool TSaxParser::status(int result)
@@ -286,7 +286,37 @@ void TSaxParser::onStart(void* self, const char* name, const char** attrs)
         me->Fail(QStringLiteral("XML nested deeper than %1 elements").arg(MaxXmlDepth));
         return;
     }
-    me->m_handler->StartElement(LocalName(name), attrs);
+    // The element's own declarations first: they are in force for its name and attributes.
+    bool prefixedAttribute = false;
+    for (const char** a = attrs; *a; a += 2) {
+        const char* n = a[0];
+        if (n[0] == 'x' && std::strncmp(n, "xmlns", 5) == 0 && (n[5] == 0 || n[5] == ':')) {
+            if (n[5] == ':' && (!n[6] || !*a[1])) {
+                me->Fail(QStringLiteral("XML error: a prefix declared without its namespace"));
+                return;
+            }
+            if (int(me->m_prefixes.size()) >= MaxPrefixes) {
+                me->Fail(QStringLiteral("XML error: more than %1 namespace declarations in force").arg(MaxPrefixes));
+                return;
+            }
+            me->m_prefixes.push_back(TXmlPrefix{n[5] ? n + 6 : "", a[1], me->m_depth});
+        } else if (!prefixedAttribute && std::strchr(n, ':')) {
+            prefixedAttribute = true;
+        }
+    }
+    const char* local = LocalName(name);
+    bool known = local == name || me->declared(std::string_view(name, size_t(local - name - 1)));
+    for (const char** a = attrs; known && prefixedAttribute && *a; a += 2) {
+        const char* n = a[0];
+        const char* colon = std::strchr(n, ':');
+        if (colon && std::strncmp(n, "xmlns:", 6) != 0)
+            known = me->declared(std::string_view(n, size_t(colon - n)));
+    }
+    if (!known) {
+        me->Fail(QStringLiteral("XML error: undeclared prefix"));
+        return;
+    }
+    me->m_handler->StartElement(local, attrs);
 }
 
 void TSaxParser::onEnd(void* self, const char* name)
@@ -294,6 +324,8 @@ void TSaxParser::onEnd(void* self, const char* name)
     auto* me = static_cast<TSaxParser*>(self);
     if (me->m_failed || me->m_stopped)
         return;
+    while (!me->m_prefixes.empty() && me->m_prefixes.back().Depth == me->m_depth)
+        me->m_prefixes.pop_back();
     --me->m_depth;
     me->m_handler->EndElement(LocalName(name));
 }
@@ -310,18 +342,22 @@ void TSaxParser::onDoctype(void* self, const char*, const char*, const char*, in
     static_cast<TSaxParser*>(self)->m_doctype = true;
 }
 
-void TSaxParser::onNamespace(void* self, const char* prefix, const char* uri)
+bool TSaxParser::declared(std::string_view prefix) const
 {
-    auto* me = static_cast<TSaxParser*>(self);
-    if (!me->m_failed && !me->m_stopped)
-        me->m_handler->StartNamespace(prefix, uri ? uri : "");
+    if (prefix == "xml")
+        return true;
+    for (auto it = m_prefixes.rbegin(); it != m_prefixes.rend(); ++it)
+        if (it->Prefix == prefix)
+            return true;
+    return false;
 }
 
-void TSaxParser::onNamespaceEnd(void* self, const char* prefix)
+std::string_view TSaxParser::NamespaceOf(std::string_view prefix) const
 {
-    auto* me = static_cast<TSaxParser*>(self);
-    if (!me->m_failed && !me->m_stopped)
-        me->m_handler->EndNamespace(prefix);
+    for (auto it = m_prefixes.rbegin(); it != m_prefixes.rend(); ++it)
+        if (it->Prefix == prefix)
+            return it->Uri;
+    return {};
 }
 
 void TSaxParser::onDecl(void* self, const char*, const char* encoding, int)

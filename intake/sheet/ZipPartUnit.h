@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TZipPackage {
 public:
@@ -35,30 +37,34 @@ private:
     qint64 m_read = 0;
 };
 
-// A SAX handler. Namespaces are processed (a prefix must be declared), and
-// element names come as their local part, whatever prefix a writer chose.
-// Attributes come as name/value pairs ending with a null; an unprefixed name
-// as written, a prefixed one as its namespace, NamespaceMark and its local
-// name.
+// A SAX handler. Element names come as their local part, whatever prefix a
+// writer chose; attributes as name/value pairs as written, ending with a null.
 class TSaxHandler {
 public:
-    static constexpr char NamespaceMark = '\x01';
     virtual ~TSaxHandler() = default;
     virtual void StartElement(const char* name, const char** attrs) = 0;
     virtual void EndElement(const char* name) = 0;
     virtual void Characters(const char*, int) {}
-    // A prefix declared (prefix null for the default namespace) and going out of scope.
-    virtual void StartNamespace(const char*, const char*) {}
-    virtual void EndNamespace(const char*) {}
+};
+
+// A namespace declaration in force: the prefix ("" for the default namespace).
+struct TXmlPrefix {
+    std::string Prefix;
+    std::string Uri;
+    int Depth = 0; // of the element that declares it
 };
 
 // One expat parser, reused from document to document. Nesting is bounded
 // (MaxXmlDepth), entity expansion by expat's amplification guard, external
 // entities are never read; a handler can end the parse as damaged (Fail) or
-// as done (Stop).
+// as done (Stop). Every prefix used must be declared, as namespaces require,
+// but names are not resolved to their namespaces (expat's doing so costs a
+// fifth of the parsing): the declarations in force are followed here.
 class TSaxParser {
 public:
     static constexpr int MaxXmlDepth = 256;
+    // Namespace declarations in force at once (a workbook's parts carry about ten).
+    static constexpr int MaxPrefixes = 64;
 
     TSaxParser();
     ~TSaxParser();
@@ -85,6 +91,9 @@ public:
     // What the document declared: a document type, and its encoding ("" when none was named).
     bool SawDoctype() const { return m_doctype; }
     const std::string& Encoding() const { return m_encoding; }
+    // The declarations in force, innermost last; the namespace of a prefix ("" when none).
+    const std::vector<TXmlPrefix>& InScope() const { return m_prefixes; }
+    std::string_view NamespaceOf(std::string_view prefix) const;
 
 private:
     static void onStart(void* self, const char* name, const char** attrs);
@@ -92,8 +101,7 @@ private:
     static void onText(void* self, const char* s, int len);
     static void onDoctype(void* self, const char*, const char*, const char*, int);
     static void onDecl(void* self, const char*, const char* encoding, int);
-    static void onNamespace(void* self, const char* prefix, const char* uri);
-    static void onNamespaceEnd(void* self, const char* prefix);
+    bool declared(std::string_view prefix) const;
     void setUp();
     bool status(int result);
 
@@ -105,13 +113,14 @@ private:
     bool m_doctype = false;
     std::string m_encoding;
     QString m_failure;
+    std::vector<TXmlPrefix> m_prefixes;
 };
 
 inline const char* LocalName(const char* name)
 {
     const char* local = name;
     for (const char* p = name; *p; ++p)
-        if (*p == TSaxHandler::NamespaceMark)
+        if (*p == ':')
             local = p + 1;
     return local;
 }

@@ -28,7 +28,7 @@ TFieldsData definition(const QString& field, const QString& caption, bool requir
 }
 
 template <class F>
-void quietly(F&& step)
+void withoutAbort(F&& step)
 {
     try {
         step();
@@ -100,15 +100,15 @@ TSavePrintTableEditForm::TSavePrintTableEditForm(QWidget* parent) : TPickDialog(
     QXDBEdit1->SetDataSource(DS);
     QXDBEdit1->SetDataField(QStringLiteral("PRINT_NAME"));
 
-    connect(button_edit, &QPushButton::clicked, this, [this] { quietly([this] { button_editClick(); }); });
-    connect(button_delete, &QPushButton::clicked, this, [this] { quietly([this] { button_deleteClick(); }); });
-    connect(button_save, &QPushButton::clicked, this, [this] { quietly([this] { button_saveClick(); }); });
-    connect(button_cancel, &QPushButton::clicked, this, [this] { quietly([this] { button_cancelClick(); }); });
-    connect(button_Ok, &QPushButton::clicked, this, [this] { quietly([this] { button_OkClick(); }); });
+    connect(button_edit, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_editClick(); }); });
+    connect(button_delete, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_deleteClick(); }); });
+    connect(button_save, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_saveClick(); }); });
+    connect(button_cancel, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_cancelClick(); }); });
+    connect(button_Ok, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_OkClick(); }); });
     connect(button_close, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(DBGrid, &QTableView::doubleClicked, this, [this] {
         if (Query->Active() && !Query->IsEmpty())
-            quietly([this] { button_OkClick(); });
+            withoutAbort([this] { button_OkClick(); });
     });
     DS->OnStateChange = [this](QObject*) { stateChange(); };
 }
@@ -119,7 +119,7 @@ void TSavePrintTableEditForm::showEvent(QShowEvent* event)
 {
     TPickDialog::showEvent(event);
     if (!m_shown)
-        quietly([this] { FormShow(); });
+        withoutAbort([this] { FormShow(); });
 }
 
 void TSavePrintTableEditForm::FormShow()

@@ -61,7 +61,6 @@ QIcon glyph(const QString& mark, bool grid = true)
     return QIcon(pixmap);
 }
 
-QColor fromRef(TColorRef c) { return ColorFromRef(c); }
 TColorRef toRef(const QColor& c) { return ColorRefOf(c.red(), c.green(), c.blue()); }
 
 } // namespace

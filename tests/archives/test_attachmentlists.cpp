@@ -185,7 +185,8 @@ struct TListAndEditor {
         : owners(t), list(CreateAttachmentList(setupFor(t, &owners.query), nullptr))
     {
         list->show();
-        QTest::qWaitFor([this] { return list->Query->Active(); });
+        if (!QTest::qWaitFor([this] { return list->Query->Active(); }))
+            qWarning("the attachment list did not open");
         editor.reset(CreateAttachmentEditor(list->Query, t, list->FormRights, adding, list));
     }
     ~TListAndEditor()

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 namespace {
 
@@ -261,8 +264,15 @@ private slots:
             f.write("left");
             return base.filePath(name);
         };
-        // Ended without a lock of its own at all.
+        // Ended without a lock of its own at all, two hours ago; and one just made, whose
+        // owner may be about to take its lock.
         const QString unlocked = makeFolder("qxattachments-test1");
+        const QString fresh = makeFolder("qxattachments-test5");
+        {
+            const timespec twoHoursAgo{::time(nullptr) - 7200, 0};
+            const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(unlocked).constData(), times, 0) == 0);
+        }
         // Its owner crashed: the lock names a process that is gone.
         const QString crashed = makeFolder("qxattachments-test2");
         QProcess gone;
@@ -285,6 +295,7 @@ private slots:
 
         RemoveStaleAttachmentFolders();
         QVERIFY(!QFileInfo::exists(unlocked));
+        QVERIFY(QFileInfo::exists(fresh + "/x1/left.doc"));
         QVERIFY(!QFileInfo::exists(crashed));
         QVERIFY(QFileInfo::exists(running + "/x1/left.doc"));
         QVERIFY(QFileInfo::exists(other + "/x1/left.doc"));
@@ -292,6 +303,7 @@ private slots:
         held.unlock();
         QDir(running).removeRecursively();
         QDir(other).removeRecursively();
+        QDir(fresh).removeRecursively();
     }
 
     // A desktop without a program for the type opens nothing: the user is told which type.

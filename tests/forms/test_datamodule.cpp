@@ -520,6 +520,45 @@ private slots:
         QVERIFY(rec.IsEmpty());
     }
 
+    // A database made before the lists' text order had its index: opening it
+    // builds the index, and the volumes sort by pinyin before and after.
+    void connect_olderDatabaseGetsTheTextOrderIndex_data() { QxTest::AddBackendRows(); }
+    void connect_olderDatabaseGetsTheTextOrderIndex()
+    {
+        QX_OPEN_TEST_DB(db);
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
+        const QString index = "QX_ARCHIVE_MASTER_TABLE_ARCHIVE_ID_PINYIN_INDEX";
+        const QString present = db.IsPostgres()
+            ? "SELECT COUNT(*) FROM pg_indexes WHERE indexname = LOWER(?)"
+            : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?";
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "DROP INDEX " + index));
+        for (const char* number : {"人事-01", "财务-01", "2024-01"})
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName,
+                                      "INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+                                      "VALUES (?, '001', ?)",
+                                      {QString::fromUtf8(number), QString::fromUtf8(number)}));
+        const QString listed = "SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_ID";
+        const QStringList pinyin{"2024-01", "财务-01", "人事-01"};
+        auto listedNumbers = [&] {
+            QStringList out;
+            QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName, listed);
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        };
+        QCOMPARE(listedNumbers(), pinyin);
+        TLinkFixture::UseDatabase(db);
+        SetServerClock([] { return QDateTime(QDate(2013, 5, 17), QTime(9, 0)); });
+        SetComputerClock([] { return QDateTime(QDate(2013, 5, 17), QTime(9, 0)); });
+        TMessageRecorder rec;
+        TDM dm;
+        QVERIFY(!ConnectFailed);
+        QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
+        QCOMPARE(QueryNumberValue(QXDatabaseName, present, {index}), 1.0);
+        QCOMPARE(listedNumbers(), pinyin);
+    }
+
     void connect_retriesWithResolvedAddress()
     {
         QVERIFY2(QxTest::PostgresAvailable(), "needs QX_TEST_PG");

@@ -2,6 +2,7 @@
 // bound insert stores, value for value, on both back ends, and a refused row
 // must leave the transaction usable.
 #include "BulkInsertUnit.h"
+#include "DialectUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "TestDatabase.h"
@@ -22,12 +23,16 @@ void createTable(const QString& name)
                                                   .arg(name)));
 }
 
-// Every row as text, with nulls told apart from empty texts.
-QStringList dump(const QString& table)
+// Every row as text, with nulls told apart from empty texts; with classes, on
+// SQLite, also the storage class of each value, which the database keeps as given.
+QStringList dump(const QString& table, bool withClasses = false)
 {
     QStringList out;
     QSqlQuery q(QSqlDatabase::database(QXDatabaseName));
-    if (!q.exec(QStringLiteral("SELECT ID, T, D, N, I FROM %1 ORDER BY ID").arg(table)))
+    const QString classes = withClasses && TDialect::ForConnection(QXDatabaseName).IsSQLite()
+        ? QStringLiteral(", typeof(T), typeof(D), typeof(N), typeof(I)")
+        : QString();
+    if (!q.exec(QStringLiteral("SELECT ID, T, D, N, I%1 FROM %2 ORDER BY ID").arg(classes, table)))
         return {q.lastError().text()};
     while (q.next()) {
         QStringList row;
@@ -48,7 +53,26 @@ QList<QVariantList> sampleRows()
         {3, QStringLiteral(""), noDate, noNumber, QVariant(QMetaType(QMetaType::Int))},
         {4, QString(), QDate(9999, 12, 31), -35000000000.5, 0},
         {5, QStringLiteral("\\N 'quoted' \"double\""), QDate(2026, 12, 27), 123456789012.3456, 2147483647},
+        {6, QStringLiteral("\\\t\\n"), QDate(1000, 1, 1), 1e15, -2147483647},
+        {7, QStringLiteral("\u00e9\U0001F600"), QDate(999, 12, 31), -0.0001, 1},
+        {8, QString(QLatin1Char('\\')), QDate(), 1e-7, 2},
     };
+}
+
+// A row of the samples as a typed row: the values their kinds say.
+void typedRow(const TBulkInsert& insert, const QVariantList& values, TBulkRow& row)
+{
+    insert.StartRow(row);
+    for (const QVariant& v : values) {
+        if (v.typeId() == QMetaType::QString)
+            row.AddText(v.toString());
+        else if (v.typeId() == QMetaType::QDate)
+            row.AddDate(v.toDate());
+        else if (v.isNull())
+            row.AddNull();
+        else
+            row.AddNumber(v.toDouble());
+    }
 }
 
 } // namespace
@@ -64,6 +88,8 @@ private slots:
         createTable(QStringLiteral("T_REF"));
         createTable(QStringLiteral("T_MANY"));
         createTable(QStringLiteral("T_ONE"));
+        createTable(QStringLiteral("T_TYPED"));
+        createTable(QStringLiteral("T_TYPED_ONE"));
         const QList<QVariantList> rows = sampleRows();
         for (const QVariantList& row : rows)
             QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_REF (ID, T, D, N, I) VALUES (?, ?, ?, ?, ?)", row));
@@ -83,12 +109,33 @@ private slots:
             TBulkInsert one(QXDatabaseName, QStringLiteral("T_ONE"), Columns);
             for (const QVariantList& row : rows)
                 QVERIFY2(one.Insert(row), qPrintable(one.ErrorText()));
+            // Typed rows made ahead, in one block and one at a time; the text
+            // of the first value given only afterwards, as the import gives its keys.
+            TBulkInsert typed(QXDatabaseName, QStringLiteral("T_TYPED"), Columns);
+            std::vector<TBulkRow> made(size_t(rows.size()));
+            std::vector<const TBulkRow*> block;
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                QVariantList values = rows[i];
+                values[0] = QStringLiteral("0");
+                typedRow(typed, values, made[size_t(i)]);
+                made[size_t(i)].SetText(0, QString::number(i + 1));
+                block.push_back(&made[size_t(i)]);
+            }
+            QVERIFY2(typed.InsertBlock(block), qPrintable(typed.ErrorText()));
+            TBulkInsert typedOne(QXDatabaseName, QStringLiteral("T_TYPED_ONE"), Columns);
+            for (const QVariantList& values : rows) {
+                TBulkRow row;
+                typedRow(typedOne, values, row);
+                QVERIFY2(typedOne.Insert(row), qPrintable(typedOne.ErrorText()));
+            }
         }
         scope.Commit();
-        const QStringList expected = dump(QStringLiteral("T_REF"));
+        const QStringList expected = dump(QStringLiteral("T_REF"), true);
         QCOMPARE(expected.size(), rows.size());
-        QCOMPARE(dump(QStringLiteral("T_MANY")), expected);
-        QCOMPARE(dump(QStringLiteral("T_ONE")), expected);
+        QCOMPARE(dump(QStringLiteral("T_MANY"), true), expected);
+        QCOMPARE(dump(QStringLiteral("T_ONE"), true), expected);
+        QCOMPARE(dump(QStringLiteral("T_TYPED"), true), expected);
+        QCOMPARE(dump(QStringLiteral("T_TYPED_ONE"), true), expected);
     }
 
     // A refused block leaves the transaction usable once rolled back to its savepoint.
@@ -126,6 +173,54 @@ private slots:
         scope.Commit();
         QCOMPARE(dump(QStringLiteral("T_MANY")), QStringList({"1|a|<null>|<null>|1", "2|taken|<null>|<null>|<null>",
                                                                "3|c|<null>|<null>|3"}));
+    }
+
+    // A typed row the database refuses (a taken key; a text with a NUL, which
+    // PostgreSQL cannot store) fails its block; once rolled back to the
+    // block's savepoint the other rows go in one by one.
+    void refusedTypedRowsLeaveTransactionUsable_data() { QxTest::AddBackendRows(); }
+    void refusedTypedRowsLeaveTransactionUsable()
+    {
+        QX_OPEN_TEST_DB(db);
+        createTable(QStringLiteral("T_MANY"));
+        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_MANY (ID, T) VALUES (2, 'taken')"));
+        TTransactionScope scope(QXDatabaseName);
+        TBulkInsert insert(QXDatabaseName, QStringLiteral("T_MANY"), Columns);
+        const QVariant noDate{QMetaType(QMetaType::QDate)};
+        const QVariant noNumber{QMetaType(QMetaType::Double)};
+        const QList<QVariantList> values{{1, QStringLiteral("a"), noDate, noNumber, 1},
+                                         {2, QStringLiteral("b"), noDate, noNumber, 2},
+                                         {3, QStringLiteral("c"), noDate, noNumber, 3}};
+        std::vector<TBulkRow> rows(3);
+        for (int i = 0; i < 3; ++i)
+            typedRow(insert, values[i], rows[size_t(i)]);
+        {
+            TTransactionScope block(QXDatabaseName);
+            QVERIFY(!insert.InsertBlock({&rows[0], &rows[1], &rows[2]}));
+            QVERIFY(!insert.ErrorText().isEmpty());
+            QVERIFY(!insert.TransactionLost());
+            block.Rollback();
+        }
+        for (const TBulkRow& row : rows) {
+            TTransactionScope one(QXDatabaseName);
+            if (insert.Insert(row))
+                one.Commit();
+            else
+                one.Rollback();
+        }
+        TBulkRow wide;
+        typedRow(insert, {4, QStringLiteral("short")}, wide);
+        QVERIFY(!insert.Insert(wide));
+        if (db.IsPostgres()) {
+            TBulkRow nul;
+            typedRow(insert, {5, QStringLiteral("a\0b"), noDate, noNumber, 5}, nul);
+            TTransactionScope one(QXDatabaseName);
+            QVERIFY(!insert.Insert(nul));
+            one.Rollback();
+        }
+        scope.Commit();
+        QCOMPARE(dump(QStringLiteral("T_MANY")).size(), 3);
+        QCOMPARE(int(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T_MANY WHERE T IN ('a', 'c', 'taken')")), 3);
     }
 
     void rowOfTheWrongWidthIsRefused_data() { QxTest::AddBackendRows(); }

@@ -171,7 +171,7 @@ private slots:
     }
 
     // The creation builds 79 tables, 13 indexes and 12 seed rows, in two
-    // groups of 27 and 77 statements.
+    // groups of 27 and 77 statements; the volume lists add four indexes.
     void catalogue_sizes()
     {
         QCOMPARE(SchemaTables().size(), 79);
@@ -185,14 +185,14 @@ private slots:
             for (const QString& k : t.primaryKey)
                 QVERIFY2(t.Column(k) && t.Column(k)->notNull, qPrintable(t.name + "." + k));
         }
-        QCOMPARE(indexes, 15); // with the two volume-number indexes of the volume lists
+        QCOMPARE(indexes, 17); // with the volume-number indexes of the two volume lists, plain and in text order
         QCOMPARE(SchemaSeedRows().size(), 12);
         const auto statements = SchemaStatements(TDialect(TDbKind::SQLite));
         int first = 0, second = 0;
         for (const auto& s : statements)
             (s.group == 1 ? first : second)++;
-        QCOMPARE(first, 28);
-        QCOMPARE(second, 78);
+        QCOMPARE(first, 29);
+        QCOMPARE(second, 79);
         // Referenced tables stand before the tables whose keys name them.
         for (int i = 0; i < SchemaTables().size(); ++i)
             for (const TSchemaForeignKey& fk : SchemaTables()[i].foreignKeys) {
@@ -457,8 +457,8 @@ private slots:
         for (const QString& b : QxTest::Backends()) {
             QTest::addRow("%s first", qPrintable(b)) << b << 0 << 1;
             QTest::addRow("%s an index", qPrintable(b)) << b << 4 << 1;
-            QTest::addRow("%s end of first group", qPrintable(b)) << b << 27 << 1;
-            QTest::addRow("%s start of second group", qPrintable(b)) << b << 28 << 2;
+            QTest::addRow("%s end of first group", qPrintable(b)) << b << 28 << 1;
+            QTest::addRow("%s start of second group", qPrintable(b)) << b << 29 << 2;
             QTest::addRow("%s last seed row", qPrintable(b)) << b << last << 2;
         }
     }
@@ -586,8 +586,8 @@ private slots:
         const int last = SchemaStatements(TDialect(TDbKind::SQLite)).size() - 1;
         for (const QString& b : QxTest::Backends()) {
             QTest::addRow("%s first table", qPrintable(b)) << b << 0;
-            QTest::addRow("%s last of first group", qPrintable(b)) << b << 26;
-            QTest::addRow("%s first of second group", qPrintable(b)) << b << 27;
+            QTest::addRow("%s last of first group", qPrintable(b)) << b << 28;
+            QTest::addRow("%s first of second group", qPrintable(b)) << b << 29;
             QTest::addRow("%s last seed row", qPrintable(b)) << b << last;
         }
     }

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -125,6 +126,15 @@ TSheetCell cell(TSheetCellKind kind, const QString& text, double number = 0)
     return c;
 }
 
+// A cell as the readers give a number or a date: its value, no text.
+TSheetCell valueCell(TSheetCellKind kind, double number)
+{
+    TSheetCell c;
+    c.Kind = kind;
+    c.Number = number;
+    return c;
+}
+
 void addBackendAndFormatRows()
 {
     QTest::addColumn<QString>("backend");
@@ -224,6 +234,21 @@ private slots:
         QTest::newRow("date-text-words") << K::Date << 0 << cell(C::Text, "三月") << false << "";
         QTest::newRow("date-from-number-cell") << K::Date << 0 << cell(C::Number, "45296", 45296) << false << "";
         QTest::newRow("date-from-time-cell") << K::Date << 0 << cell(C::Time, "12:00:00", 0.5) << false << "";
+        // A date cell without a text: the day its serial names, the time left out.
+        QTest::newRow("date-serial") << K::Date << 0 << valueCell(C::Date, 45296) << true << "2024-01-05";
+        QTest::newRow("date-serial-with-time") << K::Date << 0 << valueCell(C::Date, 45296.75) << true << "2024-01-05";
+        QTest::newRow("date-serial-rounds-to-next-day") << K::Date << 0 << valueCell(C::Date, 45296.999999999) << true
+                                                        << "2024-01-06";
+        QTest::newRow("date-serial-before-leap-day") << K::Date << 0 << valueCell(C::Date, 59) << true << "1900-02-28";
+        QTest::newRow("date-serial-leap-day-never-was") << K::Date << 0 << valueCell(C::Date, 60) << false << "";
+        QTest::newRow("date-serial-after-leap-day") << K::Date << 0 << valueCell(C::Date, 61) << true << "1900-03-01";
+        QTest::newRow("date-serial-first") << K::Date << 0 << valueCell(C::Date, 1) << true << "1900-01-01";
+        QTest::newRow("date-serial-last") << K::Date << 0 << valueCell(C::Date, 2958465) << true << "9999-12-31";
+        QTest::newRow("date-serial-not-finite") << K::Date << 0 << valueCell(C::Date, qInf()) << false << "";
+        QTest::newRow("text-takes-serial-date-time") << K::Text << 50 << valueCell(C::Date, 45296.75) << true
+                                                     << "2024-01-05 18:00:00";
+        QTest::newRow("text-takes-number-value") << K::Text << 50 << valueCell(C::Number, 0.1 + 0.2) << true
+                                                 << "0.30000000000000004";
         QTest::newRow("date-empty") << K::Date << 0 << cell(C::Empty, "") << true << "<null>";
         QTest::newRow("number-cell") << K::Number << 0 << cell(C::Number, "-2.25", -2.25) << true << "-2.25";
         QTest::newRow("number-text") << K::Number << 0 << cell(C::Text, " 12.5 ") << true << "12.5";
@@ -304,6 +329,90 @@ private slots:
         QCOMPARE(column("ARCHIVE_TYPE_ID"), (QStringList{"001001", "001001"}));
         QCOMPARE(column("CREATE_NAME"), (QStringList{"用户U01", "用户U01"}));
         QCOMPARE(column("CREATE_DATE"), (QStringList{"2026-03-15", "2026-03-15"}));
+    }
+
+    // Each field as the schema stores it, whatever the cell: the rows an import
+    // writes hold the values (and on SQLite the storage classes) that QtSql's
+    // own bound insert of the converted values stores, the dates as "YYYY-MM-DD"
+    // text on SQLite and DATE on PostgreSQL.
+    void storedAsQtSqlStores_data() { addBackendAndFormatRows(); }
+    void storedAsQtSqlStores()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, format);
+        QVERIFY(prepare());
+        const TRows sheet{{"题名", "日期", "数量", "文本"},
+                          {"档案\t一", QDate(2024, 2, 29), 12.5, "a\\b\nc\rd"},
+                          {"2", "2024/2/9", -35000000000.5, QString()},
+                          {"3", "2024-01-05 10:20", 0.1 + 0.2, "\\N"},
+                          {"4", QDate(1900, 1, 1), " 7 ", 1e15},
+                          {"5", QVariant(), QVariant(), "\u00e9\U0001F600"},
+                          {"6", QDate(9999, 12, 31), 123456789012.3456, 0}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath("stored." + format);
+        QVERIFY(ImportWorkbook::Write(path, sheet));
+        const TVolumeImportResult result = import(path, "001001",
+                                                  mapping({{"ARCHIVE_NAME", "题名"}, {"DATE_FIELD1", "日期"},
+                                                           {"NUMBER_FIELD1", "数量"}, {"TEXT_FIELD1", "文本"}}));
+        QCOMPARE(result.Lines, QStringList());
+        QCOMPARE(result.Imported, int(sheet.size()) - 1);
+
+        // The same values, converted one by one, written by QtSql under another top-level type.
+        TSheetOpenResult opened = OpenSheetReader(path);
+        QVERIFY(opened.Reader);
+        const QList<TImportFieldKind> kinds{TImportFieldKind::Text, TImportFieldKind::Date, TImportFieldKind::Number,
+                                            TImportFieldKind::Text};
+        int n = 0;
+        for (bool more = opened.Reader->First(); more; more = opened.Reader->Next()) {
+            ++n;
+            QVariantList values{QStringLiteral("R%1").arg(n), QStringLiteral("002001"), QStringLiteral("用户U01"),
+                                QDate(2026, 3, 15), QStringLiteral("2026%1").arg(n, 6, 10, QLatin1Char('0'))};
+            for (int c = 0; c < kinds.size(); ++c) {
+                QVariant v;
+                QVERIFY(ConvertImportCell(opened.Reader->Cell(c), kinds[c], 0, &v));
+                values << v;
+            }
+            QVERIFY(Exec("INSERT INTO QX_TARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, CREATE_NAME, "
+                         "CREATE_DATE, ARCHIVE_ID, ARCHIVE_NAME, DATE_FIELD1, NUMBER_FIELD1, TEXT_FIELD1) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         values));
+        }
+        const auto stored = [&](const QString& top) {
+            const QString classes = db.IsPostgres() ? QString()
+                                                    : QStringLiteral(", typeof(CREATE_DATE), typeof(ARCHIVE_ID), "
+                                                                     "typeof(ARCHIVE_NAME), typeof(DATE_FIELD1), "
+                                                                     "typeof(NUMBER_FIELD1), typeof(TEXT_FIELD1)");
+            QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName,
+                                            QStringLiteral("SELECT CREATE_NAME, CREATE_DATE, ARCHIVE_ID, ARCHIVE_NAME, "
+                                                           "DATE_FIELD1, NUMBER_FIELD1, TEXT_FIELD1")
+                                                + classes
+                                                + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE "
+                                                                 "ARCHIVE_TYPE_ID LIKE ? ORDER BY ARCHIVE_RECORD_ID"),
+                                            {top + QStringLiteral("%")});
+            QStringList out;
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << (q.value(i).isNull() ? QStringLiteral("<null>") : VariantToText(q.value(i)));
+                // PostgreSQL keeps the date a date.
+                for (const int date : {1, 4})
+                    if (db.IsPostgres() && !q.value(date).isNull())
+                        row << QString::fromLatin1(q.value(date).metaType().name());
+                out << row.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QStringList reference = stored(QStringLiteral("002"));
+        QCOMPARE(reference.size(), result.Imported);
+        QCOMPARE(stored(QStringLiteral("001")), reference);
+        QStringList dates;
+        for (const QString& row : stored(QStringLiteral("001")))
+            dates << row.section(QLatin1Char('|'), 4, 4);
+        QCOMPARE(dates, (QStringList{"2024-02-29", "2024-02-09", "2024-01-05", "1900-01-01", "<null>", "9999-12-31"}));
+        if (!db.IsPostgres())
+            QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE DATE_FIELD1 IS NOT NULL AND "
+                           "(typeof(DATE_FIELD1) <> 'text' OR length(DATE_FIELD1) <> 10)"),
+                     0);
     }
 
     // An import for a second-level type deletes the intake rows of its top-level type only.

@@ -425,7 +425,8 @@ private slots:
         TMessageRecorder rec;
         TChooser c(m_dir.filePath(QStringLiteral("delete.pdf")));
         c.show();
-        QCOMPARE(c.form.Titles(), (QStringList{QStringLiteral("乙"), QStringLiteral("甲")}));
+        // Pinyin order: 甲 (jia) before 乙 (yi).
+        QCOMPARE(c.form.Titles(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
         c.form.SelectTitle(QStringLiteral("甲"));
         rec.Answer(false);
         c.form.Button_Delete->click();

@@ -626,13 +626,13 @@ private slots:
         TReportControl* c = s.control;
         c->AddSelectedCell(c->Cell(0, 0));
         c->AddSelectedCell(c->Cell(0, 1));
-        QContextMenuEvent onSelected(QContextMenuEvent::Mouse, centre(c->Cell(0, 1)));
+        QContextMenuEvent onSelected(QContextMenuEvent::Mouse, centre(c->Cell(0, 1)), c->mapToGlobal(centre(c->Cell(0, 1))));
         QApplication::sendEvent(c, &onSelected);
         QCOMPARE(c->SelectedCells().size(), 2);
-        QContextMenuEvent onOther(QContextMenuEvent::Mouse, centre(c->Cell(1, 2)));
+        QContextMenuEvent onOther(QContextMenuEvent::Mouse, centre(c->Cell(1, 2)), c->mapToGlobal(centre(c->Cell(1, 2))));
         QApplication::sendEvent(c, &onOther);
         QCOMPARE(c->SelectedCells(), QList<TReportCell*>({c->Cell(1, 2)}));
-        QContextMenuEvent offTable(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QContextMenuEvent offTable(QContextMenuEvent::Mouse, QPoint(5, 5), c->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(c, &offTable);
         QVERIFY(c->SelectedCells().isEmpty());
     }

@@ -260,7 +260,7 @@ private slots:
         QVERIFY(messages.IsEmpty());
         QCOMPARE(firstCellText(storedContent(QStringLiteral("BX1"))), QStringLiteral("新"));
         QCOMPARE(firstCellText(storedContent(QStringLiteral("BX2"))), QStringLiteral("别的"));
-        QCOMPARE(catalogue(), (QStringList{QStringLiteral("BX2=其他"), QStringLiteral("BX1=档案目录")}));
+        QCOMPARE(catalogue(), (QStringList{QStringLiteral("BX1=档案目录"), QStringLiteral("BX2=其他")}));
     }
 
     void missingStoredTemplateOpensEmpty_data() { QxTest::AddBackendRows(); }
@@ -339,13 +339,13 @@ private slots:
         QVERIFY(messages.IsEmpty());
         const QString copy = form.Setup.PrintID;
         QVERIFY(copy != QStringLiteral("BX1"));
-        QCOMPARE(catalogue(), (QStringList{copy + QStringLiteral("=副本一"), QStringLiteral("BX1=档案目录")}));
+        QCOMPARE(catalogue(), (QStringList{QStringLiteral("BX1=档案目录"), copy + QStringLiteral("=副本一")}));
         QCOMPARE(form.windowTitle(), QStringLiteral("副本一"));
         form.ReportControl1->Cell(0, 0)->SetCellText(QStringLiteral("改过"));
         form.FileSaveClick();
         QVERIFY(messages.IsEmpty());
         QCOMPARE(form.Setup.PrintID, copy);
-        QCOMPARE(catalogue(), (QStringList{copy + QStringLiteral("=副本二"), QStringLiteral("BX1=档案目录")}));
+        QCOMPARE(catalogue(), (QStringList{QStringLiteral("BX1=档案目录"), copy + QStringLiteral("=副本二")}));
         QCOMPARE(firstCellText(storedContent(copy)), QStringLiteral("改过"));
         QCOMPARE(firstCellText(storedContent(QStringLiteral("BX1"))), QStringLiteral("原"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + Content), 2);
@@ -883,7 +883,7 @@ private slots:
         chooser.button_Add->click();
         QCOMPARE(seen, QStringLiteral("0M"));
         QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
-        QCOMPARE(chooser.Titles(), (QStringList{QStringLiteral("新的目录"), QStringLiteral("档案目录")}));
+        QCOMPARE(chooser.Titles(), (QStringList{QStringLiteral("档案目录"), QStringLiteral("新的目录")}));
         QCOMPARE(catalogue().size(), 2);
         TemplateEditorOpener() = nullptr;
         TabuloCatalogueDialogs() = {};

@@ -279,9 +279,24 @@ int readAsChild(const char* file, const char* workers)
 // Opens and reads the workbook in a process of its own, so that its peak
 // memory is the reader's alone: the reason it was refused ("" when it read),
 // and the child's peak RSS in KB (-1 when it did not end normally).
+// The reader's stated bound of its peak memory; under AddressSanitizer its
+// shadow memory and red zones come on top.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long PeakBoundKb = 256 * 1024 * 3 / 2;
+#else
+constexpr long PeakBoundKb = 256 * 1024;
+#endif
+
 long readInChild(const QString& file, int workers, QString* refusal)
 {
     QProcess child;
+#ifdef __SANITIZE_ADDRESS__
+    // Freed blocks held back by the sanitizer would count as the reader's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    child.setProcessEnvironment(env);
+#endif
     child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
                 {QStringLiteral("--read-child"), file, QString::number(workers)});
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
@@ -904,6 +919,15 @@ void TestSheetReader::xlsxHostileParts_data()
     QTest::newRow("more empty strings than the count limit")
         << "xl/sharedStrings.xml" << "<sst xmlns=\"" + ns + "\">" + repeated("<si/>", 3 << 20) + "</sst>"
         << "too many shared strings";
+    QByteArray declarations;
+    for (int i = 0; i < 100; ++i)
+        declarations += " xmlns:p" + QByteArray::number(i) + "=\"" + ns + "\"";
+    // Each prefixed name is looked up among the declarations in force: their number is bounded.
+    QTest::newRow("a hundred namespace declarations in force")
+        << "xl/worksheets/sheet1.xml"
+        << "<p0:worksheet" + declarations + "><p0:sheetData>" + repeated("<p0:row><p0:c><p0:v>1</p0:v></p0:c></p0:row>", 1000)
+               + "</p0:sheetData></p0:worksheet>"
+        << "namespace declarations";
     QTest::newRow("entities expanding a thousand-fold")
         << "xl/sharedStrings.xml"
         << "<!DOCTYPE sst [<!ENTITY a \"" + QByteArray(1000, 'a') + "\"><!ENTITY b \"" + repeated("&a;", 1000)
@@ -934,7 +958,7 @@ void TestSheetReader::xlsxHostileParts()
         QVERIFY2(peakKb > 0, "the child did not end normally");
         QVERIFY2(refusal.contains(reason), qPrintable(refusal));
         // The stated bound of the reader's peak memory.
-        QVERIFY2(peakKb < 256 * 1024, qPrintable(QStringLiteral("peak %1 KB").arg(peakKb)));
+        QVERIFY2(peakKb < PeakBoundKb, qPrintable(QStringLiteral("peak %1 KB").arg(peakKb)));
     }
     const TSheetOpenResult opened = OpenSheetReader(path("hostile.xlsx"));
     QVERIFY(!opened.Reader);

@@ -37,7 +37,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace ShellTest;
 
@@ -265,6 +268,12 @@ private slots:
         QVERIFY(touch(scratch + "SYS_BACK_TABLE.DB"));
         QVERIFY(QDir(scratch).mkpath("qxattachments-left/abc"));
         QVERIFY(touch(scratch + "qxattachments-left/abc/report.doc"));
+        {
+            // Left by a run that ended two hours ago.
+            const timespec old{::time(nullptr) - 7200, 0};
+            const timespec times[2] = {old, old};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(scratch + "qxattachments-left").constData(), times, 0) == 0);
+        }
         {
             TMainForm form;
             QVERIFY(!QFileInfo::exists(scratch + "ARCHIVE.DB"));

@@ -1,0 +1,172 @@
+#include "TextOrderUnit.h"
+#include "SchemaUnit.h"
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace {
+
+// The predefined ICU collation of PostgreSQL for Chinese; its default order is pinyin.
+const QString PostgresCollation = QStringLiteral(" COLLATE \"zh-x-icu\"");
+const QString SqliteCollation = QStringLiteral(" COLLATE QX_PINYIN");
+
+// Until a connection says otherwise a server is taken to have it (Debian's
+// PostgreSQL is built with ICU).
+std::atomic<bool> serverHasCollation{true};
+
+// Column names that are text in every table of the schema that has them: the
+// items that may take the collation (PostgreSQL refuses it on a number).
+const QSet<QString>& textColumnNames()
+{
+    static const QSet<QString> names = [] {
+        QHash<QString, bool> text;
+        for (const TSchemaTable& t : SchemaTables())
+            for (const TSchemaColumn& c : t.columns) {
+                const QString name = c.name.toUpper();
+                const bool isText = c.type == TColumnType::VarChar;
+                const auto it = text.find(name);
+                if (it == text.end())
+                    text.insert(name, isText);
+                else
+                    *it = *it && isText;
+            }
+        QSet<QString> out;
+        for (auto it = text.cbegin(); it != text.cend(); ++it)
+            if (it.value())
+                out.insert(it.key());
+        return out;
+    }();
+    return names;
+}
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+bool wordAt(const QString& sql, qsizetype i, QLatin1String word)
+{
+    if (i > 0 && isNameChar(sql[i - 1]))
+        return false;
+    if (sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    const qsizetype end = i + word.size();
+    return end >= sql.size() || !isNameChar(sql[end]);
+}
+
+// Where the items of the last ORDER BY outside brackets and quotes begin; -1 when there is none.
+// Also collects the positions of the commas between its items.
+qsizetype lastOrderBy(const QString& sql, QList<qsizetype>& commas)
+{
+    qsizetype start = -1;
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && c == QLatin1Char(',') && start >= 0) {
+            commas << i;
+        } else if (depth == 0 && wordAt(sql, i, QLatin1String("ORDER"))) {
+            qsizetype j = i + 5;
+            while (j < sql.size() && sql[j].isSpace())
+                ++j;
+            if (j > i + 5 && wordAt(sql, j, QLatin1String("BY"))) {
+                start = j + 2;
+                commas.clear();
+                i = j + 1;
+            }
+        }
+    }
+    return start;
+}
+
+} // namespace
+
+QString TextOrderCollation(const TDialect& dialect)
+{
+    if (dialect.IsSQLite())
+        return SqliteCollation;
+    return serverHasCollation ? PostgresCollation : QString();
+}
+
+QString InTextOrder(const QString& sql, const TDialect& dialect)
+{
+    const QString collation = TextOrderCollation(dialect);
+    if (collation.isEmpty())
+        return sql;
+    QList<qsizetype> commas;
+    const qsizetype start = lastOrderBy(sql, commas);
+    if (start < 0)
+        return sql;
+    // PostgreSQL orders DISTINCT and UNION results only by their output
+    // columns, which an item with a collation no longer is.
+    static const QRegularExpression outputOnly(QStringLiteral("\\b(DISTINCT|UNION|INTERSECT|EXCEPT)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (outputOnly.match(sql).hasMatch())
+        return sql;
+    static const QRegularExpression item(
+        QStringLiteral("^(\\s*)((?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*))(\\s+(?:ASC|DESC))?(\\s*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = sql.left(start);
+    commas << sql.size();
+    qsizetype from = start;
+    for (qsizetype i = 0; i < commas.size(); ++i) {
+        const QString part = sql.mid(from, commas[i] - from);
+        const QRegularExpressionMatch m = item.match(part);
+        if (m.hasMatch() && textColumnNames().contains(m.captured(3).toUpper()))
+            out += m.captured(1) + m.captured(2) + collation + m.captured(4) + m.captured(5);
+        else
+            out += part;
+        if (commas[i] < sql.size())
+            out += QLatin1Char(',');
+        from = commas[i] + 1;
+    }
+    return out;
+}
+
+bool NoteServerTextOrder(const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM pg_collation WHERE collname = 'zh-x-icu'")))
+        return false;
+    serverHasCollation = q.next();
+    return true;
+}
+
+bool EnsureTextOrderIndexes(const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isOpen())
+        return false;
+    const TDialect dialect = TDialect::ForDriver(db.driverName());
+    if (TextOrderCollation(dialect).isEmpty())
+        return true;
+    const QString present = dialect.IsPostgres()
+        ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = LOWER(?)")
+        : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    bool ok = true;
+    for (const TSchemaTable& t : SchemaTables())
+        for (const TSchemaIndex& i : t.indexes) {
+            if (!i.textOrder)
+                continue;
+            QSqlQuery q(db);
+            if (q.prepare(present)) {
+                q.addBindValue(i.name);
+                if (q.exec() && q.next())
+                    continue;
+            }
+            ok = q.exec(SchemaCreateIndexSql(t, i, dialect)) && ok;
+        }
+    return ok;
+}
