@@ -107,12 +107,12 @@ void TArchiveForm::UpdateOperationButtons()
 
 void TArchiveForm::button_deleteClick(QObject*) { DeleteCurrentVolume(); }
 
-void TArchiveForm::DeleteCurrentVolume()
+void TArchiveForm::DeleteCurrentVolume() { DeleteListedRecord(*Query, QueryBeforeDelete); }
+
+TDeleteResult TArchiveForm::QueryBeforeDelete(const TQXQuery& volumes)
 {
-    DeleteListedRecord(*Query, [](const TQXQuery& q) {
-        return TArchiveDeletion().DeleteVolume(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")),
-                                               TArchiveDeletion::SeenRowOf(q, VolumeTable));
-    });
+    return TArchiveDeletion().DeleteVolume(volumes.Text(QStringLiteral("ARCHIVE_RECORD_ID")),
+                                           TArchiveDeletion::SeenRowOf(volumes, VolumeTable));
 }
 
 void TArchiveForm::BatchDelete()

@@ -5,6 +5,7 @@
 // choices of the top-level type's field rows, and gives its query the
 // duplicate checks and the insert and edit rules of volumes. Report templates
 // bind to its names: the window is "ArchiveForm", its record set "Query".
+#include "ArchiveDeletionUnit.h"
 #include "DBGridEh.h"
 #include "PrintHandOffUnit.h"
 #include "TypeTreeWorkspaceUnit.h"
@@ -52,8 +53,12 @@ public:
     void BatchVerify();
     void BatchMove();
     void BatchDelete();
-    // The current volume through the archive deletion service, after the status lock and the question.
+    // The current volume: the status lock and the question, then QueryBeforeDelete.
     void DeleteCurrentVolume();
+    // The deletion step of one volume: the volume with its documents, pictures,
+    // electronic documents and loans through the archive deletion service, in
+    // one transaction; the row must still be as the list read it.
+    static TDeleteResult QueryBeforeDelete(const TQXQuery& volumes);
     // What the template chooser gets.
     TPrintHandOff PrintHandOff() const;
     void UpdateOperationButtons();

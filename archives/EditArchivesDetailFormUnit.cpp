@@ -1,4 +1,5 @@
 #include "EditArchivesDetailFormUnit.h"
+#include "ShowAndFreeUnit.h"
 #include "ArchiveDeletionUnit.h"
 #include "DMUnit.h"
 #include "DateFormUnit.h"
@@ -38,7 +39,7 @@ bool keptFromInsertRules(const QString& field)
 } // namespace
 
 TEditArchivesDetailForm::TEditArchivesDetailForm(const TDocumentEditorSetup& setup, QWidget* owner)
-    : TQXBasePopEditShowForm(owner), Setup(setup)
+    : TSlotEditorForm({QStringLiteral("DETAIL_"), &DetailFieldCaptions, setup.TopTypeId}, owner), Setup(setup)
 {
     setObjectName(QStringLiteral("EditArchivesDetailForm"));
     setWindowTitle(DetailRecordWord + QStringLiteral("录入编辑窗口"));
@@ -47,13 +48,7 @@ TEditArchivesDetailForm::TEditArchivesDetailForm(const TDocumentEditorSetup& set
     FormRights = Setup.Rights;
 
     const TSlotRules& rules = SlotRules::DocumentEditor();
-    auto* fieldLayout = new QVBoxLayout(Panel1);
-    fieldLayout->setContentsMargins(0, 0, 0, 0);
-    fieldLayout->setSpacing(0);
-    FieldArea = new QWidget(Panel1);
-    FieldArea->setObjectName(QStringLiteral("FieldArea"));
-    FieldArea->setFixedSize(rules.AreaSize);
-    fieldLayout->addWidget(FieldArea);
+    QVBoxLayout* fieldLayout = AddFieldArea(rules);
     auto* strip = new QWidget(Panel1);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(8, 0, 8, 0);
@@ -64,8 +59,6 @@ TEditArchivesDetailForm::TEditArchivesDetailForm(const TDocumentEditorSetup& set
     stripLayout->addStretch(1);
     fieldLayout->addWidget(strip);
 
-    Slots = new TSlotLayout(FieldArea, rules, DS);
-
     button_Ok->setText(QStringLiteral("审核[F3]"));
     button_Ok->setVisible(false);
     button_Ok->setEnabled(false);
@@ -73,7 +66,6 @@ TEditArchivesDetailForm::TEditArchivesDetailForm(const TDocumentEditorSetup& set
     DS->Button_Print = nullptr;
     Button_Copy->OnClick = [this](QObject* s) { Button_CopyClick(s); };
     DS->OnStateChange = [this](QObject* s) { DSStateChange(s); };
-    wireEdits();
 }
 
 TEditArchivesDetailForm::~TEditArchivesDetailForm()
@@ -86,34 +78,6 @@ TEditArchivesDetailForm::~TEditArchivesDetailForm()
     DS->SetDataSet(nullptr);
 }
 
-void TEditArchivesDetailForm::wireEdits()
-{
-    for (int i = 1; i <= 4; ++i) {
-        auto* edit =
-            qobject_cast<TQXDBComboEdit*>(Slots->Control(QStringLiteral("QXDBComboEdit_DETAIL_DATE_FIELD%1").arg(i)));
-        if (!edit)
-            continue;
-        edit->OnButtonClick = [this, edit](QObject*) {
-            bool stay = false;
-            PickDateField(edit, false, stay);
-        };
-        edit->OnSelect = [this, edit](QObject*, bool& stay) { PickDateField(edit, true, stay); };
-    }
-    for (int n = 1; n <= 12; ++n) {
-        auto* edit =
-            qobject_cast<TQXDBComboEdit*>(Slots->Control(QStringLiteral("QXDBComboEdit_DETAIL_TEXT_FIELD%1").arg(n)));
-        if (!edit)
-            continue;
-        edit->OnButtonClick = [this, n](QObject*) {
-            bool stay = false;
-            PickTextFieldList(n, stay);
-        };
-        edit->OnSelect = [this, n](QObject*, bool& stay) { PickTextFieldList(n, stay); };
-    }
-}
-
-bool TEditArchivesDetailForm::editing() const { return EditDataSet && EditDataSet->InEditOrInsert(); }
-
 void TEditArchivesDetailForm::changeEvent(QEvent* event)
 {
     TQXBasePopEditShowForm::changeEvent(event);
@@ -124,13 +88,7 @@ void TEditArchivesDetailForm::changeEvent(QEvent* event)
         move(x(), RestoredTop);
 }
 
-void TEditArchivesDetailForm::LayoutFields()
-{
-    if (Setup.FieldRows && Setup.FieldRows->Active())
-        Slots->LayoutFields(Setup.FieldRows);
-    else
-        Slots->LayoutFields(TFieldDefinitionRows{});
-}
+void TEditArchivesDetailForm::LayoutFields() { LayoutFieldsFrom(Setup.FieldRows); }
 
 void TEditArchivesDetailForm::FormShow()
 {
@@ -151,13 +109,6 @@ void TEditArchivesDetailForm::FormShow()
 }
 
 void TEditArchivesDetailForm::DSStateChange(QObject*) { Button_Copy->setEnabled(Button_add->isEnabled()); }
-
-void TEditArchivesDetailForm::focusKeyEdit()
-{
-    QWidget* key = Slots->KeyEdit();
-    if (key->isVisible() && key->isEnabled())
-        key->setFocus();
-}
 
 void TEditArchivesDetailForm::scopeNumberCheck()
 {
@@ -221,10 +172,7 @@ void TEditArchivesDetailForm::Button_CopyClick(QObject*)
 {
     if (!EditDataSet || !EditDataSet->Active() || editing() || EditDataSet->IsEmpty())
         return;
-    QList<QPair<QString, QVariant>> kept;
-    for (const QString& field : EditDataSet->FieldNames())
-        if (!keptFromInsertRules(field))
-            kept << qMakePair(field, EditDataSet->Value(field));
+    const QList<QPair<QString, QVariant>> kept = copiedValues(keptFromInsertRules);
     Button_addClick(Button_add);
     if (!EditDataSet->Inserting())
         return;
@@ -235,50 +183,10 @@ void TEditArchivesDetailForm::Button_CopyClick(QObject*)
     focusKeyEdit();
 }
 
-void TEditArchivesDetailForm::PickDateField(QWidget* edit, bool onEnter, bool& stay)
-{
-    if (!editing())
-        return;
-    auto* line = qobject_cast<QLineEdit*>(edit);
-    const QString text = line ? line->text() : QString();
-    if (onEnter && !text.trimmed().isEmpty())
-        return;
-    const QString date = PickDate(text, ServerDateText);
-    if (date.isEmpty()) {
-        stay = true;
-        return;
-    }
-    EditDataSet->SetText(TSlotLayout::DataField(edit), date);
-}
-
-void TEditArchivesDetailForm::PickTextFieldList(int n, bool& stay)
-{
-    if (!editing())
-        return;
-    const QString column = QStringLiteral("DETAIL_TEXT_FIELD%1").arg(n);
-    const int captionIndex = 9 + n; // TEXT_FIELD1 .. 12 follow the dates and numbers
-    TSelectNewEditForm form(this);
-    form.SetTable(column, DetailFieldCaptions[size_t(captionIndex)], QStringLiteral("QX_DETAIL_TEXT_FIELD%1_TABLE").arg(n),
-                  QStringLiteral("ARCHIVE_TYPE_ID"), Setup.TopTypeId);
-    form.Query->OpenQuery();
-    form.raise();
-    if (form.exec() != TPickDialog::mrOk) {
-        stay = true;
-        return;
-    }
-    EditDataSet->SetText(column, form.SelectedValue());
-}
-
 void OpenDocumentEditor(const TDocumentEditorSetup& setup, QWidget* owner)
 {
-    auto* form = new TEditArchivesDetailForm(setup, owner);
-    QPointer<TEditArchivesDetailForm> guard(form);
-    form->raise();
-    try {
-        form->ShowModal();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
+    ShowAndFree(new TEditArchivesDetailForm(setup, owner), [](TEditArchivesDetailForm& editor) {
+        editor.raise();
+        editor.ShowModal();
+    });
 }

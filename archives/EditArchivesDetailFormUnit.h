@@ -14,7 +14,7 @@
 //   s.DocumentTitleCaption = DocumentTitleCaption;  s.AutoNumbering = AutoNumbering;
 //   s.OpenMode = TDocumentEditorOpenMode::Add;
 //   OpenDocumentEditor(s, this);
-#include "QXBasePopEditShowFormUnit.h"
+#include "SlotEditorFormUnit.h"
 #include "QXChildUnit.h"
 #include "QXFunRecords.h"
 
@@ -36,15 +36,13 @@ struct TDocumentEditorSetup {
     TDocumentEditorOpenMode OpenMode = TDocumentEditorOpenMode::Browse;
 };
 
-class TEditArchivesDetailForm : public TQXBasePopEditShowForm {
+class TEditArchivesDetailForm : public TSlotEditorForm {
     Q_OBJECT
 public:
     explicit TEditArchivesDetailForm(const TDocumentEditorSetup& setup, QWidget* owner = nullptr);
     ~TEditArchivesDetailForm() override;
 
-    QWidget* FieldArea; // the slot grid (Panel1 of the layout)
     TQXBitButton* Button_Copy;
-    TSlotLayout* Slots;
     TDocumentEditorSetup Setup;
 
     // Lays the slots out from the field rows and hides the undefined ones.
@@ -57,20 +55,13 @@ public:
     void button_saveClick(QObject* sender) override;
     void Button_CopyClick(QObject* sender);
     void DSStateChange(QObject* sender);
-    // The date edits' button and Enter (stay: the focus stays in the edit).
-    void PickDateField(QWidget* edit, bool onEnter, bool& stay);
-    // The value-list edits of DETAIL_TEXT_FIELDn, button and Enter alike.
-    void PickTextFieldList(int n, bool& stay);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    bool editing() const;
-    void focusKeyEdit();
     // The number check looks within the volume and, when it refuses, focuses this window's number edit.
     void scopeNumberCheck();
-    void wireEdits();
 };
 
 // Shows the editor modally over owner and frees it.

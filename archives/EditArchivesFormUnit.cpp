@@ -132,7 +132,7 @@ TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, QWidget* o
 
 TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, const TSlotRules& rules, bool withStatus,
                                      QWidget* owner)
-    : TQXBasePopEditShowForm(owner), Setup(setup), m_withStatus(withStatus)
+    : TSlotEditorForm({QString(), &MasterFieldCaptions, setup.RootTypeId}, owner), Setup(setup), m_withStatus(withStatus)
 {
     setObjectName(QStringLiteral("EditArchivesForm"));
     setWindowTitle(QStringLiteral("档案资料录入编辑窗口"));
@@ -157,13 +157,7 @@ TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, const TSlo
     Label24->setPalette(red);
     layout->insertWidget(0, Panel4);
 
-    auto* fieldLayout = new QVBoxLayout(Panel1);
-    fieldLayout->setContentsMargins(0, 0, 0, 0);
-    fieldLayout->setSpacing(0);
-    FieldArea = new QWidget(Panel1);
-    FieldArea->setObjectName(QStringLiteral("FieldArea"));
-    FieldArea->setFixedSize(rules.AreaSize);
-    fieldLayout->addWidget(FieldArea);
+    QVBoxLayout* fieldLayout = AddFieldArea(rules);
     auto* strip = new QWidget(Panel1);
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(8, 2, 8, 2);
@@ -183,15 +177,12 @@ TEditArchivesForm::TEditArchivesForm(const TVolumeEditorSetup& setup, const TSlo
     Panel3->setVisible(m_withStatus);
     Button_Copy->setVisible(m_withStatus);
 
-    Slots = new TSlotLayout(FieldArea, rules, DS);
-
     button_Ok->setText(QStringLiteral("审核[F3]"));
     DS->Button_Check = button_Ok;
     Button_Print->setVisible(false);
     Button_Type->OnClick = [this](QObject* s) { Button_TypeClick(s); };
     Button_Copy->OnClick = [this](QObject* s) { Button_CopyClick(s); };
     DS->OnStateChange = [this](QObject* s) { DSStateChange(s); };
-    wireEdits();
 }
 
 TEditArchivesForm::~TEditArchivesForm()
@@ -200,32 +191,6 @@ TEditArchivesForm::~TEditArchivesForm()
     DS->ClearHandlers();
     DS->SetDataSet(nullptr);
 }
-
-void TEditArchivesForm::wireEdits()
-{
-    for (int i = 1; i <= 4; ++i) {
-        auto* edit = qobject_cast<TQXDBComboEdit*>(Slots->Control(QStringLiteral("QXDBComboEdit_DATE_FIELD%1").arg(i)));
-        if (!edit)
-            continue;
-        edit->OnButtonClick = [this, edit](QObject*) {
-            bool stay = false;
-            PickDateField(edit, false, stay);
-        };
-        edit->OnSelect = [this, edit](QObject*, bool& stay) { PickDateField(edit, true, stay); };
-    }
-    for (int n = 1; n <= 12; ++n) {
-        auto* edit = qobject_cast<TQXDBComboEdit*>(Slots->Control(QStringLiteral("QXDBComboEdit_TEXT_FIELD%1").arg(n)));
-        if (!edit)
-            continue;
-        edit->OnButtonClick = [this, n](QObject*) {
-            bool stay = false;
-            PickTextFieldList(n, stay);
-        };
-        edit->OnSelect = [this, n](QObject*, bool& stay) { PickTextFieldList(n, stay); };
-    }
-}
-
-bool TEditArchivesForm::editing() const { return EditDataSet && EditDataSet->InEditOrInsert(); }
 
 void TEditArchivesForm::changeEvent(QEvent* event)
 {
@@ -237,13 +202,7 @@ void TEditArchivesForm::changeEvent(QEvent* event)
         move(x(), RestoredTop);
 }
 
-void TEditArchivesForm::LayoutFields()
-{
-    if (Setup.FieldRows && Setup.FieldRows->Active())
-        Slots->LayoutFields(Setup.FieldRows);
-    else
-        Slots->LayoutFields(TFieldDefinitionRows{});
-}
+void TEditArchivesForm::LayoutFields() { LayoutFieldsFrom(Setup.FieldRows); }
 
 void TEditArchivesForm::FormShow()
 {
@@ -288,13 +247,6 @@ void TEditArchivesForm::DSStateChange(QObject*)
     ShowVolumeStatus();
     Button_Type->setEnabled(editing());
     Button_Copy->setEnabled(m_withStatus && Button_add->isEnabled());
-}
-
-void TEditArchivesForm::focusKeyEdit()
-{
-    QWidget* key = Slots->KeyEdit();
-    if (key->isVisible() && key->isEnabled())
-        key->setFocus();
 }
 
 bool TEditArchivesForm::pickType()
@@ -415,14 +367,11 @@ void TEditArchivesForm::Button_CopyClick(QObject*)
 {
     if (!EditDataSet || !EditDataSet->Active() || editing() || EditDataSet->IsEmpty())
         return;
-    QList<QPair<QString, QVariant>> kept;
-    for (const QString& field : EditDataSet->FieldNames())
-        if (!keptFromInsertRules(field))
-            kept << qMakePair(field, EditDataSet->Value(field));
+    const QList<QPair<QString, QVariant>> kept = copiedValues(keptFromInsertRules);
     // The copy is checked within its own type's scope.
     ApplyNumberingScope(Setup.CheckData, Setup.InsertData, Setup.AutoNumberVolumes, NumberingMode,
                         EditDataSet->Text(TypeIdField), EditDataSet->DatabaseName());
-    TQXBasePopEditShowForm::Button_addClick(Button_add);
+    TSlotEditorForm::Button_addClick(Button_add);
     if (!EditDataSet->Inserting())
         return;
     for (const auto& [field, value] : kept)
@@ -488,39 +437,6 @@ void TEditArchivesForm::button1_lastClick(QObject* sender)
 {
     TQXBasePopEditShowForm::button1_lastClick(sender);
     afterMove();
-}
-
-void TEditArchivesForm::PickDateField(QWidget* edit, bool onEnter, bool& stay)
-{
-    if (!editing())
-        return;
-    auto* line = qobject_cast<QLineEdit*>(edit);
-    const QString text = line ? line->text() : QString();
-    if (onEnter && !text.isEmpty())
-        return;
-    const QString date = PickDate(text, ServerDateText);
-    if (date.isEmpty()) {
-        stay = true;
-        return;
-    }
-    EditDataSet->SetText(TSlotLayout::DataField(edit), date);
-}
-
-void TEditArchivesForm::PickTextFieldList(int n, bool& stay)
-{
-    if (!editing())
-        return;
-    const QString column = QStringLiteral("TEXT_FIELD%1").arg(n);
-    const int captionIndex = 9 + n; // TEXT_FIELD1 .. 12 follow the dates and numbers
-    TSelectNewEditForm form(this);
-    form.SetTable(column, MasterFieldCaptions[size_t(captionIndex)], QStringLiteral("QX_TEXT_FIELD%1_TABLE ").arg(n),
-                  TypeIdField, Setup.RootTypeId);
-    form.Query->OpenQuery();
-    if (form.exec() != TPickDialog::mrOk) {
-        stay = true;
-        return;
-    }
-    EditDataSet->SetText(column, form.SelectedValue());
 }
 
 // ---- Deleting and opening -----------------------------------------------------------------------------

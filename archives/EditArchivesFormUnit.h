@@ -19,7 +19,7 @@
 //   s.TypePicker = EditTypePicker;  s.OpenMode = TVolumeEditorOpenMode::Add;
 //   OpenVolumeEditor(s, this);
 //   SelectedTypeId = s.VolumeTypeId; ...  // the type the editor chose last comes back
-#include "QXBasePopEditShowFormUnit.h"
+#include "SlotEditorFormUnit.h"
 #include "QXFunRecords.h"
 #include <QPointer>
 #include <functional>
@@ -75,7 +75,7 @@ void BuildVolumeDuplicateChecks(TCheckDataArray& checks, const QString& rootType
                                 int mode, const std::function<bool(const QString&)>& hasColumn,
                                 const QString& connection);
 
-class TEditArchivesForm : public TQXBasePopEditShowForm {
+class TEditArchivesForm : public TSlotEditorForm {
     Q_OBJECT
 public:
     explicit TEditArchivesForm(const TVolumeEditorSetup& setup, QWidget* owner = nullptr);
@@ -83,11 +83,9 @@ public:
 
     QWidget* Panel4;     // the top panel
     QLabel* Label24;     // the type path of the volume
-    QWidget* FieldArea;  // the slot grid
     QLabel* Panel3;      // the volume's status
     TQXBitButton* Button_Type;
     TQXBitButton* Button_Copy;
-    TSlotLayout* Slots;
 
     // The opener's inputs; VolumeTypeId and VolumeTypeName follow the types chosen here.
     TVolumeEditorSetup Setup;
@@ -111,23 +109,16 @@ public:
     void Button_CopyClick(QObject* sender);
     void DSStateChange(QObject* sender);
 
-    // The date edits' button and Enter (stay: the focus stays in the edit).
-    void PickDateField(QWidget* edit, bool onEnter, bool& stay);
-    // The value-list edits of TEXT_FIELDn, button and Enter alike.
-    void PickTextFieldList(int n, bool& stay);
 
 protected:
     // For the editors of a volume table without status (the intake table): their own slot
     // rules; no status panel, no copy button.
     TEditArchivesForm(const TVolumeEditorSetup& setup, const TSlotRules& rules, bool withStatus, QWidget* owner);
     void changeEvent(QEvent* event) override;
-    bool editing() const;
-    void focusKeyEdit();
     void focusKeyOnNumberCheck();
     void afterMove();
 
 private:
-    void wireEdits();
     bool pickType(); // true on OK
     QString storedStatus() const;
     bool m_withStatus = true;

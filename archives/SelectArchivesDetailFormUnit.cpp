@@ -91,7 +91,7 @@ TDocumentAttachmentOpeners& DocumentAttachmentOpeners()
 // ---- Creation -------------------------------------------------------------------------------------
 
 TSelectArchivesDetailForm::TSelectArchivesDetailForm(const TDocumentListSetup& setup, QWidget* owner)
-    : TQXAppPopForm(owner), Setup(setup)
+    : TOwnerStepListForm(owner), Setup(setup)
 {
     setObjectName(QStringLiteral("SelectArchivesDetailForm"));
     setWindowTitle(DetailRecordWord + QStringLiteral("显示窗口"));
@@ -141,26 +141,9 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(const TDocumentListSetup& s
     Button_AllDelete->setEnabled(false);
 
     // Second row: the field settings and the volume steps.
-    auto* second = new TQXPanel(this);
-    second->setObjectName(QStringLiteral("Panel5"));
-    second->setFocusPolicy(Qt::ClickFocus);
-    auto* secondLayout = new QHBoxLayout(second);
-    secondLayout->addStretch(1);
     buttons->removeWidget(button_Ok);
-    button_Ok->setParent(second);
     button_Ok->setText(QStringLiteral("设置"));
-    secondLayout->addWidget(button_Ok);
-    const auto navButton = [&](const char* name, const char* caption) {
-        auto* b = new TQXBitButton(QString::fromLatin1(name), QString::fromUtf8(caption), second);
-        secondLayout->addWidget(b);
-        return b;
-    };
-    button1_first = navButton("button1_first", "首条");
-    button1_prior = navButton("button1_prior", "前条");
-    button1_next = navButton("button1_next", "下条");
-    button1_last = navButton("button1_last", "末条");
-    secondLayout->addStretch(1);
-    qobject_cast<QVBoxLayout*>(layout())->addWidget(second);
+    AddStepRow({button_Ok});
 
     // The data source enables these three in browse state only.
     DS->Button_Prior = button_File;
@@ -176,10 +159,6 @@ TSelectArchivesDetailForm::TSelectArchivesDetailForm(const TDocumentListSetup& s
     Button_Print->OnClick = [this](QObject* s) { Button_PrintClick(s); };
     button_File->OnClick = [this](QObject* s) { button_FileClick(s); };
     button_Picture->OnClick = [this](QObject* s) { button_PictureClick(s); };
-    button1_first->OnClick = [this](QObject* s) { button1_firstClick(s); };
-    button1_prior->OnClick = [this](QObject* s) { button1_priorClick(s); };
-    button1_next->OnClick = [this](QObject* s) { button1_nextClick(s); };
-    button1_last->OnClick = [this](QObject* s) { button1_lastClick(s); };
 
     ColumnDefs.SetLength(ColumnEntries);
     PrintFields.SetLength(ColumnEntries);
@@ -443,7 +422,7 @@ QString TSelectArchivesDetailForm::VolumeRecordId() const { return m_volumeId; }
 void TSelectArchivesDetailForm::OpenDocuments()
 {
     TQXQuery* v = Setup.VolumeDataSet;
-    m_volumeId = v && v->Active() && !v->IsEmpty() ? v->Text(VolumeKey) : QString();
+    m_volumeId = HaveOwners() ? v->Text(VolumeKey) : QString();
     const QString volume = m_volumeId;
     CheckDefs[NumberCheck].ExtraCondition = VolumeCondition;
     CheckDefs[NumberCheck].ExtraValues = {volume};
@@ -459,10 +438,8 @@ void TSelectArchivesDetailForm::OpenDocuments()
         const QString name = QString::fromLatin1(field);
         return haveVolume && v->HasField(name) ? v->Text(name) : QString();
     };
-    QString heading = Setup.VolumeIdCaption + QStringLiteral(": ") + volumeText("ARCHIVE_ID");
-    if (!Setup.VolumeTitleCaption.isEmpty())
-        heading += QStringLiteral("  ") + Setup.VolumeTitleCaption + QStringLiteral(": ") + volumeText("ARCHIVE_NAME");
-    Label240->SetCaption(heading);
+    Label240->SetCaption(OwnerHeading(Setup.VolumeIdCaption, volumeText("ARCHIVE_ID"), Setup.VolumeTitleCaption,
+                                      volumeText("ARCHIVE_NAME")));
 
     if (SortClause.isEmpty() && SortFields.size() >= 2)
         ChooseSortOrder(SortCaptions, SortFields, QString(), QStringLiteral("排序方式选择"), SortClause);
@@ -765,60 +742,12 @@ void TSelectArchivesDetailForm::DSStateChange(QObject*)
         button_Ok->setEnabled(false);
 }
 
-// ---- Stepping through the volumes -------------------------------------------------------------------
-
-void TSelectArchivesDetailForm::button1_firstClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->First();
-    OpenDocuments();
-}
-
-void TSelectArchivesDetailForm::button1_priorClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->Prior();
-    OpenDocuments();
-    if (v->Bof())
-        ShowWarning(QStringLiteral("已到第一个纪录"));
-}
-
-void TSelectArchivesDetailForm::button1_nextClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->Next();
-    OpenDocuments();
-    if (v->Eof())
-        ShowWarning(QStringLiteral("已到最后一个纪录"));
-}
-
-void TSelectArchivesDetailForm::button1_lastClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->Last();
-    OpenDocuments();
-}
-
 // ---- Opening ----------------------------------------------------------------------------------------
 
 void OpenDocumentList(const TDocumentListSetup& setup, QWidget* owner)
 {
-    auto* form = new TSelectArchivesDetailForm(setup, owner);
-    QPointer<TSelectArchivesDetailForm> guard(form);
-    form->raise();
-    try {
-        form->exec();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
+    ShowAndFree(new TSelectArchivesDetailForm(setup, owner), [](TSelectArchivesDetailForm& list) {
+        list.raise();
+        list.exec();
+    });
 }

@@ -21,7 +21,7 @@
 // deleting, importing, bulk deletion, printing or field settings; pictures and
 // electronic documents follow the CURRENCY right it passes.
 #include "EditArchivesDetailFormUnit.h"
-#include "QXAppPopFormUnit.h"
+#include "OwnerStepListFormUnit.h"
 #include "QXChildUnit.h"
 #include "QXFunRecords.h"
 #include "PrintHandOffUnit.h"
@@ -73,7 +73,7 @@ struct TDocumentAttachmentOpeners {
 };
 TDocumentAttachmentOpeners& DocumentAttachmentOpeners();
 
-class TSelectArchivesDetailForm : public TQXAppPopForm {
+class TSelectArchivesDetailForm : public TOwnerStepListForm {
     Q_OBJECT
 public:
     explicit TSelectArchivesDetailForm(const TDocumentListSetup& setup, QWidget* owner = nullptr);
@@ -84,10 +84,6 @@ public:
     TQXBitButton* Button_AllDelete;
     TQXBitButton* button_File;
     TQXBitButton* button_Picture;
-    TQXBitButton* button1_first;
-    TQXBitButton* button1_prior;
-    TQXBitButton* button1_next;
-    TQXBitButton* button1_last;
     TQXQuery* QyFieldName;
 
     TDocumentListSetup Setup;
@@ -137,10 +133,10 @@ public:
     void button_FileClick(QObject* sender);
     void button_PictureClick(QObject* sender);
     void DSStateChange(QObject* sender);
-    void button1_firstClick(QObject* sender);
-    void button1_priorClick(QObject* sender);
-    void button1_nextClick(QObject* sender);
-    void button1_lastClick(QObject* sender);
+
+protected:
+    TQXQuery* SteppedDataSet() const override { return Setup.VolumeDataSet; }
+    void OpenChildren() override { OpenDocuments(); }
 
 private:
     QString m_volumeId;

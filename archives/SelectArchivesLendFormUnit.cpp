@@ -9,9 +9,7 @@
 #include "QXQueryUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QDate>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -60,35 +58,14 @@ void ColourLendCell(const QString& returnDate, const QString& dueDate, const QSt
 }
 
 TSelectArchivesLendForm::TSelectArchivesLendForm(const TLendListSetup& setup, QWidget* owner)
-    : TQXAppPopForm(owner), Setup(setup)
+    : TOwnerStepListForm(owner), Setup(setup)
 {
     setObjectName(QStringLiteral("SelectArchivesLendForm"));
     setWindowTitle(QStringLiteral("档案借阅录入编辑窗口"));
     setFixedSize(830, 500);
 
-    auto* top = new QVBoxLayout(Panel3);
-    top->setContentsMargins(0, 4, 0, 4);
-    Label240 = new QLabel(Panel3);
-    Label240->setObjectName(QStringLiteral("Label240"));
-    Label240->setAlignment(Qt::AlignCenter);
-    top->addWidget(Label240);
-
-    auto* navigation = new TQXPanel(this);
-    navigation->setObjectName(QStringLiteral("Panel5"));
-    navigation->setFocusPolicy(Qt::ClickFocus);
-    auto* navLayout = new QHBoxLayout(navigation);
-    navLayout->addStretch(1);
-    const auto navButton = [&](const char* name, const char* caption) {
-        auto* b = new TQXBitButton(QString::fromLatin1(name), QString::fromUtf8(caption), navigation);
-        navLayout->addWidget(b);
-        return b;
-    };
-    button1_first = navButton("button1_first", "首条");
-    button1_prior = navButton("button1_prior", "前条");
-    button1_next = navButton("button1_next", "下条");
-    button1_last = navButton("button1_last", "末条");
-    navLayout->addStretch(1);
-    qobject_cast<QVBoxLayout*>(layout())->addWidget(navigation);
+    Label240 = AddHeadingLabel();
+    AddStepRow();
 
     button_find->setVisible(false);
     button_find->setEnabled(false);
@@ -98,10 +75,6 @@ TSelectArchivesLendForm::TSelectArchivesLendForm(const TLendListSetup& setup, QW
     DS->Button_Print = nullptr;
     Button_Print->setEnabled(false);
 
-    button1_first->OnClick = [this](QObject* s) { button1_firstClick(s); };
-    button1_prior->OnClick = [this](QObject* s) { button1_priorClick(s); };
-    button1_next->OnClick = [this](QObject* s) { button1_nextClick(s); };
-    button1_last->OnClick = [this](QObject* s) { button1_lastClick(s); };
     Button_Print->OnClick = [this](QObject* s) { Button_PrintClick(s); };
 
     Query->SetDatabaseName(QXDatabaseName);
@@ -227,23 +200,17 @@ void TSelectArchivesLendForm::FormShow()
 
 QString TSelectArchivesLendForm::VolumeRecordId() const
 {
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return QString();
-    return v->Text(QStringLiteral("ARCHIVE_RECORD_ID"));
+    return HaveOwners() ? Setup.VolumeDataSet->Text(QStringLiteral("ARCHIVE_RECORD_ID")) : QString();
 }
 
 void TSelectArchivesLendForm::OpenLendings()
 {
-    TQXQuery* v = Setup.VolumeDataSet;
-    const bool haveVolume = v && v->Active() && !v->IsEmpty();
-    QString caption = Setup.VolumeIdCaption + QStringLiteral(": ")
-        + (haveVolume && v->HasField(QStringLiteral("ARCHIVE_ID")) ? v->Text(QStringLiteral("ARCHIVE_ID")) : QString());
-    if (!Setup.VolumeTitleCaption.isEmpty())
-        caption += QStringLiteral("  ") + Setup.VolumeTitleCaption + QStringLiteral(": ")
-            + (haveVolume && v->HasField(QStringLiteral("ARCHIVE_NAME")) ? v->Text(QStringLiteral("ARCHIVE_NAME"))
-                                                                          : QString());
-    Label240->setText(caption);
+    const auto volumeText = [this](const QString& field) {
+        TQXQuery* v = Setup.VolumeDataSet;
+        return HaveOwners() && v->HasField(field) ? v->Text(field) : QString();
+    };
+    Label240->setText(OwnerHeading(Setup.VolumeIdCaption, volumeText(QStringLiteral("ARCHIVE_ID")),
+                                   Setup.VolumeTitleCaption, volumeText(QStringLiteral("ARCHIVE_NAME"))));
     Query->CloseQuery();
     Query->SetSql(LendSelect + SortClause, {VolumeRecordId()});
     Query->OpenQuery();
@@ -251,15 +218,8 @@ void TSelectArchivesLendForm::OpenLendings()
 
 void TSelectArchivesLendForm::openEditor(bool adding)
 {
-    auto* editor = new TEditArchivesLendForm(Query, FormRights, VolumeRecordId(), adding, this);
-    QPointer<TEditArchivesLendForm> guard(editor);
-    try {
-        editor->ShowModal();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
+    ShowAndFree(new TEditArchivesLendForm(Query, FormRights, VolumeRecordId(), adding, this),
+                [](TEditArchivesLendForm& editor) { editor.ShowModal(); });
 }
 
 void TSelectArchivesLendForm::button_addClick(QObject*)
@@ -312,46 +272,6 @@ void TSelectArchivesLendForm::Button_PrintClick(QObject*)
     setEnabled(true);
 }
 
-void TSelectArchivesLendForm::button1_firstClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->First();
-    OpenLendings();
-}
-
-void TSelectArchivesLendForm::button1_priorClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->Prior();
-    OpenLendings();
-    if (v->Bof())
-        ShowWarning(QStringLiteral("已到第一个纪录"));
-}
-
-void TSelectArchivesLendForm::button1_nextClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->Next();
-    OpenLendings();
-    if (v->Eof())
-        ShowWarning(QStringLiteral("已到最后一个纪录"));
-}
-
-void TSelectArchivesLendForm::button1_lastClick(QObject*)
-{
-    TQXQuery* v = Setup.VolumeDataSet;
-    if (!v || !v->Active() || v->IsEmpty())
-        return;
-    v->Last();
-    OpenLendings();
-}
-
 void TSelectArchivesLendForm::DBGridApplyCellAttr(const TGridField& field, TGridCanvas& canvas,
                                                   TGridDrawState state) const
 {
@@ -370,7 +290,6 @@ void TSelectArchivesLendForm::DBGridApplyCellAttr(const TGridField& field, TGrid
 bool OpenLendingList(const TLendListSetup& setup, QWidget* owner)
 {
     auto* form = new TSelectArchivesLendForm(setup, owner);
-    QPointer<TSelectArchivesLendForm> guard(form);
     form->ReadRights();
     if (!form->FormRights.Browse) {
         const QString program = form->ProgramName;
@@ -378,13 +297,9 @@ bool OpenLendingList(const TLendListSetup& setup, QWidget* owner)
         ShowWarning(QStringLiteral("您没有在程序\"") + program + QStringLiteral("\"中的权限"));
         return false;
     }
-    form->raise();
-    try {
-        form->exec();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
+    ShowAndFree(form, [](TSelectArchivesLendForm& f) {
+        f.raise();
+        f.exec();
+    });
     return true;
 }

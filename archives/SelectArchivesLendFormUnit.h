@@ -16,9 +16,8 @@
 // The list reads its own rights (program "档案借阅管理"); without the browse
 // right it is not opened.
 #include "DBGridEh.h"
-#include "QXAppPopFormUnit.h"
+#include "OwnerStepListFormUnit.h"
 #include "QXFunRecords.h"
-#include <QPointer>
 #include <functional>
 
 class QLabel;
@@ -53,17 +52,13 @@ struct TLendPrintRequest {
 void ColourLendCell(const QString& returnDate, const QString& dueDate, const QString& workDate, bool selected,
                     TGridCanvas& canvas);
 
-class TSelectArchivesLendForm : public TQXAppPopForm {
+class TSelectArchivesLendForm : public TOwnerStepListForm {
     Q_OBJECT
 public:
     explicit TSelectArchivesLendForm(const TLendListSetup& setup, QWidget* owner = nullptr);
     ~TSelectArchivesLendForm() override;
 
     QLabel* Label240;
-    TQXBitButton* button1_first;
-    TQXBitButton* button1_prior;
-    TQXBitButton* button1_next;
-    TQXBitButton* button1_last;
 
     TLendListSetup Setup;
     QString ProgramGroupName = QStringLiteral("档案管理");
@@ -88,11 +83,11 @@ public:
     void button_addClick(QObject* sender) override;
     void button_editClick(QObject* sender) override;
     void Button_PrintClick(QObject* sender);
-    void button1_firstClick(QObject* sender);
-    void button1_priorClick(QObject* sender);
-    void button1_nextClick(QObject* sender);
-    void button1_lastClick(QObject* sender);
     void DBGridApplyCellAttr(const TGridField& field, TGridCanvas& canvas, TGridDrawState state) const;
+
+protected:
+    TQXQuery* SteppedDataSet() const override { return Setup.VolumeDataSet; }
+    void OpenChildren() override { OpenLendings(); }
 
 private:
     void buildDefinitions();

@@ -8,10 +8,7 @@
 #include "QXNDBGridUnit.h"
 #include "QXPanelUnit.h"
 #include "QXQueryUnit.h"
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -86,7 +83,7 @@ TAttachmentListSetup withTables(TAttachmentListSetup setup, const TAttachmentTab
 } // namespace
 
 TSelectAttachmentForm::TSelectAttachmentForm(const TAttachmentListSetup& setup, QWidget* owner)
-    : TQXAppPopForm(owner), Setup(setup), Store(checkedTables(setup))
+    : TOwnerStepListForm(owner), Setup(setup), Store(checkedTables(setup))
 {
     const TAttachmentTables& t = Store.Tables();
     const TListLook look = lookOf(t);
@@ -98,29 +95,8 @@ TSelectAttachmentForm::TSelectAttachmentForm(const TAttachmentListSetup& setup, 
     FormRights = TProgramRights();
     FormRights.Add = Setup.AddRight;
 
-    auto* top = new QVBoxLayout(Panel3);
-    top->setContentsMargins(0, 4, 0, 4);
-    Label240 = new QLabel(Panel3);
-    Label240->setObjectName(QStringLiteral("Label240"));
-    Label240->setAlignment(Qt::AlignCenter);
-    top->addWidget(Label240);
-
-    auto* navigation = new TQXPanel(this);
-    navigation->setObjectName(QStringLiteral("Panel5"));
-    navigation->setFocusPolicy(Qt::ClickFocus);
-    auto* navLayout = new QHBoxLayout(navigation);
-    navLayout->addStretch(1);
-    const auto navButton = [&](const char* name, const char* caption) {
-        auto* b = new TQXBitButton(QString::fromLatin1(name), QString::fromUtf8(caption), navigation);
-        navLayout->addWidget(b);
-        return b;
-    };
-    button1_first = navButton("button1_first", "首条");
-    button1_prior = navButton("button1_prior", "前条");
-    button1_next = navButton("button1_next", "下条");
-    button1_last = navButton("button1_last", "末条");
-    navLayout->addStretch(1);
-    qobject_cast<QVBoxLayout*>(layout())->addWidget(navigation);
+    Label240 = AddHeadingLabel();
+    AddStepRow();
 
     button_find->setText(look.BrowseCaption);
     // The data source turns it on in browse state.
@@ -130,10 +106,6 @@ TSelectAttachmentForm::TSelectAttachmentForm(const TAttachmentListSetup& setup, 
     button_Ok->setVisible(false);
 
     button_find->OnClick = [this](QObject*) { ViewOrExport(); };
-    button1_first->OnClick = [this](QObject* s) { button1_firstClick(s); };
-    button1_prior->OnClick = [this](QObject* s) { button1_priorClick(s); };
-    button1_next->OnClick = [this](QObject* s) { button1_nextClick(s); };
-    button1_last->OnClick = [this](QObject* s) { button1_lastClick(s); };
 
     Query->SetDatabaseName(QXDatabaseName);
     Query->SetTableName(t.HeaderTable);
@@ -236,17 +208,11 @@ void TSelectAttachmentForm::FormShow()
     OpenAttachments();
 }
 
-bool TSelectAttachmentForm::haveOwners() const
-{
-    TQXQuery* o = Setup.OwnerDataSet;
-    return o && o->Active() && !o->IsEmpty();
-}
-
 QString TSelectAttachmentForm::OwnerRecordId() const
 {
     if (!Setup.OwnerDataSet)
         return Setup.OwnerId;
-    return haveOwners() ? Setup.OwnerDataSet->Text(Store.Tables().OwnerField) : QString();
+    return HaveOwners() ? Setup.OwnerDataSet->Text(Store.Tables().OwnerField) : QString();
 }
 
 void TSelectAttachmentForm::OpenAttachments()
@@ -255,14 +221,11 @@ void TSelectAttachmentForm::OpenAttachments()
     QString number = Setup.OwnerNumber;
     QString title = Setup.OwnerTitle;
     if (TQXQuery* o = Setup.OwnerDataSet) {
-        const bool have = haveOwners();
+        const bool have = HaveOwners();
         number = have && o->HasField(numberField(t)) ? o->Text(numberField(t)) : QString();
         title = have && o->HasField(titleField(t)) ? o->Text(titleField(t)) : QString();
     }
-    QString caption = Setup.OwnerIdCaption + QStringLiteral(": ") + number;
-    if (!Setup.OwnerTitleCaption.isEmpty())
-        caption += QStringLiteral("  ") + Setup.OwnerTitleCaption + QStringLiteral(": ") + title;
-    Label240->setText(caption);
+    Label240->setText(OwnerHeading(Setup.OwnerIdCaption, number, Setup.OwnerTitleCaption, title));
 
     QStringList names;
     for (int i = 0; i < ListFields.Length(); ++i)
@@ -296,15 +259,8 @@ void TSelectAttachmentForm::QueryAfterInsert()
 
 void TSelectAttachmentForm::openEditor(bool adding)
 {
-    TEditAttachmentForm* editor = CreateAttachmentEditor(Query, Store.Tables(), FormRights, adding, this);
-    QPointer<TEditAttachmentForm> guard(editor);
-    try {
-        editor->ShowModal();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
+    ShowAndFree(CreateAttachmentEditor(Query, Store.Tables(), FormRights, adding, this),
+                [](TEditAttachmentForm& editor) { editor.ShowModal(); });
 }
 
 void TSelectAttachmentForm::button_addClick(QObject*)
@@ -330,42 +286,6 @@ void TSelectAttachmentForm::button_deleteClick(QObject*)
     if (!FormRights.Add || !Query->Active() || Query->IsEmpty())
         return;
     DeleteCurrentAttachment(*Query, Store.Tables());
-}
-
-void TSelectAttachmentForm::button1_firstClick(QObject*)
-{
-    if (!haveOwners())
-        return;
-    Setup.OwnerDataSet->First();
-    OpenAttachments();
-}
-
-void TSelectAttachmentForm::button1_priorClick(QObject*)
-{
-    if (!haveOwners())
-        return;
-    Setup.OwnerDataSet->Prior();
-    OpenAttachments();
-    if (Setup.OwnerDataSet->Bof())
-        ShowWarning(QStringLiteral("已到第一个纪录"));
-}
-
-void TSelectAttachmentForm::button1_nextClick(QObject*)
-{
-    if (!haveOwners())
-        return;
-    Setup.OwnerDataSet->Next();
-    OpenAttachments();
-    if (Setup.OwnerDataSet->Eof())
-        ShowWarning(QStringLiteral("已到最后一个纪录"));
-}
-
-void TSelectAttachmentForm::button1_lastClick(QObject*)
-{
-    if (!haveOwners())
-        return;
-    Setup.OwnerDataSet->Last();
-    OpenAttachments();
 }
 
 TSelectArchiveMasterPictureForm::TSelectArchiveMasterPictureForm(TAttachmentListSetup setup, QWidget* owner)
@@ -401,15 +321,10 @@ TSelectAttachmentForm* CreateAttachmentList(const TAttachmentListSetup& setup, Q
 
 void OpenAttachmentList(const TAttachmentListSetup& setup, QWidget* owner)
 {
-    QPointer<TSelectAttachmentForm> guard(CreateAttachmentList(setup, owner));
-    guard->raise();
-    try {
-        guard->exec();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
+    ShowAndFree(CreateAttachmentList(setup, owner), [](TSelectAttachmentForm& list) {
+        list.raise();
+        list.exec();
+    });
 }
 
 void DeleteCurrentAttachment(TQXQuery& query, const TAttachmentTables& tables)

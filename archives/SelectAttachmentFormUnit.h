@@ -21,7 +21,7 @@
 // OwnerNumber and OwnerTitle. Writing goes through TAttachmentStore, deleting
 // through the archive deletion service.
 #include "AttachmentStoreUnit.h"
-#include "QXAppPopFormUnit.h"
+#include "OwnerStepListFormUnit.h"
 #include "QXFunRecords.h"
 
 class QLabel;
@@ -43,17 +43,13 @@ struct TAttachmentListSetup {
     int FixedHeight = 0; // 0: the list's own 500
 };
 
-class TSelectAttachmentForm : public TQXAppPopForm {
+class TSelectAttachmentForm : public TOwnerStepListForm {
     Q_OBJECT
 public:
     TSelectAttachmentForm(const TAttachmentListSetup& setup, QWidget* owner = nullptr);
     ~TSelectAttachmentForm() override;
 
     QLabel* Label240;
-    TQXBitButton* button1_first;
-    TQXBitButton* button1_prior;
-    TQXBitButton* button1_next;
-    TQXBitButton* button1_last;
 
     TAttachmentListSetup Setup;
     TAttachmentStore Store;
@@ -72,16 +68,15 @@ public:
     void button_addClick(QObject* sender) override;
     void button_editClick(QObject* sender) override;
     void button_deleteClick(QObject* sender) override;
-    void button1_firstClick(QObject* sender);
-    void button1_priorClick(QObject* sender);
-    void button1_nextClick(QObject* sender);
-    void button1_lastClick(QObject* sender);
     void QueryAfterInsert();
+
+protected:
+    TQXQuery* SteppedDataSet() const override { return Setup.OwnerDataSet; }
+    void OpenChildren() override { OpenAttachments(); }
 
 private:
     void buildDefinitions();
     void openEditor(bool adding);
-    bool haveOwners() const;
 };
 
 // The four lists by their own names.

@@ -85,7 +85,7 @@ void TEditIntoArchivesForm::button_OkClick(QObject*)
             return;
         }
     }
-    const TIntakeMoveOutcome outcome = MoveIntakeVolume(EditDataSet->DatabaseName(), key, checks);
+    const TIntakeMoveOutcome outcome = VerifyIntakeRecord(EditDataSet->DatabaseName(), key, checks);
     if (!outcome.Moved) {
         if (!outcome.Refusal.isEmpty())
             ShowWarning(outcome.Refusal);

@@ -236,7 +236,7 @@ TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringL
     return result;
 }
 
-TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks)
+TIntakeMoveOutcome VerifyIntakeRecord(const QString& connection, const QString& recordId, const TIntakeChecks& checks)
 {
     TIntakeMoveOutcome outcome;
     try {

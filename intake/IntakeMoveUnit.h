@@ -60,6 +60,7 @@ struct TIntakeSetMove {
 };
 TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringList& keys, const TIntakeChecks& checks);
 
-// Moves one volume by its key in one transaction on the connection (a savepoint
-// when the caller holds a transaction scope open).
-TIntakeMoveOutcome MoveIntakeVolume(const QString& connection, const QString& recordId, const TIntakeChecks& checks);
+// Verifying one intake record: its move into the archive, by its key, in one
+// transaction on the connection (a savepoint when the caller holds a
+// transaction scope open). The list's and the editor's "审核" both come here.
+TIntakeMoveOutcome VerifyIntakeRecord(const QString& connection, const QString& recordId, const TIntakeChecks& checks);

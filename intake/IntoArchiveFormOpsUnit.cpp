@@ -110,7 +110,7 @@ void TIntoArchiveForm::button_checkClick(QObject*)
         ShowWarning(SaveFailed);
         return;
     }
-    const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, key, checks);
+    const TIntakeMoveOutcome outcome = VerifyIntakeRecord(QXDatabaseName, key, checks);
     if (!outcome.Moved) {
         if (!outcome.Refusal.isEmpty())
             ShowWarning(outcome.Refusal);
@@ -202,7 +202,7 @@ void TIntoArchiveForm::VerifyAll()
                     return;
                 }
             }
-            const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, key, checks);
+            const TIntakeMoveOutcome outcome = VerifyIntakeRecord(QXDatabaseName, key, checks);
             if (outcome.Moved) {
                 ++moved;
                 ++inChunk;

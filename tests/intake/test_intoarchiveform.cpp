@@ -159,7 +159,7 @@ private slots:
         const QString select = QStringLiteral("SELECT ") + columns.join(", ") + QStringLiteral(" FROM %1 WHERE ARCHIVE_RECORD_ID = ?");
         const QVariant before = QueryValues(QXDatabaseName, select.arg("QX_TARCHIVE_MASTER_TABLE"), {values[0]});
 
-        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, values[0].toString(), checksOf(0, "001"));
+        const TIntakeMoveOutcome outcome = VerifyIntakeRecord(QXDatabaseName, values[0].toString(), checksOf(0, "001"));
         QVERIFY(outcome.Moved);
         QCOMPARE(intakeCount(values[0].toString()), 0);
         const QVariant after = QueryValues(QXDatabaseName, select.arg("QX_ARCHIVE_MASTER_TABLE"), {values[0]});
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(prepare());
         QVERIFY(addIntake("K1", "001", "N-1", "未动"));
         QVERIFY(refuseWrites(db.IsPostgres(), table, event));
-        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, "K1", checksOf(0, "001"));
+        const TIntakeMoveOutcome outcome = VerifyIntakeRecord(QXDatabaseName, "K1", checksOf(0, "001"));
         QVERIFY(!outcome.Moved);
         QVERIFY(outcome.Refusal.isEmpty());
         QCOMPARE(intakeCount("K1"), 1);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(prepare());
         QVERIFY(addIntake("K1", "001002", "N-1"));
         QVERIFY(AddVolume(existingKey, existingType, existingKey == "K1" ? "N-other" : "N-1", "已有"));
-        const TIntakeMoveOutcome outcome = MoveIntakeVolume(QXDatabaseName, "K1", checksOf(mode, selected));
+        const TIntakeMoveOutcome outcome = VerifyIntakeRecord(QXDatabaseName, "K1", checksOf(mode, selected));
         QCOMPARE(outcome.Refusal, refusal);
         QCOMPARE(outcome.Moved, refusal.isEmpty());
         QCOMPARE(intakeCount("K1"), refusal.isEmpty() ? 0 : 1);

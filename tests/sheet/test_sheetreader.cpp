@@ -276,9 +276,6 @@ int readAsChild(const char* file, const char* workers)
     return 0;
 }
 
-// Opens and reads the workbook in a process of its own, so that its peak
-// memory is the reader's alone: the reason it was refused ("" when it read),
-// and the child's peak RSS in KB (-1 when it did not end normally).
 // The reader's stated bound of its peak memory; under AddressSanitizer its
 // shadow memory and red zones come on top.
 #ifdef __SANITIZE_ADDRESS__
@@ -287,6 +284,9 @@ constexpr long PeakBoundKb = 256 * 1024 * 3 / 2;
 constexpr long PeakBoundKb = 256 * 1024;
 #endif
 
+// Opens and reads the workbook in a process of its own, so that its peak
+// memory is the reader's alone: the reason it was refused ("" when it read),
+// and the child's peak RSS in KB (-1 when it did not end normally).
 long readInChild(const QString& file, int workers, QString* refusal)
 {
     QProcess child;
