@@ -234,6 +234,9 @@ void TArchiveForm::moveCurrent(const QString& id, const QString& name)
 {
     Query->SkipChecksOnce = true;
     Query->EditRecord();
+    // The type must still be there when the volume lands in it.
+    Query->RequireRowOnce(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"), id,
+                          TQXQuery::RowGoneText);
     Query->SetText(QStringLiteral("ARCHIVE_TYPE_ID"), id);
     if (Query->HasField(QStringLiteral("ARCHIVE_TYPE_NAME")))
         Query->SetText(QStringLiteral("ARCHIVE_TYPE_NAME"), name);

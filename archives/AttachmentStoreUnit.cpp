@@ -1,6 +1,7 @@
 #include "AttachmentStoreUnit.h"
 #include "DialectUnit.h"
 #include "QXFun.h"
+#include "QXQueryUnit.h"
 #include "TransactionScopeUnit.h"
 #include <QDateTime>
 #include <QFile>
@@ -23,6 +24,8 @@ TAttachmentTables tables(TAttachmentFamily family, const QString& header, const 
 // check runs under the table's write lock, so the id is unique, and the time it
 // shows is at most this many seconds ahead.
 constexpr int IdAttempts = 60;
+
+const QString& OwnerGoneText = TQXQuery::MasterMissingText;
 
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
@@ -154,17 +157,40 @@ QString TAttachmentStore::newRecordId()
     return {};
 }
 
-bool TAttachmentStore::Save(TAttachmentHeader& header, const std::optional<QByteArray>& content)
+bool TAttachmentStore::ownerStored(const QString& ownerId) const
+{
+    const bool volume = m_tables.OwnerField == QLatin1String("ARCHIVE_RECORD_ID");
+    const QString table = volume ? QStringLiteral("QX_ARCHIVE_MASTER_TABLE") : QStringLiteral("QX_ARCHIVE_DETAIL_TABLE");
+    QSqlQuery q = OpenSqlOnDatabase(m_connection,
+                                    "SELECT " + m_tables.OwnerField + " FROM " + table + " WHERE " + m_tables.OwnerField
+                                        + " = ?" + TDialect::ForConnection(m_connection).ForShare(),
+                                    {ownerId});
+    return q.next();
+}
+
+bool TAttachmentStore::Save(TAttachmentHeader& header, const std::optional<QByteArray>& content, QString* refusal,
+                            const std::function<QString()>& masterCheck)
 {
     TAttachmentHeader saved = header;
+    QString refused;
     // The statement outlives the scope, so it is freed after a rollback.
     QSqlQuery q(QSqlDatabase::database(m_connection));
     try {
         TTransactionScope scope(m_connection);
         // Order and id are read and written under the table's write lock.
         scope.LockTable(m_tables.HeaderTable);
-        const QDate today = TDialect::ForConnection(m_connection).ServerNow(m_connection).date();
         const bool inserting = saved.RecordId.isEmpty();
+        // The volume before its documents: the order every deletion takes.
+        if (masterCheck)
+            refused = masterCheck();
+        if (refused.isEmpty() && inserting && !ownerStored(saved.OwnerId))
+            refused = OwnerGoneText;
+        if (!refused.isEmpty()) {
+            if (refusal)
+                *refusal = refused;
+            return false;
+        }
+        const QDate today = TDialect::ForConnection(m_connection).ServerNow(m_connection).date();
         if (inserting) {
             saved.RecordId = newRecordId();
             if (saved.RecordId.isEmpty())

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 enum class TAttachmentFamily { Picture, File };
@@ -66,7 +67,14 @@ public:
     // the order given (kept when 0) and gets its edit values.
     // False when anything failed: then nothing of this save is stored and
     // header is as it was.
-    bool Save(TAttachmentHeader& header, const std::optional<QByteArray>& content);
+    // The owner's row is held for share inside the save, so the owner's
+    // deletion waits for it (or it for the deletion); a new attachment of an
+    // owner that is gone is refused with the master-check message in *refusal.
+    // masterCheck, when given, runs inside the save's transaction before the
+    // owner is read (the list's record set holding its master row); a text it
+    // gives refuses the save with that text.
+    bool Save(TAttachmentHeader& header, const std::optional<QByteArray>& content, QString* refusal = nullptr,
+              const std::function<QString()>& masterCheck = {});
 
     // The content row's bytes; nullopt when there is no content row.
     std::optional<QByteArray> Content(const QString& recordId) const;
@@ -81,6 +89,7 @@ public:
 private:
     QString newRecordId(); // inside the save's scope
     bool idTaken(const QString& id) const;
+    bool ownerStored(const QString& ownerId) const; // held for share
     int storedOrder(const QString& recordId) const;
 
     TAttachmentTables m_tables;

@@ -340,6 +340,11 @@ void TEditArchivesForm::button_saveClick(QObject* sender)
         ShowWarning(VerifiedMeanwhileText);
         Abort();
     }
+    // A new volume needs its type: held while it is written, refused when
+    // another workstation deleted the type meanwhile.
+    if (EditDataSet->Inserting() && EditDataSet->HasField(TypeIdField))
+        EditDataSet->RequireRowOnce(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"), TypeIdField, EditDataSet->Text(TypeIdField),
+                                    TQXQuery::RowGoneText);
     TQXBasePopEditShowForm::button_saveClick(sender);
 }
 

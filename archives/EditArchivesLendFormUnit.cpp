@@ -145,6 +145,11 @@ void TEditArchivesLendForm::button_saveClick(QObject* sender)
         refuse(QStringLiteral("必须选择借阅日期"), QXDBComboEdit2);
     if (empty("LEND_NAME"))
         refuse(QStringLiteral("必须输入借阅人员"), QXDBComboEdit1);
+    // A loan needs its volume: held while the loan is written, refused when
+    // another workstation deleted it meanwhile.
+    if (EditDataSet->Inserting())
+        EditDataSet->RequireRowOnce(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"), QStringLiteral("ARCHIVE_RECORD_ID"),
+                                    VolumeRecordId, TQXQuery::MasterMissingText);
     TQXBasePopEditShowForm::button_saveClick(sender);
 }
 

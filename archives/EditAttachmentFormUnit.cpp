@@ -181,11 +181,12 @@ void TEditAttachmentForm::button_saveClick(QObject*)
     // it was is taken afresh under the store's lock.
     if (t.Family == TAttachmentFamily::File || (inserting && header->Order == m_proposedOrder))
         header->Order = 0;
-    const bool saved = Store.Save(*header, PendingContent);
+    QString refusal;
+    const bool saved = Store.Save(*header, PendingContent, &refusal, [q, inserting] { return q->HoldMasterRow(inserting); });
     PendingContent.reset();
     q->CancelRecord();
     if (!saved) {
-        ShowWarning(texts.SaveFailed);
+        ShowWarning(refusal.isEmpty() ? texts.SaveFailed : refusal);
         return;
     }
     // Read again, so the list shows what is stored.

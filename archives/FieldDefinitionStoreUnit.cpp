@@ -1,4 +1,5 @@
 #include "FieldDefinitionStoreUnit.h"
+#include "DialectUnit.h"
 #include "QXFun.h"
 #include "TransactionScopeUnit.h"
 #include <QSqlQuery>
@@ -173,6 +174,13 @@ TFieldDefinitionStore::TSaveResult TFieldDefinitionStore::Save(const QString& pr
     TTransactionScope scope;
     // Two administrators saving one slot must not both insert its row.
     scope.LockTable(m_kind.Table);
+    // Before any row of it is touched, as the type's deletion takes the type first.
+    if (!OpenSqlOnDatabase(QXDatabaseName,
+                           "SELECT ARCHIVE_TYPE_ID FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = ?"
+                               + TDialect::ForConnection(QXDatabaseName).ForShare(),
+                           {m_typeId})
+             .next())
+        return TSaveResult::TypeGone;
     if (!presetColumn.isEmpty() && presetColumn != row.FieldName && !Remove(presetColumn))
         return TSaveResult::RemoveFailed;
 

@@ -83,11 +83,12 @@ public:
     // Deletes the column's row; false when the statement failed.
     bool Remove(const QString& column) const;
 
-    enum class TSaveResult { Saved, RemoveFailed };
+    enum class TSaveResult { Saved, RemoveFailed, TypeGone };
     // Stores the row (its FieldName is the chosen column) in one transaction: first the row of
     // presetColumn is deleted when that is another column, then the row is updated or inserted.
     // RemoveFailed when the delete failed (nothing is stored); a failed write raises EDBEngineError
-    // and leaves every row as it was.
+    // and leaves every row as it was. The type's row is held for share first; TypeGone (nothing
+    // stored) when another workstation deleted the type.
     TSaveResult Save(const QString& presetColumn, const TFieldDefinition& row) const;
 
     // Inserts the rows (name, caption, type, input kind, widths and slot) in one

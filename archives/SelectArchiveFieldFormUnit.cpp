@@ -1,4 +1,5 @@
 #include "SelectArchiveFieldFormUnit.h"
+#include "QXQueryUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
@@ -240,8 +241,13 @@ void TSelectArchiveFieldForm::saveSlot(const TFieldDefinitionStore& store, const
     row.Iteration = CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 
     // A failed write raises to the application's handler; the dialog stays open.
-    if (store.Save(ColumnName, row) == TFieldDefinitionStore::TSaveResult::RemoveFailed) {
+    const TFieldDefinitionStore::TSaveResult saved = store.Save(ColumnName, row);
+    if (saved == TFieldDefinitionStore::TSaveResult::RemoveFailed) {
         ShowWarning(SaveFailedMessage);
+        return;
+    }
+    if (saved == TFieldDefinitionStore::TSaveResult::TypeGone) {
+        ShowWarning(TQXQuery::RowGoneText);
         return;
     }
     ColumnName = row.FieldName;

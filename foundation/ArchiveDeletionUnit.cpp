@@ -86,14 +86,16 @@ const std::vector<TStep>& documentSteps()
     return steps;
 }
 
-// Everything of the archive, tables first, contents last.
+// Everything of the archive, in the lock order of every deletion (see the header).
 const QStringList& archiveDataTables()
 {
     static const QStringList tables{
-        "QX_ARCHIVE_DETAIL_TABLE",          "QX_ARCHIVE_MASTER_TABLE",          "QX_MARCHIVE_MASTER_FILE_TABLE",
-        "QX_DARCHIVE_MASTER_FILE_TABLE",    "QX_MARCHIVE_MASTER_PICTURE_TABLE", "QX_DARCHIVE_MASTER_PICTURE_TABLE",
-        "QX_ARCHIVE_LEND_TABLE",            "QX_MARCHIVE_DETAIL_FILE_TABLE",    "QX_MARCHIVE_DETAIL_PICTURE_TABLE",
-        "QX_DARCHIVE_DETAIL_FILE_TABLE",    "QX_DARCHIVE_DETAIL_PICTURE_TABLE",
+        "QX_ARCHIVE_MASTER_TABLE",          "QX_ARCHIVE_DETAIL_TABLE",
+        "QX_MARCHIVE_MASTER_FILE_TABLE",    "QX_MARCHIVE_DETAIL_FILE_TABLE",
+        "QX_MARCHIVE_MASTER_PICTURE_TABLE", "QX_MARCHIVE_DETAIL_PICTURE_TABLE",
+        "QX_DARCHIVE_MASTER_FILE_TABLE",    "QX_DARCHIVE_DETAIL_FILE_TABLE",
+        "QX_DARCHIVE_MASTER_PICTURE_TABLE", "QX_DARCHIVE_DETAIL_PICTURE_TABLE",
+        "QX_ARCHIVE_LEND_TABLE",
     };
     return tables;
 }
@@ -132,14 +134,30 @@ public:
     // the scope ends; false when there is no such volume.
     bool LockVolume(const QString& key, QString* status)
     {
-        QString sql = QStringLiteral("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?");
-        if (TDialect::ForConnection(m_connection).IsPostgres())
-            sql += QStringLiteral(" FOR UPDATE");
-        QSqlQuery q = Run(sql, {key});
+        QSqlQuery q = Run(QStringLiteral("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?")
+                              + forUpdate(),
+                          {key});
         if (!q.next())
             return false;
         *status = q.value(0).toString().trimmed();
         return true;
+    }
+
+    // The documents of a volume, held in key order; the second lock of every
+    // deletion, so an insert of an attachment waits for them.
+    void LockDocumentsOf(const QString& volumeKey)
+    {
+        Run(QStringLiteral("SELECT DETAIL_RECORD_ID FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = ? "
+                           "ORDER BY DETAIL_RECORD_ID")
+                + forUpdate(),
+            {volumeKey});
+    }
+
+    void LockRow(const QString& table, const QString& keyColumn, const QString& key)
+    {
+        Run(QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ")
+                + keyColumn + QStringLiteral(" = ?") + forUpdate(),
+            {key});
     }
 
     bool Exists(const QString& table, const QString& keyColumn, const QString& key)
@@ -170,6 +188,8 @@ public:
     }
 
 private:
+    QString forUpdate() const { return TDialect::ForConnection(m_connection).ForUpdate(); }
+
     QString m_connection;
     std::vector<QSqlQuery> m_failed;
 };
@@ -265,6 +285,7 @@ TDeleteResult TArchiveDeletion::DeleteVolume(const QString& key, const TSeenRow&
                 return outcome(TDeleteOutcome::RowGone, step, rowChangedText());
             if (status == VerifiedStatus)
                 return outcome(TDeleteOutcome::LockedByStatus, step, VerifiedRefusalText);
+            run.LockDocumentsOf(key);
             for (const TStep& s : volumeSteps()) {
                 ++step;
                 try {
@@ -309,7 +330,15 @@ TDeleteResult TArchiveDeletion::DeleteVolumesTogether(const QStringList& keys)
     try {
         TTransactionScope scope(m_connection);
         try {
-            // The key statements for every volume, then each orphan statement once.
+            // The volumes first, in key order, then their documents, as every
+            // deletion locks; then the key statements for every volume and each
+            // orphan statement once.
+            QStringList ordered = keys;
+            ordered.sort();
+            for (const QString& key : ordered)
+                run.LockRow(VolumeTable, QStringLiteral("ARCHIVE_RECORD_ID"), key);
+            for (const QString& key : ordered)
+                run.LockDocumentsOf(key);
             for (const TStep& s : volumeSteps())
                 if (s.ByKey)
                     for (const QString& key : keys)
@@ -358,6 +387,7 @@ TDeleteResult TArchiveDeletion::DeleteDocument(const QString& volumeKey, const Q
             QString status;
             if (run.LockVolume(volumeKey, &status) && status == VerifiedStatus)
                 return outcome(TDeleteOutcome::LockedByStatus, step, VerifiedRefusalText);
+            run.LockRow(DocumentTable, QStringLiteral("DETAIL_RECORD_ID"), key);
             for (const TStep& s : documentSteps()) {
                 ++step;
                 try {
@@ -391,6 +421,8 @@ TDeleteResult TArchiveDeletion::DeleteAttachment(TAttachmentKind kind, const QSt
         TTransactionScope scope(m_connection);
         try {
             try {
+                // The header before its content, as the cascades take them.
+                run.LockRow(HeaderTable(kind), keyColumn, key);
                 run.Run(QStringLiteral("DELETE FROM ") + ContentTable(kind) + QStringLiteral(" WHERE ") + keyColumn
                             + QStringLiteral(" = ?"),
                         {key});

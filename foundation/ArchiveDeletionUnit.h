@@ -13,6 +13,21 @@
 // workspace, the document list, the attachment lists, the intake list and the
 // deletion of obsolete data all delete through it; none holds its own list of
 // the tables.
+//
+// Lock order. Every deletion takes its row locks in one order, so that two of
+// them (a batch and a deletion by condition, two workstations' batches) wait
+// for each other instead of deadlocking:
+//   1. the volume rows (for update; several volumes in key order),
+//   2. their documents (for update, in key order),
+//   3. the attachments, each header before its content: the volume's
+//      electronic documents, its pictures, then the documents' electronic
+//      documents and pictures,
+//   4. the loans.
+// A deletion that starts lower down (a document, an attachment) takes the
+// same order from there. Writes that add under an owner (a document, an
+// attachment) hold the owner for share, volume before document, so they wait
+// for its deletion or it for them. On SQLite the write transaction that
+// begins every scope already serialises the writers.
 #include "QXFileUnit.h"
 #include <QString>
 #include <QStringList>

@@ -71,6 +71,16 @@ QString TDialect::LikeSql(const QString& expr) const
     return expr + QStringLiteral(" LIKE ?");
 }
 
+QString TDialect::ForUpdate() const
+{
+    return m_kind == TDbKind::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+QString TDialect::ForShare() const
+{
+    return m_kind == TDbKind::PostgreSQL ? QStringLiteral(" FOR SHARE") : QString();
+}
+
 QString TDialect::AsText(const QString& expr) const
 {
     if (m_kind == TDbKind::PostgreSQL)

@@ -56,6 +56,13 @@ public:
     QString YearOf(const QString& expr) const;
     QString MonthOf(const QString& expr) const;
 
+    // Appended to a SELECT inside a write transaction: the rows read are held
+    // against other writers until it ends, for update (the row is about to be
+    // copied, changed or deleted) or for share (a parent that must stay). On
+    // SQLite the write transaction already holds every writer off: nothing.
+    QString ForUpdate() const;
+    QString ForShare() const;
+
     // The server's local date and time: through the injectable clock when one is set.
     QDateTime ServerNow(const QString& connectionName) const;
 

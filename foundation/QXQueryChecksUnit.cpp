@@ -22,9 +22,10 @@
 
 namespace {
 
-const QString RecordGoneText = QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
+const QString& RecordGoneText = TQXQuery::RowGoneText;
 const QString NoTableOrKeyText = QStringLiteral("没有TableName或LSQLEND");
 const QString CheckFailedText = QStringLiteral("数据库操作过程发生错误");
+const QString& MasterEmptyText = TQXQuery::MasterMissingText;
 
 // Dates typed with a one- or two-digit year fall in the hundred years that
 // start this many years back.
@@ -267,27 +268,37 @@ bool TQXQuery::StatusAllowed(const QString& status) const
     return true;
 }
 
+QString TQXQuery::masterStatusRefusal(const QString& s, bool adding) const
+{
+    const TQXQuery* master = m_master;
+    const QString tail = adding ? QStringLiteral("不能增加新的记录") : QStringLiteral("不能修改记录");
+    const QString plain = adding ? QStringLiteral("的从档不能增加新记录") : QStringLiteral("的记录不能编辑");
+    if (master->m_statusEditEnd) {
+        if (master->m_statusEditEnd->contains(s)) {
+            if (!StatusMsg.isEmpty())
+                return StatusMsg + QStringLiteral("的状态是 “") + s + QStringLiteral(" ” , ") + tail;
+            return QStringLiteral("主档纪录状态为：  “") + s + QStringLiteral(" ”  ") + plain;
+        }
+    } else if (master->m_statusEdit && !master->m_statusEdit->contains(s)) {
+        if (!StatusMsg.isEmpty())
+            return StatusMsg + QStringLiteral("的状态是 “ ") + s + QStringLiteral(" ” , ") + tail;
+        return QStringLiteral("主档纪录状态为： “ ") + s + QStringLiteral(" ”") + plain;
+    }
+    return {};
+}
+
 void TQXQuery::checkInsertLocks()
 {
     TQXQuery* master = m_master;
     if (!master)
         return;
     if (!master->GetActive() || master->IsEmpty())
-        refuse(QStringLiteral("主数据库页面没有数据纪录，从数据页面不能有新的纪录"));
+        refuse(MasterEmptyText);
     if (!master->ActiveStatus)
         return;
-    const QString s = master->RecordStatus();
-    if (master->m_statusEditEnd) {
-        if (master->m_statusEditEnd->contains(s)) {
-            if (!StatusMsg.isEmpty())
-                refuse(StatusMsg + QStringLiteral("的状态是 “") + s + QStringLiteral(" ” , 不能增加新的记录"));
-            refuse(QStringLiteral("主档纪录状态为：  “") + s + QStringLiteral(" ”  ") + QStringLiteral("的从档不能增加新记录"));
-        }
-    } else if (master->m_statusEdit && !master->m_statusEdit->contains(s)) {
-        if (!StatusMsg.isEmpty())
-            refuse(StatusMsg + QStringLiteral("的状态是 “ ") + s + QStringLiteral(" ” , 不能增加新的记录"));
-        refuse(QStringLiteral("主档纪录状态为： “ ") + s + QStringLiteral(" ”") + QStringLiteral("的从档不能增加新记录"));
-    }
+    const QString refusal = masterStatusRefusal(master->RecordStatus(), true);
+    if (!refusal.isEmpty())
+        refuse(refusal);
 }
 
 void TQXQuery::checkEditLocks()
@@ -300,18 +311,65 @@ void TQXQuery::checkEditLocks()
     TQXQuery* master = m_master;
     if (!master || !master->GetActive() || master->IsEmpty() || !master->ActiveStatus)
         return;
-    const QString s = master->RecordStatus();
-    if (master->m_statusEditEnd) {
-        if (master->m_statusEditEnd->contains(s)) {
-            if (!StatusMsg.isEmpty())
-                refuse(StatusMsg + QStringLiteral("的状态是 “") + s + QStringLiteral(" ” , 不能修改记录"));
-            refuse(QStringLiteral("主档纪录状态为：  “") + s + QStringLiteral(" ”  ") + QStringLiteral("的记录不能编辑"));
-        }
-    } else if (master->m_statusEdit && !master->m_statusEdit->contains(s)) {
-        if (!StatusMsg.isEmpty())
-            refuse(StatusMsg + QStringLiteral("的状态是 “ ") + s + QStringLiteral(" ” , 不能修改记录"));
-        refuse(QStringLiteral("主档纪录状态为： “ ") + s + QStringLiteral(" ”") + QStringLiteral("的记录不能编辑"));
+    const QString refusal = masterStatusRefusal(master->RecordStatus(), false);
+    if (!refusal.isEmpty())
+        refuse(refusal);
+}
+
+void TQXQuery::RequireRowOnce(const QString& table, const QString& keyColumn, const QVariant& key,
+                              const QString& refusal)
+{
+    for (const TRequiredRow& r : m_requiredRows)
+        if (r.Table == table && r.KeyColumn == keyColumn && r.Key == key)
+            return;
+    m_requiredRows.push_back({table, keyColumn, key, refusal});
+}
+
+QString TQXQuery::holdRequiredRows() const
+{
+    const QString share = TDialect::ForConnection(m_databaseName).ForShare();
+    for (const TRequiredRow& r : m_requiredRows) {
+        QSqlQuery q = runStatement(m_databaseName,
+                                   QStringLiteral("SELECT ") + r.KeyColumn + QStringLiteral(" FROM ") + r.Table
+                                       + QStringLiteral(" WHERE ") + r.KeyColumn + QStringLiteral(" = ?") + share,
+                                   {r.Key});
+        if (!q.next())
+            return r.Refusal;
     }
+    return {};
+}
+
+QString TQXQuery::HoldMasterRow(bool adding) const
+{
+    const TQXQuery* master = m_master;
+    if (!master || !master->GetActive() || master->IsEmpty() || master->Inserting() || master->m_current < 0)
+        return {};
+    const QString table = master->m_tableName.trimmed();
+    const QStringList keys = master->KeyFields();
+    if (table.isEmpty() || keys.isEmpty())
+        return {};
+    const bool withStatus = master->ActiveStatus && tableColumns(m_databaseName, table).contains(QStringLiteral("STATUS"));
+    QStringList parts;
+    QVariantList values;
+    for (const QString& k : keys) {
+        const QVariant v = master->m_rows[size_t(master->m_current)].value(master->FieldIndex(k));
+        if (v.isNull()) {
+            parts << k + QStringLiteral(" IS NULL");
+        } else {
+            parts << k + QStringLiteral(" = ?");
+            values << v;
+        }
+    }
+    const QString sql = QStringLiteral("SELECT ") + (withStatus ? QStringLiteral("STATUS") : keys.first())
+        + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "))
+        + TDialect::ForConnection(m_databaseName).ForShare();
+    QSqlQuery q = runStatement(m_databaseName, sql, values);
+    if (!q.next())
+        // A change of a detail whose master went finds its own row gone.
+        return adding ? MasterEmptyText : QString();
+    if (!withStatus)
+        return {};
+    return masterStatusRefusal(VariantToText(q.value(0)).trimmed(), adding);
 }
 
 void TQXQuery::checkDeleteLocks()
@@ -750,6 +808,15 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         // Pictures and files too: another workstation's new picture is not overwritten unseen.
         same << matches(name, before, sameValues);
     }
+    // A record whose status decides whether it may be edited is written only
+    // while its stored status is still the one it was edited under: a
+    // verification saved meanwhile on another workstation makes it match nothing.
+    if (ActiveStatus && !sets.isEmpty()) {
+        const QString status = StatusFieldName.isEmpty() ? QStringLiteral("STATUS") : StatusFieldName.toUpper();
+        const int i = int(change.Fields.indexOf(status));
+        if (i >= 0 && columns.contains(status) && sameValue(change.Before.value(i), change.After.value(i), typeOf(i)))
+            same << matches(status, change.Before.value(i), sameValues);
+    }
     if (sets.isEmpty())
         return rowExists(change.Before) ? TWriteResult::Written : TWriteResult::RowMissing;
     QVariantList values = setValues;
@@ -813,15 +880,19 @@ bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
     const bool recheck = !SystemChange && !m_checkData.IsEmpty();
     for (int attempt = 0;; ++attempt) {
         TWriteResult result = TWriteResult::Written;
+        QString masterRefusal;
         QVariantList reread;
         int violated = -1;
         TSqlFragment violation;
         try {
             TWriteScope scope(m_databaseName);
             scope.LockTable(m_tableName.trimmed());
-            if (recheck)
+            masterRefusal = HoldMasterRow(!editing);
+            if (masterRefusal.isEmpty())
+                masterRefusal = holdRequiredRows();
+            if (masterRefusal.isEmpty() && recheck)
                 violated = recheckDuplicates(&violation);
-            if (violated == -1) {
+            if (masterRefusal.isEmpty() && violated == -1) {
                 result = writeChange(makeChange(editing ? ukModify : ukInsert), &reread, nullptr);
                 if (result == TWriteResult::Written)
                     scope.Commit();
@@ -838,6 +909,8 @@ bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
             throw;
         }
         // The scope has ended: no message is shown while the table is held.
+        if (!masterRefusal.isEmpty())
+            refuse(masterRefusal);
         if (violated == CheckStatementFailed)
             refuse(CheckFailedText);
         if (violated >= 0) {
@@ -866,6 +939,10 @@ void TQXQuery::SaveRecord()
     // The one-shot switches end with the save, also when it fails: a batch that
     // stopped half way must not hand them on to the user's next edit.
     const TClearSwitches clearSwitches(this);
+    struct TClearRequired {
+        std::vector<TRequiredRow>& rows;
+        ~TClearRequired() { rows.clear(); }
+    } clearRequired{m_requiredRows};
     if (!InEditOrInsert())
         Abort();
     LastSaveOk = false;

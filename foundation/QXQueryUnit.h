@@ -346,6 +346,21 @@ public:
     void VerifyRecord(const QString& status);
     // The status locks of a delete: a refusal shows its box and aborts silently.
     void CheckDeleteLocks() { checkDeleteLocks(); }
+    // Inside a write's transaction: holds the master's stored row for share, so
+    // that its deletion or a change of its status waits for the write (or the
+    // write for them), and gives the master-check message when that row is gone
+    // (adding) or its stored status no longer lets a detail be added or
+    // changed; empty when the write may go on, or there is no stored master.
+    QString HoldMasterRow(bool adding) const;
+    // For the next save only: the row of table whose keyColumn holds key is
+    // held for share inside the write's transaction too, and the save is
+    // refused with refusal when that row is gone (the volume of a new loan,
+    // the type a volume moves to). Names come from the code.
+    void RequireRowOnce(const QString& table, const QString& keyColumn, const QVariant& key, const QString& refusal);
+    // The record set's text for a row that another workstation deleted.
+    static inline const QString RowGoneText = QStringLiteral("该记录已被其它用户删除或在其它窗口被删除");
+    // The master check's text when there is no master row to add under.
+    static inline const QString MasterMissingText = QStringLiteral("主数据库页面没有数据纪录，从数据页面不能有新的纪录");
     // Required fields, numbers and dates, then the check records; true when the record may be saved.
     bool CheckRecord();
     // Empty when the check is skipped (its key field missing, an empty value with SkipWhenEmpty).
@@ -399,6 +414,8 @@ private:
     void hookBeforeEdit();
     void checkInsertLocks();
     void checkEditLocks();
+    QString masterStatusRefusal(const QString& status, bool adding) const;
+    QString holdRequiredRows() const;
     void snapshotCheckValues();
     void clearCheckValues();
     QVariant& bufferValue(int index);
@@ -427,6 +444,13 @@ private:
     std::vector<TQXFieldInfo> m_fields;
     QHash<QString, int> m_fieldIndex;
     QHash<QString, int> m_fieldTags;
+    struct TRequiredRow {
+        QString Table;
+        QString KeyColumn;
+        QVariant Key;
+        QString Refusal;
+    };
+    std::vector<TRequiredRow> m_requiredRows; // for the next save
     TRowStore m_rows; // compact: a million rows stay small
     int m_current = -1;
     bool m_eof = true;

@@ -1,5 +1,6 @@
 #include "DocumentImportUnit.h"
 #include "QXExceptions.h"
+#include "QXFun.h"
 #include "QXQueryUnit.h"
 
 namespace {
@@ -7,6 +8,15 @@ namespace {
 const QString FailurePrefix = QStringLiteral("档案明细:");
 const QString FailureTail = QStringLiteral("该档案明细导入过程发生错误，没能导入到数据库中");
 constexpr int RowsBeforeReopen = 50;
+const QString& VolumeGoneText = TQXQuery::MasterMissingText;
+
+bool volumeStored(const QString& connection, const QString& volume)
+{
+    return QueryNumberValue(connection,
+                            QStringLiteral("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                            {volume})
+        > 0;
+}
 
 // Keeps the caller's switch as it was, whatever happens in between.
 class TCollectChecks {
@@ -52,13 +62,21 @@ TDocumentImportResult RunDocumentImport(TSheetReader& reader, const TDocumentImp
         const TImportFieldKind kind = ImportFieldKindOf(DocumentTable, targets[i], &width);
         mapped << TTarget{i, targets[i], kind, width};
     }
+    // A list left open on a volume that another workstation deleted imports nothing into it.
+    if (!volumeStored(setup.Connection, setup.VolumeRecordId)) {
+        result.Refusal = VolumeGoneText;
+        return result;
+    }
     TImportKeyMaker keys(setup.Connection, setup.WorkstationNumber, QStringLiteral("DETAIL_RECORD_ID"),
                          {DocumentTable});
     keys.Start();
     TCollectChecks collect(query);
     int sinceReopen = 0;
+    bool volumeGone = false;
 
     RunImportRows(reader, setup.Progress, [&](const QVector<TSheetCell>& cells) {
+        if (volumeGone)
+            return;
         query->CheckMessages.clear();
         bool ok = false;
         try {
@@ -100,6 +118,7 @@ TDocumentImportResult RunDocumentImport(TSheetReader& reader, const TDocumentImp
         for (const QString& message : query->CheckMessages.split(QStringLiteral("\n\r"), Qt::SkipEmptyParts))
             result.Lines << message;
         result.Lines << ImportFailureLines(cells, FailurePrefix, FailureTail);
+        volumeGone = !volumeStored(setup.Connection, setup.VolumeRecordId);
     });
     if (query->InEditOrInsert())
         query->CancelRecord();

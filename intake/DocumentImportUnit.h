@@ -22,6 +22,9 @@ struct TDocumentImportSetup {
 struct TDocumentImportResult {
     int Imported = 0;
     QStringList Lines; // the refused rows, for the message list
+    // Set when the volume was deleted elsewhere before the first row: nothing was
+    // tried. A volume deleted during the import ends it after the row that found it gone.
+    QString Refusal;
 };
 
 // The record set is closed and opened again before every 51st non-blank row;

@@ -56,6 +56,12 @@ void TEditIntoArchivesForm::button_saveClick(QObject* sender)
     // A type that lays no title slot out saves without a title.
     if (TSlotLayout::InSight(Slots->NameEdit()))
         required(Slots->NameEdit(), Setup.ArchiveNameCaption);
+    // A new volume needs its type: held while it is written, refused when
+    // another workstation deleted the type meanwhile.
+    const QString typeField = QStringLiteral("ARCHIVE_TYPE_ID");
+    if (EditDataSet->Inserting() && EditDataSet->HasField(typeField))
+        EditDataSet->RequireRowOnce(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"), typeField, EditDataSet->Text(typeField),
+                                    TQXQuery::RowGoneText);
     TQXBasePopEditShowForm::button_saveClick(sender);
 }
 

@@ -166,6 +166,20 @@ TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringL
     try {
         TTransactionScope scope(connection);
         scope.LockTable(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
+        // The intake rows are held before anything is read from them: an edit
+        // of one that is being saved meanwhile is waited for and moved with it,
+        // and an edit that comes later finds its row gone.
+        {
+            QSqlQuery q(QSqlDatabase::database(connection));
+            if (!q.prepare(QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID")
+                           + in + QStringLiteral(" ORDER BY ARCHIVE_RECORD_ID")
+                           + TDialect::ForConnection(connection).ForUpdate()))
+                throw EDBEngineError(q.lastError().text());
+            for (const QVariant& v : keyValues)
+                q.addBindValue(v);
+            if (!q.exec())
+                throw EDBEngineError(q.lastError().text());
+        }
         // Anything that could refuse a volume, or make its order matter, sends it the slow way.
         QString sql = QStringLiteral("SELECT T.ARCHIVE_RECORD_ID FROM QX_TARCHIVE_MASTER_TABLE T WHERE T.ARCHIVE_RECORD_ID")
             + in + QStringLiteral(" AND (EXISTS (SELECT 1 FROM QX_ARCHIVE_MASTER_TABLE A WHERE A.ARCHIVE_RECORD_ID = "
@@ -243,7 +257,9 @@ TIntakeMoveOutcome VerifyIntakeRecord(const QString& connection, const QString& 
         TTransactionScope scope(connection);
         scope.LockTable(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
         QSqlQuery row(QSqlDatabase::database(connection));
-        row.prepare(QStringLiteral("SELECT ARCHIVE_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"));
+        // Held before it is copied (see the set move).
+        row.prepare(QStringLiteral("SELECT ARCHIVE_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?")
+                    + TDialect::ForConnection(connection).ForUpdate());
         row.addBindValue(recordId);
         if (!row.exec() || !row.next())
             return outcome;

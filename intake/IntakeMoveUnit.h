@@ -3,6 +3,9 @@
 // (QX_ARCHIVE_MASTER_TABLE). The archive row is inserted from the intake row
 // itself, so every value arrives as stored, and the intake row is deleted in
 // the same transaction: a failure at either step leaves the volume where it was.
+// The intake row is held for update before it is copied, so an edit saved at
+// the same moment on another workstation is either moved with it or finds the
+// row gone; it is never lost.
 #include "QXFunRecords.h"
 #include <QList>
 #include <QString>

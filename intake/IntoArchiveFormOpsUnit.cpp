@@ -297,6 +297,9 @@ void TIntoArchiveForm::MoveRecord()
         // A move changes the type only: no edit rules, no checks.
         Query->SkipChecksOnce = true;
         Query->EditRecord();
+        // The type must still be there when the volume lands in it.
+        Query->RequireRowOnce(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"),
+                              picker->ChosenTypeId, TQXQuery::RowGoneText);
         Query->SetText(QStringLiteral("ARCHIVE_TYPE_ID"), picker->ChosenTypeId);
         if (Query->HasField(QStringLiteral("ARCHIVE_TYPE_NAME")))
             Query->SetText(QStringLiteral("ARCHIVE_TYPE_NAME"), picker->ChosenTypeName);

@@ -75,6 +75,11 @@ void TSelectArchivesDetailExcelIntoForm::Button_okClick()
         return;
     }
     ProgressBar1->setValue(0);
+    if (!result.Refusal.isEmpty()) {
+        ShowWarningFor(this, result.Refusal);
+        done(1);
+        return;
+    }
     showFailedRows(result.Lines);
     if (!m_reader->Error().isEmpty())
         ShowWarningFor(this, SheetOpenErrorText(QXComboEdit1->text()));

@@ -109,6 +109,9 @@ TCatalogueSave StoreNewCatalogueTemplate(const QString& connection, const QStrin
         return {{}, failed};
     try {
         TTransactionScope scope(connection);
+        // The count and the insert under one lock: two workstations adding the
+        // last template an index has room for get one refusal between them.
+        scope.LockTable(QStringLiteral("SYS_PRINT_NAME_TABLE"));
         if (!CatalogueHasRoom(connection, index))
             return {{}, QStringLiteral("不能超过10个报表")};
         if (QueryNumberValue(connection,

@@ -81,6 +81,9 @@ TCatalogueSaveResult SaveTemplateToCatalogue(const QString& connection, const TC
     QString id = r.Id;
     try {
         TTransactionScope scope(connection);
+        // Title check, count and insert under the catalogue's one lock (the
+        // catalogue's own store takes the same).
+        scope.LockTable(QStringLiteral("SYS_PRINT_NAME_TABLE"));
         QString index = r.Index;
         if (!id.isEmpty()) {
             // The row saved before may have gone meanwhile; then a new one is made.

@@ -3,6 +3,7 @@
 #include "QXFun.h"
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QSaveFile>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
@@ -665,10 +666,16 @@ bool TReportControl::LoadFromStream(QIODevice& device, qint64 position)
 
 bool TReportControl::SaveToFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the file and renamed over it: a full disk leaves the
+    // earlier template as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
-    return SaveToStream(file, 0) && file.flush();
+    if (!SaveToStream(file, 0)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool TReportControl::LoadFromFile(const QString& fileName)

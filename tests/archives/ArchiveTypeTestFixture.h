@@ -81,6 +81,17 @@ inline bool AddTypeById(const QString& id, const QString& name, int order)
 }
 
 // Runs a button handler; true when it ended in the silent abort.
+// A volume and a document, both under the key: an owner for every attachment table set.
+inline bool AddAttachmentOwner(const QString& key)
+{
+    return Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+                               "ARCHIVE_NAME, STATUS) VALUES (?, 'G00101', ?, '案卷', '未审核')"),
+                {key, key})
+        && Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
+                               "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME) VALUES (?, ?, '0001', '文件')"),
+                {key, key});
+}
+
 inline bool Aborted(const std::function<void()>& click)
 {
     try {

@@ -3,7 +3,9 @@
 // export that gives back the stored bytes exactly.
 #include "ArchiveTypeTestFixture.h"
 #include "AttachmentStoreUnit.h"
+#include "SecondWorkstation.h"
 #include "TestMain.h"
+#include "TransactionScopeUnit.h"
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -56,12 +58,20 @@ int contentCount(const TAttachmentTables& t)
     return Count("SELECT COUNT(*) FROM " + t.ContentTable);
 }
 
+// Volumes V0001 and V0002, each with a document of the same key: the owners
+// of every table set.
+bool plantOwners()
+{
+    return AddAttachmentOwner(Owner) && AddAttachmentOwner(QStringLiteral("V0002"));
+}
+
 } // namespace
 
 #define OPEN_STORE(store)                                                                  \
     TSettingsFixture settings;                                                             \
     WorkstationNumber = QStringLiteral("7");                                               \
     ARCHIVE_OPEN_DB(db);                                                                   \
+    QVERIFY(plantOwners());                                                                \
     QFETCH(QString, set);                                                                  \
     TAttachmentStore store(tablesNamed(set))
 
@@ -234,6 +244,77 @@ private slots:
         replace.Title = QStringLiteral("other.jpg");
         QVERIFY(!store.Save(replace, QByteArray("again")));
         QCOMPARE(store.Header(kept.RecordId)->Title, QStringLiteral("kept.jpg"));
+    }
+
+    // A new attachment whose owner is gone is refused with the master check,
+    // and nothing of it is stored.
+    void ownerGoneRefuses_data() { addTableRows(); }
+    void ownerGoneRefuses()
+    {
+        OPEN_STORE(store);
+        QVERIFY(TArchiveDeletion().DeleteVolume(Owner).Ok());
+        TAttachmentHeader h = newHeader("late.jpg");
+        QString refusal;
+        QVERIFY(!store.Save(h, QByteArray("late"), &refusal));
+        QCOMPARE(refusal, QStringLiteral("主数据库页面没有数据纪录，从数据页面不能有新的纪录"));
+        QVERIFY(h.RecordId.isEmpty());
+        QCOMPARE(headerCount(store.Tables()), 0);
+        QCOMPARE(contentCount(store.Tables()), 0);
+    }
+
+    // A new attachment saved while another workstation deletes the volume (and
+    // the document) that owns it. Held in its transaction when the deletion
+    // starts, it goes with the volume; coming while the deletion holds the
+    // volume, it is refused with the master check. Never an orphan.
+    void addedDuringVolumeDeletion_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<bool>("saveFirst");
+        for (const QString& backend : QxTest::Backends())
+            for (const char* set : {"volume pictures", "document pictures", "volume files", "document files"})
+                for (bool saveFirst : {true, false})
+                    QTest::addRow("%s %s, %s", qPrintable(backend), set,
+                                  saveFirst ? "save in flight" : "deletion in flight")
+                        << backend << QString(set) << saveFirst;
+    }
+    void addedDuringVolumeDeletion()
+    {
+        OPEN_STORE(store);
+        QFETCH(bool, saveFirst);
+        // Everything the other thread uses outlives it.
+        const QString other = QStringLiteral("qx_deleting_workstation");
+        const qint64 adder = QxTest::BackendPid(QXDatabaseName);
+        TDeleteResult deletion;
+        QxTest::TSignal deletedInside;
+        QxTest::TWorkstationThread deleting(db, other);
+        TAttachmentHeader h = newHeader("new.jpg");
+        QString refusal;
+        bool saved = false;
+        if (saveFirst) {
+            TTransactionScope inFlight;
+            saved = store.Save(h, QByteArray("bytes"), &refusal);
+            QVERIFY(saved);
+            QVERIFY(deleting.Start([&] { deletion = TArchiveDeletion(other).DeleteVolume(Owner); }));
+            QVERIFY2(QxTest::WaitUntilBlocked(QXDatabaseName, deleting.Pid()), "the deletion did not wait for the save");
+            inFlight.Commit();
+        } else {
+            QVERIFY(deleting.Start([&] {
+                TTransactionScope held(other);
+                deletion = TArchiveDeletion(other).DeleteVolume(Owner);
+                deletedInside.Raise();
+                QxTest::WaitUntilBlocked(other, adder);
+                held.Commit();
+            }));
+            QVERIFY(deletedInside.Wait());
+            saved = store.Save(h, QByteArray("bytes"), &refusal);
+        }
+        QVERIFY2(deleting.Join(), qPrintable(deleting.Error()));
+        QVERIFY2(deletion.Ok(), qPrintable(deletion.Message + " " + deletion.DatabaseText));
+        QCOMPARE(saved, saveFirst);
+        QCOMPARE(refusal, saveFirst ? QString() : QStringLiteral("主数据库页面没有数据纪录，从数据页面不能有新的纪录"));
+        QCOMPARE(headerCount(store.Tables()), 0);
+        QCOMPARE(contentCount(store.Tables()), 0);
     }
 
     void deleteRemovesBothOrNeither_data() { addTableRows(); }

@@ -90,6 +90,7 @@ private slots:
         QFETCH(QString, offered);
         QFETCH(QString, outcome);
 
+        QVERIFY(AddAttachmentOwner(QStringLiteral("OWNER")));
         TAttachmentStore store(tablesNamed(set));
         QByteArray bytes = content == 0 ? QByteArray() : content == 1 ? QByteArray("z")
                            : content == 2 ? QByteArray("a\0b", 3) : jpeg();

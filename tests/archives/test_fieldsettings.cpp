@@ -45,8 +45,20 @@ void addRow(const QString& table, const QString& typeId, const QString& column, 
 }
 
 // A volume type as an administrator leaves it, and a second type that uses a caption of its own.
+// The types the rows belong to, as the type window leaves them.
+void addTypes()
+{
+    for (const char* id : {"001", "002"})
+        if (QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = ?",
+                             {QString(id)})
+            == 0)
+            QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) VALUES (?, ?, 'G001')",
+                         {QString(id), QStringLiteral("类别") + id}));
+}
+
 void fillVolumeType(const QString& prefix = QString(), const QString& table = VolumeTable)
 {
+    addTypes();
     addRow(table, TypeId, prefix + "ARCHIVE_ID", "档案编号", 1);
     addRow(table, TypeId, prefix + "ARCHIVE_NAME", "档案名称", 2);
     addRow(table, TypeId, prefix + "DATE_FIELD1", "档案日期", 5, "D", "Date");
@@ -93,6 +105,7 @@ QString rowOf(const QString& column, const QString& table = VolumeTable)
 // The slot dialog as the settings window opens it on a slot, shown.
 std::unique_ptr<TSelectArchiveFieldForm> openSlot(int slot, TSlotRecord record = TSlotRecord::Master)
 {
+    addTypes();
     std::unique_ptr<TSetArchiveFieldForm> window(record == TSlotRecord::Detail ? new TSetArchiveDetailFieldForm
                                                                                : new TSetArchiveFieldForm);
     window->ArchiveTypeId = TypeId;
@@ -216,6 +229,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         QFETCH(int, slot);
         QFETCH(QString, caption);
@@ -270,6 +284,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         QFETCH(int, slot);
         QFETCH(QString, column);
@@ -289,6 +304,27 @@ private slots:
         QCOMPARE(d->FindType, row.section('|', 4, 4));
     }
 
+    // The type deleted by another workstation while its field settings were open:
+    // the save is refused and writes no row of it.
+    void typeDeletedMeanwhile_data() { QxTest::AddBackendRows(); }
+    void typeDeletedMeanwhile()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        addTypes();
+        fillVolumeType();
+        auto d = openSlot(3);
+        answer(d.get(), "新字段", "3字符字段", 0);
+        QVERIFY(exec("DELETE FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = ?", {TypeId}));
+        TMessageRecorder messages;
+        d->Button_ok->click();
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("该记录已被其它用户删除或在其它窗口被删除")});
+        QVERIFY(d->result() != int(TPickDialog::mrOk));
+        QCOMPARE(int(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM SYS_ARCHIVE_FIELD_TABLE WHERE "
+                                                      "ARCHIVE_TYPE_ID = '001' AND FIELD_NAME = 'TEXT_FIELD3'")),
+                 0);
+    }
+
     void dateAndNumberInputKinds_data() { QxTest::AddBackendRows(); }
     // A date column shows "选择输入" yet is stored "D"; a stored number column reopened with the
     // input kind switched to "选择输入" stays "T"; only a text column becomes "DT".
@@ -296,6 +332,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         {
             auto d = openSlot(5); // 档案日期
@@ -334,6 +371,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         {
             auto d = openSlot(6); // a picked text column, sorted, warned
@@ -388,6 +426,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         const struct {
             int slot;
             QString column;
@@ -415,6 +454,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         auto d = openSlot(6);
         answer(d.get(), "  ", "3字符字段");
@@ -443,6 +483,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         auto d = openSlot(8);
         answer(d.get(), "密级", "7字符字段", 1);
@@ -469,6 +510,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         const QString before = dump();
         {
@@ -497,6 +539,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         auto d = openSlot(8);
         QVERIFY(exec("ALTER TABLE SYS_ARCHIVE_FIELD_TABLE DROP COLUMN FIELD_ORDER_TYPE"));
@@ -522,6 +565,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         refuseInserts(db.IsPostgres(), VolumeTable);
         const QString before = dump();
@@ -564,6 +608,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType("DETAIL_", DocumentTable);
         TQXQuery definitions;
         definitions.SetSql("SELECT * FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER",
@@ -611,6 +656,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         fillVolumeType();
         TQXQuery definitions;
         definitions.SetSql("SELECT * FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER",
@@ -673,6 +719,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::CreateSchema());
+        addTypes();
         TQXQuery none;
         none.SetSql("SELECT * FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? ORDER BY FIELD_ORDER", {TypeId});
         none.Open();

@@ -2,8 +2,11 @@
 // with everything that hangs on it or not at all, whatever step fails, and a
 // batch stops at the first volume that cannot go.
 #include "ArchiveDeletionUnit.h"
+#include "MessageRecorder.h"
+#include "QXExceptions.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include "SecondWorkstation.h"
 #include "TestDatabase.h"
 #include "TransactionScopeUnit.h"
 #include <QDate>
@@ -149,19 +152,7 @@ TSeenRow seenVolume(const QString& key)
     return TArchiveDeletion::SeenRowOf(q, "QX_ARCHIVE_MASTER_TABLE");
 }
 
-struct TSecondWorkstation {
-    bool ok;
-    explicit TSecondWorkstation(const QxTest::TestDatabase& db) : ok(db.OpenSecondConnection(Second)) {}
-    ~TSecondWorkstation()
-    {
-        {
-            QSqlDatabase d = QSqlDatabase::database(Second, false);
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(Second);
-    }
-    bool exec(const QString& sql, const QVariantList& values = {}) const { return ExecSqlOnDatabase(Second, sql, values); }
-};
+using QxTest::TSecondWorkstation;
 
 } // namespace
 
@@ -603,6 +594,150 @@ private slots:
         QCOMPARE(orphans(), fail ? 2 : 0);
         if (fail)
             QCOMPARE(r.Message, QString("数据删除过程发生错误"));
+    }
+
+    // A document added to a volume while another workstation deletes it. An
+    // insert whose transaction is open when the deletion starts is waited for
+    // and deleted with the volume; an insert that comes while the deletion
+    // holds the volume, or after it (a list left open), is refused with the
+    // master check, as is one under a volume verified meanwhile. No document
+    // is ever left without its volume.
+    void documentAddedDuringDeletion_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("race"); // insertFirst, deleteFirst, deletedBefore, verifiedBefore
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("documents"); // of V1 afterwards
+        const QString gone = "主数据库页面没有数据纪录，从数据页面不能有新的纪录";
+        for (const QString& b : QxTest::Backends()) {
+            const QByteArray name = b.toLatin1();
+            const char* be = name.constData();
+            QTest::addRow("insert in flight, then the deletion (%s)", be) << b << "insertFirst" << "" << 0;
+            QTest::addRow("deletion in flight, then the insert (%s)", be) << b << "deleteFirst" << gone << 0;
+            QTest::addRow("deleted before, list left open (%s)", be) << b << "deletedBefore" << gone << 0;
+            QTest::addRow("verified before, list left open (%s)", be)
+                << b << "verifiedBefore" << "主档纪录状态为： “ 已审核 ”的从档不能增加新记录" << 1;
+        }
+    }
+    void documentAddedDuringDeletion()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, race);
+        QFETCH(QString, refusal);
+        QFETCH(int, documents);
+        QVERIFY(QxTest::CreateSchema());
+        plantVolume("V1");
+        TMessageRecorder boxes;
+        TQXQuery volume;
+        volume.SetTableName("QX_ARCHIVE_MASTER_TABLE");
+        volume.SetSql("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {"V1"});
+        volume.ActiveStatus = true;
+        volume.SetStatusEditValue("未审核");
+        volume.OpenQuery();
+        TQXQuery document;
+        document.SetTableName("QX_ARCHIVE_DETAIL_TABLE");
+        document.SetSql("SELECT * FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = ?", {"V1"});
+        document.SetQyMaster(&volume);
+        document.OpenQuery();
+        const auto add = [&] {
+            document.AddRecord();
+            document.SetText("ARCHIVE_RECORD_ID", "V1");
+            document.SetText("DETAIL_RECORD_ID", "V1-NEW");
+            document.SetText("DETAIL_ARCHIVE_ID", "0002");
+            document.SetText("DETAIL_ARCHIVE_NAME", "新文件");
+            try {
+                document.SaveRecord();
+            } catch (const EAbort&) {
+            }
+        };
+
+        // Everything the other thread uses outlives it.
+        const QString other = QStringLiteral("qx_deleting_workstation");
+        const qint64 adder = QxTest::BackendPid(QXDatabaseName);
+        TDeleteResult deletion;
+        QxTest::TSignal deletedInside;
+        QxTest::TWorkstationThread deleting(db, other);
+        if (race == "insertFirst") {
+            TTransactionScope inFlight;
+            add();
+            QVERIFY(document.LastSaveOk);
+            QVERIFY(deleting.Start([&] { deletion = TArchiveDeletion(other).DeleteVolume("V1"); }));
+            QVERIFY2(QxTest::WaitUntilBlocked(QXDatabaseName, deleting.Pid()), "the deletion did not wait for the insert");
+            inFlight.Commit();
+        } else if (race == "deleteFirst") {
+            QVERIFY(deleting.Start([&] {
+                TTransactionScope held(other);
+                deletion = TArchiveDeletion(other).DeleteVolume("V1");
+                deletedInside.Raise();
+                QxTest::WaitUntilBlocked(other, adder);
+                held.Commit();
+            }));
+            QVERIFY(deletedInside.Wait());
+            add();
+        } else {
+            QVERIFY(deleting.Start([&] {
+                if (race == "deletedBefore")
+                    deletion = TArchiveDeletion(other).DeleteVolume("V1");
+                else
+                    ExecSqlOnDatabase(other, "UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'V1'");
+            }));
+            QVERIFY(deleting.Join());
+            add();
+        }
+        QVERIFY2(deleting.Join(), qPrintable(deleting.Error()));
+        QVERIFY2(deletion.Ok(), qPrintable(deletion.Message));
+        QCOMPARE(document.LastSaveOk, refusal.isEmpty());
+        QCOMPARE(boxes.LastText(), refusal);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"), documents);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'V1-NEW'"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"),
+                 race == "verifiedBefore" ? 1 : 0);
+    }
+
+    // A batch delete and a deletion by condition of the same volumes at once.
+    // A third workstation holds the first volume until both wait, the batch
+    // first in line: both then finish without a deadlock, every listed volume
+    // is gone with all it holds, and the one not listed is whole.
+    void batchRacesDeletionByCondition_data() { QxTest::AddBackendRows(); }
+    void batchRacesDeletionByCondition()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(QxTest::CreateSchema());
+        for (const char* k : {"V1", "V2", "V3"})
+            plantVolume(k);
+        plantOrphans();
+        QxTest::TSecondWorkstation holder(db, "qx_holding_workstation");
+        QVERIFY(holder.ok);
+        QVERIFY(holder.exec(db.IsPostgres() ? "BEGIN" : "BEGIN IMMEDIATE"));
+        QVERIFY(holder.exec(QStringLiteral("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'")
+                            + (db.IsPostgres() ? " FOR UPDATE" : "")));
+
+        const QString batchName = QStringLiteral("qx_batch_workstation");
+        const QString conditionName = QStringLiteral("qx_condition_workstation");
+        TBatchDeleteResult batch;
+        TDeleteResult byCondition;
+        QxTest::TWorkstationThread batchSide(db, batchName);
+        QxTest::TWorkstationThread conditionSide(db, conditionName);
+        QVERIFY(batchSide.Start([&] { batch = TArchiveDeletion(batchName).DeleteVolumes({{"V1", {}}, {"V2", {}}}); }));
+        QVERIFY(QxTest::WaitUntilBlocked(QXDatabaseName, batchSide.Pid()));
+        QVERIFY(conditionSide.Start([&] { byCondition = TArchiveDeletion(conditionName).DeleteVolumesTogether({"V2", "V1"}); }));
+        QVERIFY(QxTest::WaitUntilBlocked(QXDatabaseName, conditionSide.Pid()));
+        QVERIFY(holder.exec("COMMIT"));
+        QVERIFY2(batchSide.Join(), qPrintable(batchSide.Error()));
+        QVERIFY2(conditionSide.Join(), qPrintable(conditionSide.Error()));
+
+        QVERIFY2(byCondition.Ok(), qPrintable(byCondition.Message + " " + byCondition.DatabaseText));
+        // The batch may find its second volume already gone: then it stops there, cleanly.
+        QVERIFY2(batch.Stopped.Ok() || batch.Stopped.Outcome == TDeleteOutcome::RowGone,
+                 qPrintable(batch.Stopped.Message + " " + batch.Stopped.DatabaseText));
+        // On PostgreSQL the batch is first in line for the volume; SQLite hands its
+        // write lock to either waiting workstation.
+        if (db.IsPostgres())
+            QVERIFY(batch.Deleted >= 1);
+        QCOMPARE(rowsOf("V1"), eachTable(0));
+        QCOMPARE(rowsOf("V2"), eachTable(0));
+        QCOMPARE(rowsOf("V3"), eachTable(1));
+        QCOMPARE(orphans(), 0);
     }
 
     void deleteAll_data() { QxTest::AddBackendRows(); }

@@ -7,6 +7,7 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
+#include "SecondWorkstation.h"
 #include "TestDatabase.h"
 #include "TransactionScopeUnit.h"
 #include <QApplication>
@@ -112,23 +113,7 @@ TInsertData rule(const QString& field, const QString& kind, int digits = 0, cons
     return r;
 }
 
-// A second workstation on the same database, closed at the end of the test.
-struct TSecondWorkstation {
-    bool ok;
-    explicit TSecondWorkstation(const QxTest::TestDatabase& db) : ok(db.OpenSecondConnection(Second)) {}
-    ~TSecondWorkstation()
-    {
-        {
-            QSqlDatabase d = QSqlDatabase::database(Second, false);
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(Second);
-    }
-    bool exec(const QString& sql, const QVariantList& values = {}) const
-    {
-        return ExecSqlOnDatabase(Second, sql, values);
-    }
-};
+using QxTest::TSecondWorkstation;
 
 // Starts a new volume with the given key and name.
 void addVolume(TQXQuery& q, const QString& key, const QString& name)
@@ -1175,19 +1160,64 @@ private slots:
 
     // ---- A second workstation in between ---------------------------------------------------------
 
+    // A row the save depends on but does not write (the volume of a new loan,
+    // the type a volume moves to): the save goes on while it is stored, is
+    // refused with the caller's text when another workstation deleted it, and
+    // the requirement holds for that one save only.
+    void requiredRowOfTheNextSave_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<bool>("deletedElsewhere");
+        for (const QString& backend : QxTest::Backends()) {
+            QTest::newRow(qPrintable(backend + ": still stored")) << backend << false;
+            QTest::newRow(qPrintable(backend + ": deleted elsewhere")) << backend << true;
+        }
+    }
+    void requiredRowOfTheNextSave()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, deletedElsewhere);
+        makeTables();
+        TSecondWorkstation other(db);
+        QVERIFY(other.ok);
+        auto docs = openDocuments("R1");
+        TMessageRecorder rec;
+        docs->AddRecord();
+        docs->SetText("DOC_ID", "D9");
+        docs->SetText("ARCHIVE_RECORD_ID", "R1");
+        docs->RequireRowOnce("VOL", "ARCHIVE_RECORD_ID", "R2", "所需的记录已不在");
+        if (deletedElsewhere) {
+            QVERIFY(other.exec("DELETE FROM DOC WHERE ARCHIVE_RECORD_ID = 'R2'"));
+            QVERIFY(other.exec("DELETE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"));
+            QVERIFY_THROWS_EXCEPTION(EAbort, docs->SaveRecord());
+            QCOMPARE(rec.Texts(), QStringList{"所需的记录已不在"});
+            QCOMPARE(docs->State(), dsInsert);
+            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 0);
+        }
+        // Saved now, or the second time once the requirement is spent.
+        docs->SaveRecord();
+        QVERIFY(docs->LastSaveOk);
+        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 1);
+    }
+
     void rowChangedByAnotherWorkstation_data()
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("otherChange");
         QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("statusLocks"); // the record set's status decides whether it may be edited
+        const QString verify = "UPDATE VOL SET STATUS = '已审核', VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R1'";
         for (const QString& backend : QxTest::Backends()) {
             QTest::newRow(qPrintable(backend + ": same column"))
-                << backend << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R1'" << "changed";
+                << backend << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R1'" << "changed" << false;
             QTest::newRow(qPrintable(backend + ": other column"))
-                << backend << "UPDATE VOL SET AMOUNT = 7 WHERE ARCHIVE_RECORD_ID = 'R1'" << "saved";
+                << backend << "UPDATE VOL SET AMOUNT = 7 WHERE ARCHIVE_RECORD_ID = 'R1'" << "saved" << false;
             QTest::newRow(qPrintable(backend + ": deleted"))
                 << backend << "DELETE FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'; DELETE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"
-                << "gone";
+                << "gone" << false;
+            QTest::newRow(qPrintable(backend + ": verified meanwhile, status locks edits"))
+                << backend << verify << "changed" << true;
+            QTest::newRow(qPrintable(backend + ": verified meanwhile, no status lock")) << backend << verify << "saved" << false;
         }
     }
     void rowChangedByAnotherWorkstation()
@@ -1195,10 +1225,15 @@ private slots:
         QX_OPEN_TEST_DB(db);
         QFETCH(QString, otherChange);
         QFETCH(QString, outcome);
+        QFETCH(bool, statusLocks);
         makeTables();
         TSecondWorkstation other(db);
         QVERIFY(other.ok);
         auto vol = openVolumes();
+        if (statusLocks) {
+            vol->ActiveStatus = true;
+            vol->SetStatusEditValue("未审核");
+        }
         TMessageRecorder rec;
         vol->EditRecord();
         vol->SetText("ARCHIVE_NAME", "本机改");
@@ -1208,13 +1243,15 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(ERecordChanged, vol->SaveRecord());
             QCOMPARE(vol->State(), dsEdit);
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("别处改"));
+            QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"),
+                     otherChange.contains("ARCHIVE_NAME") ? QString("别处改") : QString("案卷一"));
         } else if (outcome == "saved") {
             vol->SaveRecord();
             QVERIFY(vol->LastSaveOk);
             // Neither change is lost.
             QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("本机改"));
-            QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 7);
+            if (otherChange.contains("AMOUNT"))
+                QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 7);
         } else {
             vol->SaveRecord();
             QCOMPARE(rec.Texts(), QStringList{"该记录已被其它用户删除或在其它窗口被删除"});

@@ -3,16 +3,20 @@
 // archive number is compared within the numbering mode's scope, and the window
 // verifies one volume or the whole list.
 #include "EditIntoArchivesFormUnit.h"
+#include "IntakeMoveUnit.h"
 #include "IntoArchiveFormUnit.h"
+#include "MessageRecorder.h"
 #include "QXExceptions.h"
 #include "QXNDBGridUnit.h"
 #include "QXPanelUnit.h"
 #include "QXQueryUnit.h"
 #include "QXThreadUnit.h"
 #include "QXTreeViewUnit.h"
+#include "SecondWorkstation.h"
 #include "SelectArchivesTypeFormUnit.h"
 #include "SelectExcelIntoFormUnit.h"
 #include "TestDatabase.h"
+#include "TransactionScopeUnit.h"
 #include "WorkspaceFixture.h"
 #include <QLabel>
 #include <QProgressBar>
@@ -177,6 +181,87 @@ private slots:
         QCOMPARE(status.value(0).toString(), QStringLiteral("未审核"));
         QVERIFY(status.value(1).isNull() || status.value(1).toString().isEmpty());
         QVERIFY(status.value(2).isNull());
+    }
+
+    // Another workstation saves an edit of an intake volume while it is
+    // verified, one volume or a set. An edit whose transaction is still open
+    // when the move starts is waited for and moved with the volume; an edit
+    // that comes while the move holds the volume finds it gone and says so.
+    // Never "saved" and lost.
+    void editDuringVerification_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<bool>("editFirst");
+        for (const QString& backend : Backends())
+            for (bool batch : {false, true})
+                for (bool editFirst : {true, false})
+                    QTest::addRow("%s, %s, %s", qPrintable(backend), batch ? "set move" : "single move",
+                                  editFirst ? "edit in flight" : "edit after the move took the row")
+                        << backend << batch << editFirst;
+    }
+    void editDuringVerification()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, batch);
+        QFETCH(bool, editFirst);
+        QVERIFY(prepare());
+        QVERIFY(addIntake("K1", "001", "N-1", "旧名"));
+        QVERIFY(addIntake("K2", "001", "N-2", "旁卷"));
+        TMessageRecorder boxes;
+        TQXQuery edit;
+        edit.SetTableName("QX_TARCHIVE_MASTER_TABLE");
+        edit.SetSql("SELECT * FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?", {"K1"});
+        edit.OpenQuery();
+        QCOMPARE(edit.RecordCount(), 1);
+
+        // Everything the other thread uses outlives it.
+        const QString other = QStringLiteral("qx_verifier");
+        const TIntakeChecks checks = checksOf(0, "001");
+        const qint64 editor = BackendPid(QXDatabaseName);
+        bool moved = false;
+        TSignal movedInside;
+        const auto move = [&] {
+            if (batch)
+                moved = MoveIntakeVolumesAtOnce(other, {"K1", "K2"}, checks).Moved == 2;
+            else
+                moved = VerifyIntakeRecord(other, "K1", checks).Moved;
+        };
+        TWorkstationThread verifier(db, other);
+        const auto rename = [&] {
+            edit.EditRecord();
+            edit.SetText("ARCHIVE_NAME", "新名");
+            try {
+                edit.SaveRecord();
+            } catch (const EAbort&) {
+            }
+        };
+        if (editFirst) {
+            TTransactionScope inFlight; // the edit is written, its commit still to come
+            rename();
+            QVERIFY(edit.LastSaveOk);
+            QVERIFY(verifier.Start(move));
+            QVERIFY2(WaitUntilBlocked(QXDatabaseName, verifier.Pid()), "the move did not wait for the edit");
+            inFlight.Commit();
+        } else {
+            QVERIFY(verifier.Start([&] {
+                TTransactionScope held(other);
+                move();
+                movedInside.Raise();
+                WaitUntilBlocked(other, editor);
+                held.Commit();
+            }));
+            QVERIFY(movedInside.Wait());
+            rename();
+            QVERIFY(!edit.LastSaveOk);
+            QCOMPARE(boxes.LastText(), QStringLiteral("该记录已被其它用户删除或在其它窗口被删除"));
+        }
+        QVERIFY2(verifier.Join(), qPrintable(verifier.Error()));
+        QVERIFY(moved);
+        QCOMPARE(intakeCount("K1"), 0);
+        QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?",
+                                {"K1"}),
+                 editFirst ? QStringLiteral("新名") : QStringLiteral("旧名"));
     }
 
     // A write refused half way leaves the volume in the intake table and none in the archive.

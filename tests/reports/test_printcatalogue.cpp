@@ -4,8 +4,11 @@
 #include "PrintCatalogueUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "SecondWorkstation.h"
 #include "SysRoutinesUnit.h"
+#include "TabuloStoreUnit.h"
 #include "TestDatabase.h"
+#include "TransactionScopeUnit.h"
 #include <QRegularExpression>
 #include <QTest>
 
@@ -178,6 +181,64 @@ private slots:
             QByteArray("x"));
         QCOMPARE(broken.Message, QStringLiteral("报表模板保存过程发生错误"));
         QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001N'", {}), 0);
+        WorkstationNumber.clear();
+    }
+
+    // Two workstations save the tenth template of an index at the same moment,
+    // through the catalogue or the template editor. The first holds its
+    // transaction open until the second waits; the second is refused, and the
+    // index keeps ten.
+    void twoTenthTemplatesGiveOneRefusal_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<QString>("firstVia");
+        QTest::addColumn<QString>("secondVia");
+        for (const QString& b : QxTest::Backends())
+            for (const auto& [first, second] : {std::pair{"catalogue", "catalogue"}, std::pair{"editor", "editor"},
+                                                std::pair{"catalogue", "editor"}, std::pair{"editor", "catalogue"}})
+                QTest::addRow("%s then %s (%s)", first, second, qPrintable(b)) << b << QString(first) << QString(second);
+    }
+    void twoTenthTemplatesGiveOneRefusal()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, firstVia);
+        QFETCH(QString, secondVia);
+        QVERIFY(QxTest::CreateSchema());
+        WorkstationNumber = QStringLiteral("7");
+        for (int i = 1; i < CatalogueLimit; ++i)
+            QVERIFY(seed("001", QStringLiteral("目录%1").arg(i), "M", QStringLiteral("BX0%1").arg(i), QByteArray("x")));
+        const auto save = [](const QString& via, const QString& connection, const QString& title) {
+            if (via == QLatin1String("catalogue"))
+                return StoreNewCatalogueTemplate(connection, Content, "001", "M", title, QByteArray("new")).Message;
+            TCatalogueSaveRequest r;
+            r.Table = Content;
+            r.Index = QStringLiteral("001");
+            r.Type = QStringLiteral("M");
+            r.Title = title;
+            r.Stream = QByteArray("new");
+            return SaveTemplateToCatalogue(connection, r).Message;
+        };
+
+        // Everything the other thread uses outlives it.
+        const QString other = QStringLiteral("qx_other_workstation");
+        const qint64 mine = QxTest::BackendPid(QXDatabaseName);
+        QString firstMessage = QStringLiteral("not saved");
+        QxTest::TSignal savedInside;
+        QxTest::TWorkstationThread first(db, other);
+        QVERIFY(first.Start([&] {
+            TTransactionScope held(other);
+            firstMessage = save(firstVia, other, QStringLiteral("甲"));
+            savedInside.Raise();
+            QxTest::WaitUntilBlocked(other, mine);
+            held.Commit();
+        }));
+        QVERIFY(savedInside.Wait());
+        const QString secondMessage = save(secondVia, QXDatabaseName, QStringLiteral("乙"));
+        QVERIFY2(first.Join(), qPrintable(first.Error()));
+        QCOMPARE(firstMessage, QString());
+        QCOMPARE(secondMessage, QStringLiteral("不能超过10个报表"));
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001'", {}), CatalogueLimit);
+        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {QStringLiteral("甲")}), 1);
         WorkstationNumber.clear();
     }
 };

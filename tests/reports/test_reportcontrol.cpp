@@ -7,11 +7,15 @@
 #include "TestMain.h"
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -449,6 +453,59 @@ private slots:
         QVERIFY(!d.LoadFromStream(junk, 0));
         QCOMPARE(boxes.LastText(), QStringLiteral("格式不正确"));
         QCOMPARE(d.LineCount(), 2);
+    }
+
+    // A template saved where the disk is full (a file-size limit stands in for
+    // it) is refused and leaves the earlier file byte for byte; with room it
+    // replaces it and loads.
+    void saveToFile_fullDiskKeepsTheEarlierFile()
+    {
+        TMessageRecorder boxes;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("template.tab"));
+        TReportControl small;
+        small.NewTable(1, 1);
+        QVERIFY(small.SaveToFile(path));
+        QFile stored(path);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray earlier = stored.readAll();
+        stored.close();
+
+        TReportControl large;
+        large.NewTable(8, 40);
+        for (int r = 0; r < 40; ++r)
+            large.Cell(r, 0)->SetCellText(QStringLiteral("第%1行的文字").arg(r));
+        {
+            QBuffer probe;
+            QVERIFY(probe.open(QIODevice::ReadWrite));
+            QVERIFY(large.SaveToStream(probe, 0));
+            QVERIFY(probe.size() > 4 * earlier.size());
+        }
+        // Writes past the limit fail with EFBIG instead of a signal.
+        struct rlimit was {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tight = was;
+        tight.rlim_cur = rlim_t(earlier.size() + 16);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        const bool savedOnFullDisk = large.SaveToFile(path);
+        setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!savedOnFullDisk);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), earlier);
+        stored.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("template.tab")});
+        TReportControl reread;
+        QVERIFY(reread.LoadFromFile(path));
+        QCOMPARE(reread.LineCount(), 1);
+
+        QVERIFY(large.SaveToFile(path));
+        QVERIFY(reread.LoadFromFile(path));
+        QCOMPARE(reread.LineCount(), 40);
+        QVERIFY(boxes.Texts().isEmpty());
     }
 
     // ---- Mouse and editor, offscreen ----
