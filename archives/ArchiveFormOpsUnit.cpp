@@ -232,7 +232,7 @@ bool TArchiveForm::pickMoveType(QString* id, QString* name)
 
 void TArchiveForm::moveCurrent(const QString& id, const QString& name)
 {
-    Query->SkipChecksOnce = true;
+    Query->SystemChange = true;
     Query->EditRecord();
     // The type must still be there when the volume lands in it.
     Query->RequireRowOnce(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"), id,

@@ -157,29 +157,12 @@ QString TArchiveForm::BuildBaseSelect() const
         order << TypeNameColumn << QStringLiteral("ARCHIVE_RECORD_ID");
         placed << QStringLiteral("ARCHIVE_TYPE_NAME") << QStringLiteral("ARCHIVE_RECORD_ID");
     }
-    for (const TFieldRow& row : FieldRows) {
-        if (placed.contains(row.FieldName))
-            continue;
-        order << row.FieldName;
-        placed << row.FieldName;
-    }
-    for (const QString& column : volumeColumns()) {
-        if (!placed.contains(column))
-            order << column;
-    }
-    return QStringLiteral("SELECT ") + order.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + VolumeTable
-        + QLatin1Char(' ');
+    return SelectWithFieldRows(order, placed, volumeColumns(), VolumeTable);
 }
 
 void TArchiveForm::recordCaption(const QString& field, const QString& caption)
 {
-    const int index = GenericCaptionIndex(field);
-    if (index >= 0)
-        MasterFieldCaptions[size_t(index)] = caption;
-    else if (field == QLatin1String("ARCHIVE_ID"))
-        ArchiveIdCaption = caption;
-    else if (field == QLatin1String("ARCHIVE_NAME"))
-        ArchiveNameCaption = caption;
+    RecordVolumeCaption(field, caption, ArchiveIdCaption, ArchiveNameCaption);
 }
 
 void TArchiveForm::BuildColumnDefinitions()

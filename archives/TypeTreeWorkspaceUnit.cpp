@@ -692,3 +692,32 @@ QList<TFieldRow> DefaultVolumeFieldRows()
             fieldRow("TEXT_FIELD2", "存放位置", "String", "DT", 50, 20, 7),
             fieldRow("TEXT_NOTE", "档案备注", "String", "T", 255, 120, 21)};
 }
+
+QString TTypeTreeWorkspace::SelectWithFieldRows(QStringList lead, QStringList placed, const QStringList& tableColumns,
+                                                const QString& table) const
+{
+    for (const TFieldRow& row : FieldRows) {
+        if (placed.contains(row.FieldName))
+            continue;
+        lead << row.FieldName;
+        placed << row.FieldName;
+    }
+    for (const QString& column : tableColumns) {
+        if (!placed.contains(column))
+            lead << column;
+    }
+    return QStringLiteral("SELECT ") + lead.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table
+        + QLatin1Char(' ');
+}
+
+void TTypeTreeWorkspace::RecordVolumeCaption(const QString& field, const QString& caption, QString& idCaption,
+                                             QString& titleCaption)
+{
+    const int index = GenericCaptionIndex(field);
+    if (index >= 0)
+        MasterFieldCaptions[size_t(index)] = caption;
+    else if (field == QLatin1String("ARCHIVE_ID"))
+        idCaption = caption;
+    else if (field == QLatin1String("ARCHIVE_NAME"))
+        titleCaption = caption;
+}

@@ -149,6 +149,15 @@ protected:
     const TTypeTreeWorkspaceSetup& Setup() const { return m_setup; }
     // A column name is used in SQL only when the listed table has it.
     bool IsListColumn(const QString& name) const;
+    // "SELECT <lead>, the field rows' columns not among them, then the table's
+    // other columns FROM <table> ". placed: the names the lead columns arrive
+    // under (an aliased column counts by its alias).
+    QString SelectWithFieldRows(QStringList lead, QStringList placed, const QStringList& tableColumns,
+                                const QString& table) const;
+    // A volume field row's caption where the volume windows keep it: the generic
+    // columns' in MasterFieldCaptions, the number's and the title's in the two given.
+    static void RecordVolumeCaption(const QString& field, const QString& caption, QString& idCaption,
+                                    QString& titleCaption);
     // Fills column definition entry index (nothing outside the array).
     void SetColumn(int index, const QString& field, const QString& caption, int width, const QString& kind,
                   const QString& findType, bool visible, bool required = false);

@@ -130,10 +130,13 @@ public:
     QString LocalDateValue;  // "YYYYMMDD"
     QString UserNameValue;
     QString WorkDateValue;
+    // The program's own change: the next save runs no checks and no status lock.
     bool SystemChange = false;
+    // The next deletion asks no question.
     bool SkipDeleteConfirm = false;
     bool CollectCheckMessages = false;
     QString CheckMessages;
+    // Saves and deletions are held back for ApplyUpdates.
     bool PostOnly = false;
     bool LastSaveOk = false;
     bool ApplyBySql = false;
@@ -325,11 +328,6 @@ public:
     // The check statement whose question the user last answered with yes.
     QString LastAskedCheck;
 
-    // Names the later windows use for the same switches.
-    bool& SkipDeleteQuestion = SkipDeleteConfirm;
-    bool& SkipChecksOnce = SystemChange;
-    bool& HoldBackWrite = PostOnly;
-    bool& DirectSql = ApplyBySql;
     bool LastOperationDone() const { return LastSaveOk; }
 
     // Checks and writes the record being added or edited. A refusal shows its

@@ -295,7 +295,7 @@ void TIntoArchiveForm::MoveRecord()
         return;
     try {
         // A move changes the type only: no edit rules, no checks.
-        Query->SkipChecksOnce = true;
+        Query->SystemChange = true;
         Query->EditRecord();
         // The type must still be there when the volume lands in it.
         Query->RequireRowOnce(QStringLiteral("QX_ARCHIVE_TYPE_TABLE"), QStringLiteral("ARCHIVE_TYPE_ID"),

@@ -125,29 +125,6 @@ bool LeavesControl(Qt::FocusReason reason)
 
 // The focus colour of the list and lookup controls: answers whether the focus really
 // entered (or left) the control, so the caller raises its event only then.
-bool EnterWithColour(QWidget* control, QFocusEvent* event, bool& entered, bool colourChange, QColor& saved,
-                     const QColor& onFocus)
-{
-    if (entered || event->reason() == Qt::PopupFocusReason)
-        return false;
-    entered = true;
-    if (colourChange) {
-        saved = InputColor(control);
-        SetInputColor(control, onFocus);
-    }
-    return true;
-}
-
-bool LeaveWithColour(QWidget* control, QFocusEvent* event, bool& entered, bool colourChange, const QColor& saved)
-{
-    if (!entered || !LeavesControl(event->reason()))
-        return false;
-    entered = false;
-    if (colourChange)
-        SetInputColor(control, saved);
-    return true;
-}
-
 // A key event that types characters (Ctrl, Alt and Meta combinations are shortcuts).
 bool TypesCharacters(const QKeyEvent* event)
 {
@@ -218,17 +195,53 @@ private:
 
 } // namespace
 
+// ---- TFocusStyle ---------------------------------------------------------------
+
+TFocusStyle::TFocusStyle(QWidget* control)
+    : m_control(control), m_colorOnFocus(BgrColor(0xFFFF00)), m_focusSavedColor(InputColor(control))
+{
+}
+
+bool TFocusStyle::EnterOnce(const QFocusEvent* event)
+{
+    if (m_entered || event->reason() == Qt::PopupFocusReason)
+        return false;
+    m_entered = true;
+    return true;
+}
+
+bool TFocusStyle::LeaveOnce(const QFocusEvent* event)
+{
+    if (!m_entered || !LeavesControl(event->reason()))
+        return false;
+    m_entered = false;
+    return true;
+}
+
+void TFocusStyle::ShowFocus()
+{
+    if (!m_focusColorChange)
+        return;
+    m_focusSavedColor = Color();
+    SetColor(m_colorOnFocus);
+}
+
+void TFocusStyle::HideFocus()
+{
+    if (m_focusColorChange)
+        SetColor(m_focusSavedColor);
+}
+
 // ---- TQXEditCore ---------------------------------------------------------------
 
 TQXEditCore::TQXEditCore(QWidget* parent, bool filters, TImeRule imeRule)
-    : QLineEdit(parent), m_filters(filters), m_imeRule(imeRule), m_colorOnFocus(BgrColor(0xFFFF00))
+    : QLineEdit(parent), TFocusStyle(this), m_filters(filters), m_imeRule(imeRule)
 {
     auto* guard = new TLengthGuard(
         this, [this] { return m_maxLength; }, [this] { return !m_programWrite && (m_dropping || ReceivesKeys(this)); });
     m_lengthGuard = guard;
     setValidator(guard);
     connect(this, &QLineEdit::textChanged, this, [guard](const QString& text) { guard->Remember(text); });
-    m_focusSavedColor = Color();
 }
 
 void TQXEditCore::SetText(const QString& text)
@@ -261,10 +274,7 @@ void TQXEditCore::DoEnter()
         if (m_editType == etDate)
             m_maxLength = 10;
     }
-    if (m_focusColorChange) {
-        m_focusSavedColor = Color();
-        SetColor(m_colorOnFocus);
-    }
+    ShowFocus();
     if (OnEnter)
         OnEnter(this);
     ImeEntryRule();
@@ -272,8 +282,7 @@ void TQXEditCore::DoEnter()
 
 void TQXEditCore::DoExit()
 {
-    if (m_focusColorChange)
-        SetColor(m_focusSavedColor);
+    HideFocus();
     if (OnExit)
         OnExit(this);
     ImeExitRule();
@@ -284,13 +293,13 @@ void TQXEditCore::ImeEntryRule()
     switch (m_imeRule) {
     case TImeRule::Text:
         // Numbers, dates, times and phones take no input method.
-        m_imeName = m_editType == etString ? ComponentImeName : QString();
+        SetImeName(m_editType == etString ? ComponentImeName : QString());
         break;
     case TImeRule::ClearOnEntry:
-        m_imeName.clear();
+        SetImeName(QString());
         break;
     case TImeRule::TakeOnEntry:
-        m_imeName = ComponentImeName;
+        SetImeName(ComponentImeName);
         break;
     case TImeRule::Untouched:
         break;
@@ -300,7 +309,7 @@ void TQXEditCore::ImeEntryRule()
 void TQXEditCore::ImeExitRule()
 {
     if (m_imeRule == TImeRule::Text && m_editType == etString)
-        ComponentImeName = m_imeName;
+        ComponentImeName = ImeName();
 }
 
 void TQXEditCore::keyPressEvent(QKeyEvent* event)
@@ -319,19 +328,19 @@ void TQXEditCore::keyPressEvent(QKeyEvent* event)
         const char16_t original = text.at(0).unicode();
         char16_t key = original;
         KeyPress(key);
-        PassKey(event, original, key);
+        passKey(event, original, key);
         return;
     }
     for (QChar c : text) {
         QKeyEvent one(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat());
         char16_t key = c.unicode();
         KeyPress(key);
-        PassKey(&one, c.unicode(), key);
+        passKey(&one, c.unicode(), key);
     }
     event->accept();
 }
 
-void TQXEditCore::PassKey(QKeyEvent* event, char16_t original, char16_t key)
+void TQXEditCore::passKey(QKeyEvent* event, char16_t original, char16_t key)
 {
     // A cleared key is gone; the refused code is a control character the edit ignores.
     if (key == 0 || (key == RefusedCharCode && original != RefusedCharCode)) {
@@ -380,19 +389,15 @@ void TQXEditCore::dropEvent(QDropEvent* event)
 
 void TQXEditCore::focusInEvent(QFocusEvent* event)
 {
-    if (!m_entered && event->reason() != Qt::PopupFocusReason) {
-        m_entered = true;
+    if (EnterOnce(event))
         DoEnter();
-    }
     QLineEdit::focusInEvent(event);
 }
 
 void TQXEditCore::focusOutEvent(QFocusEvent* event)
 {
-    if (m_entered && LeavesControl(event->reason())) {
-        m_entered = false;
+    if (LeaveOnce(event))
         DoExit();
-    }
     QLineEdit::focusOutEvent(event);
 }
 
@@ -404,24 +409,25 @@ TQXMEdit::TQXMEdit(QWidget* parent) : TQXEditCore(parent, false, TImeRule::Clear
 
 // ---- TQXListBox ---------------------------------------------------------------------
 
-TQXListBox::TQXListBox(QWidget* parent) : QListWidget(parent), m_colorOnFocus(BgrColor(0xFFFF00))
+TQXListBox::TQXListBox(QWidget* parent) : QListWidget(parent), TFocusStyle(this)
 {
-    m_focusSavedColor = Color();
 }
 
 void TQXListBox::focusInEvent(QFocusEvent* event)
 {
-    if (EnterWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor, m_colorOnFocus)) {
+    if (EnterOnce(event)) {
+        ShowFocus();
         if (OnEnter)
             OnEnter(this);
-        m_imeName.clear();
+        SetImeName(QString());
     }
     QListWidget::focusInEvent(event);
 }
 
 void TQXListBox::focusOutEvent(QFocusEvent* event)
 {
-    if (LeaveWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor)) {
+    if (LeaveOnce(event)) {
+        HideFocus();
         if (OnExit)
             OnExit(this);
     }
@@ -430,22 +436,23 @@ void TQXListBox::focusOutEvent(QFocusEvent* event)
 
 // ---- TQXComboCore --------------------------------------------------------------------
 
-TQXComboCore::TQXComboCore(QWidget* parent) : QComboBox(parent), m_colorOnFocus(BgrColor(0xFFFF00))
+TQXComboCore::TQXComboCore(QWidget* parent) : QComboBox(parent), TFocusStyle(this)
 {
     m_lengthGuard = new TLengthGuard(
         this, [this] { return m_maxLength; }, [this] { return ReceivesKeys(this); });
     setEditable(true);
-    GuardEditPart();
-    m_focusSavedColor = Color();
+    guardEditPart();
+    // The colour of the edit part, which exists only now.
+    SetFocusSavedColor(Color());
 }
 
 void TQXComboCore::SetMaxLength(int bytes)
 {
     m_maxLength = bytes < 0 ? 0 : bytes;
-    GuardEditPart();
+    guardEditPart();
 }
 
-void TQXComboCore::GuardEditPart()
+void TQXComboCore::guardEditPart()
 {
     QLineEdit* edit = lineEdit();
     if (!edit || edit->validator() == m_lengthGuard)
@@ -460,7 +467,7 @@ void TQXComboCore::childEvent(QChildEvent* event)
 {
     QComboBox::childEvent(event);
     if (event->added() || event->polished())
-        GuardEditPart();
+        guardEditPart();
 }
 
 void TQXComboCore::KeyPress(char16_t& key)
@@ -480,7 +487,7 @@ void TQXComboCore::keyPressEvent(QKeyEvent* event)
         QComboBox::keyPressEvent(event);
         return;
     }
-    GuardEditPart();
+    guardEditPart();
     const char16_t original = event->text().at(0).unicode();
     char16_t key = original;
     KeyPress(key);
@@ -518,40 +525,32 @@ void TQXComboCore::inputMethodEvent(QInputMethodEvent* event)
 
 void TQXComboCore::DoEnter()
 {
-    if (m_focusColorChange) {
-        m_focusSavedColor = Color();
-        SetColor(m_colorOnFocus);
-    }
+    ShowFocus();
     if (OnEnter)
         OnEnter(this);
-    m_imeName = m_editType == etString ? ComponentImeName : QString();
+    SetImeName(m_editType == etString ? ComponentImeName : QString());
 }
 
 void TQXComboCore::DoExit()
 {
-    if (m_focusColorChange)
-        SetColor(m_focusSavedColor);
+    HideFocus();
     if (OnExit)
         OnExit(this);
     if (m_editType == etString)
-        ComponentImeName = m_imeName;
+        ComponentImeName = ImeName();
 }
 
 void TQXComboCore::focusInEvent(QFocusEvent* event)
 {
-    if (!m_entered && event->reason() != Qt::PopupFocusReason) {
-        m_entered = true;
+    if (EnterOnce(event))
         DoEnter();
-    }
     QComboBox::focusInEvent(event);
 }
 
 void TQXComboCore::focusOutEvent(QFocusEvent* event)
 {
-    if (m_entered && LeavesControl(event->reason())) {
-        m_entered = false;
+    if (LeaveOnce(event))
         DoExit();
-    }
     QComboBox::focusOutEvent(event);
 }
 
@@ -668,7 +667,7 @@ void TQXCustomComboEdit::SetButtonWidth(int width)
     if (isVisible() && width >= this->width())
         return;
     m_buttonWidth = std::max(0, width);
-    RebuildGlyph();
+    rebuildGlyph();
     PlaceButton();
 }
 
@@ -686,13 +685,13 @@ void TQXCustomComboEdit::SetGlyph(const QPixmap& glyph)
 {
     m_glyph = glyph;
     m_glyphKind = gkCustom;
-    RebuildGlyph();
+    rebuildGlyph();
 }
 
 void TQXCustomComboEdit::SetNumGlyphs(int count)
 {
     m_numGlyphs = m_glyphKind == gkCustom ? std::clamp(count, 1, 4) : 1;
-    ShowGlyph();
+    showGlyph();
 }
 
 void TQXCustomComboEdit::SetGlyphKind(TGlyphKind kind)
@@ -700,14 +699,14 @@ void TQXCustomComboEdit::SetGlyphKind(TGlyphKind kind)
     if (kind == m_glyphKind)
         return;
     m_glyphKind = kind;
-    RebuildGlyph();
+    rebuildGlyph();
     if (kind == gkDefault && !m_builtGlyph.isNull())
         SetButtonWidth(std::max(m_builtGlyph.width() / m_numGlyphs + 6, m_buttonWidth));
     else if (kind == gkDropDown)
         SetButtonWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
 }
 
-void TQXCustomComboEdit::RebuildGlyph()
+void TQXCustomComboEdit::rebuildGlyph()
 {
     switch (m_glyphKind) {
     case gkDefault:
@@ -726,10 +725,10 @@ void TQXCustomComboEdit::RebuildGlyph()
         m_builtGlyph = m_glyph;
         break;
     }
-    ShowGlyph();
+    showGlyph();
 }
 
-void TQXCustomComboEdit::ShowGlyph()
+void TQXCustomComboEdit::showGlyph()
 {
     m_button->setArrowType(m_glyphKind == gkDropDown ? Qt::DownArrow : Qt::NoArrow);
     if (m_builtGlyph.isNull()) {
@@ -1106,21 +1105,21 @@ QString TDataEditBinding::ExitProblem() const
 // ---- TQXDBEdit ------------------------------------------------------------------------
 
 TQXDBEdit::TQXDBEdit(QWidget* parent)
-    : TQXEditCore(parent, true, TImeRule::Text), m_link(new TFieldDataLink(this)), m_binding(this, m_link)
+    : TQXEditCore(parent, true, TImeRule::Text), TFieldBound(new TFieldDataLink(this)), m_binding(this, m_link)
 {
     m_link->OnDataChange = [this] { m_binding.Load(); };
-    m_link->OnEditingChange = [this] { ApplyEditable(); };
+    m_link->OnEditingChange = [this] { applyEditable(); };
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_binding.TextChanged(text); });
-    ApplyEditable();
+    applyEditable();
 }
 
 void TQXDBEdit::SetReadOnly(bool on)
 {
     m_link->ReadOnly = on;
-    ApplyEditable();
+    applyEditable();
 }
 
-void TQXDBEdit::ApplyEditable() { setReadOnly(m_link->ReadOnly || !m_link->Editing()); }
+void TQXDBEdit::applyEditable() { setReadOnly(m_link->ReadOnly || !m_link->Editing()); }
 
 void TQXDBEdit::KeyPress(char16_t& key)
 {
@@ -1175,7 +1174,7 @@ void TQXDBEdit::focusOutEvent(QFocusEvent* event)
 // ---- TQXDBComboEdit -------------------------------------------------------------------
 
 TQXDBComboEdit::TQXDBComboEdit(QWidget* parent)
-    : TQXCustomComboEdit(parent), m_link(new TFieldDataLink(this)), m_binding(this, m_link)
+    : TQXCustomComboEdit(parent), TFieldBound(new TFieldDataLink(this)), m_binding(this, m_link)
 {
     m_readOnly = true;
     ApplyEditReadOnly();
@@ -1227,28 +1226,28 @@ void TQXDBComboEdit::focusOutEvent(QFocusEvent* event)
 
 // ---- TQXDBComboBox ----------------------------------------------------------------
 
-TQXDBComboBox::TQXDBComboBox(QWidget* parent) : TQXComboCore(parent), m_link(new TFieldDataLink(this))
+TQXDBComboBox::TQXDBComboBox(QWidget* parent) : TQXComboCore(parent), TFieldBound(new TFieldDataLink(this))
 {
-    m_link->OnDataChange = [this] { Load(); };
-    m_link->OnEditingChange = [this] { ApplyEditable(); };
-    connect(this, &QComboBox::currentTextChanged, this, &TQXDBComboBox::UserChanged);
-    connect(this, &QComboBox::editTextChanged, this, &TQXDBComboBox::UserChanged);
-    ApplyEditable();
+    m_link->OnDataChange = [this] { load(); };
+    m_link->OnEditingChange = [this] { applyEditable(); };
+    connect(this, &QComboBox::currentTextChanged, this, &TQXDBComboBox::userChanged);
+    connect(this, &QComboBox::editTextChanged, this, &TQXDBComboBox::userChanged);
+    applyEditable();
 }
 
 void TQXDBComboBox::SetReadOnly(bool on)
 {
     m_link->ReadOnly = on;
-    ApplyEditable();
+    applyEditable();
 }
 
-void TQXDBComboBox::ApplyEditable()
+void TQXDBComboBox::applyEditable()
 {
     if (lineEdit())
         lineEdit()->setReadOnly(m_link->ReadOnly || !m_link->Editing());
 }
 
-void TQXDBComboBox::Load()
+void TQXDBComboBox::load()
 {
     m_loading = true;
     const QString text = m_link->FieldText();
@@ -1259,12 +1258,12 @@ void TQXDBComboBox::Load()
     m_loading = false;
 }
 
-void TQXDBComboBox::UserChanged(const QString& text)
+void TQXDBComboBox::userChanged(const QString& text)
 {
     if (m_loading)
         return;
     if (!m_link->CanModify()) {
-        Load(); // a pick while the record is not being changed is undone
+        load(); // a pick while the record is not being changed is undone
         return;
     }
     m_link->Modified();
@@ -1347,38 +1346,36 @@ void TLookupList::Reload()
 }
 
 TQXDBLookupComboBox::TQXDBLookupComboBox(QWidget* parent)
-    : QComboBox(parent), m_colorOnFocus(BgrColor(0xFFFF00)), m_link(new TFieldDataLink(this)),
-      m_list(new TLookupList(this))
+    : QComboBox(parent), TFocusStyle(this), TLookupBound(new TFieldDataLink(this), new TLookupList(this))
 {
     setEditable(false);
-    m_focusSavedColor = Color();
-    m_list->OnListChange = [this] { Fill(); };
-    m_link->OnDataChange = [this] { ShowKey(); };
-    connect(this, &QComboBox::currentIndexChanged, this, &TQXDBLookupComboBox::Picked);
+    m_list->OnListChange = [this] { fill(); };
+    m_link->OnDataChange = [this] { showKey(); };
+    connect(this, &QComboBox::currentIndexChanged, this, &TQXDBLookupComboBox::picked);
 }
 
-void TQXDBLookupComboBox::Fill()
+void TQXDBLookupComboBox::fill()
 {
     m_loading = true;
     clear();
     addItems(m_list->Texts());
     m_loading = false;
-    ShowKey();
+    showKey();
 }
 
-void TQXDBLookupComboBox::ShowKey()
+void TQXDBLookupComboBox::showKey()
 {
     m_loading = true;
     setCurrentIndex(m_list->IndexOfKey(m_link->FieldText()));
     m_loading = false;
 }
 
-void TQXDBLookupComboBox::Picked(int index)
+void TQXDBLookupComboBox::picked(int index)
 {
     if (m_loading)
         return;
     if (!m_link->CanModify() || index < 0) {
-        ShowKey();
+        showKey();
         return;
     }
     m_link->Modified();
@@ -1394,17 +1391,19 @@ void TQXDBLookupComboBox::showPopup()
 
 void TQXDBLookupComboBox::focusInEvent(QFocusEvent* event)
 {
-    if (EnterWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor, m_colorOnFocus)) {
+    if (EnterOnce(event)) {
+        ShowFocus();
         if (OnEnter)
             OnEnter(this);
-        m_imeName = ComponentImeName;
+        SetImeName(ComponentImeName);
     }
     QComboBox::focusInEvent(event);
 }
 
 void TQXDBLookupComboBox::focusOutEvent(QFocusEvent* event)
 {
-    if (LeaveWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor)) {
+    if (LeaveOnce(event)) {
+        HideFocus();
         if (OnExit)
             OnExit(this);
     }
@@ -1412,37 +1411,35 @@ void TQXDBLookupComboBox::focusOutEvent(QFocusEvent* event)
 }
 
 TQXDBLookupListBox::TQXDBLookupListBox(QWidget* parent)
-    : QListWidget(parent), m_colorOnFocus(BgrColor(0xFFFF00)), m_link(new TFieldDataLink(this)),
-      m_list(new TLookupList(this))
+    : QListWidget(parent), TFocusStyle(this), TLookupBound(new TFieldDataLink(this), new TLookupList(this))
 {
-    m_focusSavedColor = Color();
-    m_list->OnListChange = [this] { Fill(); };
-    m_link->OnDataChange = [this] { ShowKey(); };
-    connect(this, &QListWidget::currentRowChanged, this, &TQXDBLookupListBox::Picked);
+    m_list->OnListChange = [this] { fill(); };
+    m_link->OnDataChange = [this] { showKey(); };
+    connect(this, &QListWidget::currentRowChanged, this, &TQXDBLookupListBox::picked);
 }
 
-void TQXDBLookupListBox::Fill()
+void TQXDBLookupListBox::fill()
 {
     m_loading = true;
     clear();
     addItems(m_list->Texts());
     m_loading = false;
-    ShowKey();
+    showKey();
 }
 
-void TQXDBLookupListBox::ShowKey()
+void TQXDBLookupListBox::showKey()
 {
     m_loading = true;
     setCurrentRow(m_list->IndexOfKey(m_link->FieldText()));
     m_loading = false;
 }
 
-void TQXDBLookupListBox::Picked(int row)
+void TQXDBLookupListBox::picked(int row)
 {
     if (m_loading)
         return;
     if (!m_link->CanModify() || row < 0) {
-        ShowKey();
+        showKey();
         return;
     }
     m_link->Modified();
@@ -1451,17 +1448,19 @@ void TQXDBLookupListBox::Picked(int row)
 
 void TQXDBLookupListBox::focusInEvent(QFocusEvent* event)
 {
-    if (EnterWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor, m_colorOnFocus)) {
+    if (EnterOnce(event)) {
+        ShowFocus();
         if (OnEnter)
             OnEnter(this);
-        m_imeName = ComponentImeName;
+        SetImeName(ComponentImeName);
     }
     QListWidget::focusInEvent(event);
 }
 
 void TQXDBLookupListBox::focusOutEvent(QFocusEvent* event)
 {
-    if (LeaveWithColour(this, event, m_entered, m_focusColorChange, m_focusSavedColor)) {
+    if (LeaveOnce(event)) {
+        HideFocus();
         if (OnExit)
             OnExit(this);
     }

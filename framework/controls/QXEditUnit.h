@@ -54,8 +54,51 @@ void SendDialogKey(QWidget* control, int key);
 QColor InputColor(const QWidget* control);
 void SetInputColor(QWidget* control, const QColor& color);
 
+// The focus style every input control of the family carries beside its widget
+// class: the form-wide Tag, the colour shown while the control has the focus and
+// the one it had before, whether the colour changes at all, and the input method
+// chosen for it. A control declares the Q_PROPERTY lines over these accessors;
+// EnterOnce/LeaveOnce tell a real entry and exit from a pop-up's coming and
+// going, ShowFocus/HideFocus do the colour part of them.
+class TFocusStyle {
+public:
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+    QColor Color() const { return InputColor(m_control); }
+    void SetColor(const QColor& color) { SetInputColor(m_control, color); }
+    QColor ColorOnFocus() const { return m_colorOnFocus; }
+    void SetColorOnFocus(const QColor& color) { m_colorOnFocus = color; }
+    QColor FocusSavedColor() const { return m_focusSavedColor; }
+    void SetFocusSavedColor(const QColor& color) { m_focusSavedColor = color; }
+    bool FocusColorChange() const { return m_focusColorChange; }
+    void SetFocusColorChange(bool on) { m_focusColorChange = on; }
+    QString ImeName() const { return m_imeName; }
+    void SetImeName(const QString& name) { m_imeName = name; }
+
+protected:
+    // The control's widget part must be built: the colour it has now is kept.
+    explicit TFocusStyle(QWidget* control);
+    // True once per entry (a pop-up of the control's own does not count).
+    bool EnterOnce(const QFocusEvent* event);
+    // True once per exit that leaves the control.
+    bool LeaveOnce(const QFocusEvent* event);
+    // Keeps the control's colour and shows ColorOnFocus, when FocusColorChange is on.
+    void ShowFocus();
+    // Gives the control its kept colour back, when FocusColorChange is on.
+    void HideFocus();
+
+private:
+    QWidget* m_control;
+    int m_tag = 0;
+    QColor m_colorOnFocus;
+    QColor m_focusSavedColor;
+    bool m_focusColorChange = true;
+    QString m_imeName;
+    bool m_entered = false;
+};
+
 // The focus colour, input kind and input-method rules shared by the line-edit members.
-class TQXEditCore : public QLineEdit {
+class TQXEditCore : public QLineEdit, public TFocusStyle {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -68,16 +111,6 @@ class TQXEditCore : public QLineEdit {
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 
 public:
-    int Tag() const { return m_tag; }
-    void SetTag(int tag) { m_tag = tag; }
-    QColor Color() const { return InputColor(this); }
-    void SetColor(const QColor& color) { SetInputColor(this, color); }
-    QColor ColorOnFocus() const { return m_colorOnFocus; }
-    void SetColorOnFocus(const QColor& color) { m_colorOnFocus = color; }
-    QColor FocusSavedColor() const { return m_focusSavedColor; }
-    void SetFocusSavedColor(const QColor& color) { m_focusSavedColor = color; }
-    bool FocusColorChange() const { return m_focusColorChange; }
-    void SetFocusColorChange(bool on) { m_focusColorChange = on; }
     TEditTypes EditType() const { return m_editType; }
     void SetEditType(TEditTypes kind) { m_editType = kind; }
     int EditTypeCode() const { return int(m_editType); }
@@ -86,8 +119,6 @@ public:
     // through an input method, not texts set by the program with SetText.
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int bytes) { m_maxLength = bytes < 0 ? 0 : bytes; }
-    QString ImeName() const { return m_imeName; }
-    void SetImeName(const QString& name) { m_imeName = name; }
     virtual bool ReadOnly() const { return isReadOnly(); }
     virtual void SetReadOnly(bool on) { setReadOnly(on); }
     // Sets the text as the program's own write (MaxLength does not cut it).
@@ -124,17 +155,11 @@ protected:
     TImeRule m_imeRule;
 
 private:
-    void PassKey(QKeyEvent* event, char16_t original, char16_t key);
+    void passKey(QKeyEvent* event, char16_t original, char16_t key);
 
-    int m_tag = 0;
-    QColor m_colorOnFocus;
-    QColor m_focusSavedColor;
-    bool m_focusColorChange = true;
     TEditTypes m_editType = etString;
     int m_maxLength = 0;
-    QString m_imeName;
     bool m_dialogKeysOwned = false;
-    bool m_entered = false;
     bool m_programWrite = false;
     bool m_dropping = false;
     QValidator* m_lengthGuard;
@@ -156,7 +181,7 @@ public:
     void SetEditMask(const QString& mask) { setInputMask(mask); }
 };
 
-class TQXListBox : public QListWidget {
+class TQXListBox : public QListWidget, public TFocusStyle {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -166,18 +191,6 @@ class TQXListBox : public QListWidget {
     Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
 public:
     explicit TQXListBox(QWidget* parent = nullptr);
-    int Tag() const { return m_tag; }
-    void SetTag(int tag) { m_tag = tag; }
-    QColor Color() const { return InputColor(this); }
-    void SetColor(const QColor& color) { SetInputColor(this, color); }
-    QColor ColorOnFocus() const { return m_colorOnFocus; }
-    void SetColorOnFocus(const QColor& color) { m_colorOnFocus = color; }
-    QColor FocusSavedColor() const { return m_focusSavedColor; }
-    void SetFocusSavedColor(const QColor& color) { m_focusSavedColor = color; }
-    bool FocusColorChange() const { return m_focusColorChange; }
-    void SetFocusColorChange(bool on) { m_focusColorChange = on; }
-    QString ImeName() const { return m_imeName; }
-    void SetImeName(const QString& name) { m_imeName = name; }
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
 
@@ -185,18 +198,11 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
-    int m_tag = 0;
-    QColor m_colorOnFocus;
-    QColor m_focusSavedColor;
-    bool m_focusColorChange = true;
-    QString m_imeName;
-    bool m_entered = false;
 };
 
 // The combo boxes: editable by default (a drop-down with an edit part); the filter works
 // on the edit part.
-class TQXComboCore : public QComboBox {
+class TQXComboCore : public QComboBox, public TFocusStyle {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -208,24 +214,12 @@ class TQXComboCore : public QComboBox {
     Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
 public:
     explicit TQXComboCore(QWidget* parent = nullptr);
-    int Tag() const { return m_tag; }
-    void SetTag(int tag) { m_tag = tag; }
-    QColor Color() const { return InputColor(this); }
-    void SetColor(const QColor& color) { SetInputColor(this, color); }
-    QColor ColorOnFocus() const { return m_colorOnFocus; }
-    void SetColorOnFocus(const QColor& color) { m_colorOnFocus = color; }
-    QColor FocusSavedColor() const { return m_focusSavedColor; }
-    void SetFocusSavedColor(const QColor& color) { m_focusSavedColor = color; }
-    bool FocusColorChange() const { return m_focusColorChange; }
-    void SetFocusColorChange(bool on) { m_focusColorChange = on; }
     TEditTypes EditType() const { return m_editType; }
     void SetEditType(TEditTypes kind) { m_editType = kind; }
     int EditTypeCode() const { return int(m_editType); }
     void SetEditTypeCode(int code) { m_editType = TEditTypes(code); }
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int bytes);
-    QString ImeName() const { return m_imeName; }
-    void SetImeName(const QString& name) { m_imeName = name; }
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
 
@@ -240,16 +234,10 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    void GuardEditPart();
+    void guardEditPart();
 
-    int m_tag = 0;
-    QColor m_colorOnFocus;
-    QColor m_focusSavedColor;
-    bool m_focusColorChange = true;
     TEditTypes m_editType = etString;
     int m_maxLength = 0;
-    QString m_imeName;
-    bool m_entered = false;
     QValidator* m_lengthGuard;
 };
 
@@ -334,8 +322,8 @@ protected:
     bool m_directInput = true;
 
 private:
-    void RebuildGlyph();
-    void ShowGlyph();
+    void rebuildGlyph();
+    void showGlyph();
 
     QKeySequence m_clickKey;
     bool m_buttonVisible = true;
@@ -454,25 +442,34 @@ private:
     QString m_original;
 };
 
-#define QX_DATA_AWARE_PROPERTIES                                                                                   \
-    QObject* DataSource() const { return m_link->DataSource(); }                                                \
-    void SetDataSource(QObject* source) { m_link->SetDataSource(source); }                                      \
-    QString DataField() const { return m_link->FieldName(); }                                                   \
-    void SetDataField(const QString& name)                                                                      \
-    {                                                                                                          \
-        m_binding.ForgetFieldWidth();                                                                          \
-        m_link->SetFieldName(name);                                                                            \
-    }                                                                                                          \
-    TFieldDataLink* DataLink() const { return m_link; }                                                      \
-    QObject* LinkedDataSet() const override { return m_link->DataSet(); }                                    \
+// The share of the bound controls: the data source and field they show, as the
+// record set sees them through the field link. The control makes the link.
+class TFieldBound : public TQXFieldLink {
+public:
+    QObject* DataSource() const { return m_link->DataSource(); }
+    void SetDataSource(QObject* source) { m_link->SetDataSource(source); }
+    QString DataField() const { return m_link->FieldName(); }
+    void SetDataField(const QString& name)
+    {
+        FieldChanging();
+        m_link->SetFieldName(name);
+    }
+    TFieldDataLink* DataLink() const { return m_link; }
+    QObject* LinkedDataSet() const override { return m_link->DataSet(); }
     QString LinkedField() const override { return m_link->FieldName().toUpper(); }
 
-class TQXDBEdit : public TQXEditCore, public TQXFieldLink {
+protected:
+    explicit TFieldBound(TFieldDataLink* link) : m_link(link) {}
+    // Before another field is bound.
+    virtual void FieldChanging() {}
+    TFieldDataLink* m_link;
+};
+
+class TQXDBEdit : public TQXEditCore, public TFieldBound {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TQXDBEdit(QWidget* parent = nullptr);
-    QX_DATA_AWARE_PROPERTIES
     bool ReadOnly() const override { return m_link->ReadOnly; }
     void SetReadOnly(bool on) override;
 
@@ -482,18 +479,18 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
+    void FieldChanging() override { m_binding.ForgetFieldWidth(); }
+
 private:
-    void ApplyEditable();
-    TFieldDataLink* m_link;
+    void applyEditable();
     TDataEditBinding m_binding;
 };
 
-class TQXDBComboEdit : public TQXCustomComboEdit, public TQXFieldLink {
+class TQXDBComboEdit : public TQXCustomComboEdit, public TFieldBound {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TQXDBComboEdit(QWidget* parent = nullptr);
-    QX_DATA_AWARE_PROPERTIES
     bool ReadOnly() const override { return m_link->ReadOnly; }
     void SetReadOnly(bool on) override;
 
@@ -503,26 +500,19 @@ protected:
     bool KeyDown(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void FieldChanging() override { m_binding.ForgetFieldWidth(); }
 
 private:
-    TFieldDataLink* m_link;
     TDataEditBinding m_binding;
 };
 
 // A combo box bound to a field: its edit text is the field's text.
-class TQXDBComboBox : public TQXComboCore, public TQXFieldLink {
+class TQXDBComboBox : public TQXComboCore, public TFieldBound {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
 public:
     explicit TQXDBComboBox(QWidget* parent = nullptr);
-    QObject* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(QObject* source) { m_link->SetDataSource(source); }
-    QString DataField() const { return m_link->FieldName(); }
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }
-    TFieldDataLink* DataLink() const { return m_link; }
-    QObject* LinkedDataSet() const override { return m_link->DataSet(); }
-    QString LinkedField() const override { return m_link->FieldName().toUpper(); }
     bool ReadOnly() const { return m_link->ReadOnly; }
     void SetReadOnly(bool on);
 
@@ -530,10 +520,9 @@ protected:
     void KeyPress(char16_t& key) override;
 
 private:
-    void Load();
-    void ApplyEditable();
-    void UserChanged(const QString& text);
-    TFieldDataLink* m_link;
+    void load();
+    void applyEditable();
+    void userChanged(const QString& text);
     bool m_loading = false;
 };
 
@@ -575,55 +564,40 @@ private:
     QMetaObject::Connection m_sourceConnection;
 };
 
-#define QX_LOOKUP_PROPERTIES                                                                                       \
-    int Tag() const { return m_tag; }                                                                          \
-    void SetTag(int tag) { m_tag = tag; }                                                                      \
-    QColor Color() const { return InputColor(this); }                                                          \
-    void SetColor(const QColor& color) { SetInputColor(this, color); }                                         \
-    QColor ColorOnFocus() const { return m_colorOnFocus; }                                                     \
-    void SetColorOnFocus(const QColor& color) { m_colorOnFocus = color; }                                      \
-    QColor FocusSavedColor() const { return m_focusSavedColor; }                                               \
-    void SetFocusSavedColor(const QColor& color) { m_focusSavedColor = color; }                                \
-    bool FocusColorChange() const { return m_focusColorChange; }                                               \
-    void SetFocusColorChange(bool on) { m_focusColorChange = on; }                                             \
-    QString ImeName() const { return m_imeName; }                                                              \
-    void SetImeName(const QString& name) { m_imeName = name; }                                                 \
-    bool ReadOnly() const { return m_link->ReadOnly; }                                                         \
-    void SetReadOnly(bool on) { m_link->ReadOnly = on; }                                                       \
-    QObject* DataSource() const { return m_link->DataSource(); }                                               \
-    void SetDataSource(QObject* source) { m_link->SetDataSource(source); }                                     \
-    QString DataField() const { return m_link->FieldName(); }                                                  \
-    void SetDataField(const QString& name) { m_link->SetFieldName(name); }                                     \
-    QObject* ListSource() const { return m_list->ListSource(); }                                               \
-    void SetListSource(QObject* source) { m_list->SetListSource(source); }                                     \
-    QString KeyField() const { return m_list->KeyField(); }                                                    \
-    void SetKeyField(const QString& name) { m_list->SetKeyField(name); }                                       \
-    QString ListField() const { return m_list->ListField(); }                                                  \
-    void SetListField(const QString& name) { m_list->SetListField(name); }                                     \
-    TFieldDataLink* DataLink() const { return m_link; }                                                        \
-    QObject* LinkedDataSet() const override { return m_link->DataSet(); }                                      \
-    QString LinkedField() const override { return m_link->FieldName().toUpper(); }                             \
-    TNotifyEvent OnEnter;                                                                                      \
+// The share of the two lookup controls: the list they offer (its source, key and
+// shown field) and the read-only switch of their field link.
+class TLookupBound : public TFieldBound {
+public:
+    bool ReadOnly() const { return m_link->ReadOnly; }
+    void SetReadOnly(bool on) { m_link->ReadOnly = on; }
+    QObject* ListSource() const { return m_list->ListSource(); }
+    void SetListSource(QObject* source) { m_list->SetListSource(source); }
+    QString KeyField() const { return m_list->KeyField(); }
+    void SetKeyField(const QString& name) { m_list->SetKeyField(name); }
+    QString ListField() const { return m_list->ListField(); }
+    void SetListField(const QString& name) { m_list->SetListField(name); }
+    TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
 
-#define QX_LOOKUP_Q_PROPERTIES                                                                                     \
-    Q_PROPERTY(int Tag READ Tag WRITE SetTag)                                                                  \
-    Q_PROPERTY(QColor Color READ Color WRITE SetColor)                                                         \
-    Q_PROPERTY(QColor ColorOnFocus READ ColorOnFocus WRITE SetColorOnFocus)                                    \
-    Q_PROPERTY(QColor FocusSavedColor READ FocusSavedColor WRITE SetFocusSavedColor)                           \
-    Q_PROPERTY(bool FocusColorChange READ FocusColorChange WRITE SetFocusColorChange)                          \
-    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)                                                  \
-    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)                                                  \
-    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+protected:
+    TLookupBound(TFieldDataLink* link, TLookupList* list) : TFieldBound(link), m_list(list) {}
+    TLookupList* m_list;
+};
 
 // The field holds the key of a row of the list; the control shows the row's list field
 // and writes the picked row's key while the record is added or edited.
-class TQXDBLookupComboBox : public QComboBox, public TQXFieldLink {
+class TQXDBLookupComboBox : public QComboBox, public TFocusStyle, public TLookupBound {
     Q_OBJECT
-    QX_LOOKUP_Q_PROPERTIES
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(QColor ColorOnFocus READ ColorOnFocus WRITE SetColorOnFocus)
+    Q_PROPERTY(QColor FocusSavedColor READ FocusSavedColor WRITE SetFocusSavedColor)
+    Q_PROPERTY(bool FocusColorChange READ FocusColorChange WRITE SetFocusColorChange)
+    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TQXDBLookupComboBox(QWidget* parent = nullptr);
-    QX_LOOKUP_PROPERTIES
     void showPopup() override;
 
 protected:
@@ -631,42 +605,32 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void Fill();
-    void ShowKey();
-    void Picked(int index);
-    int m_tag = 0;
-    QColor m_colorOnFocus;
-    QColor m_focusSavedColor;
-    bool m_focusColorChange = true;
-    QString m_imeName;
-    bool m_entered = false;
+    void fill();
+    void showKey();
+    void picked(int index);
     bool m_loading = false;
-    TFieldDataLink* m_link;
-    TLookupList* m_list;
 };
 
-class TQXDBLookupListBox : public QListWidget, public TQXFieldLink {
+class TQXDBLookupListBox : public QListWidget, public TFocusStyle, public TLookupBound {
     Q_OBJECT
-    QX_LOOKUP_Q_PROPERTIES
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+    Q_PROPERTY(QColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(QColor ColorOnFocus READ ColorOnFocus WRITE SetColorOnFocus)
+    Q_PROPERTY(QColor FocusSavedColor READ FocusSavedColor WRITE SetFocusSavedColor)
+    Q_PROPERTY(bool FocusColorChange READ FocusColorChange WRITE SetFocusColorChange)
+    Q_PROPERTY(QString ImeName READ ImeName WRITE SetImeName)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TQXDBLookupListBox(QWidget* parent = nullptr);
-    QX_LOOKUP_PROPERTIES
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void Fill();
-    void ShowKey();
-    void Picked(int row);
-    int m_tag = 0;
-    QColor m_colorOnFocus;
-    QColor m_focusSavedColor;
-    bool m_focusColorChange = true;
-    QString m_imeName;
-    bool m_entered = false;
+    void fill();
+    void showKey();
+    void picked(int row);
     bool m_loading = false;
-    TFieldDataLink* m_link;
-    TLookupList* m_list;
 };

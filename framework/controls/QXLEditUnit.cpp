@@ -104,7 +104,7 @@ void TQXLCustomComboEdit::resizeEvent(QResizeEvent* event)
 // ---- TQXLDBComboEdit ----------------------------------------------------------------
 
 TQXLDBComboEdit::TQXLDBComboEdit(QWidget* parent)
-    : TQXLCustomComboEdit(parent), m_link(new TFieldDataLink(this)), m_binding(this, m_link)
+    : TQXLCustomComboEdit(parent), TFieldBound(new TFieldDataLink(this)), m_binding(this, m_link)
 {
     m_readOnly = true;
     ApplyEditReadOnly();

@@ -63,12 +63,11 @@ public:
     explicit TQXLComboEdit(QWidget* parent = nullptr) : TQXLCustomComboEdit(parent) {}
 };
 
-class TQXLDBComboEdit : public TQXLCustomComboEdit, public TQXFieldLink {
+class TQXLDBComboEdit : public TQXLCustomComboEdit, public TFieldBound {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
 public:
     explicit TQXLDBComboEdit(QWidget* parent = nullptr);
-    QX_DATA_AWARE_PROPERTIES
     bool ReadOnly() const override { return m_link->ReadOnly; }
     void SetReadOnly(bool on) override;
 
@@ -78,8 +77,8 @@ protected:
     bool KeyDown(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void FieldChanging() override { m_binding.ForgetFieldWidth(); }
 
 private:
-    TFieldDataLink* m_link;
     TDataEditBinding m_binding;
 };

@@ -1675,8 +1675,8 @@ private slots:
         auto doc = openDocuments("R1");
         TMessageRecorder rec;
         for (int i = 0; i < 2; ++i) {
-            doc->HoldBackWrite = true;
-            doc->SkipDeleteQuestion = true;
+            doc->PostOnly = true;
+            doc->SkipDeleteConfirm = true;
             doc->DeleteRecord();
             QVERIFY(doc->LastOperationDone());
             QVERIFY(!doc->PostOnly);
