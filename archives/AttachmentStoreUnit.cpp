@@ -27,15 +27,6 @@ constexpr int IdAttempts = 60;
 
 const QString& OwnerGoneText = TQXQuery::MasterMissingText;
 
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
-}
-
 } // namespace
 
 const TAttachmentTables& VolumePictureTables()
@@ -173,8 +164,6 @@ bool TAttachmentStore::Save(TAttachmentHeader& header, const std::optional<QByte
 {
     TAttachmentHeader saved = header;
     QString refused;
-    // The statement outlives the scope, so it is freed after a rollback.
-    QSqlQuery q(QSqlDatabase::database(m_connection));
     try {
         TTransactionScope scope(m_connection);
         // Order and id are read and written under the table's write lock.
@@ -199,33 +188,32 @@ bool TAttachmentStore::Save(TAttachmentHeader& header, const std::optional<QByte
                 saved.Order = NextOrder(saved.OwnerId);
             saved.CreateName = CurrentUserName;
             saved.CreateDate = today.toString(Qt::ISODate);
-            if (!run(q,
-                     "INSERT INTO " + m_tables.HeaderTable + " (" + m_tables.OwnerField + ", " + m_tables.KeyField
-                         + ", " + m_tables.TitleField + ", " + m_tables.OrderField
-                         + ", NOTE, CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                     {saved.OwnerId, saved.RecordId, saved.Title, saved.Order, saved.Note, saved.CreateName, today}))
-                return false;
+            ExecStatement(m_connection,
+                          "INSERT INTO " + m_tables.HeaderTable + " (" + m_tables.OwnerField + ", " + m_tables.KeyField
+                              + ", " + m_tables.TitleField + ", " + m_tables.OrderField
+                              + ", NOTE, CREATE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                          {saved.OwnerId, saved.RecordId, saved.Title, saved.Order, saved.Note, saved.CreateName, today});
         } else {
             saved.EditName = CurrentUserName;
             saved.EditDate = today.toString(Qt::ISODate);
             if (saved.Order <= 0)
                 saved.Order = storedOrder(saved.RecordId);
-            if (!run(q,
-                     "UPDATE " + m_tables.HeaderTable + " SET " + m_tables.TitleField + " = ?, " + m_tables.OrderField
-                         + " = ?, NOTE = ?, EDIT_NAME = ?, EDIT_DATE = ? WHERE " + m_tables.KeyField + " = ?",
-                     {saved.Title, saved.Order, saved.Note, saved.EditName, today, saved.RecordId})
-                || q.numRowsAffected() != 1)
+            if (ExecStatement(m_connection,
+                              "UPDATE " + m_tables.HeaderTable + " SET " + m_tables.TitleField + " = ?, "
+                                  + m_tables.OrderField + " = ?, NOTE = ?, EDIT_NAME = ?, EDIT_DATE = ? WHERE "
+                                  + m_tables.KeyField + " = ?",
+                              {saved.Title, saved.Order, saved.Note, saved.EditName, today, saved.RecordId})
+                    .numRowsAffected()
+                != 1)
                 return false;
         }
         if (content) {
-            if (!run(q, "DELETE FROM " + m_tables.ContentTable + " WHERE " + m_tables.KeyField + " = ?",
-                     {saved.RecordId}))
-                return false;
-            if (!run(q,
-                     "INSERT INTO " + m_tables.ContentTable + " (" + m_tables.KeyField + ", " + m_tables.BlobField
-                         + ") VALUES (?, ?)",
-                     {saved.RecordId, *content}))
-                return false;
+            ExecStatement(m_connection, "DELETE FROM " + m_tables.ContentTable + " WHERE " + m_tables.KeyField + " = ?",
+                          {saved.RecordId});
+            ExecStatement(m_connection,
+                          "INSERT INTO " + m_tables.ContentTable + " (" + m_tables.KeyField + ", " + m_tables.BlobField
+                              + ") VALUES (?, ?)",
+                          {saved.RecordId, *content});
         }
         scope.Commit();
     } catch (const std::exception&) {

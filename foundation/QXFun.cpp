@@ -1,5 +1,6 @@
 #include "QXFun.h"
 #include "TextOrderUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 // ---- Message boxes -------------------------------------------------------
 
@@ -270,7 +272,36 @@ QString Format(const QString& pattern, const QVariantList& args)
 
 // ---- SQL routines --------------------------------------------------------
 
-QSqlQuery ExecStatement(const QString& databaseName, const QString& sql, const QVariantList& values)
+namespace {
+
+// Statements that failed inside a transaction. PostgreSQL frees a prepared
+// statement only outside a failed transaction, so they are kept until the
+// outermost scope has ended.
+std::vector<std::pair<QString, QSqlQuery>>& failedStatements()
+{
+    thread_local std::vector<std::pair<QString, QSqlQuery>> list;
+    return list;
+}
+
+[[noreturn]] void fail(QSqlQuery& q, const QString& connection, const QString& sql)
+{
+    const EDBEngineError error(q.lastError(), sql);
+    if (TTransactionScope::Active(connection))
+        failedStatements().emplace_back(connection, std::move(q));
+    throw error;
+}
+
+} // namespace
+
+void ReleaseFailedStatements(const QString& connection)
+{
+    auto& list = failedStatements();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& kept) { return kept.first == connection; }),
+               list.end());
+}
+
+QSqlQuery ExecStatement(const QString& databaseName, const QString& sql, const QVariantList& values,
+                        TNumberReading numbers)
 {
     QSqlDatabase db = QSqlDatabase::database(databaseName, false);
     if (!db.isOpen())
@@ -279,18 +310,20 @@ QSqlQuery ExecStatement(const QString& databaseName, const QString& sql, const Q
     RequireSingleStatement(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    if (numbers == TNumberReading::Exact)
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const QString text = InTextOrder(sql, TDialect::ForDriver(db.driverName()));
     if (values.isEmpty()) {
         if (!q.exec(text))
-            throw EDBEngineError(q.lastError(), sql);
+            fail(q, databaseName, sql);
         return q;
     }
     if (!q.prepare(text))
-        throw EDBEngineError(q.lastError(), sql);
+        fail(q, databaseName, sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw EDBEngineError(q.lastError(), sql);
+        fail(q, databaseName, sql);
     return q;
 }
 

@@ -62,11 +62,20 @@ QString Format(const QString& pattern, const QVariantList& args);
 
 // ---- SQL routines by database name ---------------------------------------
 
+// How the numbers of NUMERIC columns come back: as doubles, or exactly, as their text.
+enum class TNumberReading { Double, Exact };
+
 // The one way the program runs a statement: on the named connection, with the
 // values bound, read forward only. A failure raises EDBEngineError carrying
-// the database's own message, which the program's handler shows translated.
-// The routines below and the stores are built on it.
-QSqlQuery ExecStatement(const QString& connection, const QString& sql, const QVariantList& values = {});
+// the database's own message, which the program's handler shows translated;
+// a statement that failed inside a transaction scope is kept until the
+// outermost scope has ended (PostgreSQL cannot free it before). The routines
+// below and the stores are built on it.
+QSqlQuery ExecStatement(const QString& connection, const QString& sql, const QVariantList& values = {},
+                        TNumberReading numbers = TNumberReading::Double);
+// Lets go of the connection's statements kept above; the transaction scope
+// calls it when the outermost scope has ended.
+void ReleaseFailedStatements(const QString& connection);
 
 // ExecStatement's success flag, for the writes whose failure is let go: false on
 // any failure, silently. The ...Fmt forms paste

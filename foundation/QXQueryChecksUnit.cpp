@@ -75,53 +75,13 @@ QString controlText(const QWidget* control)
     Abort();
 }
 
-EDBEngineError engineError(const QSqlQuery& query, const QString& sql)
-{
-    return EDBEngineError(query.lastError(), sql);
-}
-
-void bindAll(QSqlQuery& query, const QVariantList& values)
-{
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-}
-
-// Statements that failed inside a write. PostgreSQL frees a prepared statement
-// only outside a failed transaction, so they are let go after the rollback.
-std::vector<QSqlQuery>& failedStatements()
-{
-    thread_local std::vector<QSqlQuery> list;
-    return list;
-}
-
-// Runs a statement with its values; a failure raises EDBEngineError.
-QSqlQuery runStatement(const QString& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery query(QSqlDatabase::database(connection, false));
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = query.prepare(sql);
-    if (ok) {
-        bindAll(query, values);
-        ok = query.exec();
-    }
-    if (!ok) {
-        const EDBEngineError error = engineError(query, sql);
-        failedStatements().push_back(std::move(query));
-        throw error;
-    }
-    return query;
-}
-
 // One write in the program's transaction scope (a savepoint inside a caller's
-// scope). Statements that failed in it are let go once it has ended.
+// scope). Statements that failed in it are let go by the statement helper
+// once the outermost scope has ended.
 class TWriteScope {
 public:
     explicit TWriteScope(const QString& connection) : m_scope(connection) {}
-    ~TWriteScope()
-    {
-        m_scope.Rollback();
-        failedStatements().clear();
-    }
+    ~TWriteScope() { m_scope.Rollback(); }
     TWriteScope(const TWriteScope&) = delete;
     TWriteScope& operator=(const TWriteScope&) = delete;
     void Commit() { m_scope.Commit(); }
@@ -329,10 +289,10 @@ QString TQXQuery::holdRequiredRows() const
 {
     const QString share = TDialect::ForConnection(m_databaseName).ForShare();
     for (const TRequiredRow& r : m_requiredRows) {
-        QSqlQuery q = runStatement(m_databaseName,
+        QSqlQuery q = ExecStatement(m_databaseName,
                                    QStringLiteral("SELECT ") + r.KeyColumn + QStringLiteral(" FROM ") + r.Table
                                        + QStringLiteral(" WHERE ") + r.KeyColumn + QStringLiteral(" = ?") + share,
-                                   {r.Key});
+                                   {r.Key}, TNumberReading::Exact);
         if (!q.next())
             return r.Refusal;
     }
@@ -363,7 +323,7 @@ QString TQXQuery::HoldMasterRow(bool adding) const
     const QString sql = QStringLiteral("SELECT ") + (withStatus ? QStringLiteral("STATUS") : keys.first())
         + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "))
         + TDialect::ForConnection(m_databaseName).ForShare();
-    QSqlQuery q = runStatement(m_databaseName, sql, values);
+    QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
     if (!q.next())
         // A change of a detail whose master went finds its own row gone.
         return adding ? MasterEmptyText : QString();
@@ -463,12 +423,11 @@ TSqlFragment TQXQuery::BuildCheckStatement(int index, bool* changed)
 
 bool TQXQuery::runCheck(const TSqlFragment& statement, QSqlQuery& query, bool* found)
 {
-    query.finish();
-    if (!query.prepare(statement.Sql))
+    try {
+        query = ExecStatement(m_databaseName, statement.Sql, statement.Values, TNumberReading::Exact);
+    } catch (const EDBEngineError&) {
         return false;
-    bindAll(query, statement.Values);
-    if (!query.exec())
-        return false;
+    }
     *found = query.next();
     return true;
 }
@@ -509,8 +468,7 @@ bool TQXQuery::CheckRecord()
     if (m_checkData.IsEmpty())
         return true;
 
-    QSqlQuery query(QSqlDatabase::database(m_databaseName, false));
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QSqlQuery query;
     for (int i = 0; i < m_checkData.Length(); ++i) {
         TCheckData& check = m_checkData[i];
         if (check.SelectHead.trimmed().isEmpty())
@@ -610,12 +568,8 @@ bool TQXQuery::acceptViolation(int index, const TSqlFragment& statement)
 
 int TQXQuery::recheckDuplicates(TSqlFragment* violated)
 {
-    QSqlQuery query(QSqlDatabase::database(m_databaseName, false));
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    auto failed = [&] {
-        failedStatements().push_back(std::move(query));
-        return CheckStatementFailed;
-    };
+    QSqlQuery query;
+    auto failed = [] { return CheckStatementFailed; };
     for (int i = 0; i < m_checkData.Length(); ++i) {
         const TCheckData& check = m_checkData[i];
         if (!check.IsDuplicateCheck || check.SelectHead.trimmed().isEmpty())
@@ -719,7 +673,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
     auto rowExists = [&](const QVariantList& row) {
         QVariantList values;
         const QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(row, values);
-        QSqlQuery q = runStatement(m_databaseName, sql, values);
+        QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
         return q.next();
     };
     auto typeOf = [&](int i) {
@@ -732,7 +686,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
             const QString sql = QStringLiteral("DELETE FROM ") + change.DetailTable + QStringLiteral(" WHERE ")
                 + change.DetailKey + QStringLiteral(" = ?");
             try {
-                runStatement(m_databaseName, sql, {change.DetailKeyValue});
+                ExecStatement(m_databaseName, sql, {change.DetailKeyValue}, TNumberReading::Exact);
             } catch (const EDBEngineError&) {
                 if (detailsFailed)
                     *detailsFailed = true;
@@ -751,7 +705,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
             same << matches(name, change.Before.value(i), values);
         }
         const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + same.join(QStringLiteral(" AND "));
-        QSqlQuery q = runStatement(m_databaseName, sql, values);
+        QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
         if (q.numRowsAffected() == 0)
             throw ERecordChanged(sql);
         return TWriteResult::Written;
@@ -771,10 +725,10 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         }
         const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
             + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-        runStatement(m_databaseName, sql, values);
+        ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
         QVariantList keyValues;
         const QString again = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(change.After, keyValues);
-        QSqlQuery q = runStatement(m_databaseName, again, keyValues);
+        QSqlQuery q = ExecStatement(m_databaseName, again, keyValues, TNumberReading::Exact);
         if (!q.next())
             return TWriteResult::NotFoundAgain;
         if (reread) {
@@ -826,7 +780,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
     values += sameValues;
     const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
         + QStringLiteral(" WHERE ") + where;
-    QSqlQuery q = runStatement(m_databaseName, sql, values);
+    QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
     if (q.numRowsAffected() > 0)
         return TWriteResult::Written;
     if (!rowExists(change.Before))

@@ -4,6 +4,7 @@
 #include "DialectUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXFun.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -67,11 +68,14 @@ bool TTransactionScope::Active(const QString& connection)
     return levels().value(connection) > 0;
 }
 
-void TTransactionScope::exec(const QString& sql)
+void TTransactionScope::exec(const QString& sql) { ExecStatement(m_connection, sql); }
+
+void TTransactionScope::ended()
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(sql))
-        throw EDBEngineError(query.lastError(), sql);
+    levels()[m_connection] = m_level - 1;
+    if (m_level == 1)
+        ReleaseFailedStatements(m_connection);
+    endOutermost();
 }
 
 void TTransactionScope::Commit()
@@ -86,8 +90,7 @@ void TTransactionScope::Commit()
         throw;
     }
     m_open = false;
-    levels()[m_connection] = m_level - 1;
-    endOutermost();
+    ended();
 }
 
 void TTransactionScope::endOutermost()
@@ -102,29 +105,23 @@ void TTransactionScope::Rollback()
     if (!m_open)
         return;
     m_open = false;
-    levels()[m_connection] = m_level - 1;
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.isOpen()) {
-        endOutermost();
-        return;
+    if (db.isOpen()) {
+        // Never raises: a rollback that fails has nothing left to undo.
+        QSqlQuery query(db);
+        if (m_savepoint.isEmpty()) {
+            query.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+            query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        }
     }
-    QSqlQuery query(db);
-    if (m_savepoint.isEmpty()) {
-        query.exec(QStringLiteral("ROLLBACK"));
-        endOutermost();
-    } else {
-        query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
-        query.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
-    }
+    ended();
 }
 
 void TTransactionScope::LockTable(const QString& table)
 {
     if (!m_open || TDialect::ForConnection(m_connection).IsSQLite())
         return;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
-    query.addBindValue(table.toUpper());
-    if (!query.exec())
-        throw EDBEngineError(query.lastError(), query.lastQuery());
+    ExecStatement(m_connection, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {table.toUpper()});
 }

@@ -41,6 +41,7 @@ public:
 
 private:
     void exec(const QString& sql);
+    void ended(); // the scope's level is given back; the outermost lets go of failed statements
 
     QString m_connection;
     QString m_savepoint; // empty for the outermost scope
