@@ -13,12 +13,13 @@
 //   bench_import [--no-peers] [ROWS]
 //   bench_import --files DIR ROWS [PGNAME]
 //     writes DIR/volumes.xlsx, DIR/volumes.csv (the same rows as stored, in the
-//     table's column order) and DIR/empty.db (the schema, no rows); with PGNAME
+//     table's column order), DIR/empty.db (the schema, no rows) and DIR/empty-shell.db
+//     (the same for the sqlite3 shell: its pinyin indexes in byte order); with PGNAME
 //     also a PostgreSQL database of that name with the schema on the QX_TEST_PG server
 //   bench_import --import-only DIR/volumes.xlsx DB
 //     the import alone as a whole process, into the SQLite file DB (a copy of
 //     empty.db) or, for DB pg:PGNAME, into that database; to time beside
-//       sqlite3 COPY_OF_EMPTY_DB ".import --csv --skip 1 DIR/volumes.csv QX_TARCHIVE_MASTER_TABLE"
+//       sqlite3 COPY_OF_EMPTY_SHELL_DB ".import --csv --skip 1 DIR/volumes.csv QX_TARCHIVE_MASTER_TABLE"
 //       psql "$QX_TEST_PG dbname=PGNAME" -c "\copy QX_TARCHIVE_MASTER_TABLE FROM 'DIR/volumes.csv' WITH (FORMAT csv, HEADER true)"
 //     (empty the table before each run on PostgreSQL, for both)
 #include "BenchClock.h"
@@ -36,6 +37,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -234,7 +237,10 @@ void report(const char* backend, const TSplit& s)
                 QxBench::TimesText(s.convert).constData(), QxBench::TimesText(s.write).constData());
 }
 
-bool makeEmptySqlite(const QString& path)
+// forShell: the sqlite3 shell knows no collation of the program's own, so its
+// copy keeps the pinyin-ordered indexes as the same indexes in byte order, the
+// same amount of index upkeep for the load.
+bool makeEmptySqlite(const QString& path, bool forShell = false)
 {
     QFile::remove(path);
     bool ok = false;
@@ -243,6 +249,22 @@ bool makeEmptySqlite(const QString& path)
         db.setDatabaseName(path);
         QString error;
         ok = db.open() && PrepareOpenedConnection(QXDatabaseName) && QxTest::CreateSchema(&error);
+        if (ok && forShell) {
+            QSqlQuery q(db);
+            QStringList indexes;
+            ok = q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql LIKE "
+                                       "'%COLLATE QX_PINYIN%'"));
+            while (ok && q.next())
+                indexes << q.value(0).toString() << q.value(1).toString();
+            q.finish();
+            for (int i = 0; ok && i + 1 < indexes.size(); i += 2) {
+                QString binary = indexes[i + 1];
+                binary.replace(QStringLiteral(" COLLATE QX_PINYIN"), QString());
+                ok = q.exec(QStringLiteral("DROP INDEX \"%1\"").arg(indexes[i])) && q.exec(binary);
+            }
+            if (!ok)
+                error = q.lastError().text();
+        }
         if (!ok)
             std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(error));
         db.close();
@@ -281,7 +303,8 @@ int wholeProcessMode(const QStringList& args)
         QStringList header;
         if (!makeXlsx(dir.filePath(QStringLiteral("volumes.xlsx")), args[3].toInt())
             || !makeCsv(dir.filePath(QStringLiteral("volumes.csv")), args[3].toInt(), &header)
-            || !makeEmptySqlite(dir.filePath(QStringLiteral("empty.db"))))
+            || !makeEmptySqlite(dir.filePath(QStringLiteral("empty.db")))
+            || !makeEmptySqlite(dir.filePath(QStringLiteral("empty-shell.db")), true))
             return 1;
         if (args.size() == 5) {
             QString error;
@@ -396,7 +419,7 @@ int main(int argc, char** argv)
             // Whole processes: ours, then sqlite3, each into a file of its own with the empty schema.
             const QString ourDb = dir.filePath(QStringLiteral("ours.db"));
             const QString peerDb = dir.filePath(QStringLiteral("peer.db"));
-            if (!makeEmptySqlite(ourDb) || !makeEmptySqlite(peerDb))
+            if (!makeEmptySqlite(ourDb) || !makeEmptySqlite(peerDb, true))
                 return 1;
             const QxBench::TRun ours = QxBench::RunProgram(self, {QStringLiteral("--import-only"), xlsx, ourDb});
             QxBench::TRun peer = QxBench::RunProgram(
