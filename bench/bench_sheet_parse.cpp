@@ -23,6 +23,7 @@
 #include "SheetReaderUnit.h"
 #include "XlsxReaderUnit.h"
 
+#include "BenchWorkbook.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -37,38 +38,6 @@
 namespace {
 
 constexpr int Rows = 100000;
-constexpr int Columns = 20;
-constexpr int StringPool = 2000;
-
-// The same table bench_sheet_read makes: texts from a pool, numbers, dates.
-bool makeXlsx(const QString& path)
-{
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "数据");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "yyyy\"年\"m\"月\"d\"日\"");
-    for (int c = 0; c < Columns; ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), QStringLiteral("字段%1").arg(c + 1).toUtf8().constData(), nullptr);
-    for (int r = 1; r <= Rows; ++r) {
-        for (int c = 0; c < Columns; ++c) {
-            switch (c % 4) {
-            case 0:
-            case 1:
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c),
-                                       QStringLiteral("档案题名%1").arg((r * 7 + c) % StringPool).toUtf8().constData(),
-                                       nullptr);
-                break;
-            case 2:
-                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), r * 1.25 + c, nullptr);
-                break;
-            default:
-                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), 36526 + (r + c) % 9000, date);
-                break;
-            }
-        }
-    }
-    return workbook_close(wb) == LXW_NO_ERROR;
-}
 
 struct TUsage {
     double Wall = 0;
@@ -320,7 +289,7 @@ int main(int argc, char** argv)
         return floor(args[2], true);
     if (args.size() == 3 && args[1] == QLatin1String("--make")) {
         QDir().mkpath(args[2]);
-        return makeXlsx(args[2] + QStringLiteral("/rows100000.xlsx")) ? 0 : 1;
+        return QxBench::MakeTableXlsx(args[2] + QStringLiteral("/rows100000.xlsx"), Rows) ? 0 : 1;
     }
     if (args.size() == 2 && args[1] == QLatin1String("--bounds"))
         return bounds();
@@ -330,7 +299,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/rows100000.xlsx");
-    if (!makeXlsx(file))
+    if (!QxBench::MakeTableXlsx(file, Rows))
         return 1;
     // One run each: for figures to quote, run the three as whole processes side by side, several times.
     const TChild inflate = runChild(file, QStringLiteral("--inflate"));

@@ -15,6 +15,7 @@
 #include "BenchClock.h"
 #include "SheetReaderUnit.h"
 
+#include "BenchWorkbook.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,38 +28,8 @@
 namespace {
 
 constexpr int XlsxRows = 100000;
-constexpr int XlsxColumns = 20;
 constexpr int XlsRows = 60000;
 constexpr int XlsColumns = 10;
-constexpr int StringPool = 2000;
-
-bool makeXlsx(const QString& path, int rows)
-{
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "数据");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "yyyy\"年\"m\"月\"d\"日\"");
-    for (int c = 0; c < XlsxColumns; ++c)
-        worksheet_write_string(ws, 0, lxw_col_t(c), QStringLiteral("字段%1").arg(c + 1).toUtf8().constData(), nullptr);
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 0; c < XlsxColumns; ++c) {
-            switch (c % 4) {
-            case 0:
-            case 1:
-                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c),
-                                       QStringLiteral("档案题名%1").arg((r * 7 + c) % StringPool).toUtf8().constData(), nullptr);
-                break;
-            case 2:
-                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), r * 1.25 + c, nullptr);
-                break;
-            default:
-                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), 36526 + (r + c) % 9000, date);
-                break;
-            }
-        }
-    }
-    return workbook_close(wb) == LXW_NO_ERROR;
-}
 
 bool makeXls(const QString& path)
 {
@@ -178,7 +149,7 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     if (args.size() == 3 && args[1] == QLatin1String("--make")) {
         std::printf("making %s, %s and %s ...\n", qPrintable(xlsx), qPrintable(quarter), qPrintable(xls));
-        return makeXlsx(quarter, XlsxRows / 4) && makeXlsx(xlsx, XlsxRows) && makeXls(xls) ? 0 : 1;
+        return QxBench::MakeTableXlsx(quarter, XlsxRows / 4) && QxBench::MakeTableXlsx(xlsx, XlsxRows) && makeXls(xls) ? 0 : 1;
     }
     // The files are made by a process of their own: a reader started from a
     // large parent would inherit its peak memory figure.
@@ -203,7 +174,7 @@ int main(int argc, char** argv)
     const QxBench::TRun small = ours(quarter);
     const QxBench::TRun big = ours(xlsx);
     const QxBench::TRun ourXls = ours(xls);
-    std::printf("our reader, .xlsx %d x %d: %s, peak %ld KB (rows cells chars s KB: %s)\n", XlsxRows, XlsxColumns,
+    std::printf("our reader, .xlsx %d x %d: %s, peak %ld KB (rows cells chars s KB: %s)\n", XlsxRows, QxBench::TableColumns,
                 QxBench::TimesText(big.Times).constData(), big.PeakKb, qPrintable(outputOf(big)));
     std::printf("our reader, .xlsx %d rows: peak %ld KB (%s) -> memory grows by %.1f %% for 4x the rows\n", XlsxRows / 4,
                 small.PeakKb, qPrintable(outputOf(small)),
