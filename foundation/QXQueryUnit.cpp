@@ -221,6 +221,25 @@ void TQXQuery::RowsRead()
         endInsertRows();
 }
 
+// A long list read in pieces finds rows gone and reads rows the grids were waiting for.
+void TQXQuery::RowsAboutToBeRemoved(int first, int last)
+{
+    if (m_state != dsInactive)
+        beginRemoveRows(QModelIndex(), first, last);
+}
+
+void TQXQuery::RowsRemoved()
+{
+    if (m_state != dsInactive)
+        endRemoveRows();
+}
+
+void TQXQuery::RowsChanged(int first, int last)
+{
+    if (m_state != dsInactive)
+        emit dataChanged(index(first, 0), index(last, qMax(0, FieldCount() - 1)));
+}
+
 void TQXQuery::Close()
 {
     if (m_state == dsInactive && !m_rowSet.HasReader())
@@ -371,7 +390,7 @@ void TQXQuery::Last()
 {
     if (!GetActive())
         return;
-    FetchAll();
+    m_rowSet.ReadToEnd();
     moveTo(RecordCount() - 1);
     m_rowSet.SetEof(true);
 }
@@ -380,6 +399,7 @@ void TQXQuery::Next()
 {
     if (!GetActive())
         return;
+    m_rowSet.ReadBeside(m_rowSet.Current(), 1);
     const int current = m_rowSet.Current();
     if (current + 1 >= RecordCount())
         fetchBlock(FetchBlockSize);
@@ -394,6 +414,8 @@ void TQXQuery::Prior()
 {
     if (!GetActive())
         return;
+    // Rows not yet read just before this one are read first: the current row moves down past them.
+    m_rowSet.ReadBeside(m_rowSet.Current(), -1);
     if (m_rowSet.Current() > 0) {
         moveTo(m_rowSet.Current() - 1);
     } else {
@@ -1118,6 +1140,14 @@ QVariant TQXQuery::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= RecordCount() || index.column() >= FieldCount())
         return QVariant();
     const TQXFieldInfo& field = FieldInfo(index.column());
+    // A row of a long list not held is not read while a grid paints: it is
+    // read once the painting is over, and shown then.
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && !m_rowSet.Held(index.row())) {
+        auto* self = const_cast<TQXQuery*>(this);
+        if (self->m_rowSet.Want(index.row()))
+            QMetaObject::invokeMethod(self, [self] { self->m_rowSet.LoadWanted(); }, Qt::QueuedConnection);
+        return QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         return FieldText(RowValue(index.row(), index.column()), field.Type);
@@ -1166,7 +1196,7 @@ Qt::ItemFlags TQXQuery::flags(const QModelIndex& index) const
 
 bool TQXQuery::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_rowSet.AllRead();
+    return !parent.isValid() && m_rowSet.CanReadMore();
 }
 
 void TQXQuery::fetchMore(const QModelIndex& parent)

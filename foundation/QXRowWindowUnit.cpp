@@ -383,27 +383,10 @@ bool TRowWindow::Ensure(qint64 pos)
 {
     if (pos < 0)
         return false;
-    bool besideOpenGap = false;
     for (;;) {
         const TPlace p = place(pos);
         if (p.Block >= 0) {
             touch(p.Block);
-            // A row beside an open gap of no positions (rows another
-            // workstation added there): one block of them is read, on from the
-            // side the row is reached from.
-            const TBlock& b = m_blocks[size_t(p.Block)];
-            const int after = p.Block + 1;
-            if (!besideOpenGap && p.Offset == 0 && b.OpenBefore && b.GapBefore == 0) {
-                besideOpenGap = true;
-                readGap(p.Block, 0);
-                continue;
-            }
-            if (!besideOpenGap && p.Offset == b.Count() - 1 && after < int(m_blocks.size())
-                && m_blocks[size_t(after)].OpenBefore && m_blocks[size_t(after)].GapBefore == 0) {
-                besideOpenGap = true;
-                readGap(after, 0, TFrom::Next);
-                continue;
-            }
             return true;
         }
         const quint64 changes = m_changes;
@@ -418,6 +401,25 @@ bool TRowWindow::Ensure(qint64 pos)
         if (m_changes == changes)
             return Resident(pos);
     }
+}
+
+bool TRowWindow::ReadBeside(qint64 pos, int direction)
+{
+    const TPlace p = place(pos);
+    if (p.Block < 0)
+        return false;
+    const TBlock& b = m_blocks[size_t(p.Block)];
+    const int after = p.Block + 1;
+    if (direction > 0 && p.Offset == b.Count() - 1 && after < int(m_blocks.size())
+        && m_blocks[size_t(after)].OpenBefore && m_blocks[size_t(after)].GapBefore == 0) {
+        readGap(after, 0);
+        return true;
+    }
+    if (direction < 0 && p.Offset == 0 && b.OpenBefore && b.GapBefore == 0) {
+        readGap(p.Block, 0, TFrom::Next);
+        return true;
+    }
+    return false;
 }
 
 bool TRowWindow::CanReadMore() const { return !SizeKnown(); }
@@ -529,8 +531,6 @@ void TRowWindow::InsertRow(qint64 pos, const QVariantList& row)
     TPlace p = place(pos);
     if (pos != size && p.Block < 0)
         return;
-    if (m_listener)
-        m_listener->RowsInserting(pos, 1);
     if (pos == size) {
         if (!m_blocks.empty() && m_gapAfter == 0 && !m_openAfter) {
             m_blocks.back().Rows->push_back(row);
@@ -555,8 +555,6 @@ void TRowWindow::InsertRow(qint64 pos, const QVariantList& row)
     m_lastBlock = -1;
     if (m_pinned >= pos)
         ++m_pinned;
-    if (m_listener)
-        m_listener->RowsInserted();
 }
 
 void TRowWindow::EraseRow(qint64 pos)
@@ -564,8 +562,6 @@ void TRowWindow::EraseRow(qint64 pos)
     const TPlace p = place(pos);
     if (p.Block < 0)
         return;
-    if (m_listener)
-        m_listener->RowsRemoving(pos, 1);
     TBlock& b = m_blocks[size_t(p.Block)];
     const QString key = keyOf(b.Rows->Row(size_t(p.Offset)));
     if (!key.isEmpty() && m_keys.value(key) == b.Id)
@@ -577,6 +573,4 @@ void TRowWindow::EraseRow(qint64 pos)
     m_lastBlock = -1;
     if (m_pinned > pos)
         --m_pinned;
-    if (m_listener)
-        m_listener->RowsRemoved();
 }

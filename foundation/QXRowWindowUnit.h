@@ -80,6 +80,12 @@ public:
     QVariant Value(qint64 pos, int field) const;
     // Reads until the position is held (false when the list ends before it).
     bool Ensure(qint64 pos);
+    // A held row beside an open gap of no positions (rows another workstation
+    // added there, or the middle after a jump to the end) in the direction
+    // (+1 on, -1 back): one block of that gap is read, the nearest rows
+    // first, and true is answered. The row keeps its position when reading
+    // goes on (+1); reading back puts the rows read before it.
+    bool ReadBeside(qint64 pos, int direction);
     // Reads the list's last rows; answers the last position.
     qint64 ReadEnd();
     // An open gap: reading on may find more rows (the model's canFetchMore).
@@ -87,8 +93,9 @@ public:
     // Reads one block into the first open gap.
     void ReadMore();
 
-    // Local changes; the block that holds them is never dropped. pos is held
-    // (or Size() for a row added at the end).
+    // Local changes, announced by the caller (the listener hears nothing);
+    // the block that holds them is never dropped. pos is held (or Size() for
+    // a row added at the end).
     void SetRow(qint64 pos, const QVariantList& row);
     void InsertRow(qint64 pos, const QVariantList& row);
     void EraseRow(qint64 pos);

@@ -3,14 +3,17 @@
 // nulls, descending, pinyin, a find condition with OR, no key at all), the
 // rows held stay within the window, and rows that another workstation adds
 // or deletes meanwhile are listed as the database holds them when they are read.
+#include "MessageRecorder.h"
 #include "QXFun.h"
 #include "QXListOrderUnit.h"
+#include "QXQueryUnit.h"
 #include "QXRowWindowUnit.h"
 #include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "TextOrderUnit.h"
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 
 using namespace QxTest;
@@ -108,6 +111,8 @@ TWalk walk(TRowWindow& w, TCursor& cursor, bool backward, qint64 from = -1)
     const int step = backward ? -1 : 1;
     cursor.Pos = (from >= 0 ? from : (backward ? w.Size() - 1 : 0)) - step;
     for (;;) {
+        if (cursor.Pos >= 0 && cursor.Pos < w.Size())
+            w.ReadBeside(cursor.Pos, step);
         for (int tries = 0; tries < 8; ++tries) {
             const qint64 target = cursor.Pos + step;
             if (target < 0 || target >= w.Size() || w.Resident(target))
@@ -349,6 +354,76 @@ private slots:
         QCOMPARE(again.Keys, after);
         QCOMPARE(w.Size(), qint64(after.size()));
         QSqlDatabase::database(QStringLiteral("other")).close();
+    }
+
+    // The record set over a windowed list, as the workspace opens it: to the
+    // end at once, a row edited there saved, back to the start and on to the
+    // end row by row, every row once and in order; the grid paints rows far
+    // away once they are read.
+    void recordSetJumpsAndSaves_data() { AddBackendRows(); }
+    void recordSetJumpsAndSaves()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(makeList(db.IsPostgres()));
+        const QString sql = QStringLiteral("SELECT ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME, NUMBER_FIELD1 FROM WLIST "
+                                           "ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID");
+        const QStringList expected = keysOf(ordered(sql), {});
+        TMessageRecorder rec;
+        TQXQuery q;
+        q.FetchBlockSize = Block;
+        q.SetWindowRows(Window);
+        q.SetTableName(QStringLiteral("WLIST"));
+        q.SetFastFirstBlock(true, QStringLiteral("ARCHIVE_RECORD_ID"));
+        q.SetSql(sql);
+        q.Open();
+        QCOMPARE(q.RecordCount(), Block);
+        QVERIFY(q.RowSet().Windowed());
+        auto held = [&q] { return q.RowSet().Window()->ResidentRows(); };
+
+        q.Last();
+        QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected.last());
+        QCOMPARE(q.RecNo(), q.RecordCount());
+        q.Edit();
+        q.SetValue(QStringLiteral("ARCHIVE_NAME"), QStringLiteral("末尾改过"));
+        q.SaveRecord();
+        QVERIFY(q.LastSaveOk);
+        QCOMPARE(Text(QStringLiteral("SELECT ARCHIVE_NAME FROM WLIST WHERE ARCHIVE_RECORD_ID = ?"), {expected.last()}),
+                 QStringLiteral("末尾改过"));
+
+        QStringList back{q.Text(QStringLiteral("ARCHIVE_RECORD_ID"))};
+        qint64 mostHeld = 0;
+        for (;;) {
+            q.Prior();
+            if (q.Bof())
+                break;
+            back.prepend(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")));
+            mostHeld = qMax(mostHeld, held());
+        }
+        QCOMPARE(back, expected);
+        QCOMPARE(q.RecNo(), 1);
+        QCOMPARE(q.RecordCount(), expected.size());
+        QVERIFY2(mostHeld <= Window + 2 * Block, qPrintable(QString::number(mostHeld)));
+
+        QStringList on;
+        for (q.First(); !q.Eof(); q.Next()) {
+            on << q.Text(QStringLiteral("ARCHIVE_RECORD_ID"));
+            mostHeld = qMax(mostHeld, held());
+        }
+        QCOMPARE(on, expected);
+        QVERIFY2(mostHeld <= Window + 2 * Block, qPrintable(QString::number(mostHeld)));
+        QCOMPARE(q.Text(QStringLiteral("ARCHIVE_NAME")), QStringLiteral("末尾改过"));
+
+        // A grid scrolled deep paints what it is shown once the rows are read.
+        QTableView view;
+        view.setModel(&q);
+        view.resize(600, 300);
+        view.show();
+        const int deep = expected.size() / 3;
+        view.scrollTo(q.index(deep, 0), QAbstractItemView::PositionAtCenter);
+        view.grab();
+        QTRY_COMPARE(q.data(q.index(deep, 0)).toString(), expected[deep]);
+        QVERIFY(held() <= Window + 2 * Block);
+        QVERIFY(rec.IsEmpty());
     }
 
     // An edited row and one added at the end stay while the window moves on,
