@@ -4,7 +4,9 @@
 // still being added up), to the footers shown, to a find with a LIKE
 // condition and to a change of sort order on an indexed and an unindexed
 // column, each beside the database's own time for the same statement run
-// alone; then scrolling to the end; the heap and the resident size.
+// alone; the jump to the last row, to the first and into the middle, and
+// 100,000 rows scrolled from there, with the heap and the resident size
+// after them; then scrolling to the end.
 //
 //   bench_archive_workspace [rows ...]      (default: 10000 100000 1000000)
 #include "ArchiveFormUnit.h"
@@ -213,6 +215,57 @@ int main(int argc, char** argv)
                             qPrintable(backend), rows, likeMs, likeDb, likeFootMs, qPrintable(likeCount),
                             sortIndexedMs, sortIndexedDb, sortMs, sortDb);
                 footersMs(form, since);
+
+                // Jumps, on the indexed order: to the last row (the list's last
+                // block read by the reversed order), back to the first, into the
+                // middle (the count, then a read by position), then 100,000 rows
+                // scrolled one by one from there.
+                form.OrderClause = QStringLiteral(" ORDER BY ARCHIVE_ID");
+                refreshMs(form);
+                footersMs(form, since);
+                TQXQuery& q = *form.Query;
+                t.restart();
+                q.Last();
+                form.DBGrid1->repaint();
+                QCoreApplication::processEvents();
+                const double lastMs = t.nsecsElapsed() / 1e6;
+                const QString lastKey = q.Text(QStringLiteral("ARCHIVE_RECORD_ID"));
+                const int lastRecNo = q.RecNo();
+                const int lastCount = q.RecordCount();
+                double lastDb = -1;
+                if (const TRowWindow* w = q.RowSet().Window()) {
+                    const TSqlFragment end = w->Order().LastRows(q.FetchBlockSize);
+                    lastDb = databaseMs(end.Sql, end.Values);
+                }
+                t.restart();
+                q.First();
+                form.DBGrid1->repaint();
+                const double firstAgainMs = t.nsecsElapsed() / 1e6;
+                t.restart();
+                const qint64 total = q.TotalRecordCount();
+                q.SetRecNo(int(total / 2));
+                form.DBGrid1->repaint();
+                QCoreApplication::processEvents();
+                const double middleMs = t.nsecsElapsed() / 1e6;
+                t.restart();
+                // Each row read as a control showing the current record reads it.
+                qint64 shown = 0;
+                for (int i = 0; i < 100000 && !q.Eof(); ++i) {
+                    q.Next();
+                    shown += q.Text(QStringLiteral("ARCHIVE_ID")).size();
+                }
+                form.DBGrid1->repaint();
+                QCoreApplication::processEvents();
+                const double stepMs = t.nsecsElapsed() / 1e6;
+                (void)shown;
+                const long afterJumps = heapKiB();
+                std::printf("%-9s %8d  to the last row %7.1f ms (database %7.1f ms; %s, row %d of %d known so far); "
+                            "back to the first %7.1f ms; to the middle %7.1f ms (row %d of %lld); 100,000 rows on "
+                            "%7.1f ms; heap +%ld KiB, resident %ld KiB, %lld rows held\n",
+                            qPrintable(backend), rows, lastMs, lastDb, qPrintable(lastKey), lastRecNo, lastCount, firstAgainMs, middleMs,
+                            q.RecNo(), total, stepMs, afterJumps - base, residentKiB(),
+                            q.RowSet().Window() ? q.RowSet().Window()->ResidentRows() : qint64(q.RecordCount()));
+                std::fflush(stdout);
 
                 t.restart();
                 while (form.Query->canFetchMore(QModelIndex()))

@@ -189,14 +189,10 @@ void TQXRowSet::Open(int firstBlock)
             while (m_reader->next())
                 ++m_consumed;
             endReading(true);
-            if (WindowRows > 0 && !m_fastKey.isEmpty()) {
-                m_blockRows = firstBlock;
-                startWindow();
-            } else {
-                m_continuationPending = true;
-                m_allRead = false;
-            }
+            m_continuationPending = true;
+            m_allRead = false;
         }
+        m_blockRows = firstBlock;
     } catch (...) {
         endReading(false);
         clearRowsAndFields();
@@ -315,6 +311,9 @@ QString TQXRowSet::orderedSql() const
 
 bool TQXRowSet::FetchBlock(int count)
 {
+    // A jump deep into a long list reads no rows on the way there.
+    if (!m_window && count > 4 * qMax(1, m_blockRows) && count != INT_MAX && windowable())
+        startWindow();
     if (m_window) {
         if (!m_window->CanReadMore())
             return false;
@@ -380,6 +379,9 @@ bool TQXRowSet::FetchBlock(int count)
     m_readFromDb += qint64(block.size());
     if (m_listener)
         m_listener->RowsRead();
+    // Past the window's size the list goes on windowed.
+    if (qint64(m_rows.size()) > WindowRows && windowable())
+        startWindow();
     return true;
 }
 
@@ -412,13 +414,19 @@ void TQXRowSet::FetchAll()
 {
     if (m_window) {
         // Every row gets its position; the rows themselves are read when asked for.
+        // Every row gets its position: the gaps are read through, the rows
+        // themselves dropped again as the window moves on.
         m_window->ReadEnd();
-        if (!m_window->SizeKnown())
-            m_window->SetTotal(countFromDatabase());
+        while (m_window->CanReadMore())
+            m_window->ReadMore();
         return;
     }
-    while (!m_allRead)
-        FetchBlock(INT_MAX);
+    // A long list is read block by block, so that it goes windowed once it has grown past the window.
+    const bool inBlocks = windowable();
+    while (!m_allRead && !m_window)
+        FetchBlock(inBlocks ? qMax(1, m_blockRows) : INT_MAX);
+    if (m_window)
+        FetchAll();
 }
 
 QStringList TQXRowSet::ListedTextsFromDatabase(int field) const
@@ -502,6 +510,8 @@ int TQXRowSet::PlaceCursor(int row)
 
 void TQXRowSet::startWindow()
 {
+    // The statement reading on (if any) is given up: the window reads by blocks of its own.
+    endReading(false);
     std::vector<QVariantList> rows;
     rows.reserve(m_rows.size());
     for (size_t r = 0; r < m_rows.size(); ++r)
@@ -547,10 +557,19 @@ bool TQXRowSet::Reading() const
 
 void TQXRowSet::ReadToEnd()
 {
+    if (!m_window && windowable())
+        startWindow();
     if (m_window)
         m_window->ReadEnd();
     else
         FetchAll();
+}
+
+bool TQXRowSet::windowable() const
+{
+    // Rows added or removed here would stand between the rows read: the list stays as it is.
+    return WindowRows > 0 && m_fastFirst && !m_fastKey.isEmpty() && !m_allRead && m_readFromDb == qint64(m_rows.size())
+        && !m_rows.empty();
 }
 
 QVariantList TQXRowSet::Row(int row) const

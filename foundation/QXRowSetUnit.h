@@ -66,10 +66,11 @@ public:
     // recognised by keyField and not listed twice.
     void SetFastFirstBlock(bool on, const QString& keyField = {});
 
-    // A list with a fast first block that has more rows than it holds is
-    // windowed: it holds at most about this many rows wherever it is looked
-    // at, reading the others in blocks when they are asked for (see
-    // TRowWindow); 0 holds every row read, as other lists do.
+    // A list with a fast first block goes windowed when it is jumped through
+    // (to its end, deep into it) or has grown past this many rows: from then
+    // on it holds at most about this many rows wherever it is looked at,
+    // reading the others in blocks when they are asked for (see TRowWindow).
+    // 0: every row read is held, as in other lists.
     int WindowRows = 16384;
     bool Windowed() const { return bool(m_window); }
     const TRowWindow* Window() const { return m_window.get(); }
@@ -161,6 +162,8 @@ private:
     void endReading(bool drained);
     QString orderedSql() const;
     void clearRowsAndFields();
+    // A long list with a fast first block whose rows are those the database gave, still reading.
+    bool windowable() const;
     void startWindow();
     void ensureHeld(int row) const;
     qint64 countFromDatabase() const;

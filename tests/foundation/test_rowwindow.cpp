@@ -377,10 +377,11 @@ private slots:
         q.SetSql(sql);
         q.Open();
         QCOMPARE(q.RecordCount(), Block);
-        QVERIFY(q.RowSet().Windowed());
+        QVERIFY(!q.RowSet().Windowed());
         auto held = [&q] { return q.RowSet().Window()->ResidentRows(); };
 
         q.Last();
+        QVERIFY(q.RowSet().Windowed());
         QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected.last());
         QCOMPARE(q.RecNo(), q.RecordCount());
         q.Edit();
@@ -423,6 +424,20 @@ private slots:
         view.grab();
         QTRY_COMPARE(q.data(q.index(deep, 0)).toString(), expected[deep]);
         QVERIFY(held() <= Window + 2 * Block);
+
+        // Opened again and read on to the end as a grid scrolled down does:
+        // past the window's size it goes windowed.
+        view.setModel(nullptr);
+        q.Close();
+        q.Open();
+        QVERIFY(!q.RowSet().Windowed());
+        while (q.canFetchMore(QModelIndex()))
+            q.fetchMore(QModelIndex());
+        QVERIFY(q.RowSet().Windowed());
+        QCOMPARE(q.RecordCount(), expected.size());
+        QVERIFY(held() <= Window + 2 * Block);
+        QCOMPARE(q.RowValue(expected.size() - 1, 0).toString(), expected.last());
+        QCOMPARE(q.RowValue(0, 0).toString(), expected.first());
         QVERIFY(rec.IsEmpty());
     }
 
