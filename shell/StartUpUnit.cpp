@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QTimer>
 
+QString ApplicationTitle = DefaultApplicationTitle;
+
 TStartUp::TStartUp() : SplashInterval(TShowForm::SplashInterval) {}
 
 TStartUp::~TStartUp()
