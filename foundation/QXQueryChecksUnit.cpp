@@ -287,9 +287,9 @@ void TQXQuery::RequireRowOnce(const QString& table, const QString& keyColumn, co
 
 QString TQXQuery::holdRequiredRows() const
 {
-    const QString share = TDialect::ForConnection(m_databaseName).ForShare();
+    const QString share = TDialect::ForConnection(DatabaseName()).ForShare();
     for (const TRequiredRow& r : m_requiredRows) {
-        QSqlQuery q = ExecStatement(m_databaseName,
+        QSqlQuery q = ExecStatement(DatabaseName(),
                                    QStringLiteral("SELECT ") + r.KeyColumn + QStringLiteral(" FROM ") + r.Table
                                        + QStringLiteral(" WHERE ") + r.KeyColumn + QStringLiteral(" = ?") + share,
                                    {r.Key}, TNumberReading::Exact);
@@ -302,17 +302,17 @@ QString TQXQuery::holdRequiredRows() const
 QString TQXQuery::HoldMasterRow(bool adding) const
 {
     const TQXQuery* master = m_master;
-    if (!master || !master->GetActive() || master->IsEmpty() || master->Inserting() || master->m_current < 0)
+    if (!master || !master->GetActive() || master->IsEmpty() || master->Inserting() || master->m_rowSet.Current() < 0)
         return {};
     const QString table = master->m_tableName.trimmed();
     const QStringList keys = master->KeyFields();
     if (table.isEmpty() || keys.isEmpty())
         return {};
-    const bool withStatus = master->ActiveStatus && tableColumns(m_databaseName, table).contains(QStringLiteral("STATUS"));
+    const bool withStatus = master->ActiveStatus && tableColumns(DatabaseName(), table).contains(QStringLiteral("STATUS"));
     QStringList parts;
     QVariantList values;
     for (const QString& k : keys) {
-        const QVariant v = master->m_rows[size_t(master->m_current)].value(master->FieldIndex(k));
+        const QVariant v = master->m_rowSet.Value(master->m_rowSet.Current(), master->FieldIndex(k));
         if (v.isNull()) {
             parts << k + QStringLiteral(" IS NULL");
         } else {
@@ -322,8 +322,8 @@ QString TQXQuery::HoldMasterRow(bool adding) const
     }
     const QString sql = QStringLiteral("SELECT ") + (withStatus ? QStringLiteral("STATUS") : keys.first())
         + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "))
-        + TDialect::ForConnection(m_databaseName).ForShare();
-    QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
+        + TDialect::ForConnection(DatabaseName()).ForShare();
+    QSqlQuery q = ExecStatement(DatabaseName(), sql, values, TNumberReading::Exact);
     if (!q.next())
         // A change of a detail whose master went finds its own row gone.
         return adding ? MasterEmptyText : QString();
@@ -424,7 +424,7 @@ TSqlFragment TQXQuery::BuildCheckStatement(int index, bool* changed)
 bool TQXQuery::runCheck(const TSqlFragment& statement, QSqlQuery& query, bool* found)
 {
     try {
-        query = ExecStatement(m_databaseName, statement.Sql, statement.Values, TNumberReading::Exact);
+        query = ExecStatement(DatabaseName(), statement.Sql, statement.Values, TNumberReading::Exact);
     } catch (const EDBEngineError&) {
         return false;
     }
@@ -604,7 +604,7 @@ QStringList TQXQuery::KeyFields() const
         for (const QString& k : schema->primaryKey)
             keys << k.toUpper();
     } else {
-        const QSqlIndex index = tablePrimaryIndex(m_databaseName, table);
+        const QSqlIndex index = tablePrimaryIndex(DatabaseName(), table);
         for (int i = 0; i < index.count(); ++i)
             keys << index.fieldName(i).toUpper();
     }
@@ -623,7 +623,7 @@ TSqlFragment TQXQuery::BuildKeyCondition() const
     QStringList parts;
     for (const QString& k : keys) {
         const int field = FieldIndex(k);
-        const QVariant v = Inserting() ? Value(field) : m_rows[size_t(m_current)].value(field);
+        const QVariant v = Inserting() ? Value(field) : m_rowSet.Value(m_rowSet.Current(), field);
         if (v.isNull()) {
             parts << k + QStringLiteral(" IS NULL");
         } else {
@@ -645,17 +645,17 @@ TQXQuery::TPendingChange TQXQuery::makeChange(TUpdateKind kind) const
     change.Fields = FieldNames();
     change.Keys = KeyFields();
     if (kind != ukInsert)
-        change.Before = m_rows[size_t(m_current)];
+        change.Before = m_rowSet.Row(m_rowSet.Current());
     if (kind != ukDelete)
         change.After = m_buffer;
-    change.Row = m_current;
+    change.Row = m_rowSet.Current();
     return change;
 }
 
 TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVariantList* reread, bool* detailsFailed)
 {
     const QString& table = change.Table;
-    const TDialect dialect = TDialect::ForConnection(m_databaseName);
+    const TDialect dialect = TDialect::ForConnection(DatabaseName());
     // A column found by the value held. The record set holds a number as typed
     // after an edit, and PostgreSQL stored it rounded to the column's decimals:
     // the held value goes through the same rounding (and an empty text in a
@@ -673,7 +673,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
     auto rowExists = [&](const QVariantList& row) {
         QVariantList values;
         const QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(row, values);
-        QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
+        QSqlQuery q = ExecStatement(DatabaseName(), sql, values, TNumberReading::Exact);
         return q.next();
     };
     auto typeOf = [&](int i) {
@@ -686,7 +686,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
             const QString sql = QStringLiteral("DELETE FROM ") + change.DetailTable + QStringLiteral(" WHERE ")
                 + change.DetailKey + QStringLiteral(" = ?");
             try {
-                ExecStatement(m_databaseName, sql, {change.DetailKeyValue}, TNumberReading::Exact);
+                ExecStatement(DatabaseName(), sql, {change.DetailKeyValue}, TNumberReading::Exact);
             } catch (const EDBEngineError&) {
                 if (detailsFailed)
                     *detailsFailed = true;
@@ -697,7 +697,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         // well: a row another workstation changed meanwhile is not deleted.
         QVariantList values;
         QStringList same{keyCondition(change.Before, values)};
-        const QStringList columns = tableColumns(m_databaseName, table);
+        const QStringList columns = tableColumns(DatabaseName(), table);
         for (int i = 0; i < change.Fields.size(); ++i) {
             const QString& name = change.Fields[i];
             if (!columns.contains(name) || change.Keys.contains(name))
@@ -705,13 +705,13 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
             same << matches(name, change.Before.value(i), values);
         }
         const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + same.join(QStringLiteral(" AND "));
-        QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
+        QSqlQuery q = ExecStatement(DatabaseName(), sql, values, TNumberReading::Exact);
         if (q.numRowsAffected() == 0)
             throw ERecordChanged(sql);
         return TWriteResult::Written;
     }
 
-    const QStringList columns = tableColumns(m_databaseName, table);
+    const QStringList columns = tableColumns(DatabaseName(), table);
     if (change.Kind == ukInsert) {
         QStringList names, marks;
         QVariantList values;
@@ -725,10 +725,10 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
         }
         const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
             + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-        ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
+        ExecStatement(DatabaseName(), sql, values, TNumberReading::Exact);
         QVariantList keyValues;
         const QString again = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyCondition(change.After, keyValues);
-        QSqlQuery q = ExecStatement(m_databaseName, again, keyValues, TNumberReading::Exact);
+        QSqlQuery q = ExecStatement(DatabaseName(), again, keyValues, TNumberReading::Exact);
         if (!q.next())
             return TWriteResult::NotFoundAgain;
         if (reread) {
@@ -780,7 +780,7 @@ TQXQuery::TWriteResult TQXQuery::writeChange(const TPendingChange& change, QVari
     values += sameValues;
     const QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
         + QStringLiteral(" WHERE ") + where;
-    QSqlQuery q = ExecStatement(m_databaseName, sql, values, TNumberReading::Exact);
+    QSqlQuery q = ExecStatement(DatabaseName(), sql, values, TNumberReading::Exact);
     if (q.numRowsAffected() > 0)
         return TWriteResult::Written;
     if (!rowExists(change.Before))
@@ -793,7 +793,7 @@ bool TQXQuery::fieldWidthsFit()
     const QString table = m_tableName.trimmed();
     const bool schemaTable = !table.isEmpty() && FindSchemaTable(table);
     for (int i = 0; i < FieldCount(); ++i) {
-        const TQXFieldInfo& info = m_fields[size_t(i)];
+        const TQXFieldInfo& info = FieldInfo(i);
         const QVariant& v = m_buffer.value(i);
         if (v.isNull() || !isTextValueType(QMetaType::Type(v.typeId())))
             continue;
@@ -839,7 +839,7 @@ bool TQXQuery::SaveBySql(const TSqlFragment& condition, bool editing)
         int violated = -1;
         TSqlFragment violation;
         try {
-            TWriteScope scope(m_databaseName);
+            TWriteScope scope(DatabaseName());
             scope.LockTable(m_tableName.trimmed());
             masterRefusal = HoldMasterRow(!editing);
             if (masterRefusal.isEmpty())
@@ -945,7 +945,7 @@ bool TQXQuery::DeleteBySql(const TSqlFragment& condition)
     }
     bool detailsFailed = false;
     try {
-        TWriteScope scope(m_databaseName);
+        TWriteScope scope(DatabaseName());
         writeChange(change, nullptr, &detailsFailed);
         scope.Commit();
     } catch (const ERecordChanged&) {
@@ -1017,7 +1017,7 @@ void TQXQuery::ApplyUpdates()
     if (m_pending.empty())
         return;
     try {
-        TWriteScope scope(m_databaseName);
+        TWriteScope scope(DatabaseName());
         for (const TPendingChange& change : m_pending) {
             const TWriteResult result = writeChange(change, nullptr, nullptr);
             if (result == TWriteResult::RowMissing)
@@ -1044,10 +1044,10 @@ void TQXQuery::CancelUpdates()
     if (!GetActive())
         return;
     const QStringList fields = FieldNames();
-    const int keep = m_current;
+    const int keep = m_rowSet.Current();
     auto findRow = [&](const QVariantList& values) {
         for (int r = RecordCount() - 1; r >= 0; --r)
-            if (m_rows[size_t(r)] == values)
+            if (m_rowSet.Row(r) == values)
                 return r;
         return -1;
     };
@@ -1057,24 +1057,24 @@ void TQXQuery::CancelUpdates()
         if (it->Kind == ukDelete) {
             const int row = qBound(0, it->Row, RecordCount());
             beginInsertRows(QModelIndex(), row, row);
-            m_rows.insert(m_rows.begin() + row, it->Before);
+            m_rowSet.InsertRow(row, it->Before);
             endInsertRows();
         } else if (it->Kind == ukModify) {
             const int row = findRow(it->After);
             if (row >= 0) {
-                m_rows[size_t(row)] = it->Before;
+                m_rowSet.SetRow(row, it->Before);
                 emit dataChanged(index(row, 0), index(row, qMax(0, FieldCount() - 1)));
             }
         } else {
             const int row = findRow(it->After);
             if (row >= 0) {
                 beginRemoveRows(QModelIndex(), row, row);
-                m_rows.erase(m_rows.begin() + row);
+                m_rowSet.EraseRow(row);
                 endRemoveRows();
             }
         }
     }
-    m_current = -1;
+    m_rowSet.SetCurrent(-1);
     moveTo(qMin(qMax(keep, 0), RecordCount() - 1));
 }
 

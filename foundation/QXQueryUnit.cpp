@@ -3,22 +3,13 @@
 #include "OtherFunUnit.h"
 #include "QXFun.h"
 #include "QxComponentFunUnit.h"
-#include "TextOrderUnit.h"
-#include "TransactionScopeUnit.h"
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QListView>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
 #include <QTableView>
-#include <atomic>
-#include <climits>
 
 namespace {
 
@@ -37,121 +28,6 @@ int tagOf(const QObject* object)
 TQXGridLink* gridLink(QWidget* grid)
 {
     return dynamic_cast<TQXGridLink*>(grid);
-}
-
-// ---- Reading connections -------------------------------------------------
-//
-// On PostgreSQL a result that is read row by row blocks its connection: any
-// other statement on it throws the unread rows away. A record set that keeps
-// reading as the grid scrolls therefore reads on a connection of its own,
-// cloned from the program's one connection. The reading connections of a
-// thread are kept and handed to the next record set, their settings applied
-// once: opening one costs more than the first screen's statement.
-
-struct TReaderSlot {
-    QString mainName;
-    QString name;
-    QString signature;
-    qint64 backendPid = 0; // for cancelling a result that is given up
-    bool busy = false;
-};
-
-// Connections belong to the thread that made them: each thread has its own pool.
-QList<TReaderSlot>& readerSlots()
-{
-    thread_local QList<TReaderSlot> list;
-    return list;
-}
-
-QString signatureOf(const QSqlDatabase& db)
-{
-    return db.driverName() + QLatin1Char('|') + db.hostName() + QLatin1Char('|') + QString::number(db.port())
-        + QLatin1Char('|') + db.databaseName() + QLatin1Char('|') + db.userName();
-}
-
-void dropReader(const QString& name)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-QString acquireReader(const QString& mainName)
-{
-    const QSqlDatabase main = QSqlDatabase::database(mainName, false);
-    const QString signature = signatureOf(main);
-    auto& pool = readerSlots();
-    for (int i = pool.size() - 1; i >= 0; --i) {
-        TReaderSlot& slot = pool[i];
-        if (slot.mainName != mainName || slot.busy)
-            continue;
-        if (slot.signature == signature && QSqlDatabase::database(slot.name, false).isOpen()) {
-            slot.busy = true;
-            return slot.name;
-        }
-        dropReader(slot.name);
-        pool.removeAt(i);
-    }
-    static std::atomic<int> counter{0};
-    const QString name = mainName + QStringLiteral("#reader%1").arg(++counter);
-    qint64 pid = 0;
-    {
-        QSqlDatabase clone = QSqlDatabase::cloneDatabase(main, name);
-        if (!clone.open()) {
-            clone = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            return QString();
-        }
-        QSqlQuery q(clone);
-        if (q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next())
-            pid = q.value(0).toLongLong();
-    }
-    PrepareOpenedConnection(name);
-    pool.append(TReaderSlot{mainName, name, signature, pid, true});
-    return name;
-}
-
-// A reader whose result was read to its end goes back to the pool. One with
-// rows still waiting has its statement cancelled, so that the rest need not
-// come over the wire, and goes back too; when the cancel cannot be asked for,
-// it is closed, because draining the rows could take seconds.
-// *query is the reader's statement: it is finished here.
-void releaseReader(const QString& name, bool drained, std::unique_ptr<QSqlQuery>* query)
-{
-    auto& pool = readerSlots();
-    for (int i = 0; i < pool.size(); ++i) {
-        if (pool[i].name != name)
-            continue;
-        bool keep = drained;
-        if (!drained && pool[i].backendPid > 0) {
-            QSqlQuery cancel(QSqlDatabase::database(pool[i].mainName, false));
-            keep = cancel.exec(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(pool[i].backendPid));
-        }
-        if (!keep && query && *query) {
-            // Closing the connection first ends the result without reading it out.
-            dropReader(name);
-            pool.removeAt(i);
-            query->reset();
-            return;
-        }
-        if (query && *query) {
-            (*query)->finish();
-            query->reset();
-        }
-        if (keep)
-            pool[i].busy = false;
-        else {
-            dropReader(name);
-            pool.removeAt(i);
-        }
-        return;
-    }
-    if (query && *query) {
-        (*query)->finish();
-        query->reset();
-    }
 }
 
 bool isNumericType(QMetaType::Type type)
@@ -176,20 +52,6 @@ bool isTextType(QMetaType::Type type)
     return type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::QChar;
 }
 
-int defaultDisplayWidth(QMetaType::Type type, int length)
-{
-    if (isTextType(type))
-        return length > 0 ? length : 20;
-    switch (type) {
-    case QMetaType::Bool:
-        return 5;
-    case QMetaType::QDateTime:
-        return 19;
-    default:
-        return 10;
-    }
-}
-
 // Zero padding to exactly n digits, also past the nine that PadWithZeros covers.
 QString padDigits(const QString& digits, int n)
 {
@@ -201,8 +63,9 @@ QString padDigits(const QString& digits, int n)
 // ---- Construction ----------------------------------------------------------
 
 TQXQuery::TQXQuery(QObject* owner)
-    : QAbstractTableModel(owner), ColorOnFocus(DefaultColorOnFocus()), m_owner(owner), m_databaseName(QXDatabaseName)
+    : QAbstractTableModel(owner), ColorOnFocus(DefaultColorOnFocus()), m_owner(owner)
 {
+    m_rowSet.SetDatabaseName(QXDatabaseName);
     setObjectName(QStringLiteral("Query"));
     allQueries().append(this);
 }
@@ -210,22 +73,20 @@ TQXQuery::TQXQuery(QObject* owner)
 TQXQuery::~TQXQuery()
 {
     allQueries().removeAll(this);
-    endReading(m_allRead);
 }
 
 void TQXQuery::SetDatabaseName(const QString& name)
 {
-    if (name == m_databaseName)
+    if (name == m_rowSet.DatabaseName())
         return;
     Close();
-    m_databaseName = name;
+    m_rowSet.SetDatabaseName(name);
 }
 
 void TQXQuery::SetSql(const QString& sql, const QVariantList& values)
 {
     Close();
-    m_sql = sql;
-    m_sqlValues = values;
+    m_rowSet.SetSql(sql, values);
 }
 
 void TQXQuery::SetTableName(const QString& name)
@@ -305,30 +166,23 @@ void TQXQuery::Open()
 {
     if (GetActive())
         return;
-    if (m_sql.trimmed().isEmpty())
+    if (m_rowSet.Sql().trimmed().isEmpty())
         throw EDatabaseError(objectName() + QStringLiteral(": No SQL statement available"));
     beginResetModel();
-    m_rows.clear();
-    m_fields.clear();
-    m_fieldIndex.clear();
     m_buffer.clear();
     try {
-        openRecordSet();
+        m_rowSet.Open(qMax(1, FetchBlockSize));
     } catch (...) {
-        endReading(false);
-        m_rows.clear();
-        m_fields.clear();
-        m_fieldIndex.clear();
         endResetModel();
         throw;
     }
     endResetModel();
-    m_current = m_rows.empty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_rows.empty();
+    m_rowSet.SetCurrent(m_rowSet.IsEmpty() ? -1 : 0);
+    m_rowSet.SetBof(true);
+    m_rowSet.SetEof(m_rowSet.IsEmpty());
     setState(dsBrowse);
     if (!ControlsDisabled())
-        emit CurrentRowChanged(m_current);
+        emit CurrentRowChanged(m_rowSet.Current());
     else
         m_scrollPending = true;
     if (AfterOpen)
@@ -349,230 +203,31 @@ void TQXQuery::ClearHandlers()
     OnUpdateError = nullptr;
 }
 
-void TQXQuery::openRecordSet()
-{
-    QSqlDatabase main = QSqlDatabase::database(m_databaseName, false);
-    if (!main.isOpen())
-        throw EDBEngineError(QSqlError(QStringLiteral("Database not open"), m_databaseName, QSqlError::ConnectionError),
-                             m_sql);
-    RequireSingleStatement(m_sql);
-    QString connection = m_databaseName;
-    bool inBlocks = true;
-    if (TDialect::ForDriver(main.driverName()).IsPostgres()) {
-        // Inside a transaction that has written, only this connection sees the
-        // rows. Transactions are begun only by the scope, so without one there is nothing to ask.
-        bool ownWrites = TTransactionScope::Active(m_databaseName);
-        if (ownWrites) {
-            QSqlQuery probe(main);
-            if (probe.exec(QStringLiteral("SELECT txid_current_if_assigned()")) && probe.next())
-                ownWrites = !probe.value(0).isNull();
-        }
-        const QString reader = ownWrites ? QString() : acquireReader(m_databaseName);
-        if (reader.isEmpty()) {
-            inBlocks = false;
-        } else {
-            connection = reader;
-            m_readerConnection = reader;
-        }
-    }
-    m_reader = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection, false));
-    m_reader->setForwardOnly(true);
-    // NUMERIC values come back as their exact decimal text.
-    m_reader->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const bool limited = m_fastFirst && inBlocks;
-    const int firstBlock = qMax(1, FetchBlockSize);
-    const QString sql = orderedSql();
-    const bool okx = execReader(limited ? sql + QStringLiteral(" LIMIT %1").arg(firstBlock) : sql);
-    if (!okx) {
-        const QSqlError error = m_reader->lastError();
-        endReading(false);
-        throw EDBEngineError(error, m_sql);
-    }
-    const QSqlRecord record = m_reader->record();
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField f = record.field(i);
-        TQXFieldInfo info;
-        QString name = f.name().toUpper();
-        for (int n = 1; m_fieldIndex.contains(name); ++n)
-            name = f.name().toUpper() + QStringLiteral("_%1").arg(n);
-        info.Name = name;
-        info.Type = QMetaType::Type(f.metaType().id());
-        info.Length = f.length();
-        info.DisplayLabel = name;
-        info.DisplayWidth = defaultDisplayWidth(info.Type, info.Length);
-        info.Tag = m_fieldTags.value(name, 0);
-        m_fieldIndex.insert(name, int(m_fields.size()));
-        m_fields.push_back(info);
-    }
-    m_allRead = false;
-    m_readFromDb = 0;
-    m_consumed = 0;
-    m_readRetried = false;
-    m_continuationPending = false;
-    fetchBlock(inBlocks ? firstBlock : INT_MAX);
-    // A full first block means there may be more: read on where it ended.
-    if (limited && !m_allRead) {
-        while (m_reader->next())
-            ++m_consumed;
-        endReading(true);
-        m_continuationPending = true;
-        m_allRead = false;
-    }
-}
-
-bool TQXQuery::execReader(const QString& sql)
-{
-    m_consumed = 0;
-    if (m_sqlValues.isEmpty())
-        return m_reader->exec(sql);
-    if (!m_reader->prepare(sql))
-        return false;
-    for (const QVariant& v : m_sqlValues)
-        m_reader->addBindValue(v);
-    return m_reader->exec();
-}
-
-void TQXQuery::startContinuation()
-{
-    m_continuationPending = false;
-    // Start a little before the end of the first block so that rows deleted
-    // meanwhile do not push unread ones out of reach; those already held are
-    // recognised by their key and stepped over.
-    const int keyColumn = m_fastKey.isEmpty() ? -1 : int(m_fieldIndex.value(m_fastKey.toUpper(), -1));
-    const qint64 margin = keyColumn >= 0 ? qMin<qint64>(64, m_readFromDb) : 0;
-    const qint64 offset = m_readFromDb - margin;
-    m_heldKeys.clear();
-    if (keyColumn >= 0)
-        for (qsizetype i = 0; i < qsizetype(m_rows.size()); ++i)
-            m_heldKeys.insert(m_rows.Value(size_t(i), keyColumn).toString());
-    QSqlDatabase db = QSqlDatabase::database(m_databaseName, false);
-    QString connection = m_databaseName;
-    if (TDialect::ForDriver(db.driverName()).IsPostgres()) {
-        const QString reader = acquireReader(m_databaseName);
-        if (!reader.isEmpty()) {
-            connection = reader;
-            m_readerConnection = reader;
-        }
-    }
-    m_reader = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection, false));
-    m_reader->setForwardOnly(true);
-    m_reader->setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const QString tail = TDialect::ForDriver(db.driverName()).IsPostgres() ? QStringLiteral(" OFFSET %1").arg(offset)
-                                                                           : QStringLiteral(" LIMIT -1 OFFSET %1").arg(offset);
-    m_allRead = false;
-    m_readRetried = false;
-    if (!execReader(orderedSql() + tail)) {
-        const QSqlError error = m_reader->lastError();
-        endReading(false);
-        throw EDBEngineError(error, m_sql);
-    }
-}
-
-// The statement as it runs: its text columns sorted in the lists' order. The
-// first block and the rest are read by this same text, so they agree.
-QString TQXQuery::orderedSql() const
-{
-    return InTextOrder(m_sql, TDialect::ForConnection(m_databaseName));
-}
-
-void TQXQuery::readRow(QVariantList& row) const
-{
-    const int n = int(m_fields.size());
-    row.reserve(n);
-    for (int i = 0; i < n; ++i)
-        row.append(m_reader->value(i));
-}
-
-bool TQXQuery::fetchBlock(int count)
-{
-    if (m_continuationPending)
-        startContinuation();
-    if (m_allRead || !m_reader)
-        return false;
-    const int keyColumn =
-        m_heldKeys.isEmpty() || m_fastKey.isEmpty() ? -1 : int(m_fieldIndex.value(m_fastKey.toUpper(), -1));
-    std::vector<QVariantList> block;
-    while (int(block.size()) < count) {
-        if (m_reader->next()) {
-            ++m_consumed;
-            QVariantList row;
-            readRow(row);
-            if (keyColumn >= 0 && m_heldKeys.remove(row[keyColumn].toString()))
-                continue;
-            block.push_back(std::move(row));
-            continue;
-        }
-        const QSqlError error = m_reader->lastError();
-        if (error.type() == QSqlError::NoError) {
-            endReading(true);
-            break;
-        }
-        // The statement was interrupted (a rollback on the same connection, a
-        // lost link): run it once more and step over the rows already held.
-        if (m_readRetried) {
-            endReading(false);
-            throw EDBEngineError(error, m_sql);
-        }
-        m_readRetried = true;
-        const qint64 skip = m_consumed;
-        const QString statement = m_reader->lastQuery();
-        m_reader->finish();
-        bool ok = m_sqlValues.isEmpty() ? m_reader->exec(statement) : m_reader->exec();
-        for (qint64 i = 0; ok && i < skip; ++i)
-            ok = m_reader->next();
-        if (!ok) {
-            const QSqlError again = m_reader->lastError();
-            endReading(false);
-            throw EDBEngineError(again, m_sql);
-        }
-    }
-    if (block.empty())
-        return false;
-    const bool signal = m_state != dsInactive;
-    const int first = int(m_rows.size());
-    if (signal)
-        beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
-    for (auto& row : block)
-        m_rows.push_back(std::move(row));
-    m_readFromDb += qint64(block.size());
-    if (signal)
-        endInsertRows();
-    return true;
-}
-
 void TQXQuery::SetFastFirstBlock(bool on, const QString& keyField)
 {
-    m_fastFirst = on;
-    m_fastKey = on ? keyField : QString();
+    m_rowSet.SetFastFirstBlock(on, keyField);
 }
 
-void TQXQuery::endReading(bool drained)
+// Rows read on while the record set is open are shown to the grids as they come.
+void TQXQuery::RowsAboutToBeRead(int first, int last)
 {
-    if (!m_readerConnection.isEmpty()) {
-        releaseReader(m_readerConnection, drained || !m_reader, &m_reader);
-    } else {
-        if (m_reader)
-            m_reader->finish();
-        m_reader.reset();
-    }
-    m_readerConnection.clear();
-    m_allRead = true;
-    m_continuationPending = false;
-    m_heldKeys.clear();
+    if (m_state != dsInactive)
+        beginInsertRows(QModelIndex(), first, last);
+}
+
+void TQXQuery::RowsRead()
+{
+    if (m_state != dsInactive)
+        endInsertRows();
 }
 
 void TQXQuery::Close()
 {
-    if (m_state == dsInactive && !m_reader)
+    if (m_state == dsInactive && !m_rowSet.HasReader())
         return;
-    endReading(m_allRead);
     beginResetModel();
-    m_rows.clear();
-    m_fields.clear();
-    m_fieldIndex.clear();
+    m_rowSet.Close();
     m_buffer.clear();
-    m_current = -1;
-    m_bof = m_eof = true;
     m_modified = false;
     m_pending.clear();
     endResetModel();
@@ -581,8 +236,7 @@ void TQXQuery::Close()
 
 void TQXQuery::FetchAll()
 {
-    while (!m_allRead)
-        fetchBlock(INT_MAX);
+    m_rowSet.FetchAll();
 }
 
 QStringList TQXQuery::ListedTexts(const QString& field)
@@ -591,28 +245,18 @@ QStringList TQXQuery::ListedTexts(const QString& field)
     const int column = FieldIndex(field);
     if (column < 0)
         return texts;
-    if (m_allRead || (!m_reader && !m_continuationPending)) {
+    if (!m_rowSet.Reading()) {
         texts.reserve(RecordCount());
         for (int r = 0; r < RecordCount(); ++r)
             texts << RowValue(r, column).toString();
         return texts;
     }
-    QSqlQuery q = ExecStatement(m_databaseName,
-                                QStringLiteral("SELECT QX_LISTED.") + m_fields[size_t(column)].Name
-                                    + QStringLiteral(" FROM (") + orderedSql() + QStringLiteral(") QX_LISTED"),
-                                m_sqlValues);
-    while (q.next())
-        texts << q.value(0).toString();
-    return texts;
+    return m_rowSet.ListedTextsFromDatabase(column);
 }
 
 qint64 TQXQuery::TotalRecordCount()
 {
-    if (m_allRead || (!m_reader && !m_continuationPending))
-        return RecordCount();
-    const double counted = QueryNumberValue(
-        m_databaseName, QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT"), m_sqlValues);
-    return qint64(counted) + (RecordCount() - m_readFromDb);
+    return m_rowSet.TotalRecordCount();
 }
 
 // ---- Column definitions -----------------------------------------------------
@@ -627,9 +271,9 @@ void TQXQuery::ApplyLayoutToColumns()
 
 void TQXQuery::ApplyColumnDefinitions()
 {
-    if (m_fieldsData.IsEmpty() || m_fields.size() < 2)
+    if (m_fieldsData.IsEmpty() || FieldCount() < 2)
         return;
-    for (TQXFieldInfo& field : m_fields) {
+    for (TQXFieldInfo& field : m_rowSet.Fields()) {
         bool named = false;
         for (const TFieldsData& def : m_fieldsData) {
             if (def.FieldName != field.Name)
@@ -651,7 +295,7 @@ void TQXQuery::ApplyColumnDefinitions()
         if (!named)
             field.Visible = false;
     }
-    emit headerDataChanged(Qt::Horizontal, 0, int(m_fields.size()) - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, FieldCount() - 1);
 }
 
 void TQXQuery::SetGridsEnabled()
@@ -677,18 +321,11 @@ void TQXQuery::moveTo(int row, bool fireScroll)
 {
     if (InEditOrInsert())
         throw EDatabaseError(objectName() + QStringLiteral(": Dataset in edit or insert mode"));
-    const int last = int(m_rows.size()) - 1;
-    row = qBound(-1, row, last);
-    if (row < 0 && last >= 0)
-        row = 0;
-    m_current = row;
-    m_bof = m_eof = false;
-    if (m_rows.empty())
-        m_bof = m_eof = true;
+    m_rowSet.PlaceCursor(row);
     if (ControlsDisabled())
         m_scrollPending = true;
     else
-        emit CurrentRowChanged(m_current);
+        emit CurrentRowChanged(m_rowSet.Current());
     if (fireScroll)
         doAfterScroll();
 }
@@ -707,7 +344,7 @@ void TQXQuery::EnableControls()
         --m_disableCount;
     if (m_disableCount == 0 && m_scrollPending) {
         m_scrollPending = false;
-        emit CurrentRowChanged(m_current);
+        emit CurrentRowChanged(m_rowSet.Current());
     }
 }
 
@@ -717,7 +354,7 @@ void TQXQuery::SetRecNo(int recNo)
         return;
     while (recNo > RecordCount() && fetchBlock(qMax(FetchBlockSize, recNo - RecordCount()))) {
     }
-    if (recNo < 1 || recNo > RecordCount() || recNo - 1 == m_current)
+    if (recNo < 1 || recNo > RecordCount() || recNo - 1 == m_rowSet.Current())
         return;
     moveTo(recNo - 1);
 }
@@ -727,7 +364,7 @@ void TQXQuery::First()
     if (!GetActive())
         return;
     moveTo(0);
-    m_bof = true;
+    m_rowSet.SetBof(true);
 }
 
 void TQXQuery::Last()
@@ -736,19 +373,20 @@ void TQXQuery::Last()
         return;
     FetchAll();
     moveTo(RecordCount() - 1);
-    m_eof = true;
+    m_rowSet.SetEof(true);
 }
 
 void TQXQuery::Next()
 {
     if (!GetActive())
         return;
-    if (m_current + 1 >= RecordCount())
+    const int current = m_rowSet.Current();
+    if (current + 1 >= RecordCount())
         fetchBlock(FetchBlockSize);
-    if (m_current + 1 < RecordCount()) {
-        moveTo(m_current + 1);
+    if (current + 1 < RecordCount()) {
+        moveTo(current + 1);
     } else {
-        m_eof = true;
+        m_rowSet.SetEof(true);
     }
 }
 
@@ -756,10 +394,10 @@ void TQXQuery::Prior()
 {
     if (!GetActive())
         return;
-    if (m_current > 0) {
-        moveTo(m_current - 1);
+    if (m_rowSet.Current() > 0) {
+        moveTo(m_rowSet.Current() - 1);
     } else {
-        m_bof = true;
+        m_rowSet.SetBof(true);
     }
 }
 
@@ -782,11 +420,11 @@ bool TQXQuery::Locate(const QString& fieldNames, const QVariantList& values, boo
             return false;
         bool match = true;
         for (int k = 0; k < fields.size() && match; ++k) {
-            const TQXFieldInfo& f = m_fields[size_t(fields[k])];
+            const TQXFieldInfo& f = FieldInfo(fields[k]);
             match = QString::compare(FieldText(RowValue(row, fields[k]), f.Type), VariantToText(values[k]), cs) == 0;
         }
         if (match) {
-            if (row != m_current)
+            if (row != m_rowSet.Current())
                 moveTo(row);
             return true;
         }
@@ -794,41 +432,6 @@ bool TQXQuery::Locate(const QString& fieldNames, const QVariantList& values, boo
 }
 
 // ---- Fields ---------------------------------------------------------------------
-
-const TQXFieldInfo& TQXQuery::FieldInfo(int index) const
-{
-    if (index < 0 || index >= FieldCount())
-        throw ERangeError(QStringLiteral("Range check error"));
-    return m_fields[size_t(index)];
-}
-
-TQXFieldInfo& TQXQuery::FieldInfo(int index)
-{
-    if (index < 0 || index >= FieldCount())
-        throw ERangeError(QStringLiteral("Range check error"));
-    return m_fields[size_t(index)];
-}
-
-int TQXQuery::FieldIndex(const QString& name) const
-{
-    return m_fieldIndex.value(name, -1);
-}
-
-QStringList TQXQuery::FieldNames() const
-{
-    QStringList out;
-    for (const TQXFieldInfo& f : m_fields)
-        out << f.Name;
-    return out;
-}
-
-void TQXQuery::SetFieldTag(const QString& name, int tag)
-{
-    m_fieldTags.insert(name, tag);
-    const int index = FieldIndex(name);
-    if (index >= 0)
-        m_fields[size_t(index)].Tag = tag;
-}
 
 static EDatabaseError fieldNotFound(const QObject* query, const QString& name)
 {
@@ -841,9 +444,9 @@ QVariant TQXQuery::Value(int index) const
         throw ERangeError(QStringLiteral("Range check error"));
     if (InEditOrInsert())
         return m_buffer.value(index);
-    if (m_current < 0)
+    if (m_rowSet.Current() < 0)
         return QVariant();
-    return m_rows[size_t(m_current)].value(index);
+    return m_rowSet.Value(m_rowSet.Current(), index);
 }
 
 QVariant TQXQuery::Value(const QString& name) const
@@ -871,9 +474,9 @@ QVariant TQXQuery::RowValue(int row, int field) const
 {
     if (row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount())
         return QVariant();
-    if (InEditOrInsert() && row == m_current)
+    if (InEditOrInsert() && row == m_rowSet.Current())
         return m_buffer.value(field);
-    return m_rows[size_t(row)].value(field);
+    return m_rowSet.Value(row, field);
 }
 
 QVariant& TQXQuery::bufferValue(int index)
@@ -889,7 +492,7 @@ void TQXQuery::SetValue(int index, const QVariant& value)
 {
     bufferValue(index) = value;
     m_modified = true;
-    const QModelIndex cell = this->index(m_current, index);
+    const QModelIndex cell = this->index(m_rowSet.Current(), index);
     emit dataChanged(cell, cell);
 }
 
@@ -906,7 +509,7 @@ void TQXQuery::SetText(const QString& name, const QString& text)
     const int index = FieldIndex(name);
     if (index < 0)
         throw fieldNotFound(this, name);
-    if (text.isEmpty() && !isTextType(m_fields[size_t(index)].Type))
+    if (text.isEmpty() && !isTextType(FieldInfo(index).Type))
         SetValue(index, QVariant());
     else
         SetValue(index, text);
@@ -969,17 +572,18 @@ void TQXQuery::Append()
     empty.reserve(n);
     for (int i = 0; i < n; ++i)
         empty.append(QVariant());
-    m_rows.push_back(empty);
+    m_rowSet.AppendRow(empty);
     endInsertRows();
     m_buffer = empty;
     m_modified = false;
-    m_current = row;
-    m_bof = m_eof = false;
+    m_rowSet.SetCurrent(row);
+    m_rowSet.SetBof(false);
+    m_rowSet.SetEof(false);
     setState(dsInsert);
     if (ControlsDisabled())
         m_scrollPending = true;
     else
-        emit CurrentRowChanged(m_current);
+        emit CurrentRowChanged(row);
     if (OnNewRecord)
         OnNewRecord(this);
     if (AfterInsert)
@@ -996,7 +600,7 @@ void TQXQuery::Edit()
     if (IsEmpty())
         Abort();
     hookBeforeEdit();
-    m_buffer = m_rows[size_t(m_current)];
+    m_buffer = m_rowSet.Row(m_rowSet.Current());
     m_modified = false;
     setState(dsEdit);
 }
@@ -1015,11 +619,12 @@ void TQXQuery::Post()
     if (!InEditOrInsert())
         throw EDatabaseError(objectName() + QStringLiteral(": Dataset not in edit or insert mode"));
     RunBeforePost();
-    m_rows[size_t(m_current)] = m_buffer;
+    const int current = m_rowSet.Current();
+    m_rowSet.SetRow(current, m_buffer);
     m_buffer.clear();
     m_modified = false;
     setState(dsBrowse);
-    emit dataChanged(index(m_current, 0), index(m_current, qMax(0, FieldCount() - 1)));
+    emit dataChanged(index(current, 0), index(current, qMax(0, FieldCount() - 1)));
 }
 
 void TQXQuery::Cancel()
@@ -1029,16 +634,16 @@ void TQXQuery::Cancel()
     const bool wasInsert = m_state == dsInsert;
     m_buffer.clear();
     m_modified = false;
+    const int row = m_rowSet.Current();
     if (!wasInsert) {
         setState(dsBrowse);
-        emit dataChanged(index(m_current, 0), index(m_current, qMax(0, FieldCount() - 1)));
+        emit dataChanged(index(row, 0), index(row, qMax(0, FieldCount() - 1)));
         return;
     }
-    const int row = m_current;
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(m_rows.begin() + row);
+    m_rowSet.EraseRow(row);
     endRemoveRows();
-    m_current = -1;
+    m_rowSet.SetCurrent(-1);
     setState(dsBrowse);
     moveTo(qMin(row, RecordCount() - 1));
 }
@@ -1055,13 +660,13 @@ void TQXQuery::Delete()
         Cancel();
     if (IsEmpty())
         return;
-    const int row = m_current;
+    const int row = m_rowSet.Current();
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(m_rows.begin() + row);
+    m_rowSet.EraseRow(row);
     endRemoveRows();
-    if (m_rows.empty())
+    if (m_rowSet.IsEmpty())
         fetchBlock(FetchBlockSize);
-    m_current = -1;
+    m_rowSet.SetCurrent(-1);
     moveTo(qMin(row, RecordCount() - 1));
 }
 
@@ -1282,7 +887,7 @@ bool TQXQuery::ApplyInsertRule(int index, bool regenerate)
         return true;
     }
     if (kind == QLatin1String("T")) {
-        const QDateTime now = SqlType == urSql_Server ? TDialect::ForConnection(m_databaseName).ServerNow(m_databaseName)
+        const QDateTime now = SqlType == urSql_Server ? TDialect::ForConnection(DatabaseName()).ServerNow(DatabaseName())
                                                       : QDateTime::currentDateTime();
         SetText(rule.FieldName, rule.Prefix + now.toString(QStringLiteral("yyMMddHHmmss")));
         return true;
@@ -1300,7 +905,7 @@ bool TQXQuery::ApplyInsertRule(int index, bool regenerate)
         if (field < 0)
             throw fieldNotFound(this, rule.FieldName);
         // Yes/no columns hold the words themselves.
-        if (isTextType(m_fields[size_t(field)].Type))
+        if (isTextType(FieldInfo(field).Type))
             SetValue(field, yes ? QStringLiteral("是") : QStringLiteral("否"));
         else
             SetValue(field, yes);
@@ -1353,7 +958,7 @@ QString TQXQuery::counterValue(const TInsertData& rule, bool* ok)
     const int n = rule.Digits;
     const int L = int(p.size());
     const QString& f = rule.FieldName;
-    const TDialect dialect = TDialect::ForConnection(m_databaseName);
+    const TDialect dialect = TDialect::ForConnection(DatabaseName());
     const QString from = QStringLiteral(" FROM ") + m_tableName;
     QString sql;
     QVariantList values;
@@ -1380,11 +985,11 @@ QString TQXQuery::counterValue(const TInsertData& rule, bool* ok)
             + rule.Condition;
         values += rule.ConditionValues;
     }
-    QString text = QueryTextValue(m_databaseName, sql, values);
+    QString text = QueryTextValue(DatabaseName(), sql, values);
     if (!rule.CountAlsoIn.trimmed().isEmpty()) {
         QString other = sql;
         other.replace(other.indexOf(from), from.size(), QStringLiteral(" FROM ") + rule.CountAlsoIn.trimmed());
-        const QString more = QueryTextValue(m_databaseName, other, values);
+        const QString more = QueryTextValue(DatabaseName(), other, values);
         if (TextToMoneyValue(more) > TextToMoneyValue(text))
             text = more;
     }
@@ -1493,13 +1098,7 @@ void TQXQuery::CloseAllQueries(const QString& databaseName)
 
 void TQXQuery::ReleaseReaderConnections(const QString& databaseName)
 {
-    auto& pool = readerSlots();
-    for (int i = pool.size() - 1; i >= 0; --i) {
-        if (pool[i].busy || (!databaseName.isEmpty() && pool[i].mainName != databaseName))
-            continue;
-        dropReader(pool[i].name);
-        pool.removeAt(i);
-    }
+    TQXRowSet::ReleaseReaderConnections(databaseName);
 }
 
 // ---- Model ----------------------------------------------------------------------------------
@@ -1518,7 +1117,7 @@ QVariant TQXQuery::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= RecordCount() || index.column() >= FieldCount())
         return QVariant();
-    const TQXFieldInfo& field = m_fields[size_t(index.column())];
+    const TQXFieldInfo& field = FieldInfo(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return FieldText(RowValue(index.row(), index.column()), field.Type);
@@ -1547,7 +1146,7 @@ QVariant TQXQuery::headerData(int section, Qt::Orientation orientation, int role
         return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
     if (section < 0 || section >= FieldCount())
         return QVariant();
-    const TQXFieldInfo& field = m_fields[size_t(section)];
+    const TQXFieldInfo& field = FieldInfo(section);
     if (role == Qt::DisplayRole)
         return field.DisplayLabel;
     if (role == FieldNameRole)
@@ -1560,14 +1159,14 @@ Qt::ItemFlags TQXQuery::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (InEditOrInsert() && index.row() == m_current)
+    if (InEditOrInsert() && index.row() == m_rowSet.Current())
         f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool TQXQuery::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_allRead;
+    return !parent.isValid() && !m_rowSet.AllRead();
 }
 
 void TQXQuery::fetchMore(const QModelIndex& parent)

@@ -5,7 +5,7 @@
 // table model, keeps a current row and an edit buffer, and runs the window's
 // rules and handlers around adding and editing.
 #include "QXFunRecords.h"
-#include "QXRowStoreUnit.h"
+#include "QXRowSetUnit.h"
 #include "SqlFragmentUnit.h"
 #include "QXTypes.h"
 #include <QAbstractTableModel>
@@ -62,18 +62,9 @@ public:
     virtual QString LinkedField() const = 0;
 };
 
-// One field of the open record set.
-struct TQXFieldInfo {
-    QString Name;          // upper-cased
-    QMetaType::Type Type = QMetaType::QString;
-    int Length = -1;
-    QString DisplayLabel;
-    int DisplayWidth = 0;
-    bool Visible = true;
-    int Tag = 0;
-};
-
-class TQXQuery : public QAbstractTableModel {
+// The rows, the fields and the cursor are a TQXRowSet (QXRowSetUnit.h) that
+// the record set holds and reads on as rows are asked for.
+class TQXQuery : public QAbstractTableModel, private TQXRowSetListener {
     Q_OBJECT
 
 public:
@@ -84,12 +75,12 @@ public:
     ~TQXQuery() override;
 
     // ---- Statement -------------------------------------------------------
-    QString DatabaseName() const { return m_databaseName; }
+    QString DatabaseName() const { return m_rowSet.DatabaseName(); }
     void SetDatabaseName(const QString& name);
     // The statement and the values of its "?" placeholders. Changing it closes the query.
     void SetSql(const QString& sql, const QVariantList& values = {});
-    QString SqlText() const { return m_sql; }
-    QVariantList SqlValues() const { return m_sqlValues; }
+    QString SqlText() const { return m_rowSet.Sql(); }
+    QVariantList SqlValues() const { return m_rowSet.SqlValues(); }
 
     QString TableName() const { return m_tableName; }
     // Another name replaces the statement with "SELECT  *  FROM  " + name; the same name changes nothing.
@@ -199,9 +190,9 @@ public:
     void SetGridsEnabled();
 
     // ---- Rows and the current row ------------------------------------------
-    int RecordCount() const { return int(m_rows.size()); } // rows held so far
-    bool IsEmpty() const { return m_rows.empty(); }
-    bool AllRowsRead() const { return m_allRead; }
+    int RecordCount() const { return m_rowSet.RowCount(); } // rows held so far
+    bool IsEmpty() const { return m_rowSet.IsEmpty(); }
+    bool AllRowsRead() const { return m_rowSet.AllRead(); }
     // Reads every remaining row.
     void FetchAll();
     // One column of the whole list in its order; rows not yet read come from the
@@ -209,14 +200,14 @@ public:
     QStringList ListedTexts(const QString& field);
     // The number of rows of the whole result, counted by the database while rows remain unread.
     qint64 TotalRecordCount();
-    int RecNo() const { return m_current + 1; } // 1-based; 0 when empty
+    int RecNo() const { return m_rowSet.Current() + 1; } // 1-based; 0 when empty
     void SetRecNo(int recNo);
     void First();
     void Last();
     void Next();
     void Prior();
-    bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_rowSet.Eof(); }
+    bool Bof() const { return m_rowSet.Bof(); }
     // Moves to the first row whose fields (names separated by ";") hold the values.
     bool Locate(const QString& fieldNames, const QVariantList& values, bool caseInsensitive = false);
     void DisableControls() { ++m_disableCount; }
@@ -224,15 +215,15 @@ public:
     bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // ---- Fields ------------------------------------------------------------
-    int FieldCount() const { return int(m_fields.size()); }
-    const TQXFieldInfo& FieldInfo(int index) const;
-    TQXFieldInfo& FieldInfo(int index);
+    int FieldCount() const { return m_rowSet.FieldCount(); }
+    const TQXFieldInfo& FieldInfo(int index) const { return m_rowSet.FieldInfo(index); }
+    TQXFieldInfo& FieldInfo(int index) { return m_rowSet.FieldInfo(index); }
     // Exact (upper-case) name; -1 when the record set has no such field.
-    int FieldIndex(const QString& name) const;
+    int FieldIndex(const QString& name) const { return m_rowSet.FieldIndex(name); }
     bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
-    QStringList FieldNames() const;
+    QStringList FieldNames() const { return m_rowSet.FieldNames(); }
     // A field's Tag is kept by name across openings.
-    void SetFieldTag(const QString& name, int tag);
+    void SetFieldTag(const QString& name, int tag) { m_rowSet.SetFieldTag(name, tag); }
     // The current record's values (the edit buffer while adding or editing).
     QVariant Value(const QString& name) const;
     QVariant Value(int index) const;
@@ -397,13 +388,9 @@ signals:
     void CurrentRowChanged(int row);
 
 private:
-    void openRecordSet();
-    bool execReader(const QString& sql);
-    void startContinuation();
-    bool fetchBlock(int count);
-    void endReading(bool drained);
-    QString orderedSql() const;
-    void readRow(QVariantList& row) const;
+    void RowsAboutToBeRead(int first, int last) override;
+    void RowsRead() override;
+    bool fetchBlock(int count) { return m_rowSet.FetchBlock(count); }
     void setState(TDataSetState state);
     void moveTo(int row, bool fireScroll = true);
     void doAfterScroll();
@@ -420,9 +407,7 @@ private:
     QString counterValue(const TInsertData& rule, bool* ok);
 
     QPointer<QObject> m_owner;
-    QString m_databaseName;
-    QString m_sql;
-    QVariantList m_sqlValues;
+    TQXRowSet m_rowSet{this};
     QString m_tableName;
     std::optional<QStringList> m_statusEdit;
     std::optional<QStringList> m_statusEditEnd;
@@ -439,9 +424,6 @@ private:
 
     TDataSetState m_state = dsInactive;
     bool m_opening = false;
-    std::vector<TQXFieldInfo> m_fields;
-    QHash<QString, int> m_fieldIndex;
-    QHash<QString, int> m_fieldTags;
     struct TRequiredRow {
         QString Table;
         QString KeyColumn;
@@ -449,16 +431,8 @@ private:
         QString Refusal;
     };
     std::vector<TRequiredRow> m_requiredRows; // for the next save
-    TRowStore m_rows; // compact: a million rows stay small
-    int m_current = -1;
-    bool m_eof = true;
-    bool m_bof = true;
     int m_disableCount = 0;
     bool m_scrollPending = false;
-
-    std::unique_ptr<QSqlQuery> m_reader;
-    QString m_readerConnection; // a pooled reading connection, or empty when reading on the main one
-    bool m_allRead = true;
 
     QVariantList m_buffer;
     bool m_modified = false;
@@ -466,13 +440,6 @@ private:
     QVariantList m_startingRaw;
     bool m_keepStartingValues = false;
     bool m_beforePostDone = false;
-    qint64 m_readFromDb = 0;
-    qint64 m_consumed = 0; // rows the current reading statement has handed over
-    bool m_readRetried = false;
-    bool m_fastFirst = false;
-    QString m_fastKey;
-    bool m_continuationPending = false;
-    QSet<QString> m_heldKeys; // rows of the first block the continuation steps over
 
     // ---- Checks and writing ----------------------------------------------------
     struct TPendingChange {

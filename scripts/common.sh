@@ -46,3 +46,13 @@ build_project() {
     cmake --build "$BUILD" --parallel "${QX_JOBS:-$(nproc)}" "${targets[@]}"
   fi
 }
+
+# The program alone, as ./run.sh makes it, in build-run/: unity units over one
+# precompiled header, optimised without debug information (the debug
+# information costs about two fifths of a first build's compile time).
+build_program() {
+  BUILD="$ROOT/build-run"
+  CONFIGURE_ARGS=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+                  -DQX_FAST_BUILD=ON -DBUILD_TESTING=OFF)
+  build_project QXBArchives
+}

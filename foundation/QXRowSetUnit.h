@@ -1,0 +1,148 @@
+#pragma once
+// TQXRowSet: the rows of a record set and its cursor. It runs the statement
+// with its bound values, learns the fields from the result, and holds the rows
+// read so far, reading on in blocks as they are asked for; a sorted statement
+// can have its first block read with a LIMIT and the rest by the same
+// statement with an OFFSET. On PostgreSQL it reads on a pooled connection of
+// its own, so that other statements on the program's connection do not throw
+// its unread rows away. No widget and no edit state: the record set in front
+// of it (TQXQuery) keeps those.
+#include "QXRowStoreUnit.h"
+#include <QHash>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+// One field of the open record set.
+struct TQXFieldInfo {
+    QString Name;          // upper-cased
+    QMetaType::Type Type = QMetaType::QString;
+    int Length = -1;
+    QString DisplayLabel;
+    int DisplayWidth = 0;
+    bool Visible = true;
+    int Tag = 0;
+};
+
+// Told when rows read on from the database are added at the end.
+class TQXRowSetListener {
+public:
+    virtual ~TQXRowSetListener() = default;
+    virtual void RowsAboutToBeRead(int first, int last) = 0;
+    virtual void RowsRead() = 0;
+};
+
+class TQXRowSet {
+public:
+    explicit TQXRowSet(TQXRowSetListener* listener = nullptr);
+    ~TQXRowSet();
+    TQXRowSet(const TQXRowSet&) = delete;
+    TQXRowSet& operator=(const TQXRowSet&) = delete;
+
+    // ---- Statement (set while closed) ----------------------------------------
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString& name) { m_databaseName = name; }
+    QString Sql() const { return m_sql; }
+    QVariantList SqlValues() const { return m_sqlValues; }
+    void SetSql(const QString& sql, const QVariantList& values)
+    {
+        m_sql = sql;
+        m_sqlValues = values;
+    }
+    // The first block by a LIMIT, the rest by an OFFSET; rows already held are
+    // recognised by keyField and not listed twice.
+    void SetFastFirstBlock(bool on, const QString& keyField = {});
+
+    // ---- Reading -------------------------------------------------------------
+    // Runs the statement, takes its fields and reads the first block (every row
+    // where reading cannot go on in blocks). A failure raises EDBEngineError
+    // and leaves no rows and no fields.
+    void Open(int firstBlock);
+    // Ends reading and drops rows and fields; the cursor goes before the first row.
+    void Close();
+    // Reads up to count more rows; false when none came.
+    bool FetchBlock(int count);
+    void FetchAll();
+    bool AllRead() const { return m_allRead; }
+    // A statement is open, or about to be run again for the rest.
+    bool Reading() const { return !m_allRead && (m_reader || m_continuationPending); }
+    bool HasReader() const { return bool(m_reader); }
+    // One column of the whole result in its order, asked of the database.
+    QStringList ListedTextsFromDatabase(int field) const;
+    // The rows of the whole result, counted by the database while rows remain unread.
+    qint64 TotalRecordCount() const;
+    // Lets go of the spare reading connections kept for a connection (all when empty).
+    static void ReleaseReaderConnections(const QString& databaseName);
+
+    // ---- Fields ---------------------------------------------------------------
+    int FieldCount() const { return int(m_fields.size()); }
+    // Raises ERangeError outside the fields.
+    const TQXFieldInfo& FieldInfo(int index) const;
+    TQXFieldInfo& FieldInfo(int index);
+    std::vector<TQXFieldInfo>& Fields() { return m_fields; }
+    const std::vector<TQXFieldInfo>& Fields() const { return m_fields; }
+    // Exact (upper-case) name; -1 when there is no such field.
+    int FieldIndex(const QString& name) const { return m_fieldIndex.value(name, -1); }
+    QStringList FieldNames() const;
+    // A field's Tag is kept by name across openings.
+    void SetFieldTag(const QString& name, int tag);
+
+    // ---- Rows held --------------------------------------------------------------
+    int RowCount() const { return int(m_rows.size()); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    QVariantList Row(int row) const { return m_rows.Row(size_t(row)); }
+    QVariant Value(int row, int field) const { return m_rows.Value(size_t(row), field); }
+    void SetRow(int row, const QVariantList& values) { m_rows.SetRow(size_t(row), values); }
+    void AppendRow(const QVariantList& values) { m_rows.push_back(values); }
+    void InsertRow(int row, const QVariantList& values) { m_rows.insert(m_rows.begin() + row, values); }
+    void EraseRow(int row) { m_rows.erase(m_rows.begin() + row); }
+
+    // ---- Cursor -------------------------------------------------------------------
+    int Current() const { return m_current; } // 0-based; -1 when none
+    void SetCurrent(int row) { m_current = row; }
+    // Puts the cursor on row, bounded to the rows held (the first when before
+    // it), and clears the end marks unless there are no rows; returns the row.
+    int PlaceCursor(int row);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    void SetEof(bool on) { m_eof = on; }
+    void SetBof(bool on) { m_bof = on; }
+
+private:
+    void openReader(int firstBlock, bool* inBlocks);
+    bool execReader(const QString& sql);
+    void startContinuation();
+    void endReading(bool drained);
+    QString orderedSql() const;
+    void clearRowsAndFields();
+
+    TQXRowSetListener* m_listener;
+    QString m_databaseName;
+    QString m_sql;
+    QVariantList m_sqlValues;
+
+    std::vector<TQXFieldInfo> m_fields;
+    QHash<QString, int> m_fieldIndex;
+    QHash<QString, int> m_fieldTags;
+    TRowStore m_rows; // compact: a million rows stay small
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    std::unique_ptr<QSqlQuery> m_reader;
+    QString m_readerConnection; // a pooled reading connection, or empty when reading on the main one
+    bool m_allRead = true;
+    qint64 m_readFromDb = 0;
+    qint64 m_consumed = 0; // rows the current reading statement has handed over
+    bool m_readRetried = false;
+    bool m_fastFirst = false;
+    QString m_fastKey;
+    bool m_continuationPending = false;
+    QSet<QString> m_heldKeys; // rows of the first block the continuation steps over
+};
