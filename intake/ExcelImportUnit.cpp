@@ -514,8 +514,8 @@ public:
 
 private:
     struct TStopped {};
-    static constexpr size_t BlockPasses = 256;
-    static constexpr int BlocksAhead = 12;
+    static constexpr size_t BlockPasses = 4096;
+    static constexpr int BlocksAhead = 3;
 
     void push(std::vector<TPass>& block)
     {
