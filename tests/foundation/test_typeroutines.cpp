@@ -699,5 +699,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTypeRoutines)
+QTEST_GUILESS_MAIN(TestTypeRoutines)
 #include "test_typeroutines.moc"
