@@ -8,9 +8,12 @@
 #include "OtherFunUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "ShowFormUnit.h"
 #include <QApplication>
 #include <QTimer>
+
+QString ApplicationTitle = DefaultApplicationTitle;
 
 TStartUp::TStartUp() : SplashInterval(TShowForm::SplashInterval) {}
 

@@ -8,6 +8,7 @@
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
+#include "RecordSetTexts.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
 #include <QHeaderView>
@@ -41,15 +42,6 @@ void showWorkspace(TArchiveForm& form, TModalScript& script)
     QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
     QVERIFY2(script.Finished(), "a scripted window never came");
     QVERIFY2(script.Unexpected == 0, qPrintable(script.UnexpectedTitles.join('|')));
-}
-
-QStringList column(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, q->FieldIndex(field)), q->FieldInfo(q->FieldIndex(field)).Type);
-    return out;
 }
 
 QTreeWidgetItem* expandTo(TQXTreeView* tree, const QString& id)
@@ -98,7 +90,7 @@ private slots:
         TArchiveForm form;
         showWorkspace(form, script);
         QCOMPARE(form.RootTypeId, QStringLiteral("001"));
-        QCOMPARE(column(form.Query, "ARCHIVE_ID"),
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"),
                  QStringList({"A-child", "A-parent", "A-self", "A-sibling"}));
 
         QTreeWidgetItem* node = expandTo(form.QXTreeView, "001002");
@@ -106,10 +98,10 @@ private slots:
         form.QXTreeView->setCurrentItem(node);
         QCOMPARE(form.SelectedTypeId, QStringLiteral("001002"));
         QCOMPARE(form.RootTypeId, QStringLiteral("001"));
-        QStringList listed = column(form.Query, "ARCHIVE_ID");
+        QStringList listed = ColumnTexts(form.Query, "ARCHIVE_ID");
         listed.sort();
         QCOMPARE(listed, QStringList({"A-child", "A-self"}));
-        QCOMPARE(column(form.Query, "ARCHIVE_TYPE_NAME").value(column(form.Query, "ARCHIVE_ID").indexOf("A-child")),
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_TYPE_NAME").value(ColumnTexts(form.Query, "ARCHIVE_ID").indexOf("A-child")),
                  QStringLiteral("长期一"));
         QCOMPARE(script.Unexpected, 0);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
@@ -121,11 +113,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("marked");
         QTest::addColumn<QString>("order");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": none")) << b << 0 << " ORDER BY ARCHIVE_ID";
-            QTest::newRow(qPrintable(b + ": one")) << b << 1 << " ORDER BY ARCHIVE_ID";
-            QTest::newRow(qPrintable(b + ": two")) << b << 2 << " ORDER BY ARCHIVE_NAME";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("none") << 0 << " ORDER BY ARCHIVE_ID";
+            row("one") << 1 << " ORDER BY ARCHIVE_ID";
+            row("two") << 2 << " ORDER BY ARCHIVE_NAME";
+        });
     }
     void sortChoice()
     {
@@ -149,9 +141,9 @@ private slots:
         QVERIFY(form.ListStatement().Sql.endsWith(order));
         if (marked >= 2) {
             QCOMPARE(offered, QStringList({"按凭证号排序", "按摘要排序"}));
-            QCOMPARE(column(form.Query, "ARCHIVE_ID"), QStringList({"2", "1"}));
+            QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"), QStringList({"2", "1"}));
         } else {
-            QCOMPARE(column(form.Query, "ARCHIVE_ID"), QStringList({"1", "2"}));
+            QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"), QStringList({"1", "2"}));
         }
         // A node of the same top-level type keeps the order without asking again.
         form.QXTreeView->setCurrentItem(form.QXTreeView->FindNodeById("003"));
@@ -168,14 +160,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("shown");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": Integer")) << b << "NUMBER_FIELD1" << "Integer" << "N" << "@Sum" << "7";
-            QTest::newRow(qPrintable(b + ": Float")) << b << "NUMBER_FIELD1" << "Float" << "N" << "@Sum" << "7";
-            QTest::newRow(qPrintable(b + ": Date")) << b << "DATE_FIELD1" << "Date" << "D" << "" << "";
-            QTest::newRow(qPrintable(b + ": unknown type")) << b << "TEXT_FIELD3" << "Memo" << "C" << "" << "";
-            QTest::newRow(qPrintable(b + ": number column as Integer")) << b << "ARCHIVE_ID" << "Integer" << "N"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("Integer") << "NUMBER_FIELD1" << "Integer" << "N" << "@Sum" << "7";
+            row("Float") << "NUMBER_FIELD1" << "Float" << "N" << "@Sum" << "7";
+            row("Date") << "DATE_FIELD1" << "Date" << "D" << "" << "";
+            row("unknown type") << "TEXT_FIELD3" << "Memo" << "C" << "" << "";
+            row("number column as Integer") << "ARCHIVE_ID" << "Integer" << "N"
                                                                        << "@Count" << "3";
-        }
+        });
     }
     void kindsAndFooters()
     {
@@ -370,7 +362,7 @@ private slots:
         QVERIFY(!form.DBGrid1->ColumnVisible(form.DBGrid1->ColumnOfField("NUMBER_FIELD1")));
         // Captions of columns the new type does not define keep what the old type gave them.
         QCOMPARE(MasterFieldCaptions[size_t(GenericCaptionIndex("NUMBER_FIELD1"))], QStringLiteral("金额1"));
-        QCOMPARE(column(form.Query, "ARCHIVE_ID"), QStringList({"2"}));
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"), QStringList({"2"}));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
     }
 
@@ -381,11 +373,11 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("checks");
         const QStringList all{"ARCHIVE_ID", "TEXT_FIELD1", "ARCHIVE_RECORD_ID"};
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": 0")) << b << 0 << all;
-            QTest::newRow(qPrintable(b + ": 2")) << b << 2 << all;
-            QTest::newRow(qPrintable(b + ": 3")) << b << 3 << QStringList({"TEXT_FIELD1", "ARCHIVE_RECORD_ID"});
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("0") << 0 << all;
+            row("2") << 2 << all;
+            row("3") << 3 << QStringList({"TEXT_FIELD1", "ARCHIVE_RECORD_ID"});
+        });
     }
     void duplicateChecksByNumberingMode()
     {
@@ -513,13 +505,13 @@ private slots:
         QTest::addColumn<QString>("relation");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("found");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": quote equal")) << b << "等于" << "O'Brien" << QStringList({"R1"});
-            QTest::newRow(qPrintable(b + ": quote like")) << b << "相似" << "'Br" << QStringList({"R1"});
-            QTest::newRow(qPrintable(b + ": percent equal")) << b << "等于" << "100%" << QStringList({"R2"});
-            QTest::newRow(qPrintable(b + ": injection")) << b << "等于" << "x' OR '1'='1" << QStringList();
-            QTest::newRow(qPrintable(b + ": double quote")) << b << "相似" << "\"引号\"" << QStringList({"R4"});
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("quote equal") << "等于" << "O'Brien" << QStringList({"R1"});
+            row("quote like") << "相似" << "'Br" << QStringList({"R1"});
+            row("percent equal") << "等于" << "100%" << QStringList({"R2"});
+            row("injection") << "等于" << "x' OR '1'='1" << QStringList();
+            row("double quote") << "相似" << "\"引号\"" << QStringList({"R4"});
+        });
     }
     void findValuesAreBound()
     {
@@ -545,7 +537,7 @@ private slots:
         script.Then(FindWhere("题名", relation, value));
         form.button_find->trigger();
         QVERIFY(script.Finished());
-        QStringList keys = column(form.Query, "ARCHIVE_RECORD_ID");
+        QStringList keys = ColumnTexts(form.Query, "ARCHIVE_RECORD_ID");
         keys.sort();
         QCOMPARE(keys, found);
         QVERIFY(form.FindConditionText.startsWith(QStringLiteral("查找条件： 题名")));
@@ -572,7 +564,7 @@ private slots:
         QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_F10);
         QVERIFY(script.Finished());
         QCOMPARE(form.QX3DLabel1->Caption(), QStringLiteral("查找条件："));
-        QCOMPARE(column(form.Query, "ARCHIVE_RECORD_ID"), QStringList({"R1"}));
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_RECORD_ID"), QStringList({"R1"}));
         // "批处理F8" follows "增加F5".
         QVERIFY(form.button_add->isEnabled());
         QVERIFY(form.button_save->isEnabled());

@@ -2,6 +2,7 @@
 // through the deletion service, the print refusal without a node, batch and
 // single verification, and which rights enable which buttons.
 #include "ArchiveFormUnit.h"
+#include "PdfReadBack.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
 #include "TestDatabase.h"
@@ -59,15 +60,6 @@ bool SeedThreeVolumes(const QString& flags, const QString& secondStatus = QStrin
     return FillArchiveTypeTree() && AddUserWithRights(QStringLiteral("U01"), true, 2, flags)
         && AddVolume("R1", "001", "A1", "一") && AddVolume("R2", "001", "A2", "二", {}, secondStatus)
         && AddVolume("R3", "001", "A3", "三");
-}
-
-int pdfPageCount(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
-    return int(QString::fromLatin1(file.readAll()).count(page));
 }
 
 // The workspace's default list with room for twenty rows a page, as the template of index 001.
@@ -203,11 +195,10 @@ private slots:
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QStringList>("offered");
         const QStringList both{QStringLiteral("批量移动"), QStringLiteral("批量删除")};
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + QStringLiteral(" with verify")))
-                << b << QStringLiteral("1111111") << (QStringList{QStringLiteral("批量审核")} + both);
-            QTest::newRow(qPrintable(b + QStringLiteral(" without verify"))) << b << QStringLiteral("1111101") << both;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("with verify") << QStringLiteral("1111111") << (QStringList{QStringLiteral("批量审核")} + both);
+            row("without verify") << QStringLiteral("1111101") << both;
+        });
     }
     void batchVerifyNeedsTheVerifyRight()
     {
@@ -237,10 +228,10 @@ private slots:
         AddBackendColumn();
         QTest::addColumn<QString>("flags");
         QTest::addColumn<bool>("currency");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + QStringLiteral(" with 资料"))) << b << QStringLiteral("1111111") << true;
-            QTest::newRow(qPrintable(b + QStringLiteral(" without 资料"))) << b << QStringLiteral("1111110") << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("with 资料") << QStringLiteral("1111111") << true;
+            row("without 资料") << QStringLiteral("1111110") << false;
+        });
     }
     void listButtonsFollowTheDocumentsRight()
     {
@@ -340,10 +331,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("flags");
-        for (const QString& backend : Backends()) {
-            QTest::newRow(qPrintable(backend + " 编辑")) << backend << QStringLiteral("1111111");
-            QTest::newRow(qPrintable(backend + " print only")) << backend << QStringLiteral("0001100");
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("编辑") << QStringLiteral("1111111");
+            row("print only") << QStringLiteral("0001100");
+        });
     }
     void printButtonPrintsThroughTheChooser()
     {
@@ -407,7 +398,7 @@ private slots:
         QCOMPARE(mayChange, flags.startsWith(QLatin1Char('1')));
         QVERIFY(controlsDisabled);
         QVERIFY(!form.Query->ControlsDisabled());
-        QCOMPARE(pdfPageCount(pdf), 3);
+        QCOMPARE(PdfPageCount(pdf), 3);
         QCOMPARE(form.Query->RecNo(), 17);
         QCOMPARE(form.Query->Text(QStringLiteral("ARCHIVE_RECORD_ID")), current);
     }
@@ -501,7 +492,7 @@ private slots:
         QCOMPARE(detail, QStringLiteral("D,SelectArchivesLendForm.Query"));
         QCOMPARE(excelTitles, (QStringList{QStringLiteral("A1"), QStringLiteral("一")}));
         QVERIFY(exportsLoans);
-        QCOMPARE(pdfPageCount(pdf), 1);
+        QCOMPARE(PdfPageCount(pdf), 1);
         QCOMPARE(form.Query->Text(QStringLiteral("ARCHIVE_RECORD_ID")), QStringLiteral("R1"));
     }
 };

@@ -3,10 +3,11 @@
 // selected type's subtree, the print choice, the preview with its Excel export,
 // and a four-level list printed to PDF (read back and rendered to a picture).
 #include "ArchiveTypeFormUnit.h"
-#include "ArchiveTypeTestFixture.h"
+#include "ArchiveTypeFixture.h"
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
 #include "OwnPrintFormUnit.h"
+#include "PdfReadBack.h"
 #include "QXEditUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
@@ -26,7 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-using namespace ArchiveTest;
+using namespace QxTest;
 
 namespace {
 
@@ -139,13 +140,6 @@ struct TOpenTypeForm {
     }
 };
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
 } // namespace
 
 class TestArchiveTypePrint : public QObject {
@@ -160,21 +154,19 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("siblings");
         QTest::addColumn<QStringList>("expected"); // names of rows 1, 9, 10, 12, 99, 100, 105 where present
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " 9")) << backend << 9 << QStringList{"1.T1", "9.T9"};
-            QTest::newRow(qPrintable(backend + " 12"))
-                << backend << 12 << QStringList{"1. T1", "9. T9", "10.T10", "12.T12"};
-            QTest::newRow(qPrintable(backend + " 105"))
-                << backend << 105
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("9") << 9 << QStringList{"1.T1", "9.T9"};
+            row("12") << 12 << QStringList{"1. T1", "9. T9", "10.T10", "12.T12"};
+            row("105") << 105
                 << QStringList{"1.  T1", "9.  T9", "10. T10", "12. T12", "99. T99", "100.T100", "105.T105"};
-        }
+        });
     }
     void numberingWidth()
     {
         QFETCH(int, siblings);
         QFETCH(QStringList, expected);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         for (int k = 1; k <= siblings; ++k)
             QVERIFY(AddTypeById(QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')), QStringLiteral("T%1").arg(k), k));
         TOpenTypeForm form;
@@ -197,23 +189,21 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("choice");
         QTest::addColumn<QStringList>("rows");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " numbered"))
-                << backend << 1
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("numbered") << 1
                 << QStringList{"1|1.文书档案|长期保存", "2|  1.永久|", "3|    1.2020年|", "4|      1.第一季度|",
                                "5|  2.长期|",          "6|2.会计档案|", "7|  1.凭证|"};
-            QTest::newRow(qPrintable(backend + " running number"))
-                << backend << 2
+            row("running number") << 2
                 << QStringList{"1|文书档案|长期保存", "2|  永久|", "3|    2020年|", "4|      第一季度|", "5|  长期|",
                                "6|会计档案|",         "7|  凭证|"};
-        }
+        });
     }
     void levelsAreIndented()
     {
         QFETCH(int, choice);
         QFETCH(QStringList, rows);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TMessageRecorder rec;
         TOpenTypeForm form;
@@ -241,8 +231,8 @@ private slots:
     void onlyTheSelectedSubtree_data() { QxTest::AddBackendRows(); }
     void onlyTheSelectedSubtree()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TOpenTypeForm form;
         QVERIFY(form.select(QStringLiteral("001")));
@@ -257,8 +247,8 @@ private slots:
     void cancelAndEmpty_data() { QxTest::AddBackendRows(); }
     void cancelAndEmpty()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TOpenTypeForm form;
         QVERIFY(form.select(Root));
@@ -272,17 +262,17 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("print");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " with 打印")) << backend << "是";
-            QTest::newRow(qPrintable(backend + " without")) << backend << "否";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("with 打印") << "是";
+            row("without") << "否";
+        });
     }
     void printButtonFollowsTheRight()
     {
         QFETCH(QString, print);
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         IsSystemAdmin = false;
-        ARCHIVE_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER) VALUES (?, ?, ?, ?)"),
                      {CurrentUserID, CurrentUserName, QStringLiteral("-"), QStringLiteral("否")}));
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
@@ -296,8 +286,8 @@ private slots:
     void excelExport_data() { QxTest::AddBackendRows(); }
     void excelExport()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TMessageRecorder rec;
         TOpenTypeForm form;
@@ -331,9 +321,9 @@ private slots:
     void fourLevelListToPdf_data() { QxTest::AddBackendRows(); }
     void fourLevelListToPdf()
     {
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         CurrentCompanyName = QStringLiteral("某市档案馆");
-        ARCHIVE_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TOpenTypeForm form;
         QVERIFY(form.select(Root));
@@ -346,7 +336,7 @@ private slots:
         preview->Printer().setOutputFormat(QPrinter::PdfFormat);
         preview->Printer().setOutputFileName(pdf);
         QTest::keyClick(preview->OwnQRPre, Qt::Key_F11);
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         QCOMPARE(text.count(QChar(0x0C)), 1);
         for (const char* s : {"档案类别列表", "某市档案馆", "打印日期:", "共1页", "档案类别", "备注", "1.文书档案",
                               "长期保存", "1.永久", "1.2020年", "1.第一季度", "2.长期", "2.会计档案", "1.凭证"})

@@ -8,6 +8,7 @@
 #include "EditAttachmentFormUnit.h"
 #include "ModalDriver.h"
 #include "QXEditUnit.h"
+#include "RecordSetTexts.h"
 #include "SelectArchivesDetailFormUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
@@ -46,9 +47,10 @@ void addSetRows()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("set");
-    for (const QString& b : Backends())
+    QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
         for (const char* set : Sets)
-            QTest::newRow(qPrintable(b + QLatin1Char(' ') + QLatin1String(set))) << b << QString(set);
+            row(QLatin1String(set)) << QString(set);
+    });
 }
 
 bool isVolume(const TAttachmentTables& t) { return t.OwnerField == QLatin1String("ARCHIVE_RECORD_ID"); }
@@ -103,16 +105,6 @@ QByteArray storedBytes(const TAttachmentTables& t, const QString& id)
     return q.next() ? q.value(0).toByteArray() : QByteArray("<none>");
 }
 
-QString column(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    const int f = q->FieldIndex(field);
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, f), q->FieldInfo(f).Type);
-    return out.join(QLatin1Char('|'));
-}
-
 QByteArray jpeg()
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -122,16 +114,6 @@ QByteArray jpeg()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
     return bytes;
-}
-
-bool aborted(const std::function<void()>& click)
-{
-    try {
-        click();
-    } catch (const EAbort&) {
-        return true;
-    }
-    return false;
 }
 
 TAttachmentListSetup setupFor(const TAttachmentTables& t, TQXQuery* owners, bool addRight = true)
@@ -220,11 +202,11 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("browseFirst");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             const auto row = [&](const char* set, const char* caption, const char* name, const char* columns,
                                  const char* layout, const char* label, const char* browse) {
-                QTest::newRow(qPrintable(b + " " + set))
-                    << b << QString(set) << QString(caption) << QString(name) << QString(columns) << QString(layout)
+                backendRow(set) << QString(set) << QString(caption) << QString(name) << QString(columns)
+                    << QString(layout)
                     << QString(label) << QString(browse);
             };
             row("volume pictures", "档案图片保存浏览窗口", "SelectArchiveMasterPictureForm",
@@ -243,7 +225,7 @@ private slots:
                 "文件名称|备注|建档人员|建档日期|修改人员|修改日期",
                 "SelectArchivesFileForm SYS_SELECT_ARCHIVE_DETAIL_FILE_TABLE free", "编号: D-1  题名: 第一件",
                 "导出电子文档");
-        }
+        });
     }
     void listShowsItsOwnersAttachments()
     {
@@ -270,7 +252,7 @@ private slots:
         QCOMPARE(list->objectName(), name);
         QCOMPARE(list->size(), QSize(830, 500));
         QCOMPARE(list->Label240->text(), label);
-        QCOMPARE(column(list->Query, t.TitleField), QString("a.jpg|b.jpg"));
+        QCOMPARE(ColumnText(list->Query, t.TitleField), QString("a.jpg|b.jpg"));
         QStringList shown;
         for (int c = 0; c < list->Query->columnCount(); ++c)
             if (!list->DBGrid->isColumnHidden(c))
@@ -298,10 +280,9 @@ private slots:
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("refusal");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             const auto row = [&](const char* set, const char* file, const char* refusal) {
-                QTest::newRow(qPrintable(b + " " + set + " " + file)) << b << QString(set) << QString(file)
-                                                                     << QString(refusal);
+                backendRow(QString::asprintf("%s %s", set, file)) << QString(set) << QString(file) << QString(refusal);
             };
             row("volume pictures", "scan.jpeg", "");
             row("document pictures", "SCAN.JPG", "");
@@ -310,7 +291,7 @@ private slots:
             row("document pictures", "scan", "图片格式必须是: BMP 、JPG 或 JPEG 格式");
             row("volume files", "scan.gif", "");
             row("document files", "setup.exe", "");
-        }
+        });
     }
     void pickAndSave()
     {
@@ -333,7 +314,7 @@ private slots:
             QCOMPARE(rec.Texts(), QStringList{refusal});
             QCOMPARE(w.list->Query->Text(t.TitleField), QString());
             rec.Clear();
-            QVERIFY(aborted([&] { w.editor->button_saveClick(nullptr); }));
+            QVERIFY(Aborted([&] { w.editor->button_saveClick(nullptr); }));
             QCOMPARE(rec.Texts(), QStringList{isPicture(t) ? "必须选择要保存的图片文件" : "必须选择要保存的电子文档"});
             QVERIFY(w.list->Query->Inserting());
             QCOMPARE(headers(t) + contents(t), 0);
@@ -354,7 +335,7 @@ private slots:
                            + " = ? AND " + t.TitleField + " = ? AND " + t.OrderField + " = 1 AND CREATE_NAME = ?",
                        {id, "V1", file, "用户U01"}),
                  1);
-        QCOMPARE(column(w.list->Query, t.TitleField), file);
+        QCOMPARE(ColumnText(w.list->Query, t.TitleField), file);
         QVERIFY(rec.IsEmpty());
     }
 
@@ -394,7 +375,7 @@ private slots:
         QCOMPARE(headers(t) + contents(t), 0);
         QVERIFY(q->IsEmpty());
         add();
-        QCOMPARE(column(q, t.OrderField), QString("1"));
+        QCOMPARE(ColumnText(q, t.OrderField), QString("1"));
         QVERIFY(Exec("UPDATE " + t.HeaderTable + " SET " + t.OrderField + " = 5"));
         QVERIFY(addStored(t, "V1", "K1", "one.jpg", 1, "xx"));
         add();
@@ -405,7 +386,7 @@ private slots:
             QVERIFY(!w.editor->QXDBEdit1->ReadOnly());
             q->CancelRecord();
             add("3");
-            QCOMPARE(column(q, t.OrderField), QString("1|3|5|6"));
+            QCOMPARE(ColumnText(q, t.OrderField), QString("1|3|5|6"));
         } else {
             PressButton(w.editor->Button_add, w.editor.get());
             QVERIFY(w.editor->QXDBEdit1->ReadOnly());
@@ -424,16 +405,15 @@ private slots:
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("exportFirst");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* set : Sets) {
                 const bool picture = QString(set).contains("picture");
-                QTest::newRow(qPrintable(b + " " + set))
-                    << b << QString(set)
+                row(set) << QString(set)
                     << QString(picture ? "以前保存的图片\"old.jpg\"将被新选的图片替换，是否继续"
                                        : "以前保存的电子文档\"old.jpg\"将被新选的电子文档替换，是否继续")
                     << QString(picture ? "导出图片" : "导出电子文档");
             }
-        }
+        });
     }
     void replaceKeepsIdAndAsks()
     {
@@ -529,11 +509,11 @@ private slots:
         list->show();
         QTRY_VERIFY(list->Query->Active());
 
-        QVERIFY(aborted([&] { list->button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { list->button_deleteClick(nullptr); }));
         QCOMPARE(rec.Messages.size(), 1);
         QVERIFY2(rec.LastText().contains("已审核"), qPrintable(rec.LastText()));
-        QVERIFY(aborted([&] { list->Query->EditRecord(); }));
-        QVERIFY(aborted([&] { list->Query->AddRecord(); }));
+        QVERIFY(Aborted([&] { list->Query->EditRecord(); }));
+        QVERIFY(Aborted([&] { list->Query->AddRecord(); }));
         QVERIFY(!list->Query->InEditOrInsert());
 
         QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = ?", {"未审核"}));
@@ -541,10 +521,10 @@ private slots:
         volume.Open();
         rec.Clear();
         rec.Answer(false);
-        QVERIFY(aborted([&] { list->button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { list->button_deleteClick(nullptr); }));
         QCOMPARE(rec.Texts(), QStringList{"请确认是否删除 ?"});
         QCOMPARE(headers(t) + contents(t), 2);
-        QCOMPARE(column(list->Query, t.KeyField), QString("K1"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K1"));
     }
 
     // The steps move the opener's owner and reload; the ends are said after the
@@ -564,15 +544,15 @@ private slots:
         list->show();
         QTRY_VERIFY(list->Query->Active());
         list->button1_lastClick(nullptr);
-        QCOMPARE(column(list->Query, t.KeyField), QString("K2"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K2"));
         QVERIFY(list->Label240->text().contains(isVolume(t) ? "WS-2" : "D-2"));
         QVERIFY(rec.IsEmpty());
         list->button1_nextClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList{"已到最后一个纪录"});
-        QCOMPARE(column(list->Query, t.KeyField), QString("K2"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K2"));
         rec.Clear();
         list->button1_firstClick(nullptr);
-        QCOMPARE(column(list->Query, t.KeyField), QString("K1"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K1"));
         list->button1_priorClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList{"已到第一个纪录"});
         QCOMPARE(owners.query.RecNo(), 1);
@@ -589,9 +569,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("set");
-        for (const QString& b : Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* set : {"volume pictures", "volume files"})
-                QTest::newRow(qPrintable(b + " " + set)) << b << QString(set);
+                row(set) << QString(set);
+        });
     }
     void readOnlyFromVolumeView()
     {
@@ -622,7 +603,7 @@ private slots:
             for (TQXBitButton* b : {list->button_add, list->button_edit, list->button_delete, list->button_find})
                 on << b->objectName() + (b->isEnabled() ? "+" : "-");
             QTest::keyClick(list, Qt::Key_F5);
-            seen = list->objectName() + " " + on.join(' ') + " " + column(list->Query, t.KeyField) + " "
+            seen = list->objectName() + " " + on.join(' ') + " " + ColumnText(list->Query, t.KeyField) + " "
                 + list->Label240->text() + " " + (list->Query->InEditOrInsert() ? "editing" : "browsing");
             list->button_closeClick(nullptr);
         });
@@ -644,10 +625,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("pictures");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " pictures")) << b << true;
-            QTest::newRow(qPrintable(b + " files")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("pictures") << true;
+            row("files") << false;
+        });
     }
     void openedByTheWorkspace()
     {
@@ -678,9 +659,9 @@ private slots:
             auto* list = qobject_cast<TSelectAttachmentForm*>(w);
             QVERIFY(list);
             seen = list->objectName() + " " + (list->button_add->isEnabled() ? "add" : "no add") + " "
-                + column(list->Query, t.KeyField) + " " + list->Label240->text();
+                + ColumnText(list->Query, t.KeyField) + " " + list->Label240->text();
             rec.Clear();
-            aborted([&] { list->Query->AddRecord(); });
+            Aborted([&] { list->Query->AddRecord(); });
             refusals = rec.Texts();
             list->Query->CancelRecord();
             list->button1_firstClick(nullptr);
@@ -707,10 +688,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("pictures");
         QTest::addColumn<bool>("mayAdd");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " pictures, may add")) << b << true << true;
-            QTest::newRow(qPrintable(b + " files, read-only")) << b << false << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("pictures, may add") << true << true;
+            row("files, read-only") << false << false;
+        });
     }
     void openedByTheDocumentList()
     {
@@ -736,7 +717,7 @@ private slots:
                 return;
             }
             seen = list->objectName() + " " + QString::number(list->height()) + " "
-                + (list->button_add->isEnabled() ? "add" : "no add") + " " + column(list->Query, t.KeyField) + " "
+                + (list->button_add->isEnabled() ? "add" : "no add") + " " + ColumnText(list->Query, t.KeyField) + " "
                 + list->Label240->text();
             list->button_closeClick(nullptr);
         });

@@ -4,6 +4,7 @@
 // all at once, the read-only mode, the print hand-off and the workspace's button.
 #include "ArchiveFormUnit.h"
 #include "PrintHandOffUnit.h"
+#include "RecordSetTexts.h"
 #include "TabuloUnit.h"
 #include <QListWidget>
 #include "QX3DLABELUnit.h"
@@ -91,36 +92,6 @@ TDocumentListSetup setupFor(TQXQuery* volumes)
     s.VolumeIdCaption = QStringLiteral("档案编号");
     s.VolumeTitleCaption = QStringLiteral("档案名称");
     return s;
-}
-
-QString column(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    const int f = q->FieldIndex(field);
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, f), q->FieldInfo(f).Type);
-    return out.join(QLatin1Char('|'));
-}
-
-bool aborted(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const EAbort&) {
-        return true;
-    }
-    return false;
-}
-
-// One data row per back end, the backend column first.
-void backendRows(const std::function<void(QTestData&)>& fill, const char* name)
-{
-    for (const QString& b : Backends()) {
-        QTestData& row = QTest::newRow(qPrintable(b + QLatin1Char(' ') + QString::fromUtf8(name)));
-        row << b;
-        fill(row);
-    }
 }
 
 // Restores a hook of the program when the test ends.
@@ -235,17 +206,14 @@ private slots:
         QTest::addColumn<QStringList>("inVolume");
         QTest::addColumn<QStringList>("elsewhere");
         QTest::addColumn<QString>("expected");
-        backendRows([](QTestData& row) { row << QStringList() << QStringList() << QString("0001"); },
-                               "first document");
-        backendRows([](QTestData& row) { row << QStringList({"0003", "0012"}) << QStringList() << QString("0013"); },
-                               "after 0012");
-        backendRows(
-            [](QTestData& row) { row << QStringList({"0012"}) << QStringList({"0050", "0099"}) << QString("0013"); },
-            "other volumes do not count");
-        backendRows([](QTestData& row) { row << QStringList() << QStringList({"0050"}) << QString("0001"); },
-                               "empty volume beside a full one");
-        backendRows([](QTestData& row) { row << QStringList({"0009-附"}) << QStringList() << QString("0010"); },
-                               "first four characters");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("first document") << QStringList() << QStringList() << QString("0001");
+            row("after 0012") << QStringList({"0003", "0012"}) << QStringList() << QString("0013");
+            row("other volumes do not count") << QStringList({"0012"}) << QStringList({"0050", "0099"})
+                << QString("0013");
+            row("empty volume beside a full one") << QStringList() << QStringList({"0050"}) << QString("0001");
+            row("first four characters") << QStringList({"0009-附"}) << QStringList() << QString("0010");
+        });
     }
     void numberWithinTheVolume()
     {
@@ -302,7 +270,7 @@ private slots:
         form.Query->AddRecord();
         form.Query->SetText(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("V1"));
         form.Query->SetText(QStringLiteral("DETAIL_ARCHIVE_ID"), QStringLiteral("0001"));
-        QVERIFY(aborted([&] { form.Query->SaveRecord(); }));
+        QVERIFY(Aborted([&] { form.Query->SaveRecord(); }));
         QCOMPARE(rec.LastText(), QStringLiteral("资料编号重复"));
         form.Query->CancelRecord();
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"), 2);
@@ -315,10 +283,12 @@ private slots:
         QTest::addColumn<int>("sortable");
         QTest::addColumn<int>("answer"); // the chooser's entry; -1 cancels; -2 no chooser expected
         QTest::addColumn<QString>("clause");
-        backendRows([](QTestData& r) { r << 0 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID"); }, "none sortable");
-        backendRows([](QTestData& r) { r << 1 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID"); }, "one sortable");
-        backendRows([](QTestData& r) { r << 2 << 1 << QString(" ORDER BY DETAIL_TEXT_FIELD1"); }, "two, second chosen");
-        backendRows([](QTestData& r) { r << 2 << -1 << QString(" ORDER BY DETAIL_ARCHIVE_ID"); }, "two, cancelled");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("none sortable") << 0 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID");
+            row("one sortable") << 1 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID");
+            row("two, second chosen") << 2 << 1 << QString(" ORDER BY DETAIL_TEXT_FIELD1");
+            row("two, cancelled") << 2 << -1 << QString(" ORDER BY DETAIL_ARCHIVE_ID");
+        });
     }
     void sortChosenOncePerWindow()
     {
@@ -347,7 +317,7 @@ private slots:
             QCOMPARE(offered, QStringList({"按件号排序", "按密级排序"}));
         QCOMPARE(form.SortClause, clause);
         QVERIFY(form.Query->SqlText().endsWith(clause));
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), clause.contains("FIELD1") ? QString("A1|A2") : QString("A2|A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), clause.contains("FIELD1") ? QString("A1|A2") : QString("A2|A1"));
         // The next volume keeps the clause without asking again.
         form.button1_nextClick(nullptr);
         QCOMPARE(form.SortClause, clause);
@@ -371,23 +341,23 @@ private slots:
         TSelectArchivesDetailForm form(setupFor(&volumes.query));
         form.show();
         QTRY_VERIFY(form.Query->Active());
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
         form.button1_nextClick(nullptr);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("B1|B2"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("B1|B2"));
         QCOMPARE(form.Label240->Caption(), QStringLiteral("档案编号: WS-2  档案名称: 第二卷"));
         form.button1_nextClick(nullptr);
         QVERIFY(rec.IsEmpty());
         form.button1_nextClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList({"已到最后一个纪录"}));
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
         QCOMPARE(form.CheckDefs[0].ExtraValues, QVariantList({QStringLiteral("V3")}));
         rec.Clear();
         form.button1_firstClick(nullptr);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
         form.button1_priorClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList({"已到第一个纪录"}));
         form.button1_lastClick(nullptr);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
         QCOMPARE(rec.Texts().size(), 1);
     }
 
@@ -397,14 +367,12 @@ private slots:
         AddBackendColumn();
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("message");
-        backendRows([](QTestData& r) { r << QString("add") << QString("主档纪录状态为： “ 已审核 ”的从档不能增加新记录"); },
-                               "add");
-        backendRows([](QTestData& r) { r << QString("edit") << QString("主档纪录状态为： “ 已审核 ”的记录不能编辑"); },
-                               "edit");
-        backendRows([](QTestData& r) { r << QString("delete") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除"); },
-                               "delete");
-        backendRows([](QTestData& r) { r << QString("bulk") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除"); },
-                               "bulk delete");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("add") << QString("add") << QString("主档纪录状态为： “ 已审核 ”的从档不能增加新记录");
+            row("edit") << QString("edit") << QString("主档纪录状态为： “ 已审核 ”的记录不能编辑");
+            row("delete") << QString("delete") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除");
+            row("bulk delete") << QString("bulk") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除");
+        });
     }
     void verifiedVolumeRefuses()
     {
@@ -421,11 +389,11 @@ private slots:
         form.show();
         QTRY_VERIFY(form.Query->Active());
         if (operation == "add")
-            QVERIFY(aborted([&] { form.Query->AddRecord(); }));
+            QVERIFY(Aborted([&] { form.Query->AddRecord(); }));
         else if (operation == "edit")
-            QVERIFY(aborted([&] { form.Query->EditRecord(); }));
+            QVERIFY(Aborted([&] { form.Query->EditRecord(); }));
         else if (operation == "delete")
-            QVERIFY(aborted([&] { form.button_deleteClick(nullptr); }));
+            QVERIFY(Aborted([&] { form.button_deleteClick(nullptr); }));
         else
             form.Button_AllDeleteClick(nullptr);
         QCOMPARE(rec.Texts().contains(message), true);
@@ -450,12 +418,12 @@ private slots:
         QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'V1'"));
         form.Query->EditRecord();
         form.Query->SetText(QStringLiteral("DETAIL_ARCHIVE_NAME"), QStringLiteral("改"));
-        QVERIFY(aborted([&] { form.button_saveClick(nullptr); }));
+        QVERIFY(Aborted([&] { form.button_saveClick(nullptr); }));
         QCOMPARE(rec.LastText(), QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
         QVERIFY(form.Query->Editing());
         form.Query->CancelRecord();
         rec.Answer(true);
-        QVERIFY(aborted([&] { form.button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { form.button_deleteClick(nullptr); }));
         QCOMPARE(rec.LastText(), QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能删除档案"));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME IS NULL"), 1);
     }
@@ -483,12 +451,12 @@ private slots:
         QTRY_VERIFY(form.Query->Active());
         // Declined: nothing goes.
         rec.Answer(false);
-        QVERIFY(aborted([&] { form.button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { form.button_deleteClick(nullptr); }));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 2);
         rec.Answer(true);
         form.button_deleteClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList({"请确认是否删除 ?", "请确认是否删除 ?"}));
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A2"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A2"));
         for (const char* table : {"QX_ARCHIVE_DETAIL_TABLE", "QX_DARCHIVE_MASTER_FILE_TABLE", "QX_DARCHIVE_DETAIL_FILE_TABLE",
                                   "QX_DARCHIVE_MASTER_PICTURE_TABLE", "QX_DARCHIVE_DETAIL_PICTURE_TABLE"})
             QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ") + table), 1);
@@ -549,7 +517,7 @@ private slots:
         bool failed = false;
         QCOMPARE(form.DeleteAllDocuments(&failed), 1);
         QVERIFY(failed);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A2|A3"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A2|A3"));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 2);
         QCOMPARE(rec.Texts().size(), 1);
     }
@@ -560,8 +528,10 @@ private slots:
     {
         AddBackendColumn();
         QTest::addColumn<bool>("currency");
-        backendRows([](QTestData& r) { r << true; }, "with 资料");
-        backendRows([](QTestData& r) { r << false; }, "without 资料");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("with 资料") << true;
+            row("without 资料") << false;
+        });
     }
     void readOnlyDisablesTheButtons()
     {
@@ -728,7 +698,7 @@ private slots:
         QCOMPARE(form.CheckDefs[0].Message, QStringLiteral("件号重复"));
         QCOMPARE(form.Query->FieldInfo(form.Query->FieldIndex("DETAIL_ARCHIVE_ID")).DisplayLabel, QStringLiteral("件号"));
         QVERIFY(form.Query->Active());
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
         QVERIFY(form.PanelShow->isHidden());
         QCOMPARE(Count("SELECT COUNT(*) FROM SYS_ARCHIVE_DETAIL_TABLE WHERE FORM_NAME = 'SelectArchivesDetailForm'"), 0);
         QCOMPARE(Count("SELECT COUNT(*) FROM SYS_ARCHIVE_DETAIL_TABLE"), 1);
@@ -832,12 +802,12 @@ private slots:
             QVERIFY(list);
             buttonOffMeanwhile = !workspace.SpeedButton1->isEnabled();
             heading = list->Label240->Caption();
-            documents = column(list->Query, "DETAIL_RECORD_ID");
+            documents = ColumnText(list->Query, "DETAIL_RECORD_ID");
             QVERIFY(list->Query->QyMaster() == workspace.Query);
             // A master-detail template binds the workspace's volumes and the list's documents.
             QVERIFY(FindDataSetComponent(nullptr, QStringLiteral("ArchiveForm.Query")) == workspace.Query);
             QVERIFY(FindDataSetComponent(nullptr, QStringLiteral("SelectArchivesDetailForm.Query")) == list->Query);
-            QVERIFY(aborted([&] { list->Query->AddRecord(); }));
+            QVERIFY(Aborted([&] { list->Query->AddRecord(); }));
             refusal = rec.LastText();
             list->button_closeClick(nullptr);
         });

@@ -14,6 +14,7 @@
 #include "SelectNewEditFormUnit.h"
 #include "SetStatusFormUnit.h"
 #include "SlotLayoutUnit.h"
+#include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "TextInput.h"
@@ -34,13 +35,14 @@ const QString VolumeSelect = QStringLiteral(
     "T.ARCHIVE_TYPE_ID = QX_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME "
     "FROM QX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_RECORD_ID");
 
-bool exec(const QString& sql, const QVariantList& values = {}) { return ExecSqlOnDatabase(QXDatabaseName, sql, values); }
-QString value(const QString& sql, const QVariantList& values = {}) { return QueryTextValue(QXDatabaseName, sql, values); }
+using QxTest::Exec;
+using QxTest::Press;
+using QxTest::Text;
 
 bool addVolume(const QString& key, const QString& type, const QString& number, const QString& status = "未审核",
                const QString& creator = "老王", const QString& date = "2020-01-01")
 {
-    return exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
+    return Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
                 "STATUS, CREATE_NAME, CREATE_DATE, VERIFY_NAME, TEXT_FIELD3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {key, type, number, QString("卷 ") + number, status, creator, QDate::fromString(date, Qt::ISODate),
                  status == "已审核" ? QVariant("审核人") : QVariant(QString()), "永久"});
@@ -48,7 +50,7 @@ bool addVolume(const QString& key, const QString& type, const QString& number, c
 
 bool addFieldRow(const QString& field, const QString& caption, const QString& type, const QString& find, int order)
 {
-    return exec("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
+    return Exec("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
                 "FIELD_FIND_TYPE, FIELD_ORDER, FIELD_ITERATION) VALUES ('001', ?, ?, ?, ?, ?, 0)",
                 {field, caption, type, find, order});
 }
@@ -154,17 +156,6 @@ void typeInto(QLineEdit* edit, const QString& text)
         QTest::keyClick(edit, c.toLatin1());
 }
 
-// Presses a button as the user does; a refusal ends in the silent abort.
-bool press(TQXBitButton* button)
-{
-    try {
-        button->OnClick(button);
-    } catch (const EAbort&) {
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestVolumeEditor : public QObject {
@@ -199,9 +190,10 @@ private slots:
             {1, "C-1", true, "mode 1, same type"},           {2, "A-1", false, "mode 2, sibling type"},
             {2, "C-1", true, "mode 2, same type"},           {3, "C-1", false, "mode 3, same type"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Row& r : rows)
-                QTest::newRow(qPrintable(backend + ": " + r.name)) << backend << r.mode << QString(r.number) << r.refused;
+                row(r.name) << r.mode << QString(r.number) << r.refused;
+        });
     }
     void numberingScope()
     {
@@ -222,15 +214,15 @@ private slots:
         QCOMPARE(f.query.Text("ARCHIVE_TYPE_ID"), QString("001002"));
         typeInto(f.edit("QXDBEdit41"), number);
         typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), "T1");
-        const bool saved = press(form->button_save);
+        const bool saved = Press(form->button_save);
         QCOMPARE(saved, !refused);
         QCOMPARE(rec.Texts(), refused ? QStringList{"档案编号重复"} : QStringList{});
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {number}),
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {number}),
                  QString::number(refused ? 1 : 2));
         QCOMPARE(f.query.Inserting(), refused);
         if (refused) {
             QCOMPARE(form->focusWidget(), form->Slots->KeyEdit()); // the number check points at the number
-            press(form->button_cancel);
+            Press(form->button_cancel);
         }
     }
 
@@ -241,13 +233,13 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("yearMonth");
         QTest::addColumn<QString>("expected");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": mode 2, 2024")) << backend << 2 << "202406" << "2024000013";
-            QTest::newRow(qPrintable(backend + ": mode 2, first of 2025")) << backend << 2 << "202501" << "2025000001";
-            QTest::newRow(qPrintable(backend + ": mode 1 counts the top level")) << backend << 1 << "202406"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("mode 2, 2024") << 2 << "202406" << "2024000013";
+            row("mode 2, first of 2025") << 2 << "202501" << "2025000001";
+            row("mode 1 counts the top level") << 1 << "202406"
                                                                                  << "2024000051";
-            QTest::newRow(qPrintable(backend + ": mode 0 counts all")) << backend << 0 << "202406" << "2024000078";
-        }
+            row("mode 0 counts all") << 0 << "202406" << "2024000078";
+        });
     }
     void yearNumber()
     {
@@ -267,12 +259,12 @@ private slots:
         f.build(mode, true);
         f.query.YearMonthValue = yearMonth;
         TEditArchivesForm* form = f.show();
-        QVERIFY(press(form->Button_add));
+        QVERIFY(Press(form->Button_add));
         QVERIFY(rec.IsEmpty());
         QCOMPARE(f.query.Text("ARCHIVE_ID"), expected);
         typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), "T1");
-        QVERIFY(press(form->button_save));
-        QCOMPARE(value("SELECT ARCHIVE_TYPE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {expected}),
+        QVERIFY(Press(form->button_save));
+        QCOMPARE(Text("SELECT ARCHIVE_TYPE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {expected}),
                  QString("001002"));
     }
 
@@ -283,12 +275,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focused");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": number of blanks")) << backend << "   " << "T1" << "必须输入档案编号"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("number of blanks") << "   " << "T1" << "必须输入档案编号"
                                                                      << "QXDBEdit41";
-            QTest::newRow(qPrintable(backend + ": title of blanks")) << backend << "N-1" << "  " << "必须输入档案名称"
+            row("title of blanks") << "N-1" << "  " << "必须输入档案名称"
                                                                     << "QXDBEdit_ARCHIVE_NAME";
-        }
+        });
     }
     void requiredFields()
     {
@@ -305,12 +297,12 @@ private slots:
         TEditArchivesForm* form = f.show();
         typeInto(f.edit("QXDBEdit41"), number);
         typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), title);
-        QVERIFY(!press(form->button_save));
+        QVERIFY(!Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{message});
         QVERIFY(f.query.Inserting());
         QCOMPARE(QApplication::focusWidget(), f.form->Slots->Control(focused));
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("0"));
-        press(form->button_cancel);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("0"));
+        Press(form->button_cancel);
     }
 
     // Pasted and dropped text is cut where the column's width in GBK bytes ends, so that
@@ -325,14 +317,13 @@ private slots:
         QTest::addColumn<QString>("kept");
         const QString title = QString(240, QChar(u'档'));
         const QString mixed = QString(200, QChar(u'a')) + QString(100, QChar(u'案'));
-        for (const QString& backend : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* how : {"paste", "drop"})
-                QTest::newRow(qPrintable(backend + ": " + how + " into the title"))
-                    << backend << QString(how) << "QXDBEdit_ARCHIVE_NAME" << "ARCHIVE_NAME" << title << title.left(90);
+                row(QString(how) + " into the title") << QString(how) << "QXDBEdit_ARCHIVE_NAME" << "ARCHIVE_NAME"
+                    << title << title.left(90);
             // 255 bytes: 200 letters and 27 characters, the half character at the end is left out.
-            QTest::newRow(qPrintable(backend + ": paste into the note"))
-                << backend << "paste" << "QXDBEdit_TEXT_NOTE" << "TEXT_NOTE" << mixed << mixed.left(227);
-        }
+            row("paste into the note") << "paste" << "QXDBEdit_TEXT_NOTE" << "TEXT_NOTE" << mixed << mixed.left(227);
+        });
     }
     void overlongTextIsCut()
     {
@@ -356,9 +347,9 @@ private slots:
         QxTest::PutInto(edit, how, text);
         QCOMPARE(edit->text(), kept);
         QCOMPARE(f.query.Text(column), kept);
-        QVERIFY(press(form->button_save));
+        QVERIFY(Press(form->button_save));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
-        QCOMPARE(value("SELECT " + column + " FROM QX_ARCHIVE_MASTER_TABLE"), kept);
+        QCOMPARE(Text("SELECT " + column + " FROM QX_ARCHIVE_MASTER_TABLE"), kept);
     }
 
     // Enter in an empty date edit opens the picker; in a filled one the focus moves on.
@@ -370,14 +361,14 @@ private slots:
         QTest::addColumn<Qt::Key>("answer"); // F3 confirms the picker, F4 cancels it
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("focused");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": empty, picked")) << backend << "" << true << Qt::Key_F3 << "2022-05-06"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("empty, picked") << "" << true << Qt::Key_F3 << "2022-05-06"
                                                                   << "QXDBEdit_TEXT_FIELD1";
-            QTest::newRow(qPrintable(backend + ": empty, cancelled")) << backend << "" << true << Qt::Key_F4 << ""
+            row("empty, cancelled") << "" << true << Qt::Key_F4 << ""
                                                                      << "QXDBComboEdit_DATE_FIELD1";
-            QTest::newRow(qPrintable(backend + ": filled")) << backend << "2021-03-04" << false << Qt::Key_F3
+            row("filled") << "2021-03-04" << false << Qt::Key_F3
                                                            << "2021-03-04" << "QXDBEdit_TEXT_FIELD1";
-        }
+        });
     }
     void dateEnter()
     {
@@ -421,7 +412,7 @@ private slots:
         QCOMPARE(f.query.Text("DATE_FIELD1"), after);
         QCOMPARE(f.form->focusWidget(), f.form->Slots->Control(focused));
         QVERIFY(rec.IsEmpty());
-        press(f.form->button_cancel);
+        Press(f.form->button_cancel);
     }
 
     // A value-list edit opens its list on Enter even when it holds text; the pick is written.
@@ -434,8 +425,8 @@ private slots:
         QVERIFY(addFieldRow("ARCHIVE_ID", "档案编号", "String", "T", 1));
         QVERIFY(addFieldRow("ARCHIVE_NAME", "档案名称", "String", "T", 2));
         QVERIFY(addFieldRow("TEXT_FIELD2", "密级", "String", "DT", 3));
-        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('001', '秘密')"));
-        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('002', '绝密')"));
+        QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('001', '秘密')"));
+        QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('002', '绝密')"));
         TMessageRecorder rec;
         TEditorFixture f;
         f.build(2, false);
@@ -456,7 +447,7 @@ private slots:
         QCOMPARE(listed, QStringList{"秘密"}); // the top-level type's list only
         QCOMPARE(f.query.Text("TEXT_FIELD2"), QString("秘密"));
         QVERIFY(rec.IsEmpty());
-        press(f.form->button_cancel);
+        Press(f.form->button_cancel);
     }
     void valueListEnter_data() { QxTest::AddBackendRows(); }
 
@@ -479,12 +470,12 @@ private slots:
             QSqlQuery other(QSqlDatabase::database("other"));
             QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'K1'"));
         }
-        QVERIFY(!press(form->button_save));
+        QVERIFY(!Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{"该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"});
         QVERIFY(f.query.Editing());
-        QCOMPARE(value("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"),
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"),
                  QString("卷 V-1"));
-        press(form->button_cancel);
+        Press(form->button_cancel);
         QSqlDatabase::database("other").close();
     }
 
@@ -501,17 +492,17 @@ private slots:
         f.build(2, false);
         TEditArchivesForm* form = f.show();
         QVERIFY(form->Button_Copy->isEnabled());
-        QVERIFY(press(form->Button_Copy));
+        QVERIFY(Press(form->Button_Copy));
         QVERIFY(f.query.Inserting());
         QCOMPARE(f.query.Text("ARCHIVE_ID"), QString("V-1"));
         QCOMPARE(f.query.Text("STATUS"), QString("未审核"));
         QCOMPARE(form->Panel3->text(), QString("未审核"));
-        QVERIFY(!press(form->button_save));
+        QVERIFY(!Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{"档案编号重复"});
         rec.Clear();
         typeInto(f.edit("QXDBEdit41"), "V-2");
         rec.Answer(true); // the copied 档号 is a repeated value: saved all the same
-        QVERIFY(press(form->button_save));
+        QVERIFY(Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{"档号重复,是否保存 ?"});
         QSqlQuery q(QSqlDatabase::database(QXDatabaseName));
         QVERIFY(q.exec("SELECT ARCHIVE_RECORD_ID, STATUS, VERIFY_NAME, CREATE_NAME, CREATE_DATE, ARCHIVE_NAME, "
@@ -525,7 +516,7 @@ private slots:
         QCOMPARE(q.value(5).toString(), QString("卷 V-1"));
         QCOMPARE(q.value(6).toString(), QString("永久"));
         QCOMPARE(q.value(7).toString(), QString("001002"));
-        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("已审核"));
+        QCOMPARE(Text("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("已审核"));
     }
 
     // "审核[F3]": the chosen status is written unless another workstation changed the stored one first.
@@ -537,13 +528,12 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("verifier");
         QTest::addColumn<QString>("message");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": verified")) << backend << true << false << "已审核" << "小李" << "";
-            QTest::newRow(qPrintable(backend + ": cancelled")) << backend << false << false << "未审核" << "" << "";
-            QTest::newRow(qPrintable(backend + ": verified elsewhere first"))
-                << backend << true << true << "已审核" << ""
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("verified") << true << false << "已审核" << "小李" << "";
+            row("cancelled") << false << false << "未审核" << "" << "";
+            row("verified elsewhere first") << true << true << "已审核" << ""
                 << "该档案的状态已经被其他用户审核成 已审核，请重新打开窗口刷新数据后再审核";
-        }
+        });
     }
     void verify()
     {
@@ -562,17 +552,17 @@ private slots:
         QVERIFY(form->button_Ok->isEnabled());
         QCOMPARE(form->button_Ok->text(), QString("审核[F3]"));
         if (otherVerifies)
-            QVERIFY(exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'K1'"));
+            QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'K1'"));
         QString preselected;
         WhenModal<TSetStatusForm>([&](TSetStatusForm* dialog) {
             preselected = dialog->StatusText();
             confirm ? dialog->Button_ok->click() : dialog->Button_Close->click();
         });
-        QVERIFY(press(form->button_Ok));
+        QVERIFY(Press(form->button_Ok));
         QCOMPARE(preselected, QString("已审核"));
         QCOMPARE(rec.Texts(), message.isEmpty() ? QStringList{} : QStringList{message});
-        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), stored);
-        QCOMPARE(value("SELECT VERIFY_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), verifier);
+        QCOMPARE(Text("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), stored);
+        QCOMPARE(Text("SELECT VERIFY_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), verifier);
         QCOMPARE(form->Panel3->text(), otherVerifies ? QString("未审核") : stored);
     }
 
@@ -582,10 +572,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("deleted");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": unverified")) << backend << "未审核" << true;
-            QTest::newRow(qPrintable(backend + ": verified")) << backend << "已审核" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("unverified") << "未审核" << true;
+            row("verified") << "已审核" << false;
+        });
     }
     void deleteVolume()
     {
@@ -595,20 +585,20 @@ private slots:
         QVERIFY(QxTest::FillArchiveTypeTree());
         QVERIFY(addVolume("K1", "001002", "D-1", status));
         QVERIFY(addVolume("K2", "001002", "D-2"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
                      "DETAIL_ARCHIVE_NAME) VALUES ('K1', 'D1', '1', '件')"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME) VALUES ('L1', 'K1', '张三')"));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME) VALUES ('L1', 'K1', '张三')"));
         TMessageRecorder rec;
         rec.Answer(true);
         TEditorFixture f;
         f.build(2, false);
         TEditArchivesForm* form = f.show();
-        QCOMPARE(press(form->button_delete), deleted);
+        QCOMPARE(Press(form->button_delete), deleted);
         QCOMPARE(rec.Messages.size(), deleted ? 1 : 2); // the question, then the refusal
         const QString left = deleted ? "0" : "1";
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
         QCOMPARE(f.query.RecordCount(), deleted ? 1 : 2);
         QCOMPARE(f.query.Text("ARCHIVE_RECORD_ID"), QString(deleted ? "K2" : "K1"));
     }
@@ -620,12 +610,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("adding");
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
             for (const char* button : {"delete", "verify"})
                 for (bool adding : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1: %2 while %3").arg(backend, button,
-                                                                                    adding ? "adding" : "editing")))
-                        << backend << QString(button) << adding;
+                    row(QString::asprintf("%s while %s", button, adding ? "adding" : "editing")) << QString(button)
+                        << adding;
+        });
     }
     void deleteAndVerifyWaitForTheEdit()
     {
@@ -655,16 +645,16 @@ private slots:
             }
         });
         driver.start();
-        press(button == "delete" ? form->button_delete : form->button_Ok);
+        Press(button == "delete" ? form->button_delete : form->button_Ok);
         driver.stop();
         QVERIFY(!statusAsked);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
         QVERIFY(adding ? f.query.Inserting() : f.query.Editing());
         QCOMPARE(f.edit("QXDBEdit_ARCHIVE_NAME")->text(), QString("half"));
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("1"));
-        QCOMPARE(value("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("卷 V-1"));
-        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("未审核"));
-        press(form->button_cancel);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("1"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("卷 V-1"));
+        QCOMPARE(Text("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("未审核"));
+        Press(form->button_cancel);
         QCOMPARE(f.query.RecordCount(), 1);
     }
 
@@ -683,7 +673,7 @@ private slots:
         TEditArchivesForm* form = f.show();
         QCOMPARE(form->Label24->text(), QString("文书档案 长期"));
         QCOMPARE(form->Panel3->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        QVERIFY(press(form->button1_first));
+        QVERIFY(Press(form->button1_first));
         QCOMPARE(form->Label24->text(), QString("文书档案 永久 2020年"));
         QCOMPARE(form->Panel3->text(), QString("已审核"));
         QVERIFY(form->Panel3->palette().color(QPalette::WindowText) != QColor(255, 0, 0));

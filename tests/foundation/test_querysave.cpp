@@ -8,6 +8,7 @@
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
 #include "SecondWorkstation.h"
+#include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TransactionScopeUnit.h"
 #include <QApplication>
@@ -26,15 +27,8 @@ void exec(const QString& sql, const QVariantList& values = {})
         QFAIL(qPrintable("statement failed: " + sql));
 }
 
-QString text(const QString& sql, const QVariantList& values = {})
-{
-    return QueryTextValue(QXDatabaseName, sql, values);
-}
-
-int count(const QString& sql, const QVariantList& values = {})
-{
-    return int(QueryNumberValue(QXDatabaseName, sql, values));
-}
+using QxTest::Count;
+using QxTest::Text;
 
 // Volumes R1 (未审核, 0001) and R2 (已审核, 0002); documents D1, D2 of R1 and D3 of R2.
 void makeTables()
@@ -181,10 +175,10 @@ private slots:
             {"delete detail, end list, msg", "deleteDetail", true, "案卷", "案卷的状态是 “ 已审核 ” , 该记录不能删除"},
             {"add detail, empty master", "addEmpty", false, "", "主数据库页面没有数据纪录，从数据页面不能有新的纪录"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Case& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name))
-                    << backend << QString(c.op) << c.endList << QString(c.msg) << QString(c.expected);
+                row(c.name) << QString(c.op) << c.endList << QString(c.msg) << QString(c.expected);
+        });
     }
     void statusLockTexts()
     {
@@ -220,8 +214,8 @@ private slots:
         QCOMPARE(target->State(), dsBrowse);
         QVERIFY(!target->SkipDeleteConfirm || !op.startsWith("delete"));
         QVERIFY(!target->LastSaveOk);
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
     }
 
     void statusLocksLetThrough_data() { QxTest::AddBackendRows(); }
@@ -291,8 +285,8 @@ private slots:
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(vol->State(), dsBrowse);
         QVERIFY(!vol->SystemChange);
-        QCOMPARE(text("SELECT STATUS FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("未审核"));
-        QCOMPARE(text("SELECT VERIFY_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("审核员"));
+        QCOMPARE(Text("SELECT STATUS FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("未审核"));
+        QCOMPARE(Text("SELECT VERIFY_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("审核员"));
         QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT VERIFY_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'")),
                  QString("2024-03-05"));
         QCOMPARE(vol->Text("VERIFY_NAME"), QString("审核员"));
@@ -360,11 +354,12 @@ private slots:
             {"two-digit year", "CREATE_DATE", "24-12-1", "", "", "2024-12-01"},
             {"no such date", "CREATE_DATE", "2024-02-30", "", "日期是错误的数据", ""},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Case& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString(c.field) << QString(c.typed)
+                row(c.name) << QString(c.field) << QString(c.typed)
                                                                   << QString(c.control) << QString(c.message)
                                                                   << QString(c.stored);
+        });
     }
     void fieldChecks()
     {
@@ -404,7 +399,7 @@ private slots:
             QCOMPARE(rec.Texts(), QStringList{message});
             QCOMPARE(vol->State(), dsInsert);
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
         }
     }
 
@@ -456,10 +451,10 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("typeId");
         QTest::addColumn<bool>("refused");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": same type")) << backend << "G001" << true;
-            QTest::newRow(qPrintable(backend + ": other type")) << backend << "G009" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("same type") << "G001" << true;
+            row("other type") << "G009" << false;
+        });
     }
     void duplicateScopes()
     {
@@ -485,7 +480,7 @@ private slots:
             vol->SaveRecord();
             QVERIFY(rec.IsEmpty());
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), refused ? 2 : 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), refused ? 2 : 3);
     }
 
     void checkKinds_data()
@@ -511,11 +506,12 @@ private slots:
             {"date, other day", "SELECT CREATE_DATE FROM VOL WHERE ", "CREATE_DATE", "d", "2024-02-01", ""},
             {"statement cannot run", "SELECT X FROM NO_SUCH_TABLE WHERE ", "ARCHIVE_NAME", "C", "新", "数据库操作过程发生错误"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Case& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString(c.head) << QString(c.field)
+                row(c.name) << QString(c.head) << QString(c.field)
                                                                   << QString(c.kind) << QString(c.typed)
                                                                   << QString(c.message);
+        });
     }
     void checkKinds()
     {
@@ -537,12 +533,12 @@ private slots:
         if (message.isEmpty()) {
             vol->SaveRecord();
             QVERIFY(rec.IsEmpty());
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 3);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 3);
         } else {
             QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
             QCOMPARE(rec.Texts(), QStringList{message});
             QCOMPARE(vol->State(), dsInsert);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
         }
     }
 
@@ -561,14 +557,14 @@ private slots:
         vol->SetText("ARCHIVE_NAME", "改名");
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("改名"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("改名"));
         // A number changed to another volume's is refused and the record stays in edit.
         vol->EditRecord();
         vol->SetText("ARCHIVE_ID", "0002");
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{"档案编号重复"});
         QCOMPARE(vol->State(), dsEdit);
-        QCOMPARE(text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("0001"));
+        QCOMPARE(Text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("0001"));
         // Skipped when empty.
         checks[0].SkipWhenEmpty = true;
         exec("UPDATE VOL SET ARCHIVE_ID = '' WHERE ARCHIVE_RECORD_ID = 'R2'");
@@ -592,20 +588,20 @@ private slots:
         addVolume(*vol, "R'3", "O'Brien's file");
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), QString("O'Brien's file"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), QString("O'Brien's file"));
         // The same text again is found; a text that only differs after the quote is not.
         addVolume(*vol, "R4", "O'Brien's file");
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{"题名重复"});
         vol->SetText("ARCHIVE_NAME", "O'Brien' OR '1'='1");
         vol->SaveRecord();
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 4);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 4);
         // The quoted key is found again for an edit.
         QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R'3"}));
         vol->EditRecord();
         vol->SetText("AMOUNT", "3");
         vol->SaveRecord();
-        QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), 3);
+        QCOMPARE(Count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), 3);
     }
 
     void existenceCheckFillsFields_data() { QxTest::AddBackendRows(); }
@@ -631,7 +627,7 @@ private slots:
         doc->SetText("ARCHIVE_RECORD_ID", "R2");
         doc->SaveRecord();
         QCOMPARE(doc->Text("VOL_NAME"), QString("案卷二"));
-        QCOMPARE(text("SELECT VOL_TYPE FROM DOC WHERE DOC_ID = 'D9'"), QString("G002"));
+        QCOMPARE(Text("SELECT VOL_TYPE FROM DOC WHERE DOC_ID = 'D9'"), QString("G002"));
         // An existence check runs on every save, also when nothing it compares changed.
         checks[0].ExtraCondition = " AND ARCHIVE_TYPE_ID = ?";
         checks[0].ExtraValues = {"G009"};
@@ -666,7 +662,7 @@ private slots:
         rec.Answer(true);
         vol->SaveRecord();
         QCOMPARE(rec.Texts(), QStringList{"题名已有，是否继续 ?"});
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_NAME = '案卷一'"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_NAME = '案卷一'"), 2);
         QVERIFY(vol->LastAskedCheck.isEmpty());
     }
 
@@ -691,7 +687,7 @@ private slots:
         vol->SaveRecord();
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(rec.Texts(), QStringList({"题名已有，是否继续 ?", "编号已有，是否继续 ?"}));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_ID = '0001'"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_ID = '0001'"), 2);
     }
 
     void collectedCheckMessages_data() { QxTest::AddBackendRows(); }
@@ -715,7 +711,7 @@ private slots:
         }
         QVERIFY(rec.IsEmpty());
         QCOMPARE(vol->CheckMessages, QString("档案编号重复\n\r题名重复"));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
     }
 
     // ---- Regeneration of generated values ------------------------------------------------
@@ -741,7 +737,7 @@ private slots:
         QVERIFY(other.exec("INSERT INTO VOL (ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME) VALUES ('X1', '0003', '别处')"));
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("0004"));
+        QCOMPARE(Text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("0004"));
 
         // A number the user typed is never replaced.
         addVolume(*vol, "R4", "案卷四");
@@ -772,16 +768,14 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("saved"); // the number saved; empty: nothing saved
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": generated")) << backend << true << false << false << QStringList()
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("generated") << true << false << false << QStringList()
                                                                << "0004";
-            QTest::newRow(qPrintable(backend + ": typed")) << backend << false << false << false
+            row("typed") << false << false << false
                                                            << QStringList{"档案编号重复"} << QString();
-            QTest::newRow(qPrintable(backend + ": typed, asked, yes"))
-                << backend << false << true << true << QStringList{"档案编号重复 ?"} << "0003";
-            QTest::newRow(qPrintable(backend + ": typed, asked, no"))
-                << backend << false << true << false << QStringList{"档案编号重复 ?"} << QString();
-        }
+            row("typed, asked, yes") << false << true << true << QStringList{"档案编号重复 ?"} << "0003";
+            row("typed, asked, no") << false << true << false << QStringList{"档案编号重复 ?"} << QString();
+        });
     }
     void numberTakenDuringTheSave()
     {
@@ -825,11 +819,11 @@ private slots:
         if (saved.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
             QCOMPARE(vol->State(), dsInsert);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), 0);
         } else {
             vol->SaveRecord();
             QVERIFY(vol->LastSaveOk);
-            QCOMPARE(text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), saved);
+            QCOMPARE(Text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), saved);
         }
         QCOMPARE(rec.Texts(), texts);
         QVERIFY(!shownWhileHeld);
@@ -867,7 +861,7 @@ private slots:
         rec.Clear();
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = '3240102090508'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = '3240102090508'"), 1);
     }
 
     // ---- Saving -----------------------------------------------------------------------------
@@ -888,7 +882,7 @@ private slots:
         }
         QVERIFY(!vol->LastSaveOk);
         QCOMPARE(vol->State(), dsInsert);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
         // Corrected, the same record saves; the row shows what the database holds.
         vol->SetText("ARCHIVE_RECORD_ID", "R3");
         vol->SaveRecord();
@@ -903,7 +897,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDBEngineError, vol->SaveRecord());
         QCOMPARE(vol->State(), dsEdit);
         QVERIFY(!vol->LastSaveOk);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("重复主键"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("重复主键"));
         vol->CancelRecord();
         QCOMPARE(vol->Text("ARCHIVE_NAME"), QString("重复主键"));
     }
@@ -947,12 +941,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(vol->State(), dsEdit);
         QVERIFY(!vol->LastSaveOk);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("案卷一"));
         refusePost = false;
         vol->SaveRecord();
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(vol->State(), dsBrowse);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
         const QString browse = QString::number(int(dsBrowse));
         QCOMPARE(seen, (QStringList{"edit 0001 " + browse, "edit 0001 " + browse, "post 改名", "post 改名"}));
         QCOMPARE(rec.Texts(), (QStringList{"不能修改", "不能保存"}));
@@ -973,7 +967,7 @@ private slots:
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(vol->PendingUpdateCount(), 1);
         QCOMPARE(seen, (QStringList{"edit 0001 " + browse, "post 暂存", "post 暂存"}));
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
     }
 
     void editOfStoredNumbersAndDates_data() { QxTest::AddBackendRows(); }
@@ -1003,9 +997,9 @@ private slots:
         vol->EditRecord();
         vol->SetText("AMOUNT", "5");
         vol->SaveRecord();
-        QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), 5);
+        QCOMPARE(Count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), 5);
         QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R1"}));
-        QCOMPARE(TrimDecimalText(text("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")), QString("-7.25"));
+        QCOMPARE(TrimDecimalText(Text("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")), QString("-7.25"));
         QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT CREATE_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")),
                  QString("2024-02-29"));
         QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT VERIFY_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")),
@@ -1061,8 +1055,8 @@ private slots:
         keyless.SkipDeleteConfirm = true;
         QVERIFY_THROWS_EXCEPTION(EAbort, keyless.DeleteRecord());
         QCOMPARE(rec.LastText(), QString("没有TableName或LSQLEND"));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
     }
 
     // A text with a NUL is refused before the database sees it: one of them would
@@ -1073,14 +1067,12 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* how : {"insert", "edit", "system change", "post only"}) {
-                QTest::addRow("%s: %s, defined field", qPrintable(b), how)
-                    << b << how << "ARCHIVE_NAME" << "案卷题名是错误的数据";
-                QTest::addRow("%s: %s, other field", qPrintable(b), how)
-                    << b << how << "VERIFY_NAME" << "VERIFY_NAME是错误的数据";
+                row(QString::asprintf("%s, defined field", how)) << how << "ARCHIVE_NAME" << "案卷题名是错误的数据";
+                row(QString::asprintf("%s, other field", how)) << how << "VERIFY_NAME" << "VERIFY_NAME是错误的数据";
             }
-        }
+        });
     }
     void textWithNulRefused()
     {
@@ -1108,16 +1100,16 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{message});
         QVERIFY(vol->InEditOrInsert());
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE VERIFY_NAME IS NOT NULL"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE VERIFY_NAME IS NOT NULL"), 0);
         // Without the NUL the same record is stored.
         rec.Clear();
         vol->SetText(field, QStringLiteral("前后"));
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
         if (how != "post only")
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE " + field + " = '前后'"), 1);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE " + field + " = '前后'"), 1);
     }
 
     void schemaColumnsInTheWrite_data() { QxTest::AddBackendRows(); }
@@ -1132,7 +1124,7 @@ private slots:
         q.SetTableName("QX_ARCHIVE_TYPE_TABLE");
         q.OpenQuery();
         const QString countSql = "SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE";
-        const int before = count(countSql);
+        const int before = Count(countSql);
         TMessageRecorder rec;
         q.AddRecord();
         q.SetText("ARCHIVE_TYPE_ID", "T99");
@@ -1142,20 +1134,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAbort, q.SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{"数据太大,不能保存数据"});
         QCOMPARE(q.State(), dsInsert);
-        QCOMPARE(count(countSql), before);
+        QCOMPARE(Count(countSql), before);
         q.SetText("ARCHIVE_TYPE_NAME", QString(width / 2, QChar(0x7f16)));
         // An emptied date is stored as no date, on SQLite too.
         q.SetText("EDIT_DATE", "");
         q.SaveRecord();
-        QCOMPARE(count(countSql), before + 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
+        QCOMPARE(Count(countSql), before + 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
         q.EditRecord();
         q.SetText("EDIT_DATE", "2024-03-01");
         q.SaveRecord();
         q.EditRecord();
         q.SetText("EDIT_DATE", "");
         q.SaveRecord();
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
     }
 
     // ---- A second workstation in between ---------------------------------------------------------
@@ -1168,10 +1160,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("deletedElsewhere");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": still stored")) << backend << false;
-            QTest::newRow(qPrintable(backend + ": deleted elsewhere")) << backend << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("still stored") << false;
+            row("deleted elsewhere") << true;
+        });
     }
     void requiredRowOfTheNextSave()
     {
@@ -1192,12 +1184,12 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EAbort, docs->SaveRecord());
             QCOMPARE(rec.Texts(), QStringList{"所需的记录已不在"});
             QCOMPARE(docs->State(), dsInsert);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 0);
         }
         // Saved now, or the second time once the requirement is spent.
         docs->SaveRecord();
         QVERIFY(docs->LastSaveOk);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 1);
     }
 
     void rowChangedByAnotherWorkstation_data()
@@ -1207,18 +1199,16 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<bool>("statusLocks"); // the record set's status decides whether it may be edited
         const QString verify = "UPDATE VOL SET STATUS = '已审核', VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R1'";
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": same column"))
-                << backend << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R1'" << "changed" << false;
-            QTest::newRow(qPrintable(backend + ": other column"))
-                << backend << "UPDATE VOL SET AMOUNT = 7 WHERE ARCHIVE_RECORD_ID = 'R1'" << "saved" << false;
-            QTest::newRow(qPrintable(backend + ": deleted"))
-                << backend << "DELETE FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'; DELETE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("same column") << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R1'" << "changed"
+                << false;
+            row("other column") << "UPDATE VOL SET AMOUNT = 7 WHERE ARCHIVE_RECORD_ID = 'R1'" << "saved" << false;
+            row("deleted")
+                << "DELETE FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'; DELETE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"
                 << "gone" << false;
-            QTest::newRow(qPrintable(backend + ": verified meanwhile, status locks edits"))
-                << backend << verify << "changed" << true;
-            QTest::newRow(qPrintable(backend + ": verified meanwhile, no status lock")) << backend << verify << "saved" << false;
-        }
+            row("verified meanwhile, status locks edits") << verify << "changed" << true;
+            row("verified meanwhile, no status lock") << verify << "saved" << false;
+        });
     }
     void rowChangedByAnotherWorkstation()
     {
@@ -1243,21 +1233,21 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(ERecordChanged, vol->SaveRecord());
             QCOMPARE(vol->State(), dsEdit);
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"),
+            QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"),
                      otherChange.contains("ARCHIVE_NAME") ? QString("别处改") : QString("案卷一"));
         } else if (outcome == "saved") {
             vol->SaveRecord();
             QVERIFY(vol->LastSaveOk);
             // Neither change is lost.
-            QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("本机改"));
+            QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("本机改"));
             if (otherChange.contains("AMOUNT"))
-                QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 7);
+                QCOMPARE(Count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 7);
         } else {
             vol->SaveRecord();
             QCOMPARE(rec.Texts(), QStringList{"该记录已被其它用户删除或在其它窗口被删除"});
             QCOMPARE(vol->State(), dsEdit);
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
         }
     }
 
@@ -1290,7 +1280,7 @@ private slots:
         rec.Answer(true);
         vol->DeleteRecord();
         QCOMPARE(rec.Texts(), QStringList{"请确认是否删除 ?"});
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 0);
         QCOMPARE(vol->RecordCount(), 0);
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->DeleteRecord()); // nothing left
         QCOMPARE(rec.Texts().size(), 1);
@@ -1310,7 +1300,7 @@ private slots:
         TMessageRecorder rec;
         QVERIFY_THROWS_EXCEPTION(EAbort, doc->DeleteRecord());
         QCOMPARE(rec.Texts(), QStringList{"已借出的文件不能删除"});
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
         QCOMPARE(doc->RecordCount(), 2);
     }
 
@@ -1319,11 +1309,11 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("blocker"); // which delete a referencing row makes fail
         QTest::addColumn<QString>("message");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": both deleted")) << backend << "" << "";
-            QTest::newRow(qPrintable(backend + ": volume delete fails")) << backend << "VOL" << "数据删除过程发生错误";
-            QTest::newRow(qPrintable(backend + ": document delete fails")) << backend << "DOC" << "文件删除过程发生错误";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("both deleted") << "" << "";
+            row("volume delete fails") << "VOL" << "数据删除过程发生错误";
+            row("document delete fails") << "DOC" << "文件删除过程发生错误";
+        });
     }
     void masterWithDetails()
     {
@@ -1349,9 +1339,9 @@ private slots:
             vol->DeleteRecord();
             QVERIFY(rec.IsEmpty());
             QVERIFY(vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 1);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 1);
             QCOMPARE(vol->RecordCount(), 1);
         } else {
             vol->SystemChange = true;
@@ -1359,8 +1349,8 @@ private slots:
             QVERIFY(!vol->SystemChange);
             QCOMPARE(rec.Texts(), QStringList{message});
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
             QCOMPARE(vol->RecordCount(), 2);
             QCOMPARE(vol->Text("ARCHIVE_RECORD_ID"), QString("R1"));
         }
@@ -1379,8 +1369,8 @@ private slots:
         TMessageRecorder rec;
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->DeleteRecord());
         QCOMPARE(rec.Texts(), QStringList{"没有KeyValue 属性"});
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
     }
 
     void deleteOfARowAlreadyGone_data() { QxTest::AddBackendRows(); }
@@ -1407,17 +1397,13 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("otherChange");
         QTest::addColumn<bool>("deleted");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": untouched")) << backend << QString() << true;
-            QTest::newRow(qPrintable(backend + ": name changed"))
-                << backend << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-            QTest::newRow(qPrintable(backend + ": empty column filled"))
-                << backend << "UPDATE VOL SET VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-            QTest::newRow(qPrintable(backend + ": number changed"))
-                << backend << "UPDATE VOL SET AMOUNT = 1 WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-            QTest::newRow(qPrintable(backend + ": column emptied"))
-                << backend << "UPDATE VOL SET CREATE_DATE = NULL WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("untouched") << QString() << true;
+            row("name changed") << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            row("empty column filled") << "UPDATE VOL SET VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            row("number changed") << "UPDATE VOL SET AMOUNT = 1 WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            row("column emptied") << "UPDATE VOL SET CREATE_DATE = NULL WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+        });
     }
     void deleteOfARowChangedMeanwhile()
     {
@@ -1444,7 +1430,7 @@ private slots:
             QVERIFY(!vol->LastSaveOk);
             QCOMPARE(vol->RecordCount(), 3);
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), deleted ? 0 : 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), deleted ? 0 : 1);
         QVERIFY(rec.IsEmpty());
     }
 
@@ -1471,13 +1457,14 @@ private slots:
             {"rounded to nothing", "-0.00004", "0", "-0.0001"},
             {"a large number", "1000000000000000.55555", "1000000000000000.5556", "1000000000000000.25"},
         };
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Row& r : rows)
                 for (const char* mode : {"edit again", "delete", "held back"})
                     for (const bool changed : {false, true})
-                        QTest::addRow("%s, %s%s (%s)", r.name, mode, changed ? ", changed elsewhere" : "", qPrintable(b))
-                            << b << QString(r.typed) << QString(r.rounded) << QString(mode)
+                        row(QString::asprintf("%s, %s%s", r.name, mode, changed ? ", changed elsewhere" : ""))
+                            << QString(r.typed) << QString(r.rounded) << QString(mode)
                             << (changed ? QString(r.elsewhere) : QString());
+        });
     }
     void numberKeptRounded()
     {
@@ -1507,9 +1494,9 @@ private slots:
         QVERIFY(q.LastSaveOk);
         if (!heldBack) {
             if (db.IsPostgres()) // as text: a double would not hold the large one
-                QCOMPARE(TrimDecimalText(text("SELECT CAST(NUMBER_FIELD1 AS TEXT)" + row)), rounded);
+                QCOMPARE(TrimDecimalText(Text("SELECT CAST(NUMBER_FIELD1 AS TEXT)" + row)), rounded);
             else
-                QCOMPARE(text(stored).toDouble(), typed.toDouble());
+                QCOMPARE(Text(stored).toDouble(), typed.toDouble());
         }
         if (changed)
             QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET NUMBER_FIELD1 = ? WHERE ARCHIVE_RECORD_ID = 'V1'",
@@ -1521,7 +1508,7 @@ private slots:
             else
                 QVERIFY_THROWS_NO_EXCEPTION(q.DeleteRecord());
             QCOMPARE(q.LastSaveOk, !changed);
-            QCOMPARE(count("SELECT COUNT(*)" + row), changed ? 1 : 0);
+            QCOMPARE(Count("SELECT COUNT(*)" + row), changed ? 1 : 0);
         } else {
             q.PostOnly = heldBack;
             q.EditRecord();
@@ -1541,7 +1528,7 @@ private slots:
                 QVERIFY_THROWS_NO_EXCEPTION(q.SaveRecord());
                 QVERIFY(q.LastSaveOk);
             }
-            QCOMPARE(text(stored).toDouble(), changed ? elsewhere.toDouble() : 3.0);
+            QCOMPARE(Text(stored).toDouble(), changed ? elsewhere.toDouble() : 3.0);
         }
         QVERIFY(rec.IsEmpty());
     }
@@ -1553,12 +1540,12 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("deleting");
         QTest::addColumn<bool>("changed");
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const bool deleting : {false, true})
                 for (const bool changed : {false, true})
-                    QTest::addRow("%s%s (%s)", deleting ? "delete" : "edit again", changed ? ", changed elsewhere" : "",
-                                  qPrintable(b))
-                        << b << deleting << changed;
+                    row(QString::asprintf("%s%s", deleting ? "delete" : "edit again", changed ? ", changed elsewhere" : ""))
+                        << deleting << changed;
+        });
     }
     void emptiedDateFoundAgain()
     {
@@ -1580,7 +1567,7 @@ private slots:
         q.EditRecord();
         q.SetText("DATE_FIELD1", "");
         q.SaveRecord();
-        QCOMPARE(count("SELECT COUNT(*)" + row + " AND DATE_FIELD1 IS NULL"), 1);
+        QCOMPARE(Count("SELECT COUNT(*)" + row + " AND DATE_FIELD1 IS NULL"), 1);
         if (changed)
             QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET DATE_FIELD1 = ? WHERE ARCHIVE_RECORD_ID = 'V1'",
                                {QDate(2024, 2, 2)}));
@@ -1590,7 +1577,7 @@ private slots:
                 QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.DeleteRecord());
             else
                 QVERIFY_THROWS_NO_EXCEPTION(q.DeleteRecord());
-            QCOMPARE(count("SELECT COUNT(*)" + row), changed ? 1 : 0);
+            QCOMPARE(Count("SELECT COUNT(*)" + row), changed ? 1 : 0);
         } else {
             q.EditRecord();
             q.SetValue("DATE_FIELD1", QDate(2024, 3, 5));
@@ -1611,12 +1598,12 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("startEmpty");
         QTest::addColumn<bool>("otherSaves");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": replaced meanwhile")) << backend << false << true;
-            QTest::newRow(qPrintable(backend + ": set meanwhile on an empty one")) << backend << true << true;
-            QTest::newRow(qPrintable(backend + ": untouched")) << backend << false << false;
-            QTest::newRow(qPrintable(backend + ": empty, untouched")) << backend << true << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("replaced meanwhile") << false << true;
+            row("set meanwhile on an empty one") << true << true;
+            row("untouched") << false << false;
+            row("empty, untouched") << true << false;
+        });
     }
     void pictureChangedByAnotherWorkstation()
     {
@@ -1658,10 +1645,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("lastFails");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": applied together")) << backend << false;
-            QTest::newRow(qPrintable(backend + ": one fails, none applied")) << backend << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("applied together") << false;
+            row("one fails, none applied") << true;
+        });
     }
     void heldBackDeletes()
     {
@@ -1684,14 +1671,14 @@ private slots:
         QVERIFY(rec.IsEmpty());
         QCOMPARE(doc->RecordCount(), 0);
         QCOMPARE(doc->PendingUpdateCount(), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2); // nothing written yet
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2); // nothing written yet
         if (!lastFails) {
             doc->ApplyUpdates();
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
             QVERIFY(!doc->UpdatesPending());
         } else {
             QVERIFY_THROWS_EXCEPTION(EDBEngineError, doc->ApplyUpdates());
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
             // The rows are back in the list, in their places.
             QCOMPARE(doc->RecordCount(), 2);
             doc->First();
@@ -1700,7 +1687,7 @@ private slots:
             QCOMPARE(doc->Text("DOC_ID"), QString("D2"));
             QVERIFY(!doc->UpdatesPending());
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), lastFails ? 3 : 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), lastFails ? 3 : 1);
     }
 
     void heldBackDeleteWithDetailsWaits_data() { QxTest::AddBackendRows(); }
@@ -1715,7 +1702,7 @@ private slots:
         vol->SkipDeleteConfirm = true;
         vol->DeleteRecord();
         // The details go with their volume, not before it.
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
         // A cancelled edit drops what was held back and shows the row again.
         vol->EditRecord();
         vol->CancelRecord();
@@ -1726,8 +1713,8 @@ private slots:
         vol->First();
         vol->DeleteRecord();
         vol->ApplyUpdates();
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
     }
 
     void heldBackSave_data() { QxTest::AddBackendRows(); }
@@ -1746,7 +1733,7 @@ private slots:
         vol->PostOnly = true;
         vol->SaveRecord();
         QCOMPARE(vol->PendingUpdateCount(), 2);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
         // Dropped: the list shows the stored rows again.
         vol->CancelUpdates();
         QCOMPARE(vol->RecordCount(), 2);
@@ -1761,8 +1748,8 @@ private slots:
         vol->PostOnly = true;
         vol->SaveRecord();
         vol->ApplyUpdates();
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("暂存"));
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("暂存新"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("暂存"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("暂存新"));
         // Closing the list drops whatever is still held.
         vol->EditRecord();
         vol->SetText("ARCHIVE_NAME", "丢弃");
@@ -1787,7 +1774,7 @@ private slots:
             QVERIFY(caller.IsOpen());
             // The caller decides: its rollback takes the save back with everything else.
         }
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
     }
 };
 

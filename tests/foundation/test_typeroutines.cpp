@@ -5,6 +5,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
+#include "SqlHelpers.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include <QSqlDriver>
@@ -14,16 +15,13 @@
 
 namespace {
 
-bool exec(const QString& sql, const QVariantList& values = {})
-{
-    return ExecSqlOnDatabase(QXDatabaseName, sql, values);
-}
+using QxTest::Exec;
 
 // A small type tree with records in a volume table joined to a lending table;
 // both carry ARCHIVE_TYPE_ID, so an unqualified condition would be ambiguous.
 void createTypeFixture()
 {
-    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL PRIMARY KEY, "
+    QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL PRIMARY KEY, "
                  "ARCHIVE_TYPE_NAME VARCHAR(20) NOT NULL, PRIOR_ID VARCHAR(16) NOT NULL)"));
     const QList<QStringList> types = {
         {"001", "文书", "G001"},     {"001001", "永久", "001"},  {"001001001", "2020", "001001"},
@@ -34,18 +32,18 @@ void createTypeFixture()
         {"005001001001", "四", "005001001"},
     };
     for (const QStringList& t : types)
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)", {t[0], t[1], t[2]}));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)", {t[0], t[1], t[2]}));
 
-    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
+    QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
                  "ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL)"));
-    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
+    QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
                  "ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL, ARCHIVE_TYPE_ID VARCHAR(16))"));
     const QList<QStringList> volumes = {{"V1", "001"},    {"V2", "001001"}, {"V3", "001001001"},
                                         {"V4", "001002"}, {"V5", "002"},    {"V6", "002001"}};
     for (const QStringList& v : volumes) {
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE VALUES (?, ?)", {v[0], v[1]}));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE VALUES (?, ?)", {v[0], v[1]}));
         // The lending rows carry a type that disagrees with the volume's: only B's may decide.
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES (?, ?, ?)", {"L" + v[0], v[0], "999"}));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES (?, ?, ?)", {"L" + v[0], v[0], "999"}));
     }
 }
 
@@ -64,11 +62,11 @@ QStringList volumesOf(const TSqlFragment& condition)
 
 void createProgramFixture()
 {
-    QVERIFY(exec("CREATE TABLE SYS_PROGRAM_TABLE (COMPOSE_ID INT NOT NULL, PROGRAM_ID INT NOT NULL, "
+    QVERIFY(Exec("CREATE TABLE SYS_PROGRAM_TABLE (COMPOSE_ID INT NOT NULL, PROGRAM_ID INT NOT NULL, "
                  "PROGRAM_NAME VARCHAR(30) NOT NULL, PRIMARY KEY (COMPOSE_ID, PROGRAM_ID))"));
-    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 1, ?)", {"档案类别资料录入编辑"}));
-    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 3, ?)", {"档案明细资料查询管理"}));
-    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 4, ?)", {""}));
+    QVERIFY(Exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 1, ?)", {"档案类别资料录入编辑"}));
+    QVERIFY(Exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 3, ?)", {"档案明细资料查询管理"}));
+    QVERIFY(Exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 4, ?)", {""}));
 }
 
 QString storedProgramName(int group, int program)
@@ -80,15 +78,15 @@ QString storedProgramName(int group, int program)
 
 void createValueListFixture()
 {
-    QVERIFY(exec("CREATE TABLE QX_TEXT_FIELD3_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
+    QVERIFY(Exec("CREATE TABLE QX_TEXT_FIELD3_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
                  "TEXT_FIELD3 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, TEXT_FIELD3))"));
     for (const char* v : {"A区2号柜", "A区1号柜", "B区档案室", "50%档案", "x_y"})
-        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('001', ?)", {QString::fromUtf8(v)}));
-    QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('002', ?)", {"A区9号柜"}));
-    QVERIFY(exec("CREATE TABLE QX_DETAIL_TEXT_FIELD12_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
+        QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('001', ?)", {QString::fromUtf8(v)}));
+    QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('002', ?)", {"A区9号柜"}));
+    QVERIFY(Exec("CREATE TABLE QX_DETAIL_TEXT_FIELD12_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
                  "DETAIL_TEXT_FIELD12 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD12))"));
-    QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"原件"}));
-    QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"复印件"}));
+    QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"原件"}));
+    QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"复印件"}));
 }
 
 // Installs a pick dialog for one test and removes it afterwards.
@@ -139,12 +137,12 @@ void createVolumeTable(const QString& typeCollation)
         QVERIFY(at >= 0);
         create.insert(at + qsizetype(strlen("ARCHIVE_TYPE_ID VARCHAR(16)")), " COLLATE " + typeCollation);
     }
-    QVERIFY2(exec(create), qPrintable(create));
+    QVERIFY2(Exec(create), qPrintable(create));
     for (const TSchemaIndex& i : volumes->indexes)
-        QVERIFY(exec(SchemaCreateIndexSql(*volumes, i, dialect)));
+        QVERIFY(Exec(SchemaCreateIndexSql(*volumes, i, dialect)));
     int n = 0;
     for (const QString& type : edgeVolumeTypes())
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
                      "VALUES (?, ?, ?)",
                      {QString("V%1").arg(++n, 2, 10, QChar('0')), type, QString("A%1").arg(n)}));
 }
@@ -199,15 +197,14 @@ private slots:
         QTest::addColumn<QString>("typeId");
         QTest::addColumn<int>("depth");
         QTest::addColumn<QStringList>("volumes");
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
-            *row("top level") << b << "001" << 0 << QStringList{"V1", "V2", "V3", "V4"};
-            *row("second level") << b << "001001" << 1 << QStringList{"V2", "V3"};
-            *row("leaf") << b << "001001001" << 2 << QStringList{"V3"};
-            *row("sibling subtree") << b << "002" << 0 << QStringList{"V5", "V6"};
-            *row("type without records") << b << "003" << 0 << QStringList{};
-            *row("quote in id") << b << "001' OR '1'='1" << 0 << QStringList{};
-        }
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("top level") << "001" << 0 << QStringList{"V1", "V2", "V3", "V4"};
+            row("second level") << "001001" << 1 << QStringList{"V2", "V3"};
+            row("leaf") << "001001001" << 2 << QStringList{"V3"};
+            row("sibling subtree") << "002" << 0 << QStringList{"V5", "V6"};
+            row("type without records") << "003" << 0 << QStringList{};
+            row("quote in id") << "001' OR '1'='1" << 0 << QStringList{};
+        });
     }
     void subtreeCondition_selectsExactlyTheSubtree()
     {
@@ -239,11 +236,11 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("collation");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b)) << b << QString();
-            if (b == "postgres")
-                QTest::newRow("postgres:language order column") << b << QString("\"en-x-icu\"");
-        }
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("database order") << QString();
+            if (row.Backend() == "postgres")
+                row("language order column") << QString("\"en-x-icu\"");
+        });
     }
     void subtreeRange_sameRowsAsPrefix()
     {
@@ -284,7 +281,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         createVolumeTable({});
-        QVERIFY(exec("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < ?) "
+        QVERIFY(Exec("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < ?) "
                      "INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
                      "SELECT 'L' || X, '003001', 'B' || X FROM S",
                      {LargeSubtreeRows}));
@@ -333,16 +330,15 @@ private slots:
         QTest::addColumn<QString>("typeId");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("warned");
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
-            *row("no row") << b << "777" << "" << false;
-            *row("top level") << b << "001" << "文书" << false;
-            *row("third level") << b << "001001001" << "文书 永久 2020" << false;
-            *row("fourth level") << b << "005001001001" << "一 二 三 四" << false;
-            *row("missing parent") << b << "003001" << " 孤儿" << false;
-            *row("missing grandparent") << b << "004001001" << " 中层 底层" << false;
-            *row("cycle") << b << "900" << "乙 甲 乙 甲" << true;
-        }
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("no row") << "777" << "" << false;
+            row("top level") << "001" << "文书" << false;
+            row("third level") << "001001001" << "文书 永久 2020" << false;
+            row("fourth level") << "005001001001" << "一 二 三 四" << false;
+            row("missing parent") << "003001" << " 孤儿" << false;
+            row("missing grandparent") << "004001001" << " 中层 底层" << false;
+            row("cycle") << "900" << "乙 甲 乙 甲" << true;
+        });
     }
     void typePath()
     {
@@ -363,7 +359,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         createTypeFixture();
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)",
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)",
                      {"005001001001001", "五", "005001001001"}));
         TMessageRecorder rec;
         QCOMPARE(GetArchiveTypePath("005001001001001"), QString("二 三 四 五"));
@@ -394,13 +390,13 @@ private slots:
         QTest::addColumn<int>("program");
         QTest::addColumn<QString>("marker");
         QTest::addColumn<QString>("name");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ":cut at marker")) << b << 3 << "查询管理" << "档案明细资料";
-            QTest::newRow(qPrintable(b + ":no marker in name")) << b << 1 << "查询管理" << "档案类别资料录入编辑";
-            QTest::newRow(qPrintable(b + ":empty marker")) << b << 3 << "" << "档案明细资料查询管理";
-            QTest::newRow(qPrintable(b + ":first occurrence")) << b << 3 << "资料" << "档案明细";
-            QTest::newRow(qPrintable(b + ":missing row")) << b << 9 << "查询管理" << "";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("cut at marker") << 3 << "查询管理" << "档案明细资料";
+            row("no marker in name") << 1 << "查询管理" << "档案类别资料录入编辑";
+            row("empty marker") << 3 << "" << "档案明细资料查询管理";
+            row("first occurrence") << 3 << "资料" << "档案明细";
+            row("missing row") << 9 << "查询管理" << "";
+        });
     }
     void programName()
     {
@@ -418,14 +414,14 @@ private slots:
         QTest::addColumn<QString>("newName");
         QTest::addColumn<bool>("renamed");
         const QString eleven = QString("文").repeated(11); // 22 bytes + 8 for the suffix
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ":short")) << b << QString("文件") << true;
-            QTest::newRow(qPrintable(b + ":exactly 30 bytes")) << b << eleven << true;
-            QTest::newRow(qPrintable(b + ":31 bytes")) << b << ("A" + eleven) << false;
-            QTest::newRow(qPrintable(b + ":32 bytes")) << b << (eleven + "文") << false;
-            QTest::newRow(qPrintable(b + ":22 ASCII")) << b << QString(22, 'x') << true;
-            QTest::newRow(qPrintable(b + ":quote")) << b << QString("O'文") << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("short") << QString("文件") << true;
+            row("exactly 30 bytes") << eleven << true;
+            row("31 bytes") << ("A" + eleven) << false;
+            row("32 bytes") << (eleven + "文") << false;
+            row("22 ASCII") << QString(22, 'x') << true;
+            row("quote") << QString("O'文") << true;
+        });
     }
     void renameProgram_widthInGbkBytes()
     {
@@ -467,9 +463,9 @@ private slots:
         QVERIFY(!RenameProgram(longest + "卷", 1, 3, "查询管理"));
         QCOMPARE(GetProgramName(1, 3, "查询管理"), longest);
 
-        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+        QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
                      {"001", "机密"}));
-        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+        QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
                      {"002", "秘密"}));
         PickDialogScope dialog;
         dialog.Answer = 0;
@@ -486,12 +482,12 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         const QString blob = db.IsPostgres() ? "BYTEA" : "BLOB";
-        QVERIFY(exec("CREATE TABLE QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID VARCHAR(20) NOT NULL, "
+        QVERIFY(Exec("CREATE TABLE QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID VARCHAR(20) NOT NULL, "
                      "PICTURE_SAVE_NAME " + blob + " NULL)"));
         const QByteArray bytes("\xFF\xD8\xFF\x00\x01jpeg", 9);
-        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P1", bytes}));
-        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P2", QByteArray()}));
-        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID) VALUES (?)", {"P3"}));
+        QVERIFY(Exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P1", bytes}));
+        QVERIFY(Exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P2", QByteArray()}));
+        QVERIFY(Exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID) VALUES (?)", {"P3"}));
 
         struct Shown { QString caption, extension; QByteArray picture; };
         QList<Shown> shown;
@@ -551,9 +547,9 @@ private slots:
     void lendStatus_conditionSelects()
     {
         QX_OPEN_TEST_DB(db);
-        QVERIFY(exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL, RETURN_DATE DATE NULL)"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L1', NULL)"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L2', ?)", {QDate(2024, 5, 6)}));
+        QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL, RETURN_DATE DATE NULL)"));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L1', NULL)"));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L2', ?)", {QDate(2024, 5, 6)}));
         for (const QString& chosen : {LendStatusOut, LendStatusReturned}) {
             SetLendStatusDialog([&](QString& c) {
                 c = chosen;
@@ -576,18 +572,17 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("values");
         const QStringList all = {"50%档案", "A区1号柜", "A区2号柜", "B区档案室", "x_y"};
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
-            *row("empty lists all of the type") << b << "" << all;
-            *row("contains") << b << "号柜" << QStringList{"A区1号柜", "A区2号柜"};
-            *row("underscore is a wildcard") << b << "区_号" << QStringList{"A区1号柜", "A区2号柜"};
-            *row("percent is a wildcard") << b << "%" << all;
-            *row("letters ignore case") << b << "a区" << QStringList{"A区1号柜", "A区2号柜"};
-            *row("quote") << b << "'" << QStringList{};
-            *row("backslash is plain") << b << "\\" << QStringList{};
-            *row("backslash escapes nothing") << b << "\\_" << QStringList{};
-            *row("no match") << b << "不存在" << QStringList{};
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("empty lists all of the type") << "" << all;
+            row("contains") << "号柜" << QStringList{"A区1号柜", "A区2号柜"};
+            row("underscore is a wildcard") << "区_号" << QStringList{"A区1号柜", "A区2号柜"};
+            row("percent is a wildcard") << "%" << all;
+            row("letters ignore case") << "a区" << QStringList{"A区1号柜", "A区2号柜"};
+            row("quote") << "'" << QStringList{};
+            row("backslash is plain") << "\\" << QStringList{};
+            row("backslash escapes nothing") << "\\_" << QStringList{};
+            row("no match") << "不存在" << QStringList{};
+        });
     }
     void valueList_filtering()
     {
@@ -637,8 +632,8 @@ private slots:
         for (const Member& m : members) {
             const QString col = column(m.detail, m.number);
             const QString insert = "INSERT INTO QX_" + col + "_TABLE (ARCHIVE_TYPE_ID, " + col + ") VALUES (?, ?)";
-            QVERIFY2(exec(insert, {"001", col + "值"}), qPrintable(col));
-            QVERIFY2(exec(insert, {"002", col + "别类"}), qPrintable(col));
+            QVERIFY2(Exec(insert, {"001", col + "值"}), qPrintable(col));
+            QVERIFY2(Exec(insert, {"002", col + "别类"}), qPrintable(col));
         }
         PickDialogScope dialog;
         dialog.Answer = 0;
@@ -672,7 +667,7 @@ private slots:
         QCOMPARE(dialog.Requests.size(), 1);
         QCOMPARE(dialog.Requests[0].ColumnCaption, QString("存放位置"));
         QCOMPARE(dialog.Requests[0].Values, (QStringList{"A区1号柜", "A区2号柜"}));
-        QCOMPARE(dialog.Requests[0].GridColor, BgrColor(0xFDFDEE));
+        QCOMPARE(dialog.Requests[0].GridColorBgr, 0xFDFDEEu);
 
         // Cancel leaves both as they were.
         dialog.Answer = -1;
@@ -704,5 +699,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTypeRoutines)
+QTEST_GUILESS_MAIN(TestTypeRoutines)
 #include "test_typeroutines.moc"

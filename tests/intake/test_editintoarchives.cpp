@@ -57,18 +57,6 @@ bool addRows(bool withTitle = true)
         && AddFieldRow("001", {"TEXT_FIELD3", "档号", "String", "T", 5, false, 1});
 }
 
-// Presses a button as the user does; a refusal ends in the silent abort.
-template <class TButton>
-bool press(TButton* button)
-{
-    try {
-        button->OnClick(button);
-    } catch (const EAbort&) {
-        return false;
-    }
-    return true;
-}
-
 // Types ASCII text into the edit one key at a time.
 void typeInto(QWidget* widget, const QString& text)
 {
@@ -154,10 +142,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("byEdit");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-edit")) << b << true;
-            QTest::newRow(qPrintable(b + "-double-click")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-edit") << true;
+            row("-double-click") << false;
+        });
     }
     void opensByEditOrDoubleClick()
     {
@@ -181,11 +169,11 @@ private slots:
             title = editor->windowTitle();
             path = editor->Label24->text();
             if (editing)
-                press(editor->button_cancel);
-            press(editor->button_close);
+                Press(editor->button_cancel);
+            Press(editor->button_close);
         });
         if (byEdit) {
-            QVERIFY(press(f.list->button_edit));
+            QVERIFY(Press(f.list->button_edit));
         } else {
             int column = 0;
             while (f.list->DBGrid1->isColumnHidden(column))
@@ -209,10 +197,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("pick");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-picked")) << b << true;
-            QTest::newRow(qPrintable(b + "-cancelled")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-picked") << true;
+            row("-cancelled") << false;
+        });
     }
     void addWithoutTypeAsksForOne()
     {
@@ -235,7 +223,7 @@ private slots:
             picker->QXTreeView->setCurrentItem(picker->QXTreeView->FindNodeById("001001"));
             picker->done(1);
         });
-        QCOMPARE(press(editor->Button_add), pick);
+        QCOMPARE(Press(editor->Button_add), pick);
         QCOMPARE(f.list->Query->Inserting(), pick);
         if (!pick) {
             QCOMPARE(rec.Texts(), QStringList{"必须选择一个档案类别"});
@@ -247,7 +235,7 @@ private slots:
         QCOMPARE(editor->Label24->text(), QStringLiteral("文书档案 永久"));
         typeInto(f.control("QXDBEdit41"), "N-5");
         typeInto(f.control("QXDBEdit_ARCHIVE_NAME"), "T5");
-        QVERIFY(press(editor->button_save));
+        QVERIFY(Press(editor->button_save));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = 'N-5' AND CREATE_NAME = ?",
                        {CurrentUserName}),
                  1);
@@ -264,17 +252,17 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("stays");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, const char* edit, const char* before, bool confirm, bool opens,
                            const char* after, bool stays) {
-                QTest::newRow(qPrintable(b + "-" + name)) << b << edit << before << confirm << opens << after << stays;
+                backendRow(QLatin1String(name)) << edit << before << confirm << opens << after << stays;
             };
             row("date-empty-picked", "QXDBComboEdit_DATE_FIELD1", "", true, true, "2022-05-06", false);
             row("date-empty-cancelled", "QXDBComboEdit_DATE_FIELD1", "", false, true, "", true);
             row("date-filled", "QXDBComboEdit_DATE_FIELD1", "2021-03-04", true, false, "2021-03-04", false);
             row("list-filled-picked", "QXDBComboEdit_TEXT_FIELD1", "短期", true, true, "永久", false);
             row("list-cancelled", "QXDBComboEdit_TEXT_FIELD1", "短期", false, true, "短期", true);
-        }
+        });
     }
     void enterRules()
     {
@@ -321,7 +309,7 @@ private slots:
         QCOMPARE(f.list->Query->Text(field), after);
         QCOMPARE(editor->focusWidget() == line, stays);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
-        press(editor->button_cancel);
+        Press(editor->button_cancel);
     }
 
     // What a save requires: the number always, the title only where its slot is laid out; the
@@ -333,16 +321,16 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("texts");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, bool slot, const char* number, const char* title, const QStringList& texts) {
-                QTest::newRow(qPrintable(b + "-" + name)) << b << slot << number << title << texts;
+                backendRow(QLatin1String(name)) << slot << number << title << texts;
             };
             row("no-number", true, " ", "T", {"必须输入档案编号"});
             row("no-title", true, "N-9", " ", {"必须输入档案名称"});
             row("no-title-slot", false, "N-9", "", {});
             row("number-in-archive", true, "V-1", "T", {"档案编号重复"});
             row("number-of-other-intake", true, "N-2", "T", {});
-        }
+        });
     }
     void saveRequires()
     {
@@ -359,18 +347,18 @@ private slots:
         TEditorFixture f;
         QVERIFY(f.showList());
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
-        QVERIFY(press(editor->Button_add));
+        QVERIFY(Press(editor->Button_add));
         QVERIFY(f.list->Query->Inserting());
         QCOMPARE(TSlotLayout::InSight(editor->Slots->NameEdit()), titleSlot);
         typeInto(f.control("QXDBEdit41"), number);
         if (titleSlot)
             typeInto(f.control("QXDBEdit_ARCHIVE_NAME"), title);
-        QCOMPARE(press(editor->button_save), texts.isEmpty());
+        QCOMPARE(Press(editor->button_save), texts.isEmpty());
         QCOMPARE(rec.Texts(), texts);
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), texts.isEmpty() ? 2 : 1);
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), 1);
         if (!texts.isEmpty())
-            press(editor->button_cancel);
+            Press(editor->button_cancel);
     }
 
     // Pasted and dropped text is cut at the column's width in GBK bytes and then saved.
@@ -378,9 +366,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("how");
-        for (const QString& b : Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* how : {"paste", "drop"})
-                QTest::newRow(qPrintable(b + "-" + how)) << b << QString(how);
+                row(QStringLiteral("-") + how) << QString(how);
+        });
     }
     void overlongTextIsCut()
     {
@@ -392,13 +381,13 @@ private slots:
         TEditorFixture f;
         QVERIFY(f.showList());
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
-        QVERIFY(press(editor->Button_add));
+        QVERIFY(Press(editor->Button_add));
         typeInto(f.control("QXDBEdit41"), "N-7");
         auto* title = qobject_cast<QLineEdit*>(f.control("QXDBEdit_ARCHIVE_NAME"));
         QxTest::PutInto(title, how, QString(240, QChar(u'档')));
         const QString kept(90, QChar(u'档')); // 180 bytes
         QCOMPARE(title->text(), kept);
-        QVERIFY(press(editor->button_save));
+        QVERIFY(Press(editor->button_save));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
         QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ARCHIVE_NAME FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = 'N-7'"), kept);
     }
@@ -410,11 +399,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("expected");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-mode1-archive-higher")) << b << 1 << "2026000008";
-            QTest::newRow(qPrintable(b + "-mode2-intake-higher")) << b << 2 << "2026000004";
-            QTest::newRow(qPrintable(b + "-mode0-everything")) << b << 0 << "2026000010";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-mode1-archive-higher") << 1 << "2026000008";
+            row("-mode2-intake-higher") << 2 << "2026000004";
+            row("-mode0-everything") << 0 << "2026000010";
+        });
     }
     void autoNumberCountsBothTables()
     {
@@ -434,10 +423,10 @@ private slots:
         QVERIFY(f.showList("001002"));
         QVERIFY(f.list->AutoNumberVolumes);
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
-        QVERIFY(press(editor->Button_add));
+        QVERIFY(Press(editor->Button_add));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
         QCOMPARE(f.list->Query->Text("ARCHIVE_ID"), expected);
-        press(editor->button_cancel);
+        Press(editor->button_cancel);
     }
 
     // "审核[F3]" moves the current intake volume and stands on a neighbour; on the last one it
@@ -458,7 +447,7 @@ private slots:
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
         QVERIFY(editor->button_Ok->isEnabled());
         QCOMPARE(editor->button_Ok->text(), QStringLiteral("审核[F3]"));
-        QVERIFY(press(editor->button1_last));
+        QVERIFY(Press(editor->button1_last));
         QCOMPARE(f.list->Query->Text("ARCHIVE_RECORD_ID"), QString("K3"));
         f3(editor);
         QCOMPARE(archiveCount("K3"), 1);
@@ -472,7 +461,7 @@ private slots:
         QCOMPARE(intakeCount("K2"), 1);
         QCOMPARE(f.list->Query->RecordCount(), 2);
         rec.Clear();
-        QVERIFY(press(editor->button1_first));
+        QVERIFY(Press(editor->button1_first));
         f3(editor);
         QCOMPARE(archiveCount("K1"), 1);
         QCOMPARE(f.list->Query->Text("ARCHIVE_RECORD_ID"), QString("K2"));
@@ -482,7 +471,7 @@ private slots:
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), 0);
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE STATUS = '未审核'"), 3);
         QVERIFY(rec.IsEmpty());
-        QVERIFY(press(editor->button_Ok)); // nothing left: nothing happens
+        QVERIFY(Press(editor->button_Ok)); // nothing left: nothing happens
         QVERIFY(rec.IsEmpty());
         QCOMPARE(editor->Label24->text(), QString());
     }
@@ -502,13 +491,13 @@ private slots:
         QVERIFY(f.list->Query->Editing());
         QVERIFY(!editor->button_Ok->isEnabled());
         QVERIFY(!editor->button_delete->isEnabled());
-        QVERIFY(press(editor->button_Ok));
-        QVERIFY(press(editor->button_delete));
+        QVERIFY(Press(editor->button_Ok));
+        QVERIFY(Press(editor->button_delete));
         QVERIFY(f.list->Query->Editing());
         QCOMPARE(intakeCount("K1"), 1);
         QCOMPARE(archiveCount("K1"), 0);
         QVERIFY(rec.IsEmpty());
-        QVERIFY(press(editor->button_cancel));
+        QVERIFY(Press(editor->button_cancel));
         QVERIFY(editor->button_Ok->isEnabled());
         QVERIFY(editor->button_delete->isEnabled());
     }

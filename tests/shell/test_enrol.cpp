@@ -1,5 +1,5 @@
 // The first-run enrolment: its checks in order, and the rows it writes.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "EnrolFormUnit.h"
 #include "ArchiveTypeStoreUnit.h"
 #include "DefaultTemplatesUnit.h"
@@ -85,20 +85,19 @@ private slots:
         QTest::addColumn<QStringList>("inputs"); // company, id, name, password, again
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "all empty") << b << QStringList{"", "", "", "", ""} << "必须输入单位名称" << "QXEdit1";
-            QTest::newRow(p + "blanks only") << b << QStringList{"  ", "X", "Y", "p", "p"} << "必须输入单位名称"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("all empty") << QStringList{"", "", "", "", ""} << "必须输入单位名称" << "QXEdit1";
+            row("blanks only") << QStringList{"  ", "X", "Y", "p", "p"} << "必须输入单位名称"
                                              << "QXEdit1";
-            QTest::newRow(p + "no id") << b << QStringList{"C", "", "", "", ""} << "必须输入用户编号" << "QXEdit4";
-            QTest::newRow(p + "no name") << b << QStringList{"C", "X", " ", "p", "p"} << "必须输入用户姓名" << "QXEdit5";
-            QTest::newRow(p + "no password") << b << QStringList{"C", "X", "Y", "", "p"} << "必须输入用户口令"
+            row("no id") << QStringList{"C", "", "", "", ""} << "必须输入用户编号" << "QXEdit4";
+            row("no name") << QStringList{"C", "X", " ", "p", "p"} << "必须输入用户姓名" << "QXEdit5";
+            row("no password") << QStringList{"C", "X", "Y", "", "p"} << "必须输入用户口令"
                                              << "QXEdit2";
-            QTest::newRow(p + "no confirmation") << b << QStringList{"C", "X", "Y", "p", ""} << "必须确认用户口令"
+            row("no confirmation") << QStringList{"C", "X", "Y", "p", ""} << "必须确认用户口令"
                                                  << "QXEdit3";
-            QTest::newRow(p + "confirmation differs") << b << QStringList{"C", "X", "Y", "p", "q"} << "口令确认错误"
+            row("confirmation differs") << QStringList{"C", "X", "Y", "p", "q"} << "口令确认错误"
                                                       << "QXEdit2";
-        }
+        });
     }
     void checksInOrder()
     {
@@ -106,7 +105,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TEnrolForm form;
         form.show();
@@ -125,7 +124,7 @@ private slots:
     void enrolsTheAdministrator()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         // Another user with rights of his own, which the enrolment leaves alone.
         AddUser(QStringLiteral("U01"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U01"), 1, 2);
@@ -203,7 +202,7 @@ private slots:
     void existingOrganisationKeepsItsKey()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
                      {QStringLiteral("000777"), QStringLiteral("旧名称")}));
         TMessageRecorder rec;
@@ -222,7 +221,7 @@ private slots:
     void userWithRightsIsNotReplaced()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("旧用户"), QStringLiteral("old"));
         GrantBrowse(QStringLiteral("ADM"), 1, 1);
         TMessageRecorder rec;
@@ -245,7 +244,7 @@ private slots:
     void userWithoutRightsIsReplaced()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("旧用户"), QStringLiteral("old"));
         TMessageRecorder rec;
         TEnrolForm form;
@@ -262,7 +261,7 @@ private slots:
     void storesTheTemplates()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < DefaultTemplates().size(); ++i)
@@ -297,7 +296,7 @@ private slots:
     void missingTemplateKeepsTheOnesBefore()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         // The third file cannot be read (a folder stands in its place); the fourth and
@@ -323,7 +322,7 @@ private slots:
     void missingTemplatesAreDrawnAgain()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         // One file of the office's own stays as it is; the other four are drawn again.
@@ -373,7 +372,7 @@ private slots:
     void templateAlreadyStored()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < DefaultTemplates().size(); ++i)
@@ -404,7 +403,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, kept);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TEnrolForm form;
         form.show();
         form.activateWindow();
@@ -434,20 +433,19 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "organisation 42 bytes") << b << "QXEdit1" << QString(21, u'档');
-            QTest::newRow(p + "user id 7 bytes") << b << "QXEdit4" << "ABCDEFG";
-            QTest::newRow(p + "user name 22 bytes") << b << "QXEdit5" << QString(11, u'张');
-            QTest::newRow(p + "user name 21 bytes") << b << "QXEdit5" << (QString(10, u'张') + u'x');
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("organisation 42 bytes") << "QXEdit1" << QString(21, u'档');
+            row("user id 7 bytes") << "QXEdit4" << "ABCDEFG";
+            row("user name 22 bytes") << "QXEdit5" << QString(11, u'张');
+            row("user name 21 bytes") << "QXEdit5" << (QString(10, u'张') + u'x');
+        });
     }
     void tooWideValueStoresNothing()
     {
         QFETCH(QString, field);
         QFETCH(QString, value);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TEnrolForm form;
         form.show();
@@ -471,7 +469,7 @@ private slots:
     void valuesAsWideAsTheirColumnsAreStored()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         answerNumbering();
         TEnrolForm form;
@@ -490,7 +488,7 @@ private slots:
     void userIdIsUpperCaseAndLimited()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TEnrolForm form;
         form.show();
         form.activateWindow();
@@ -508,19 +506,18 @@ private slots:
         QTest::addColumn<QString>("refusedTable");
         QTest::addColumn<QString>("message");
         const QString userFailed = QStringLiteral("用户注册错误");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": organisation row"))
-                << b << QStringLiteral("SYS_COMPANY_TABLE") << QStringLiteral("单位名称注册错误");
-            QTest::newRow(qPrintable(b + ": user row")) << b << QStringLiteral("SYS_USER_TABLE") << userFailed;
-            QTest::newRow(qPrintable(b + ": rights rows")) << b << QStringLiteral("SYS_RIGHT_TABLE") << userFailed;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("organisation row") << QStringLiteral("SYS_COMPANY_TABLE") << QStringLiteral("单位名称注册错误");
+            row("user row") << QStringLiteral("SYS_USER_TABLE") << userFailed;
+            row("rights rows") << QStringLiteral("SYS_RIGHT_TABLE") << userFailed;
+        });
     }
     void failedUserWriteKeepsTheOldUser()
     {
         QFETCH(QString, refusedTable);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("职员"), QStringLiteral("x"));
         if (db.IsPostgres()) {
             QVERIFY(Exec(QStringLiteral("CREATE FUNCTION REFUSE_ROWS() RETURNS trigger LANGUAGE plpgsql AS "
@@ -561,16 +558,16 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("key");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": F4")) << b << int(Qt::Key_F4);
-            QTest::newRow(qPrintable(b + ": Esc")) << b << int(Qt::Key_Escape);
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("F4") << int(Qt::Key_F4);
+            row("Esc") << int(Qt::Key_Escape);
+        });
     }
     void closeEndsUnconfirmed()
     {
         QFETCH(int, key);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TEnrolForm form;
         form.show();

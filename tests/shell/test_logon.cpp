@@ -45,13 +45,12 @@ private slots:
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("userName");
         QTest::addColumn<bool>("admin");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "by id") << b << "A01" << "pw-a" << "A01" << "张三" << true;
-            QTest::newRow(p + "by name") << b << "李四" << "pw-b" << "B02" << "李四" << false;
-            QTest::newRow(p + "blanks around both") << b << "  B02 " << " pw-b  " << "B02" << "李四" << false;
-            QTest::newRow(p + "id of one, name of another") << b << "A01" << "pw-d" << "D04" << "A01" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("by id") << "A01" << "pw-a" << "A01" << "张三" << true;
+            row("by name") << "李四" << "pw-b" << "B02" << "李四" << false;
+            row("blanks around both") << "  B02 " << " pw-b  " << "B02" << "李四" << false;
+            row("id of one, name of another") << "A01" << "pw-d" << "D04" << "A01" << false;
+        });
     }
     void logsOn()
     {
@@ -61,7 +60,7 @@ private slots:
         QFETCH(QString, userName);
         QFETCH(bool, admin);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         SetAutoNumberSwitch(SwitchNumberingMode, QStringLiteral("2"));
         WriteRegistryString(RegImeName, QStringLiteral("拼音"));
@@ -82,7 +81,7 @@ private slots:
     void userListHoldsActiveUsersOnly()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TLogonForm form;
         QStringList names;
@@ -100,21 +99,20 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("password");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "wrong password") << b << "A01" << "pw-b";
-            QTest::newRow(p + "unknown user") << b << "X99" << "pw-a";
-            QTest::newRow(p + "stopped user") << b << "王五" << "pw-c";
-            QTest::newRow(p + "stored hash typed as password") << b << "B02" << "";
-            QTest::newRow(p + "password differs in case") << b << "B02" << "PW-B";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("wrong password") << "A01" << "pw-b";
+            row("unknown user") << "X99" << "pw-a";
+            row("stopped user") << "王五" << "pw-c";
+            row("stored hash typed as password") << "B02" << "";
+            row("password differs in case") << "B02" << "PW-B";
+        });
     }
     void refusedAttempts()
     {
         QFETCH(QString, typed);
         QFETCH(QString, password);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         const QString pw = password.isEmpty()
                                ? Text(QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"),
@@ -135,7 +133,7 @@ private slots:
     void fourthFailureEnds()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;
@@ -157,7 +155,7 @@ private slots:
     void olderHashIsRedoneAtLogon()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         auto stored = [](const char* id) {
             return QueryTextValue(QXDatabaseName, QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"),
@@ -183,7 +181,7 @@ private slots:
     void successAfterFailures()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;
@@ -200,16 +198,16 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("key");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": F4")) << b << int(Qt::Key_F4);
-            QTest::newRow(qPrintable(b + ": Esc")) << b << int(Qt::Key_Escape);
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("F4") << int(Qt::Key_F4);
+            row("Esc") << int(Qt::Key_Escape);
+        });
     }
     void keysCancelWithoutMessage()
     {
         QFETCH(int, key);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;
@@ -225,7 +223,7 @@ private slots:
     void f3ConfirmsAndEnterMovesOn()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;

@@ -1,6 +1,6 @@
 // The main window: workstation numbers, the detail word, the overdue reminder
 // and the refusals of the menu.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "AboutFormUnit.h"
 #include "BareDesktop.h"
 #include "DesktopOpenUnit.h"
@@ -149,14 +149,13 @@ private slots:
         QTest::addColumn<int>("mine");         // this computer's own row, 0 when none
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("rowsAfter");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "first computer") << b << QList<int>{} << 0 << "1" << 1;
-            QTest::newRow(p + "known computer keeps its number") << b << QList<int>{1, 9} << 5 << "5" << 3;
-            QTest::newRow(p + "new computer takes highest + 1") << b << QList<int>{3, 7, 2} << 0 << "8" << 4;
-            QTest::newRow(p + "99 is still two digits") << b << QList<int>{98} << 0 << "99" << 2;
-            QTest::newRow(p + "100 empties the table") << b << QList<int>{99, 4} << 0 << "1" << 1;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("first computer") << QList<int>{} << 0 << "1" << 1;
+            row("known computer keeps its number") << QList<int>{1, 9} << 5 << "5" << 3;
+            row("new computer takes highest + 1") << QList<int>{3, 7, 2} << 0 << "8" << 4;
+            row("99 is still two digits") << QList<int>{98} << 0 << "99" << 2;
+            row("100 empties the table") << QList<int>{99, 4} << 0 << "1" << 1;
+        });
     }
     void workstationNumbers()
     {
@@ -165,7 +164,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, rowsAfter);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         for (int i = 0; i < others.size(); ++i)
             addComputer(QStringLiteral("PC-%1").arg(i), others[i]);
         if (mine)
@@ -186,7 +185,7 @@ private slots:
     void workstationNameLongerThanItsColumn()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString name = QString(30, QChar(u'机')); // 60 GBK bytes
         QCOMPARE(AssignWorkstationNumber(name), QStringLiteral("1"));
         QCOMPARE(AssignWorkstationNumber(name), QStringLiteral("1"));
@@ -199,7 +198,7 @@ private slots:
         // While another workstation holds the table inside its transaction, a start
         // cannot read a number it might also take.
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         addComputer(QStringLiteral("PC-A"), 4);
         QVERIFY(db.OpenSecondConnection(QStringLiteral("other")));
         QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other"));
@@ -231,7 +230,7 @@ private slots:
     void captionWordAndStatus()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
                      {QStringLiteral("000001"), QStringLiteral("某县档案局")}));
         QVERIFY(Exec(QStringLiteral("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = ? WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3"),
@@ -255,7 +254,7 @@ private slots:
     void startClearsTheScratchFolder()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QTemporaryDir root;
         const QByteArray oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", root.path().toLocal8Bit());
@@ -289,7 +288,7 @@ private slots:
     void detailWordFallsBack()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("DELETE FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3")));
         TMainForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("卷汇管理系统"));
@@ -301,7 +300,7 @@ private slots:
     void entriesWithoutTheirWindowStandDisabled()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMainForm form;
         for (QAction* a : {form.MenuArchiveType, form.N13, form.N1, form.N24, form.EXCEL1, form.N7})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
@@ -319,12 +318,28 @@ private slots:
         QVERIFY(form.Image13->isEnabled());
     }
 
+    // No window is entered before the shell enters them (the cases before leave none behind).
+    void shellWindowsJoinTheMenu()
+    {
+        const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
+                                QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
+                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm"),
+                                QStringLiteral("QueryArchiveDetailForm"), QStringLiteral("QueryArchiveLendForm")};
+        for (const QString& name : names)
+            QVERIFY(!HasWindowFactory(name));
+        RegisterShellWindows();
+        for (const QString& name : names)
+            QVERIFY2(HasWindowFactory(name), qPrintable(name));
+        for (const QString& name : names)
+            RegisterWindowFactory(name, {});
+    }
+
     // The program's own windows enable their entries: the intake list among them.
     void shellWindowsEnableTheirEntries_data() { QxTest::AddBackendRows(); }
     void shellWindowsEnableTheirEntries()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         RegisterShellWindows();
         struct TUnregister {
             ~TUnregister()
@@ -345,21 +360,20 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("archive types") << "MenuArchiveType" << "ArchiveTypeForm"
                                                << refusal(QStringLiteral("档案类别资料录入编辑"));
-            QTest::newRow(p + "archives") << b << "N13" << "ArchiveForm" << refusal(QStringLiteral("档案资料录入编辑管理"));
-            QTest::newRow(p + "detail query") << b << "N1" << "QueryArchiveDetailForm"
+            row("archives") << "N13" << "ArchiveForm" << refusal(QStringLiteral("档案资料录入编辑管理"));
+            row("detail query") << "N1" << "QueryArchiveDetailForm"
                                               << refusal(QStringLiteral("档案明细资料查询管理"));
-            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm"
+            row("lending query") << "N24" << "QueryArchiveLendForm"
                                                << refusal(QStringLiteral("档案借阅记录查询管理"));
-            QTest::newRow(p + "intake") << b << "EXCEL1" << "IntoArchiveForm" << refusal(QStringLiteral("EXCEL资料导入管理"));
-            QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm" << refusal(QStringLiteral("单位名称录入编辑"));
-            QTest::newRow(p + "users: administrators only") << b << "USERMENU" << "UserForm"
+            row("intake") << "EXCEL1" << "IntoArchiveForm" << refusal(QStringLiteral("EXCEL资料导入管理"));
+            row("organisation") << "N16" << "CompanyForm" << refusal(QStringLiteral("单位名称录入编辑"));
+            row("users: administrators only") << "USERMENU" << "UserForm"
                                                             << refusal(QStringLiteral("人员管理"));
-            QTest::newRow(p + "obsolete data") << b << "N7" << "DeleteDataForm" << refusal(QStringLiteral("过时数据删除"));
-        }
+            row("obsolete data") << "N7" << "DeleteDataForm" << refusal(QStringLiteral("过时数据删除"));
+        });
     }
     void workspaceRefusals()
     {
@@ -367,7 +381,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         logOn(QStringLiteral("U1"), false);
         TTestWindows windows;
@@ -386,7 +400,7 @@ private slots:
     void grantedWorkspaceOpensOnce()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 2);
         logOn(QStringLiteral("U1"), false);
@@ -425,22 +439,21 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "users") << b << "USERMENU" << "UserForm";
-            QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm";
-            QTest::newRow(p + "password") << b << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
-            QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm";
-            QTest::newRow(p + "document query") << b << "N1" << "QueryArchiveDetailForm";
-            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("users") << "USERMENU" << "UserForm";
+            row("organisation") << "N16" << "CompanyForm";
+            row("password") << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
+            row("archive types") << "MenuArchiveType" << "ArchiveTypeForm";
+            row("document query") << "N1" << "QueryArchiveDetailForm";
+            row("lending query") << "N24" << "QueryArchiveLendForm";
+        });
     }
     void workspacesStayAboveTheMainWindow()
     {
         QFETCH(QString, item);
         QFETCH(QString, window);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         GrantBrowse(QStringLiteral("A01"), 1, 7); // the organisation window
         GrantBrowse(QStringLiteral("A01"), 1, 1); // the archive type window
@@ -484,18 +497,17 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "document query") << b << "N1" << "QueryArchiveDetailForm";
-            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("document query") << "N1" << "QueryArchiveDetailForm";
+            row("lending query") << "N24" << "QueryArchiveLendForm";
+        });
     }
     void workspacesOpenInsideTheClientArea()
     {
         QFETCH(QString, item);
         QFETCH(QString, window);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         GrantBrowse(QStringLiteral("A01"), 1, 3);
         GrantBrowse(QStringLiteral("A01"), 1, 4);
@@ -533,7 +545,7 @@ private slots:
     void mainWindowStaysOnTheAvailableArea()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TMainForm form;
         form.showMaximized();
@@ -588,7 +600,7 @@ private slots:
     void helpOpensAtTheActiveWindowsSection()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         logOn(QStringLiteral("A01"), true);
         RegisterShellWindows();
@@ -628,17 +640,17 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": not installed")) << b << false << QStringLiteral("没有安装帮助文件：");
-            QTest::newRow(qPrintable(b + ": no browser")) << b << true << QStringLiteral("不能打开帮助文件：");
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("not installed") << false << QStringLiteral("没有安装帮助文件：");
+            row("no browser") << true << QStringLiteral("不能打开帮助文件：");
+        });
     }
     void helpMissingOrNotOpened()
     {
         QFETCH(bool, installed);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         THelpRecorder help(installed);
         help.answer = false;
         TMessageRecorder rec;
@@ -688,7 +700,7 @@ private slots:
     void aboutBoxFromTheHelpMenu()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         RegisterShellWindows();
         struct TUnregister {
             ~TUnregister()
@@ -722,7 +734,7 @@ private slots:
     void administratorAndUnguardedEntries()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         logOn(QStringLiteral("U1"), false);
         TTestWindows windows;
@@ -743,19 +755,19 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": restore")) << b << "N22" << "只有系统管理员才能有恢复数据库的权限";
-            QTest::newRow(qPrintable(b + ": numbering")) << b << "N28" << "只有系统管理员才能有设置修改编号方式的权限";
-            QTest::newRow(qPrintable(b + ": backup")) << b << "N5" << refusal(QStringLiteral("数据备份管理"));
-            QTest::newRow(qPrintable(b + ": link settings")) << b << "N26" << refusal(QStringLiteral("数据库连接参数设置"));
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("restore") << "N22" << "只有系统管理员才能有恢复数据库的权限";
+            row("numbering") << "N28" << "只有系统管理员才能有设置修改编号方式的权限";
+            row("backup") << "N5" << refusal(QStringLiteral("数据备份管理"));
+            row("link settings") << "N26" << refusal(QStringLiteral("数据库连接参数设置"));
+        });
     }
     void administratorOnlyCommands()
     {
         QFETCH(QString, item);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         logOn(QStringLiteral("U1"), false);
         TMainForm form;
@@ -768,7 +780,7 @@ private slots:
     void openWorkspaceBlocksAdministration()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("x"), true);
         GrantBrowse(QStringLiteral("ADM"), 1, 2);
         GrantBrowse(QStringLiteral("ADM"), 2, 2);
@@ -795,7 +807,7 @@ private slots:
     void exclusiveWindowRefusesOthers()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("x"), true);
         GrantBrowse(QStringLiteral("ADM"), 1, 2);
         GrantBrowse(QStringLiteral("ADM"), 1, 3);
@@ -837,7 +849,7 @@ private slots:
     void exitRefusedWhileWorkspaceOpen()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 2);
         GrantBrowse(QStringLiteral("U1"), 1, 4);
@@ -870,7 +882,7 @@ private slots:
     void inputMethodChoice()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         SetInstalledInputMethods([] { return QStringList{QStringLiteral("微软拼音"), QStringLiteral("五笔")}; });
         TMainForm form;
         QVERIFY(!form.N10->isVisible()); // a hidden entry, still a command
@@ -897,7 +909,7 @@ private slots:
     void desktopColourIsKept()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QColor chosen(0x12, 0x34, 0x56);
         {
             TMainForm form;
@@ -921,7 +933,7 @@ private slots:
     void backgroundPicture()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString file = settings.Path(QStringLiteral("desk.bmp"));
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
@@ -967,11 +979,11 @@ private slots:
         QTest::addColumn<bool>("switchOn");
         QTest::addColumn<bool>("browse");
         QTest::addColumn<int>("expected"); // loans named by the question, -1 for no question
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": reminded")) << b << true << true << 2;
-            QTest::newRow(qPrintable(b + ": switch off")) << b << false << true << -1;
-            QTest::newRow(qPrintable(b + ": no browse right")) << b << true << false << -1;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("reminded") << true << true << 2;
+            row("switch off") << false << true << -1;
+            row("no browse right") << true << false << -1;
+        });
     }
     void overdueReminder()
     {
@@ -979,7 +991,7 @@ private slots:
         QFETCH(bool, browse);
         QFETCH(int, expected);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         if (browse)
             GrantBrowse(QStringLiteral("U1"), 1, 4);
@@ -1021,7 +1033,7 @@ private slots:
     void overdueReminderOpensTheLendingQuery()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 4);
         logOn(QStringLiteral("U1"), false);
@@ -1061,7 +1073,7 @@ private slots:
     void overdueQuestionAnsweredNo()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 4);
         logOn(QStringLiteral("U1"), false);

@@ -4,7 +4,6 @@
 #include "LogonFormUnit.h"
 #include "MessageRecorder.h"
 #include "PasswordChangeUnit.h"
-#include "MainFormUnit.h"
 #include "QXChildUnit.h"
 #include "ShellWindowsUnit.h"
 #include "QXEditUnit.h"
@@ -109,17 +108,15 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         const QString need = QStringLiteral("必须输入新口令");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "wrong old") << b << "pw-x" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
-            QTest::newRow(p + "another user's password") << b << "pw-a" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
-            QTest::newRow(p + "old left empty") << b << "" << "neu1" << "neu1" << need << "QXEdit1";
-            QTest::newRow(p + "new empty") << b << "pw-b" << "" << "neu1" << need << "QXEdit1";
-            QTest::newRow(p + "new only blanks") << b << "pw-b" << "   " << "   " << need << "QXEdit1";
-            QTest::newRow(p + "confirmation empty") << b << "pw-b" << "neu1" << "" << need << "QXEdit2";
-            QTest::newRow(p + "confirmation differs")
-                << b << "pw-b" << "neu1" << "neu2" << "新口令与确认的新口令不一致" << "QXEdit1";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("wrong old") << "pw-x" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
+            row("another user's password") << "pw-a" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
+            row("old left empty") << "" << "neu1" << "neu1" << need << "QXEdit1";
+            row("new empty") << "pw-b" << "" << "neu1" << need << "QXEdit1";
+            row("new only blanks") << "pw-b" << "   " << "   " << need << "QXEdit1";
+            row("confirmation empty") << "pw-b" << "neu1" << "" << need << "QXEdit2";
+            row("confirmation differs") << "pw-b" << "neu1" << "neu2" << "新口令与确认的新口令不一致" << "QXEdit1";
+        });
     }
     void passwordRefusals()
     {
@@ -129,7 +126,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         const QString before =
@@ -150,7 +147,7 @@ private slots:
     void passwordChanged()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
@@ -177,7 +174,7 @@ private slots:
     void passwordChangeOfVanishedUser()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
         TOpenPasswordForm form;
@@ -192,7 +189,7 @@ private slots:
     void passwordKeys()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
         TOpenPasswordForm form;
@@ -220,7 +217,7 @@ private slots:
     void passwordCloseEmptiesNewPassword()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
         TOpenPasswordForm form;
@@ -238,7 +235,7 @@ private slots:
     void companyIsSingle()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         addCompany(QStringLiteral("旧单位"));
@@ -274,12 +271,11 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("editor");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "name 42 bytes") << b << "COMPANY_NAME" << QString(21, u'档') << "张三";
-            QTest::newRow(p + "address 52 bytes") << b << "COMPANY_ADDRESS" << QString(26, u'路') << "张三";
-            QTest::newRow(p + "editor 22 bytes") << b << "COMPANY_NAME" << QStringLiteral("新单位") << QString(11, u'张');
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("name 42 bytes") << "COMPANY_NAME" << QString(21, u'档') << "张三";
+            row("address 52 bytes") << "COMPANY_ADDRESS" << QString(26, u'路') << "张三";
+            row("editor 22 bytes") << "COMPANY_NAME" << QStringLiteral("新单位") << QString(11, u'张');
+        });
     }
     void companyTooWideStoresNothing()
     {
@@ -287,7 +283,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, editor);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         addCompany(QStringLiteral("旧单位"));
@@ -311,7 +307,7 @@ private slots:
     void firstCompanyRecord()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         CurrentCompanyName.clear();
@@ -341,16 +337,16 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("key");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": add")) << b << int(Qt::Key_F5);
-            QTest::newRow(qPrintable(b + ": edit")) << b << int(Qt::Key_F6);
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("add") << int(Qt::Key_F5);
+            row("edit") << int(Qt::Key_F6);
+        });
     }
     void addAndEditStartInTheName()
     {
         QFETCH(int, key);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         if (key == Qt::Key_F6)
@@ -373,7 +369,7 @@ private slots:
     void companyWithoutRight()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         addCompany(QStringLiteral("旧单位"));
         TMessageRecorder rec;
@@ -381,21 +377,6 @@ private slots:
         QVERIFY(!form->button_add->isEnabled());
         QVERIFY(!form->button_edit->isEnabled());
         QVERIFY(rec.IsEmpty());
-    }
-
-    void shellWindowsJoinTheMenu()
-    {
-        const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
-                                QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
-                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm"),
-                                QStringLiteral("QueryArchiveDetailForm"), QStringLiteral("QueryArchiveLendForm")};
-        for (const QString& name : names)
-            QVERIFY(!HasWindowFactory(name));
-        RegisterShellWindows();
-        for (const QString& name : names)
-            QVERIFY2(HasWindowFactory(name), qPrintable(name));
-        for (const QString& name : names)
-            RegisterWindowFactory(name, {});
     }
 
     void aboutBox()

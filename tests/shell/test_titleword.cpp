@@ -46,16 +46,17 @@ private slots:
             {"the unchanged word", "档案明细资料", "档案明细资料"},
             {"nine characters", "一二三四五六七八九", "一二三四五六七八九"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString::fromUtf8(c.typed)
+                row(c.name) << QString::fromUtf8(c.typed)
                                                                    << QString::fromUtf8(c.word);
+        });
     }
 
     void rename()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QFETCH(QString, typed);
         QFETCH(QString, word);
         TMainForm main;
@@ -95,17 +96,17 @@ private slots:
             {"a word that would be cut at the next start", "文件查询管理", true, "标题中不能含有\"查询管理\""},
             {"no program row", "卷内文件", false, "参数保存过程发生错误"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name))
-                    << backend << QString::fromUtf8(c.typed) << c.programRow << QString::fromUtf8(c.message);
+                row(c.name) << QString::fromUtf8(c.typed) << c.programRow << QString::fromUtf8(c.message);
+        });
     }
 
     // A refused or failed save tells the user, keeps the dialog open and changes nothing.
     void refusals()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QFETCH(QString, typed);
         QFETCH(bool, programRow);
         QFETCH(QString, message);
@@ -136,7 +137,7 @@ private slots:
     void escSaves()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TSetTitleNameForm dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("标题编辑修改窗口"));
         QCOMPARE(dialog.size(), QSize(301, 153));

@@ -1,6 +1,6 @@
 // The users and rights window: users through the tool bar, rights written as
 // boxes are ticked, archive types per user, and the clean-up on close.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "MessageRecorder.h"
 #include "FindSimpleDialogUnit.h"
 #include "FontSetupUnit.h"
@@ -171,18 +171,17 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("password");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "unset") << b << QString() << "579";
-            QTest::newRow(p + "set") << b << "8642" << "8642";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("unset") << QString() << "579";
+            row("set") << "8642" << "8642";
+        });
     }
     void newUserGetsInitialPassword()
     {
         QFETCH(QString, setting);
         QFETCH(QString, password);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         if (!setting.isEmpty())
             WriteRegistryString(RegInitialPassword, setting);
@@ -227,7 +226,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, kept);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TOpenUserForm form;
         form->activateWindow();
@@ -257,12 +256,11 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("creator");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "name 22 bytes") << b << "USE_NAME" << QString(11, u'赵') << "张三";
-            QTest::newRow(p + "note 32 bytes") << b << "NOTE" << QString(16, u'备') << "张三";
-            QTest::newRow(p + "creator 22 bytes") << b << "NOTE" << QString() << QString(11, u'张');
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("name 22 bytes") << "USE_NAME" << QString(11, u'赵') << "张三";
+            row("note 32 bytes") << "NOTE" << QString(16, u'备') << "张三";
+            row("creator 22 bytes") << "NOTE" << QString() << QString(11, u'张');
+        });
     }
     void tooWideValueStoresNothing()
     {
@@ -270,7 +268,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, creator);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -294,7 +292,7 @@ private slots:
         const QFont before = QApplication::font();
         ApplyInterfaceFont();
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         QVERIFY(Exec(QStringLiteral("UPDATE SYS_USER_TABLE SET CREATE_DATE = ?, EDIT_DATE = ?"),
                      {QDate(2026, 12, 28), QDate(2026, 12, 28)}));
@@ -323,11 +321,10 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "id taken") << b << "B02" << "新名字" << "用户编号重复";
-            QTest::newRow(p + "name taken") << b << "F06" << "李四" << "用户名称重复";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("id taken") << "B02" << "新名字" << "用户编号重复";
+            row("name taken") << "F06" << "李四" << "用户名称重复";
+        });
     }
     void duplicateUserRefused()
     {
@@ -335,7 +332,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -352,7 +349,7 @@ private slots:
     void editedUserKeepsPasswordAndGetsNoMessage()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -381,7 +378,7 @@ private slots:
     void administratorCannotBeStopped()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -419,13 +416,11 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("gone");
         const QString ask = QStringLiteral("请确认是否删除 ?");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "yes") << b << "B02" << true << QStringList{ask} << true;
-            QTest::newRow(p + "no") << b << "B02" << false << QStringList{ask} << false;
-            QTest::newRow(p + "administrator")
-                << b << "A01" << true << QStringList{QStringLiteral("该用户是系统管理员，不能被删除")} << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("yes") << "B02" << true << QStringList{ask} << true;
+            row("no") << "B02" << false << QStringList{ask} << false;
+            row("administrator") << "A01" << true << QStringList{QStringLiteral("该用户是系统管理员，不能被删除")} << false;
+        });
     }
     void deleteUser()
     {
@@ -434,7 +429,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(bool, gone);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         GrantBrowse(user, 1, 2);
         GrantBrowse(user, 2, 1);
@@ -461,7 +456,7 @@ private slots:
     void deleteFailureKeepsRights()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addRegionRight(QStringLiteral("C03"), QStringLiteral("T01"));
         TMessageRecorder rec;
@@ -489,7 +484,7 @@ private slots:
     void tickedRightIsStoredAtOnce()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -540,7 +535,7 @@ private slots:
     void boxesFollowTheProgramRow()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_PROGRAM_TABLE (COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, EDIT_RIGHT, "
                                     "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
@@ -577,7 +572,7 @@ private slots:
     void groupChangeClearsTheBoxes()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         GrantBrowse(QStringLiteral("B02"), 1, 2);
         TMessageRecorder rec;
@@ -599,7 +594,7 @@ private slots:
     void rightsPageDisablesTheToolBar()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -628,7 +623,7 @@ private slots:
     void findUsers()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -664,13 +659,12 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("control");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "add a user") << b << int(TUserForm::UserPage) << int(Qt::Key_F5) << "QXDBEdit1";
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("add a user") << int(TUserForm::UserPage) << int(Qt::Key_F5) << "QXDBEdit1";
             // A user's number stays as it is: the name is the first field that can change.
-            QTest::newRow(p + "edit a user") << b << int(TUserForm::UserPage) << int(Qt::Key_F6) << "QXDBEdit2";
-            QTest::newRow(p + "add a type right") << b << int(TUserForm::TypePage) << int(Qt::Key_F5) << "QXComboEdit2";
-        }
+            row("edit a user") << int(TUserForm::UserPage) << int(Qt::Key_F6) << "QXDBEdit2";
+            row("add a type right") << int(TUserForm::TypePage) << int(Qt::Key_F5) << "QXComboEdit2";
+        });
     }
     void addAndEditStartInTheFirstField()
     {
@@ -678,7 +672,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, control);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addTypes();
         TMessageRecorder rec;
@@ -707,7 +701,7 @@ private slots:
     void enterOnlyWhileEditing()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -722,7 +716,7 @@ private slots:
     void archiveTypeTree()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addTypes();
         addRegionRight(QStringLiteral("B02"), QStringLiteral("T01"));
@@ -773,7 +767,7 @@ private slots:
     void regionRightAddedWithPicker()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addTypes();
         TMessageRecorder rec;
@@ -851,7 +845,7 @@ private slots:
     void closeRemovesLayoutsOfVanishedUsers()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         const QStringList tables{QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"), QStringLiteral("SYS_QUERY_ARCHIVE_DETAIL_TABLE")};
         for (const QString& table : tables)
@@ -881,7 +875,7 @@ private slots:
     void administratorRowsPainted()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
