@@ -30,23 +30,6 @@ TQXGridLink* gridLink(QWidget* grid)
     return dynamic_cast<TQXGridLink*>(grid);
 }
 
-bool isNumericType(QMetaType::Type type)
-{
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isTextType(QMetaType::Type type)
 {
     return type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::QChar;
@@ -63,7 +46,7 @@ QString padDigits(const QString& digits, int n)
 // ---- Construction ----------------------------------------------------------
 
 TQXQuery::TQXQuery(QObject* owner)
-    : QAbstractTableModel(owner), ColorOnFocus(DefaultColorOnFocus()), m_owner(owner)
+    : TQXTableModel(owner), ColorOnFocus(DefaultColorOnFocus()), m_owner(owner)
 {
     m_rowSet.SetDatabaseName(QXDatabaseName);
     setObjectName(QStringLiteral("Query"));
@@ -513,16 +496,6 @@ void TQXQuery::SetText(const QString& name, const QString& text)
         SetValue(index, QVariant());
     else
         SetValue(index, text);
-}
-
-QString TQXQuery::FieldText(const QVariant& value, QMetaType::Type type)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    // Exact decimals arrive as text; they are shown in their shortest form.
-    if ((type == QMetaType::Double || type == QMetaType::Float) && value.typeId() == QMetaType::QString)
-        return TrimDecimalText(value.toString());
-    return VariantToText(value);
 }
 
 QVariant TQXQuery::ValueForKind(const QString& kind, const QString& text)
@@ -1099,78 +1072,4 @@ void TQXQuery::CloseAllQueries(const QString& databaseName)
 void TQXQuery::ReleaseReaderConnections(const QString& databaseName)
 {
     TQXRowSet::ReleaseReaderConnections(databaseName);
-}
-
-// ---- Model ----------------------------------------------------------------------------------
-
-int TQXQuery::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : RecordCount();
-}
-
-int TQXQuery::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : FieldCount();
-}
-
-QVariant TQXQuery::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= RecordCount() || index.column() >= FieldCount())
-        return QVariant();
-    const TQXFieldInfo& field = FieldInfo(index.column());
-    switch (role) {
-    case Qt::DisplayRole:
-        return FieldText(RowValue(index.row(), index.column()), field.Type);
-    case Qt::EditRole:
-        return RowValue(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return isNumericType(field.Type) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
-    case FieldNameRole:
-        return field.Name;
-    default:
-        return QVariant();
-    }
-}
-
-bool TQXQuery::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    SetValue(index.column(), value);
-    return true;
-}
-
-QVariant TQXQuery::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Vertical)
-        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
-    if (section < 0 || section >= FieldCount())
-        return QVariant();
-    const TQXFieldInfo& field = FieldInfo(section);
-    if (role == Qt::DisplayRole)
-        return field.DisplayLabel;
-    if (role == FieldNameRole)
-        return field.Name;
-    return QVariant();
-}
-
-Qt::ItemFlags TQXQuery::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (InEditOrInsert() && index.row() == m_rowSet.Current())
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool TQXQuery::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && !m_rowSet.AllRead();
-}
-
-void TQXQuery::fetchMore(const QModelIndex& parent)
-{
-    if (!parent.isValid())
-        fetchBlock(FetchBlockSize);
 }
