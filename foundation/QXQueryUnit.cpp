@@ -1,15 +1,11 @@
 #include "QXQueryUnit.h"
 #include "DialectUnit.h"
 #include "OtherFunUnit.h"
+#include "QXControlBindingUnit.h"
 #include "QXFun.h"
 #include "QxComponentFunUnit.h"
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QDate>
 #include <QDateTime>
-#include <QLineEdit>
-#include <QListView>
-#include <QTableView>
 
 namespace {
 
@@ -25,7 +21,7 @@ int tagOf(const QObject* object)
     return TagOf(object);
 }
 
-TQXGridLink* gridLink(QWidget* grid)
+TQXGridLink* gridLink(QObject* grid)
 {
     return dynamic_cast<TQXGridLink*>(grid);
 }
@@ -46,7 +42,7 @@ QString padDigits(const QString& digits, int n)
 // ---- Construction ----------------------------------------------------------
 
 TQXQuery::TQXQuery(QObject* owner)
-    : TQXTableModel(owner), ColorOnFocus(DefaultColorOnFocus()), m_owner(owner)
+    : TQXTableModel(owner), ColorOnFocus(RgbFromBgr(DefaultColorOnFocusBgr)), m_owner(owner)
 {
     m_rowSet.SetDatabaseName(QXDatabaseName);
     setObjectName(QStringLiteral("Query"));
@@ -284,9 +280,9 @@ void TQXQuery::ApplyColumnDefinitions()
 void TQXQuery::SetGridsEnabled()
 {
     const bool browsing = !InEditOrInsert();
-    for (QWidget* grid : {m_plainGrid.data(), m_dataGrid.data()}) {
+    for (QObject* grid : {m_plainGrid.data(), m_dataGrid.data()}) {
         if (grid && tagOf(grid) != 1)
-            grid->setEnabled(browsing);
+            EnableControl(grid, browsing);
     }
 }
 
@@ -729,9 +725,9 @@ void TQXQuery::FocusActiveControl()
 {
     if (ActiveControl.isEmpty() || !m_owner)
         return;
-    for (QWidget* w : m_owner->findChildren<QWidget*>(ActiveControl)) {
-        if (tagOf(w) != 5) {
-            w->setFocus();
+    for (QObject* w : m_owner->findChildren<QObject*>(ActiveControl)) {
+        if (w->isWidgetType() && tagOf(w) != 5) {
+            FocusControl(w);
             return;
         }
     }
@@ -741,13 +737,15 @@ bool TQXQuery::FocusFieldControl(const QString& fieldName)
 {
     if (!m_owner)
         return false;
-    for (QWidget* w : m_owner->findChildren<QWidget*>()) {
+    for (QObject* w : m_owner->findChildren<QObject*>()) {
+        if (!w->isWidgetType())
+            continue;
         const int tag = tagOf(w);
         if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
             continue;
         const auto* link = dynamic_cast<const TQXFieldLink*>(w);
         if (link && link->LinkedDataSet() == this && link->LinkedField() == fieldName) {
-            w->setFocus();
+            FocusControl(w);
             return true;
         }
     }
@@ -758,15 +756,13 @@ void TQXQuery::ColourActiveControl()
 {
     if (ActiveControl.isEmpty() || !m_owner)
         return;
-    for (QWidget* w : m_owner->findChildren<QWidget*>(ActiveControl)) {
-        const bool editLike = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
-            || (qobject_cast<QListView*>(w) != nullptr) || w->inherits("TQXComboEdit") || w->inherits("TQXDBComboEdit")
-            || w->inherits("TQXLComboEdit") || w->inherits("TQXLDBComboEdit");
+    for (QObject* w : m_owner->findChildren<QObject*>(ActiveControl)) {
+        const bool editLike = w->inherits("QLineEdit") || w->inherits("QComboBox") || w->inherits("QListView")
+            || w->inherits("TQXComboEdit") || w->inherits("TQXDBComboEdit") || w->inherits("TQXLComboEdit")
+            || w->inherits("TQXLDBComboEdit");
         if (!editLike)
             continue;
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::Base, ColorOnFocus);
-        w->setPalette(palette);
+        ColourControl(w, ColorOnFocus.Rgb);
         return;
     }
 }

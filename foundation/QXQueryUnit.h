@@ -5,13 +5,13 @@
 // table model, keeps a current row and an edit buffer, and runs the window's
 // rules and handlers around adding and editing.
 #include "QXFunRecords.h"
+#include "QXControlBindingUnit.h"
 #include "QXRowSetUnit.h"
 #include "QXTableModelUnit.h"
 #include "SqlFragmentUnit.h"
 #include "QXTypes.h"
 #include <QHash>
 #include <QSet>
-#include <QColor>
 #include <QDate>
 #include <QMetaType>
 #include <QPointer>
@@ -88,7 +88,7 @@ public:
     // ---- Published properties -------------------------------------------
     QString ActiveControl;
     TSqlType SqlType = urSql_Server;
-    QColor ColorOnFocus;
+    TQXControlColour ColorOnFocus;
     bool ActiveStatus = false;
     // Each assignment appends one status; the lists exist from their first assignment.
     void SetStatusEditValue(const QString& status);
@@ -107,10 +107,11 @@ public:
     bool UpDateTable = false;
     bool NotEdit = false;
 
-    QWidget* DBGride() const { return m_plainGrid; }
-    void SetDBGride(QWidget* grid) { m_plainGrid = grid; }
-    QWidget* DBNGride() const { return m_dataGrid; }
-    void SetDBNGride(QWidget* grid) { m_dataGrid = grid; }
+    // The plain grid and the data grid that show the record set.
+    QObject* DBGride() const { return m_plainGrid; }
+    void SetDBGride(QObject* grid) { m_plainGrid = grid; }
+    QObject* DBNGride() const { return m_dataGrid; }
+    void SetDBNGride(QObject* grid) { m_dataGrid = grid; }
     QObject* QXDS() const { return m_dataSource; }
     void SetQXDS(QObject* dataSource) { m_dataSource = dataSource; }
 
@@ -280,6 +281,8 @@ public:
     void HandleUpdateError(const Exception& error, TUpdateKind kind, TUpdateAction& action);
 
     // ---- Focus and colour of the window's controls ------------------------------
+    // Found among the owner's widgets by name, tag and field, and reached
+    // through the control binding the framework installs (QXControlBindingUnit.h).
     QObject* Owner() const { return m_owner; }
     void FocusActiveControl();
     // Focuses the owner's data-aware control (Tag 0, 2, 500 or 502) that shows the field.
@@ -406,8 +409,8 @@ private:
     std::optional<QStringList> m_statusEditEnd;
     QPointer<TQXQuery> m_master;
     QPointer<TQXQuery> m_detail;
-    QPointer<QWidget> m_plainGrid;
-    QPointer<QWidget> m_dataGrid;
+    QPointer<QObject> m_plainGrid;
+    QPointer<QObject> m_dataGrid;
     QPointer<QObject> m_dataSource;
 
     TFieldsDataArray m_fieldsData;

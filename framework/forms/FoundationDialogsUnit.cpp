@@ -10,6 +10,7 @@
 #include "SelectFormUnit.h"
 #include "SetServerLinkFormUnit.h"
 #include "ShowPictureFormUnit.h"
+#include "QXWidgetBindingUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QLineEdit>
 #include <QPalette>
@@ -95,4 +96,5 @@ void InstallFoundationDialogs()
     SetStoredPictureViewer(showPicture);
     SetDirectoryChooser(chooseFolder);
     InstallFindDatePicker();
+    InstallWidgetBinding();
 }
