@@ -207,9 +207,10 @@ bool runImport(const QString& path, TSplit* s)
         // The writes alone, in blocks as the import writes them; rolled back.
         TTransactionScope scope(QXDatabaseName);
         QxBench::TClock clock;
-        for (size_t start = 0; start < rows.size(); start += 256) {
+        constexpr size_t BlockRows = 4096;
+        for (size_t start = 0; start < rows.size(); start += BlockRows) {
             std::vector<const TBulkRow*> block;
-            for (size_t i = start; i < std::min(rows.size(), start + 256); ++i)
+            for (size_t i = start; i < std::min(rows.size(), start + BlockRows); ++i)
                 block.push_back(&rows[i]);
             if (!insert.InsertBlock(block)) {
                 std::fprintf(stderr, "the writes failed: %s\n", qPrintable(insert.ErrorText()));

@@ -16,8 +16,7 @@
 #include <sqlite3.h>
 #include <thread>
 
-namespace {
-
+// Outside the anonymous namespace: the job below, declared in the header, holds one.
 struct TConnectionParams {
     QString Driver, Host, Database, User, Password, Options;
     int Port = -1;
@@ -27,6 +26,8 @@ struct TConnectionParams {
             + Database + QLatin1Char('|') + User + QLatin1Char('|') + Options;
     }
 };
+
+namespace {
 
 TConnectionParams paramsOf(const QString& connection)
 {

@@ -147,14 +147,22 @@ struct TBulkInsert::TImpl {
     bool Sqlite = false;
     sqlite3* Db = nullptr;
     sqlite3_stmt* Row = nullptr;
+    // Rows of a block in one statement, made when first wanted.
+    static constexpr int RowsPerStatement = 16;
+    sqlite3_stmt* Rows = nullptr;
     // PostgreSQL: the single-row statement, and COPY for many rows.
     std::unique_ptr<QSqlQuery> One;
     PGconn* Pg = nullptr;
+    bool CopyOpen = false; // a block's COPY sent and not yet ended
+    bool CopySent = false;
+    bool BlockWritten = false; // SQLite: the block sent was written
 
     ~TImpl()
     {
         if (Row)
             sqlite3_finalize(Row);
+        if (Rows)
+            sqlite3_finalize(Rows);
     }
 
     // Binds as QtSql's SQLite driver does, so the stored values are the same.
@@ -237,6 +245,13 @@ struct TBulkInsert::TImpl {
     // The lines of COPY's text format in one COPY; false when the database refused them.
     bool sendCopy(const QByteArray& data, QString* error)
     {
+        return startCopy(data, error) && endCopy(error);
+    }
+
+    // Starts a COPY and sends the lines, without waiting for the database to
+    // take them; endCopy() ends it. False (and no COPY open) when it could not start.
+    bool startCopy(const QByteArray& data, QString* error)
+    {
         const QByteArray sql = (QStringLiteral("COPY ") + Table + QStringLiteral(" (") + Columns.join(QStringLiteral(", "))
                                 + QStringLiteral(") FROM STDIN"))
                                    .toUtf8();
@@ -249,11 +264,22 @@ struct TBulkInsert::TImpl {
             drain();
             return false;
         }
-        bool sent = PQputCopyData(Pg, data.constData(), int(data.size())) == 1;
+        CopyOpen = true;
+        CopySent = PQputCopyData(Pg, data.constData(), int(data.size())) == 1;
+        return true;
+    }
+
+    // Ends the open COPY; false when anything of it was refused.
+    bool endCopy(QString* error)
+    {
+        if (!CopyOpen)
+            return false;
+        CopyOpen = false;
+        bool sent = CopySent;
         if (PQputCopyEnd(Pg, sent ? nullptr : "not sent") != 1)
             sent = false;
         bool ok = sent;
-        while ((r = PQgetResult(Pg)) != nullptr) {
+        while (PGresult* r = PQgetResult(Pg)) {
             if (PQresultStatus(r) != PGRES_COMMAND_OK) {
                 ok = false;
                 *error = QString::fromUtf8(PQresultErrorMessage(r));
@@ -296,7 +322,13 @@ TBulkInsert::TBulkInsert(const QString& connection, const QString& table, const 
     }
 }
 
-TBulkInsert::~TBulkInsert() = default;
+TBulkInsert::~TBulkInsert()
+{
+    if (m_impl->CopyOpen) {
+        QString ignored;
+        m_impl->endCopy(&ignored);
+    }
+}
 
 void TBulkInsert::PrepareValues(QVariantList& values) const
 {
@@ -337,6 +369,8 @@ bool TBulkInsert::Insert(const QVariantList& values)
 
 bool TBulkInsert::InsertRows(const std::vector<const QVariantList*>& rows)
 {
+    if (m_impl->CopyOpen)
+        FinishBlock();
     const int width = int(m_impl->Columns.size());
     for (const QVariantList* row : rows) {
         if (row->size() != width) {
@@ -543,6 +577,103 @@ bool TBulkInsert::Insert(const TBulkRow& row)
 
 bool TBulkInsert::InsertBlock(const std::vector<const TBulkRow*>& rows)
 {
+    if (m_impl->CopyOpen)
+        FinishBlock();
+    if (!checkRows(rows))
+        return false;
+    const int width = int(m_impl->Columns.size());
+    if (m_impl->Sqlite) {
+        if (!m_impl->Row)
+            return false;
+        // Whole runs of rows in one statement, the rest one by one: a statement
+        // that fails leaves nothing of its rows.
+        size_t next = 0;
+        if (rows.size() >= size_t(TImpl::RowsPerStatement) && !m_impl->Rows) {
+            const QByteArray sql = insertSql(m_impl->Table, m_impl->Columns, TImpl::RowsPerStatement).toUtf8();
+            if (sqlite3_prepare_v2(m_impl->Db, sql.constData(), int(sql.size()), &m_impl->Rows, nullptr) != SQLITE_OK)
+                m_impl->Rows = nullptr;
+        }
+        while (next < rows.size()) {
+            const bool many = m_impl->Rows && rows.size() - next >= size_t(TImpl::RowsPerStatement);
+            sqlite3_stmt* stmt = many ? m_impl->Rows : m_impl->Row;
+            const int count = many ? TImpl::RowsPerStatement : 1;
+            for (int r = 0; r < count; ++r) {
+                const TBulkRow* row = rows[next + size_t(r)];
+                const char* bytes = row->m_bytes.constData();
+                const int first = r * width + 1;
+                for (int i = 0; i < width; ++i) {
+                    const TBulkRow::TValue& v = row->m_values[size_t(i)];
+                    int rc = SQLITE_OK;
+                    switch (v.Kind) {
+                    case TBulkRow::TKind::Null:
+                        rc = sqlite3_bind_null(stmt, first + i);
+                        break;
+                    case TBulkRow::TKind::Text:
+                        rc = sqlite3_bind_text(stmt, first + i, bytes + v.Offset, int(v.Length), SQLITE_STATIC);
+                        break;
+                    case TBulkRow::TKind::Number:
+                        rc = sqlite3_bind_double(stmt, first + i, v.Number);
+                        break;
+                    }
+                    if (rc != SQLITE_OK) {
+                        m_error = QString::fromUtf8(sqlite3_errmsg(m_impl->Db));
+                        sqlite3_reset(stmt);
+                        return false;
+                    }
+                }
+            }
+            const int rc = sqlite3_step(stmt);
+            if (rc != SQLITE_DONE)
+                m_error = QString::fromUtf8(sqlite3_errmsg(m_impl->Db));
+            sqlite3_reset(stmt);
+            if (rc != SQLITE_DONE) {
+                m_transactionLost = sqlite3_get_autocommit(m_impl->Db) != 0;
+                return false;
+            }
+            next += size_t(count);
+        }
+        return true;
+    }
+    QByteArray data;
+    if (!copyData(rows, &data))
+        return false;
+    return m_impl->sendCopy(data, &m_error);
+}
+
+bool TBulkInsert::copyData(const std::vector<const TBulkRow*>& rows, QByteArray* data)
+{
+    if (!m_impl->Pg) {
+        m_error = QStringLiteral("no open PostgreSQL connection");
+        return false;
+    }
+    const int width = int(m_impl->Columns.size());
+    qsizetype bytes = 0;
+    for (const TBulkRow* row : rows) {
+        if (!row->m_copyable) {
+            m_error = QStringLiteral("a text holds a character the database cannot store");
+            return false;
+        }
+        bytes += row->m_bytes.size() + 3 * width;
+    }
+    data->reserve(bytes);
+    for (const TBulkRow* row : rows) {
+        const char* b = row->m_bytes.constData();
+        for (int i = 0; i < width; ++i) {
+            if (i > 0)
+                *data += '\t';
+            const TBulkRow::TValue& v = row->m_values[size_t(i)];
+            if (v.Kind == TBulkRow::TKind::Null)
+                *data += "\\N";
+            else
+                data->append(b + v.Offset, v.Length);
+        }
+        *data += '\n';
+    }
+    return true;
+}
+
+bool TBulkInsert::checkRows(const std::vector<const TBulkRow*>& rows)
+{
     const int width = int(m_impl->Columns.size());
     for (const TBulkRow* row : rows) {
         if (row->Size() != width) {
@@ -554,69 +685,29 @@ bool TBulkInsert::InsertBlock(const std::vector<const TBulkRow*>& rows)
             return false;
         }
     }
+    return true;
+}
+
+bool TBulkInsert::SendBlock(const std::vector<const TBulkRow*>& rows)
+{
+    if (m_impl->CopyOpen)
+        FinishBlock();
     if (m_impl->Sqlite) {
-        sqlite3_stmt* stmt = m_impl->Row;
-        if (!stmt)
-            return false;
-        for (const TBulkRow* row : rows) {
-            const char* bytes = row->m_bytes.constData();
-            for (int i = 0; i < width; ++i) {
-                const TBulkRow::TValue& v = row->m_values[size_t(i)];
-                int rc = SQLITE_OK;
-                switch (v.Kind) {
-                case TBulkRow::TKind::Null:
-                    rc = sqlite3_bind_null(stmt, i + 1);
-                    break;
-                case TBulkRow::TKind::Text:
-                    rc = sqlite3_bind_text(stmt, i + 1, bytes + v.Offset, int(v.Length), SQLITE_STATIC);
-                    break;
-                case TBulkRow::TKind::Number:
-                    rc = sqlite3_bind_double(stmt, i + 1, v.Number);
-                    break;
-                }
-                if (rc != SQLITE_OK) {
-                    m_error = QString::fromUtf8(sqlite3_errmsg(m_impl->Db));
-                    sqlite3_reset(stmt);
-                    return false;
-                }
-            }
-            const int rc = sqlite3_step(stmt);
-            if (rc != SQLITE_DONE)
-                m_error = QString::fromUtf8(sqlite3_errmsg(m_impl->Db));
-            sqlite3_reset(stmt);
-            if (rc != SQLITE_DONE) {
-                m_transactionLost = sqlite3_get_autocommit(m_impl->Db) != 0;
-                return false;
-            }
-        }
-        return true;
-    }
-    if (!m_impl->Pg) {
-        m_error = QStringLiteral("no open PostgreSQL connection");
-        return false;
-    }
-    qsizetype bytes = 0;
-    for (const TBulkRow* row : rows) {
-        if (!row->m_copyable) {
-            m_error = QStringLiteral("a text holds a character the database cannot store");
-            return false;
-        }
-        bytes += row->m_bytes.size() + width;
+        m_impl->BlockWritten = InsertBlock(rows);
+        return m_impl->BlockWritten;
     }
     QByteArray data;
-    data.reserve(bytes);
-    for (const TBulkRow* row : rows) {
-        const char* b = row->m_bytes.constData();
-        for (int i = 0; i < width; ++i) {
-            if (i > 0)
-                data += '\t';
-            const TBulkRow::TValue& v = row->m_values[size_t(i)];
-            if (v.Kind == TBulkRow::TKind::Null)
-                data += "\\N";
-            else
-                data.append(b + v.Offset, v.Length);
-        }
-        data += '\n';
+    if (!checkRows(rows) || !copyData(rows, &data))
+        return false;
+    return m_impl->startCopy(data, &m_error);
+}
+
+bool TBulkInsert::FinishBlock()
+{
+    if (m_impl->Sqlite) {
+        const bool written = m_impl->BlockWritten;
+        m_impl->BlockWritten = false;
+        return written;
     }
-    return m_impl->sendCopy(data, &m_error);
+    return m_impl->endCopy(&m_error);
 }

@@ -77,12 +77,23 @@ public:
     // The same for rows made by StartRow.
     bool Insert(const TBulkRow& row);
     bool InsertBlock(const std::vector<const TBulkRow*>& rows);
+    // The same in two steps, so the database takes a block while the caller
+    // makes the next: SendBlock starts the writing (on PostgreSQL the rows go
+    // into a COPY left open; on SQLite they are written at once), FinishBlock
+    // waits for its end and tells whether every row was written. Between the
+    // two nothing else may use the connection. A block sent while another is
+    // open finishes that one first, its outcome lost.
+    bool SendBlock(const std::vector<const TBulkRow*>& rows);
+    bool FinishBlock();
     QString ErrorText() const { return m_error; }
     // After a failure: the database ended the caller's transaction itself (a full
     // disk, a lost file), so what was written before is gone too.
     bool TransactionLost() const { return m_transactionLost; }
 
 private:
+    bool checkRows(const std::vector<const TBulkRow*>& rows);
+    bool copyData(const std::vector<const TBulkRow*>& rows, QByteArray* data);
+
     struct TImpl;
     std::unique_ptr<TImpl> m_impl;
     QString m_error;

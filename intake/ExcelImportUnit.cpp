@@ -18,6 +18,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,8 +28,6 @@ namespace {
 constexpr double NumberLimit = 1e16;
 constexpr int RunningDigits = 3;
 constexpr int RunningLimit = 36 * 36 * 36;
-// Rows written under one savepoint.
-constexpr int ImportWriteBlock = 256;
 
 QString checkedTable(const QString& table)
 {
@@ -515,8 +514,8 @@ public:
 
 private:
     struct TStopped {};
-    static constexpr size_t BlockPasses = 256;
-    static constexpr int BlocksAhead = 12;
+    static constexpr size_t BlockPasses = 4096;
+    static constexpr int BlocksAhead = 3;
 
     void push(std::vector<TPass>& block)
     {
@@ -685,14 +684,23 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                          {IntakeVolumeTable, QStringLiteral("QX_ARCHIVE_MASTER_TABLE")});
     keys.Start();
 
-    // On PostgreSQL rows are written in blocks under one savepoint; a block the
-    // database refuses is rolled back and written again row by row, each row
-    // under its own savepoint, so only the refused rows are left out.
+    // Rows are written in blocks, each under one savepoint; a block the
+    // database refuses is rolled back and written again row by row, so only
+    // the refused rows are left out (each under a savepoint of its own on
+    // PostgreSQL; a refused single-row insert leaves nothing on SQLite). A
+    // block is sent as soon as its rows are made and finished only when the
+    // next block is at hand, so the database writes it while the sheet is
+    // read; meanwhile nothing else runs on the connection (the keys' queries
+    // and the progress come before a block is sent).
     struct TPendingRow {
         TBulkRow Values; // empty: the row failed its conversions
         TSheetCell Second; // the second column's cell, for the failure lines
     };
     std::vector<TPendingRow> pending;
+    std::vector<const TBulkRow*> sent;
+    std::optional<TTransactionScope> block;
+    bool blockSent = false;
+    int blockNumber = 0; // the volume number of the block's last row
     const int numberIndex = numberMapped ? -1 : 4;
     const auto numberText = [&](int number) {
         return year + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0'));
@@ -701,26 +709,64 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     const auto failed = [&](const TPendingRow& row) {
         result.Lines << ImportFailureLines(row.Second.Text(), VolumeFailurePrefix, VolumeFailureTail);
     };
+    // A block left sent when something is raised is ended before its savepoint is rolled back.
+    struct TEndSent {
+        TBulkInsert& Insert;
+        ~TEndSent() { Insert.FinishBlock(); }
+    } endSent{insert};
     std::function<void(std::vector<TPendingRow>&&)> discard;
-    const auto done = [&](std::vector<TPendingRow>& rows) {
-        if (discard)
-            discard(std::move(rows));
-        rows.clear();
-    };
-    // A refused single-row insert leaves nothing of its row on SQLite, and the
-    // transaction goes on: no savepoints are needed there.
     const bool rowsAtomic = dialect.IsSQLite();
-    auto flush = [&] {
-        if (rowsAtomic) {
+    const auto send = [&] {
+        block.emplace(connection);
+        sent.clear();
+        int number = volumeNumber;
+        for (TPendingRow& row : pending) {
+            if (row.Values.IsEmpty())
+                continue;
+            if (numberIndex >= 0)
+                setNumber(row, ++number);
+            sent.push_back(&row.Values);
+        }
+        blockNumber = number;
+        blockSent = (numberIndex < 0 || number <= 999999) && (sent.empty() || insert.SendBlock(sent));
+        if (!blockSent && insert.TransactionLost())
+            throw EDBEngineError(insert.ErrorText());
+    };
+    const auto finish = [&] {
+        if (!block)
+            return;
+        const bool blockOk = blockSent && (sent.empty() || insert.FinishBlock());
+        if (!blockOk && insert.TransactionLost())
+            throw EDBEngineError(insert.ErrorText());
+        if (blockOk) {
+            block->Commit();
+            block.reset();
+            for (const TPendingRow& row : pending) {
+                if (row.Values.IsEmpty())
+                    failed(row);
+                else
+                    ++result.Imported;
+            }
+            volumeNumber = blockNumber;
+        } else {
+            block->Rollback();
+            block.reset();
             for (TPendingRow& row : pending) {
                 bool ok = false;
                 if (!row.Values.IsEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
                     if (numberIndex >= 0)
                         setNumber(row, volumeNumber + 1);
+                    std::optional<TTransactionScope> one;
+                    if (!rowsAtomic)
+                        one.emplace(connection);
                     ok = insert.Insert(row.Values);
                     if (ok) {
+                        if (one)
+                            one->Commit();
                         ++volumeNumber;
                         ++result.Imported;
+                    } else if (one) {
+                        one->Rollback();
                     } else if (insert.TransactionLost()) {
                         throw EDBEngineError(insert.ErrorText());
                     }
@@ -728,60 +774,13 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 if (!ok)
                     failed(row);
             }
-            done(pending);
-            return;
         }
-        bool blockOk = true;
-        {
-            TTransactionScope block(connection);
-            std::vector<const TBulkRow*> rows;
-            rows.reserve(pending.size());
-            int number = volumeNumber;
-            for (TPendingRow& row : pending) {
-                if (row.Values.IsEmpty())
-                    continue;
-                if (numberIndex >= 0)
-                    setNumber(row, ++number);
-                rows.push_back(&row.Values);
-            }
-            blockOk = (numberIndex < 0 || number <= 999999) && insert.InsertBlock(rows);
-            if (blockOk) {
-                block.Commit();
-                for (const TPendingRow& row : pending) {
-                    if (row.Values.IsEmpty())
-                        failed(row);
-                    else
-                        ++result.Imported;
-                }
-                volumeNumber = number;
-            } else {
-                block.Rollback();
-            }
-        }
-        if (!blockOk) {
-            for (TPendingRow& row : pending) {
-                bool ok = false;
-                if (!row.Values.IsEmpty() && (numberIndex < 0 || volumeNumber < 999999)) {
-                    if (numberIndex >= 0)
-                        setNumber(row, volumeNumber + 1);
-                    TTransactionScope one(connection);
-                    ok = insert.Insert(row.Values);
-                    if (ok) {
-                        one.Commit();
-                        ++volumeNumber;
-                        ++result.Imported;
-                    } else {
-                        one.Rollback();
-                    }
-                }
-                if (!ok)
-                    failed(row);
-            }
-        }
-        done(pending);
+        if (discard)
+            discard(std::move(pending));
+        pending.clear();
     };
 
-    // The reading and the conversions run ahead on their own thread; the keys,
+    // The reading and the conversions run ahead on their own threads; the keys,
     // the progress and the writes stay here, in the passes' order.
     {
         TImportFeed<TPendingRow> feed(reader, [&](const QVector<TSheetCell>& cells) {
@@ -807,9 +806,10 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
             return row;
         });
         discard = [&feed](std::vector<TPendingRow>&& rows) { feed.Discard(std::move(rows)); };
-        std::vector<TImportFeed<TPendingRow>::TPass> block;
-        while (feed.Next(block)) {
-            for (auto& pass : block) {
+        std::vector<TImportFeed<TPendingRow>::TPass> passes;
+        while (feed.Next(passes)) {
+            finish();
+            for (auto& pass : passes) {
                 if (setup.Progress)
                     setup.Progress(pass.Position);
                 if (!pass.HasRow)
@@ -819,13 +819,13 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 if (!pass.Row.Values.IsEmpty())
                     pass.Row.Values.SetText(0, key);
                 pending.push_back(std::move(pass.Row));
-                if (int(pending.size()) >= ImportWriteBlock)
-                    flush();
             }
+            if (!pending.empty())
+                send();
         }
+        finish();
         discard = nullptr;
     }
-    flush();
 
     if (!reader.Error().isEmpty()) {
         // The rows after the damage are unknown: nothing is kept.

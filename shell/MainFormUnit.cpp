@@ -19,6 +19,7 @@
 #include "RunTimeNoticeUnit.h"
 #include "SelectReportFormUnit.h"
 #include "SetAutoIDFormUnit.h"
+#include "StartUpUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QAction>
 #include <QApplication>
@@ -53,7 +54,6 @@
 #include <optional>
 
 TMainForm* MainForm = nullptr;
-QString ApplicationTitle = DefaultApplicationTitle;
 
 namespace {
 

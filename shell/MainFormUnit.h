@@ -20,10 +20,6 @@ class QToolButton;
 class TMainForm;
 class TQXMain;
 
-inline const QString DefaultApplicationTitle = QStringLiteral("禾岚卷汇管理系统");
-// The application title; a second running copy of the program is known by it.
-extern QString ApplicationTitle;
-
 // ---- Routines of the main window -------------------------------------------
 
 // The condition of the loans the reminder counts.

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QTimer>
 
+QString ApplicationTitle = DefaultApplicationTitle;
+
 TStartUp::TStartUp() : SplashInterval(TShowForm::SplashInterval) {}
 
 TStartUp::~TStartUp()

@@ -9,6 +9,9 @@ class TDM;
 class TMainForm;
 class TShowForm;
 
+inline const QString DefaultApplicationTitle = QStringLiteral("禾岚卷汇管理系统");
+// The application title; a second running copy of the program is known by it.
+extern QString ApplicationTitle;
 
 enum class TStartOutcome {
     LinkRefused,   // the link settings could not be read or were cancelled

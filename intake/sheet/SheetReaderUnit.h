@@ -47,7 +47,10 @@ public:
     // a running suffix for a repeated one.
     QStringList ColumnNames() const { return m_columnNames; }
     int ColumnCount() const { return int(m_columnNames.size()); }
-    // Rows below the header in the used range (blank rows counted).
+    // Rows below the header in the used range (blank rows counted): from the
+    // cells that hold a value. Where a sheet's own dimension is taken for it,
+    // rows it claims after the last filled one are not handed out, and the
+    // count settles to the rows present when the reading reaches that end.
     int RowCount() const { return m_rowCount; }
 
     // Moves to the first data row; false when the sheet has none.

@@ -566,20 +566,24 @@ private:
         m_value.clear();
         m_inline.Close();
         m_haveValue = m_haveInline = m_inValue = false;
-        if (m_mode == Extent) {
-            LastColumn = std::max(LastColumn, m_column);
-            LastRow = std::max(LastRow, std::max(m_extentRow, 1));
-        }
     }
 
     void endCell()
     {
         m_state = InRow;
+        if (m_mode == Extent && (m_haveValue || m_haveInline || m_type == 'i')) {
+            // A formatted blank holds no value and widens nothing.
+            LastColumn = std::max(LastColumn, m_column);
+            LastRow = std::max(LastRow, std::max(m_extentRow, 1));
+        }
         if (m_mode != Rows || m_column < 1 || m_column > m_style.Columns)
             return;
+        const bool again = m_slotRow[size_t(m_column)] == m_rowSerial;
+        if (!again && m_type != 'i' && !m_haveInline && !m_haveValue)
+            return; // a formatted blank is not kept: the row reads as if it were left out
         // A column met again in the row takes the later cell.
         TPlacedCell* placed;
-        if (m_slotRow[size_t(m_column)] == m_rowSerial) {
+        if (again) {
             placed = &m_rowCells[m_slot[size_t(m_column)]];
             *placed = TPlacedCell();
         } else {
@@ -1187,7 +1191,8 @@ private:
     bool readStyles(const QString& part, QString* reason);
     bool readSharedStrings(const QString& part, QString* reason);
     bool readStringsInPieces(const QString& part, int workers);
-    bool findExtent(QString* reason);
+    bool findExtent(bool* fromCells, QString* reason);
+    bool extentFromCells(QString* reason);
     bool toSheetData(QString* reason);
     bool startSequential(QString* reason);
     bool fetchRow(int sheetRow, QVector<TSheetCell>& cells, QString* reason);
@@ -1210,6 +1215,7 @@ private:
     TRowBatch m_batch;
     size_t m_batchRow = 0;
     bool m_havePending = false; // m_batch's row m_batchRow - 1 waits for its turn
+    bool m_pastLastRow = false; // fetchRow's row lies after the last row holding a value
     int m_pendingRow = 0;
     bool m_streamDone = false;
     int m_previousRow = 0;
@@ -1282,12 +1288,29 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
                 return false;
         }
     }
-    if (!findExtent(reason))
+    bool fromCells = false;
+    if (!findExtent(&fromCells, reason))
         return false;
-    m_rowCount = m_lastRow > 1 ? m_lastRow - 1 : 0;
     QVector<TSheetCell> header(m_lastColumn);
     if (!toSheetData(reason) || !fetchRow(1, header, reason))
         return false;
+    if (!fromCells) {
+        // A dimension wider than the header may claim columns no cell fills:
+        // the cells present then give the used range (one more pass, which
+        // a sheet whose header fills its dimension never takes).
+        int headerColumns = 0;
+        for (int c = 0; c < header.size(); ++c)
+            if (header[c].Kind != TSheetCellKind::Empty)
+                headerColumns = c + 1;
+        if (headerColumns < m_lastColumn) {
+            if (!extentFromCells(reason))
+                return false;
+            header = QVector<TSheetCell>(m_lastColumn);
+            if (!toSheetData(reason) || !fetchRow(1, header, reason))
+                return false;
+        }
+    }
+    m_rowCount = m_lastRow > 1 ? m_lastRow - 1 : 0;
     SetHeader(header, m_lastColumn);
     return true;
 }
@@ -1356,9 +1379,12 @@ bool TXlsxSheetReader::readStringsInPieces(const QString& part, int workers)
 // The last row and column of the used range: the sheet's dimension when it
 // spans more than one cell and fits the limits, else found by one pass over
 // the rows (some writers leave "A1" whatever the sheet holds, others claim
-// the whole sheet, "A1:XFD1048576").
-bool TXlsxSheetReader::findExtent(QString* reason)
+// the whole sheet, "A1:XFD1048576"). *fromCells tells which. Rows the
+// dimension claims past the last row holding a value are not handed out
+// (fetchRow), so only its columns can be overstated once it is taken.
+bool TXlsxSheetReader::findExtent(bool* fromCells, QString* reason)
 {
+    *fromCells = false;
     auto tooLarge = [&] {
         return m_lastColumn > SheetLimits::MaxColumns || m_lastRow > SheetLimits::MaxRows
             || qint64(m_lastColumn) * m_lastRow > SheetLimits::MaxCells;
@@ -1381,6 +1407,17 @@ bool TXlsxSheetReader::findExtent(QString* reason)
         if (!tooLarge())
             return true;
     }
+    *fromCells = true;
+    return extentFromCells(reason);
+}
+
+// The used range from the cells that hold a value, by one pass over the rows.
+bool TXlsxSheetReader::extentFromCells(QString* reason)
+{
+    auto tooLarge = [&] {
+        return m_lastColumn > SheetLimits::MaxColumns || m_lastRow > SheetLimits::MaxRows
+            || qint64(m_lastColumn) * m_lastRow > SheetLimits::MaxCells;
+    };
     TSheetHandler extent(style(SheetLimits::MaxColumns));
     extent.Begin(TSheetHandler::Extent, false, nullptr);
     if (!parsePart(m_zip, m_sheetPart, SheetLimits::MaxSheetXmlBytes, extent, QStringLiteral("damaged worksheet: "),
@@ -1435,7 +1472,14 @@ bool TXlsxSheetReader::Rewind()
 
 bool TXlsxSheetReader::ReadRow(int rowIndex, QVector<TSheetCell>& cells)
 {
-    return fetchRow(rowIndex + 2, cells, &m_error);
+    if (!fetchRow(rowIndex + 2, cells, &m_error))
+        return false;
+    if (m_pastLastRow) {
+        // Blank rows a dimension claims after the last filled one: the table ends before them.
+        m_rowCount = rowIndex;
+        return false;
+    }
+    return true;
 }
 
 // Fills cells with sheet row sheetRow (1-based); rows the sheet leaves out are
@@ -1444,11 +1488,13 @@ bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QStrin
 {
     if (cells.size() != m_lastColumn)
         cells.resize(m_lastColumn);
+    m_pastLastRow = false;
     for (;;) {
         if (!m_havePending && !m_streamDone && !nextRow(reason))
             return false;
         if (m_streamDone || m_pendingRow > sheetRow) {
             cells.fill(TSheetCell()); // a row the sheet leaves out
+            m_pastLastRow = m_streamDone;
             return true;
         }
         m_havePending = false;
@@ -1479,11 +1525,26 @@ bool TXlsxSheetReader::nextRow(QString* reason)
         if (m_streamDone)
             return true;
     }
-    const int r = m_batch.Rows[m_batchRow++];
-    m_pendingRow = r > 0 ? r : m_previousRow + 1;
-    m_previousRow = m_pendingRow;
-    m_havePending = true;
-    return true;
+    for (;;) {
+        const size_t k = m_batchRow++;
+        const int r = m_batch.Rows[k];
+        m_pendingRow = r > 0 ? r : m_previousRow + 1;
+        m_previousRow = m_pendingRow;
+        // A row without a value (formatted blanks at most, which are not
+        // kept) is read as one the sheet leaves out, so blank rows are only
+        // given before a filled one.
+        const uint32_t begin = k == 0 ? 0 : m_batch.Ends[k - 1];
+        if (m_batch.Ends[k] > begin) {
+            m_havePending = true;
+            return true;
+        }
+        while (m_batchRow >= m_batch.Rows.size()) {
+            if (!nextBatch(reason))
+                return false;
+            if (m_streamDone)
+                return true;
+        }
+    }
 }
 
 bool TXlsxSheetReader::nextBatch(QString* reason)

@@ -8,6 +8,7 @@
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
+#include "RecordSetTexts.h"
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
 #include <QHeaderView>
@@ -41,15 +42,6 @@ void showWorkspace(TArchiveForm& form, TModalScript& script)
     QTRY_VERIFY_WITH_TIMEOUT(!form.Initialising, 10000);
     QVERIFY2(script.Finished(), "a scripted window never came");
     QVERIFY2(script.Unexpected == 0, qPrintable(script.UnexpectedTitles.join('|')));
-}
-
-QStringList column(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, q->FieldIndex(field)), q->FieldInfo(q->FieldIndex(field)).Type);
-    return out;
 }
 
 QTreeWidgetItem* expandTo(TQXTreeView* tree, const QString& id)
@@ -98,7 +90,7 @@ private slots:
         TArchiveForm form;
         showWorkspace(form, script);
         QCOMPARE(form.RootTypeId, QStringLiteral("001"));
-        QCOMPARE(column(form.Query, "ARCHIVE_ID"),
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"),
                  QStringList({"A-child", "A-parent", "A-self", "A-sibling"}));
 
         QTreeWidgetItem* node = expandTo(form.QXTreeView, "001002");
@@ -106,10 +98,10 @@ private slots:
         form.QXTreeView->setCurrentItem(node);
         QCOMPARE(form.SelectedTypeId, QStringLiteral("001002"));
         QCOMPARE(form.RootTypeId, QStringLiteral("001"));
-        QStringList listed = column(form.Query, "ARCHIVE_ID");
+        QStringList listed = ColumnTexts(form.Query, "ARCHIVE_ID");
         listed.sort();
         QCOMPARE(listed, QStringList({"A-child", "A-self"}));
-        QCOMPARE(column(form.Query, "ARCHIVE_TYPE_NAME").value(column(form.Query, "ARCHIVE_ID").indexOf("A-child")),
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_TYPE_NAME").value(ColumnTexts(form.Query, "ARCHIVE_ID").indexOf("A-child")),
                  QStringLiteral("长期一"));
         QCOMPARE(script.Unexpected, 0);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
@@ -149,9 +141,9 @@ private slots:
         QVERIFY(form.ListStatement().Sql.endsWith(order));
         if (marked >= 2) {
             QCOMPARE(offered, QStringList({"按凭证号排序", "按摘要排序"}));
-            QCOMPARE(column(form.Query, "ARCHIVE_ID"), QStringList({"2", "1"}));
+            QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"), QStringList({"2", "1"}));
         } else {
-            QCOMPARE(column(form.Query, "ARCHIVE_ID"), QStringList({"1", "2"}));
+            QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"), QStringList({"1", "2"}));
         }
         // A node of the same top-level type keeps the order without asking again.
         form.QXTreeView->setCurrentItem(form.QXTreeView->FindNodeById("003"));
@@ -370,7 +362,7 @@ private slots:
         QVERIFY(!form.DBGrid1->ColumnVisible(form.DBGrid1->ColumnOfField("NUMBER_FIELD1")));
         // Captions of columns the new type does not define keep what the old type gave them.
         QCOMPARE(MasterFieldCaptions[size_t(GenericCaptionIndex("NUMBER_FIELD1"))], QStringLiteral("金额1"));
-        QCOMPARE(column(form.Query, "ARCHIVE_ID"), QStringList({"2"}));
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_ID"), QStringList({"2"}));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
     }
 
@@ -545,7 +537,7 @@ private slots:
         script.Then(FindWhere("题名", relation, value));
         form.button_find->trigger();
         QVERIFY(script.Finished());
-        QStringList keys = column(form.Query, "ARCHIVE_RECORD_ID");
+        QStringList keys = ColumnTexts(form.Query, "ARCHIVE_RECORD_ID");
         keys.sort();
         QCOMPARE(keys, found);
         QVERIFY(form.FindConditionText.startsWith(QStringLiteral("查找条件： 题名")));
@@ -572,7 +564,7 @@ private slots:
         QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_F10);
         QVERIFY(script.Finished());
         QCOMPARE(form.QX3DLabel1->Caption(), QStringLiteral("查找条件："));
-        QCOMPARE(column(form.Query, "ARCHIVE_RECORD_ID"), QStringList({"R1"}));
+        QCOMPARE(ColumnTexts(form.Query, "ARCHIVE_RECORD_ID"), QStringList({"R1"}));
         // "批处理F8" follows "增加F5".
         QVERIFY(form.button_add->isEnabled());
         QVERIFY(form.button_save->isEnabled());

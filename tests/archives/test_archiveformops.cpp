@@ -2,6 +2,7 @@
 // through the deletion service, the print refusal without a node, batch and
 // single verification, and which rights enable which buttons.
 #include "ArchiveFormUnit.h"
+#include "PdfReadBack.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
 #include "TestDatabase.h"
@@ -59,15 +60,6 @@ bool SeedThreeVolumes(const QString& flags, const QString& secondStatus = QStrin
     return FillArchiveTypeTree() && AddUserWithRights(QStringLiteral("U01"), true, 2, flags)
         && AddVolume("R1", "001", "A1", "一") && AddVolume("R2", "001", "A2", "二", {}, secondStatus)
         && AddVolume("R3", "001", "A3", "三");
-}
-
-int pdfPageCount(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
-    return int(QString::fromLatin1(file.readAll()).count(page));
 }
 
 // The workspace's default list with room for twenty rows a page, as the template of index 001.
@@ -407,7 +399,7 @@ private slots:
         QCOMPARE(mayChange, flags.startsWith(QLatin1Char('1')));
         QVERIFY(controlsDisabled);
         QVERIFY(!form.Query->ControlsDisabled());
-        QCOMPARE(pdfPageCount(pdf), 3);
+        QCOMPARE(PdfPageCount(pdf), 3);
         QCOMPARE(form.Query->RecNo(), 17);
         QCOMPARE(form.Query->Text(QStringLiteral("ARCHIVE_RECORD_ID")), current);
     }
@@ -501,7 +493,7 @@ private slots:
         QCOMPARE(detail, QStringLiteral("D,SelectArchivesLendForm.Query"));
         QCOMPARE(excelTitles, (QStringList{QStringLiteral("A1"), QStringLiteral("一")}));
         QVERIFY(exportsLoans);
-        QCOMPARE(pdfPageCount(pdf), 1);
+        QCOMPARE(PdfPageCount(pdf), 1);
         QCOMPARE(form.Query->Text(QStringLiteral("ARCHIVE_RECORD_ID")), QStringLiteral("R1"));
     }
 };

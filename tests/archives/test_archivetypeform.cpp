@@ -3,7 +3,7 @@
 // stored with it or not at all, and deletion with its refusals and clean-up.
 #include "ArchiveTypeFormUnit.h"
 #include "ArchiveTypeStoreUnit.h"
-#include "ArchiveTypeTestFixture.h"
+#include "ArchiveTypeFixture.h"
 #include "MessageRecorder.h"
 #include "QXEditUnit.h"
 #include "QXQueryUnit.h"
@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QTest>
 
-using namespace ArchiveTest;
+using namespace QxTest;
 
 namespace {
 
@@ -202,8 +202,8 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QString, id);
         QFETCH(QString, order);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         for (const QString& row : rows) {
             const QStringList parts = row.split(QLatin1Char(':'));
             QVERIFY(AddTypeById(parts[0], QStringLiteral("类别") + parts[0], parts[1].toInt()));
@@ -259,8 +259,8 @@ private slots:
     {
         QFETCH(QString, selected);
         QFETCH(QStringList, messages);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         for (const char* id : {"001", "001001", "001001001", "001001001001", "002", "002999"})
             QVERIFY(AddTypeById(QString::fromLatin1(id), QStringLiteral("类别"), 1));
         TMessageRecorder rec;
@@ -275,8 +275,8 @@ private slots:
     void siblingOrderMustBeUnique_data() { QxTest::AddBackendRows(); }
     void siblingOrderMustBeUnique()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
         QVERIFY(AddTypeById(QStringLiteral("001001"), QStringLiteral("永久"), 1));
         QVERIFY(AddTypeById(QStringLiteral("002"), QStringLiteral("会计档案"), 2));
@@ -321,13 +321,13 @@ private slots:
     }
     void orderRefusalHoldsNothing()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QFETCH(bool, duringSave);
         QVERIFY(SeedDefaultTemplates());
         QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
         // A typed number (a generated one taken meanwhile is generated again, silently).
-        const auto takeOrderFour = [] { return AddType(QStringLiteral("009"), QStringLiteral("会计档案"), Root, 4); };
+        const auto takeOrderFour = [] { return AddArchiveType(QStringLiteral("009"), QStringLiteral("会计档案"), Root, 4); };
         if (!duringSave)
             QVERIFY(takeOrderFour());
         const QString other = QStringLiteral("other_workstation");
@@ -375,8 +375,8 @@ private slots:
     void newTopLevelTypeGetsItsFiveTemplates_data() { QxTest::AddBackendRows(); }
     void newTopLevelTypeGetsItsFiveTemplates()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(SeedDefaultTemplates());
         TMessageRecorder rec;
         TOpenTypeForm form;
@@ -457,8 +457,8 @@ private slots:
     void failureAfterTheTypeRowStoresNothing_data() { QxTest::AddBackendRows(); }
     void failureAfterTheTypeRowStoresNothing()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(SeedDefaultTemplates());
         const QString lastTarget = TypeTemplates().last().TargetTable;
         QVERIFY(InjectInsertFailure(db.IsPostgres(), lastTarget));
@@ -511,8 +511,8 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(QString, typed);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
         // The clerk's right to change types, which the tool buttons follow.
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD) VALUES (?, ?, ?)"),
@@ -539,8 +539,8 @@ private slots:
     void editRenamesTheNode_data() { QxTest::AddBackendRows(); }
     void editRenamesTheNode()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
         QVERIFY(AddTypeById(QStringLiteral("001001"), QStringLiteral("永久"), 1));
         TMessageRecorder rec;
@@ -585,8 +585,8 @@ private slots:
     {
         QFETCH(QString, selected);
         QFETCH(QString, message);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
         QVERIFY(AddTypeById(QStringLiteral("001001"), QStringLiteral("永久"), 1));
         QVERIFY(AddTypeById(QStringLiteral("002"), QStringLiteral("会计档案"), 2));
@@ -612,8 +612,8 @@ private slots:
     void deleteCleansUpTheTopLevelType_data() { QxTest::AddBackendRows(); }
     void deleteCleansUpTheTopLevelType()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(SeedDefaultTemplates());
         TMessageRecorder rec;
         {
@@ -674,8 +674,8 @@ private slots:
     void threeLevelTree_data() { QxTest::AddBackendRows(); }
     void threeLevelTree()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(AddTypeById(QStringLiteral("001"), QStringLiteral("文书档案"), 1));
         QVERIFY(AddTypeById(QStringLiteral("001001"), QStringLiteral("永久"), 1));
         QVERIFY(AddTypeById(QStringLiteral("001001001"), QStringLiteral("2020年"), 1));

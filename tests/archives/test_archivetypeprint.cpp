@@ -3,10 +3,11 @@
 // selected type's subtree, the print choice, the preview with its Excel export,
 // and a four-level list printed to PDF (read back and rendered to a picture).
 #include "ArchiveTypeFormUnit.h"
-#include "ArchiveTypeTestFixture.h"
+#include "ArchiveTypeFixture.h"
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
 #include "OwnPrintFormUnit.h"
+#include "PdfReadBack.h"
 #include "QXEditUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"
@@ -26,7 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-using namespace ArchiveTest;
+using namespace QxTest;
 
 namespace {
 
@@ -139,13 +140,6 @@ struct TOpenTypeForm {
     }
 };
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
 } // namespace
 
 class TestArchiveTypePrint : public QObject {
@@ -173,8 +167,8 @@ private slots:
     {
         QFETCH(int, siblings);
         QFETCH(QStringList, expected);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         for (int k = 1; k <= siblings; ++k)
             QVERIFY(AddTypeById(QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')), QStringLiteral("T%1").arg(k), k));
         TOpenTypeForm form;
@@ -212,8 +206,8 @@ private slots:
     {
         QFETCH(int, choice);
         QFETCH(QStringList, rows);
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TMessageRecorder rec;
         TOpenTypeForm form;
@@ -241,8 +235,8 @@ private slots:
     void onlyTheSelectedSubtree_data() { QxTest::AddBackendRows(); }
     void onlyTheSelectedSubtree()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TOpenTypeForm form;
         QVERIFY(form.select(QStringLiteral("001")));
@@ -257,8 +251,8 @@ private slots:
     void cancelAndEmpty_data() { QxTest::AddBackendRows(); }
     void cancelAndEmpty()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TOpenTypeForm form;
         QVERIFY(form.select(Root));
@@ -280,9 +274,9 @@ private slots:
     void printButtonFollowsTheRight()
     {
         QFETCH(QString, print);
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         IsSystemAdmin = false;
-        ARCHIVE_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_USER_TABLE (USE_ID, USE_NAME, USE_PASSWORD, SYS_USER) VALUES (?, ?, ?, ?)"),
                      {CurrentUserID, CurrentUserName, QStringLiteral("-"), QStringLiteral("否")}));
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID, ADD_RIGHT, "
@@ -296,8 +290,8 @@ private slots:
     void excelExport_data() { QxTest::AddBackendRows(); }
     void excelExport()
     {
-        TSettingsFixture settings;
-        ARCHIVE_OPEN_DB(db);
+        TAdminSettingsFixture settings;
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TMessageRecorder rec;
         TOpenTypeForm form;
@@ -331,9 +325,9 @@ private slots:
     void fourLevelListToPdf_data() { QxTest::AddBackendRows(); }
     void fourLevelListToPdf()
     {
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         CurrentCompanyName = QStringLiteral("某市档案馆");
-        ARCHIVE_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(fourLevels());
         TOpenTypeForm form;
         QVERIFY(form.select(Root));
@@ -346,7 +340,7 @@ private slots:
         preview->Printer().setOutputFormat(QPrinter::PdfFormat);
         preview->Printer().setOutputFileName(pdf);
         QTest::keyClick(preview->OwnQRPre, Qt::Key_F11);
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         QCOMPARE(text.count(QChar(0x0C)), 1);
         for (const char* s : {"档案类别列表", "某市档案馆", "打印日期:", "共1页", "档案类别", "备注", "1.文书档案",
                               "长期保存", "1.永久", "1.2020年", "1.第一季度", "2.长期", "2.会计档案", "1.凭证"})

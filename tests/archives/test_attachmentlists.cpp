@@ -8,6 +8,7 @@
 #include "EditAttachmentFormUnit.h"
 #include "ModalDriver.h"
 #include "QXEditUnit.h"
+#include "RecordSetTexts.h"
 #include "SelectArchivesDetailFormUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
@@ -103,16 +104,6 @@ QByteArray storedBytes(const TAttachmentTables& t, const QString& id)
     return q.next() ? q.value(0).toByteArray() : QByteArray("<none>");
 }
 
-QString column(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    const int f = q->FieldIndex(field);
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, f), q->FieldInfo(f).Type);
-    return out.join(QLatin1Char('|'));
-}
-
 QByteArray jpeg()
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -122,16 +113,6 @@ QByteArray jpeg()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
     return bytes;
-}
-
-bool aborted(const std::function<void()>& click)
-{
-    try {
-        click();
-    } catch (const EAbort&) {
-        return true;
-    }
-    return false;
 }
 
 TAttachmentListSetup setupFor(const TAttachmentTables& t, TQXQuery* owners, bool addRight = true)
@@ -270,7 +251,7 @@ private slots:
         QCOMPARE(list->objectName(), name);
         QCOMPARE(list->size(), QSize(830, 500));
         QCOMPARE(list->Label240->text(), label);
-        QCOMPARE(column(list->Query, t.TitleField), QString("a.jpg|b.jpg"));
+        QCOMPARE(ColumnText(list->Query, t.TitleField), QString("a.jpg|b.jpg"));
         QStringList shown;
         for (int c = 0; c < list->Query->columnCount(); ++c)
             if (!list->DBGrid->isColumnHidden(c))
@@ -333,7 +314,7 @@ private slots:
             QCOMPARE(rec.Texts(), QStringList{refusal});
             QCOMPARE(w.list->Query->Text(t.TitleField), QString());
             rec.Clear();
-            QVERIFY(aborted([&] { w.editor->button_saveClick(nullptr); }));
+            QVERIFY(Aborted([&] { w.editor->button_saveClick(nullptr); }));
             QCOMPARE(rec.Texts(), QStringList{isPicture(t) ? "必须选择要保存的图片文件" : "必须选择要保存的电子文档"});
             QVERIFY(w.list->Query->Inserting());
             QCOMPARE(headers(t) + contents(t), 0);
@@ -354,7 +335,7 @@ private slots:
                            + " = ? AND " + t.TitleField + " = ? AND " + t.OrderField + " = 1 AND CREATE_NAME = ?",
                        {id, "V1", file, "用户U01"}),
                  1);
-        QCOMPARE(column(w.list->Query, t.TitleField), file);
+        QCOMPARE(ColumnText(w.list->Query, t.TitleField), file);
         QVERIFY(rec.IsEmpty());
     }
 
@@ -394,7 +375,7 @@ private slots:
         QCOMPARE(headers(t) + contents(t), 0);
         QVERIFY(q->IsEmpty());
         add();
-        QCOMPARE(column(q, t.OrderField), QString("1"));
+        QCOMPARE(ColumnText(q, t.OrderField), QString("1"));
         QVERIFY(Exec("UPDATE " + t.HeaderTable + " SET " + t.OrderField + " = 5"));
         QVERIFY(addStored(t, "V1", "K1", "one.jpg", 1, "xx"));
         add();
@@ -405,7 +386,7 @@ private slots:
             QVERIFY(!w.editor->QXDBEdit1->ReadOnly());
             q->CancelRecord();
             add("3");
-            QCOMPARE(column(q, t.OrderField), QString("1|3|5|6"));
+            QCOMPARE(ColumnText(q, t.OrderField), QString("1|3|5|6"));
         } else {
             PressButton(w.editor->Button_add, w.editor.get());
             QVERIFY(w.editor->QXDBEdit1->ReadOnly());
@@ -529,11 +510,11 @@ private slots:
         list->show();
         QTRY_VERIFY(list->Query->Active());
 
-        QVERIFY(aborted([&] { list->button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { list->button_deleteClick(nullptr); }));
         QCOMPARE(rec.Messages.size(), 1);
         QVERIFY2(rec.LastText().contains("已审核"), qPrintable(rec.LastText()));
-        QVERIFY(aborted([&] { list->Query->EditRecord(); }));
-        QVERIFY(aborted([&] { list->Query->AddRecord(); }));
+        QVERIFY(Aborted([&] { list->Query->EditRecord(); }));
+        QVERIFY(Aborted([&] { list->Query->AddRecord(); }));
         QVERIFY(!list->Query->InEditOrInsert());
 
         QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = ?", {"未审核"}));
@@ -541,10 +522,10 @@ private slots:
         volume.Open();
         rec.Clear();
         rec.Answer(false);
-        QVERIFY(aborted([&] { list->button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { list->button_deleteClick(nullptr); }));
         QCOMPARE(rec.Texts(), QStringList{"请确认是否删除 ?"});
         QCOMPARE(headers(t) + contents(t), 2);
-        QCOMPARE(column(list->Query, t.KeyField), QString("K1"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K1"));
     }
 
     // The steps move the opener's owner and reload; the ends are said after the
@@ -564,15 +545,15 @@ private slots:
         list->show();
         QTRY_VERIFY(list->Query->Active());
         list->button1_lastClick(nullptr);
-        QCOMPARE(column(list->Query, t.KeyField), QString("K2"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K2"));
         QVERIFY(list->Label240->text().contains(isVolume(t) ? "WS-2" : "D-2"));
         QVERIFY(rec.IsEmpty());
         list->button1_nextClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList{"已到最后一个纪录"});
-        QCOMPARE(column(list->Query, t.KeyField), QString("K2"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K2"));
         rec.Clear();
         list->button1_firstClick(nullptr);
-        QCOMPARE(column(list->Query, t.KeyField), QString("K1"));
+        QCOMPARE(ColumnText(list->Query, t.KeyField), QString("K1"));
         list->button1_priorClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList{"已到第一个纪录"});
         QCOMPARE(owners.query.RecNo(), 1);
@@ -622,7 +603,7 @@ private slots:
             for (TQXBitButton* b : {list->button_add, list->button_edit, list->button_delete, list->button_find})
                 on << b->objectName() + (b->isEnabled() ? "+" : "-");
             QTest::keyClick(list, Qt::Key_F5);
-            seen = list->objectName() + " " + on.join(' ') + " " + column(list->Query, t.KeyField) + " "
+            seen = list->objectName() + " " + on.join(' ') + " " + ColumnText(list->Query, t.KeyField) + " "
                 + list->Label240->text() + " " + (list->Query->InEditOrInsert() ? "editing" : "browsing");
             list->button_closeClick(nullptr);
         });
@@ -678,9 +659,9 @@ private slots:
             auto* list = qobject_cast<TSelectAttachmentForm*>(w);
             QVERIFY(list);
             seen = list->objectName() + " " + (list->button_add->isEnabled() ? "add" : "no add") + " "
-                + column(list->Query, t.KeyField) + " " + list->Label240->text();
+                + ColumnText(list->Query, t.KeyField) + " " + list->Label240->text();
             rec.Clear();
-            aborted([&] { list->Query->AddRecord(); });
+            Aborted([&] { list->Query->AddRecord(); });
             refusals = rec.Texts();
             list->Query->CancelRecord();
             list->button1_firstClick(nullptr);
@@ -736,7 +717,7 @@ private slots:
                 return;
             }
             seen = list->objectName() + " " + QString::number(list->height()) + " "
-                + (list->button_add->isEnabled() ? "add" : "no add") + " " + column(list->Query, t.KeyField) + " "
+                + (list->button_add->isEnabled() ? "add" : "no add") + " " + ColumnText(list->Query, t.KeyField) + " "
                 + list->Label240->text();
             list->button_closeClick(nullptr);
         });

@@ -1,7 +1,7 @@
 // The attachment store on both databases: ids and order numbers, replacing,
 // the "not stored" rule, header and content stored and deleted together, and
 // export that gives back the stored bytes exactly.
-#include "ArchiveTypeTestFixture.h"
+#include "ArchiveTypeFixture.h"
 #include "AttachmentStoreUnit.h"
 #include "SecondWorkstation.h"
 #include "TestMain.h"
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace ArchiveTest;
+using namespace QxTest;
 
 namespace {
 
@@ -68,9 +68,9 @@ bool plantOwners()
 } // namespace
 
 #define OPEN_STORE(store)                                                                  \
-    TSettingsFixture settings;                                                             \
+    TAdminSettingsFixture settings;                                                             \
     WorkstationNumber = QStringLiteral("7");                                               \
-    ARCHIVE_OPEN_DB(db);                                                                   \
+    QX_OPEN_TEST_SCHEMA(db);                                                                   \
     QVERIFY(plantOwners());                                                                \
     QFETCH(QString, set);                                                                  \
     TAttachmentStore store(tablesNamed(set))

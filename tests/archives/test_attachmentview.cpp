@@ -1,7 +1,7 @@
 // Browsing or exporting one stored attachment: the choice order of each place,
 // the "not stored" rules, export to the picked file and browsing through the
 // viewer or the desktop.
-#include "ArchiveTypeTestFixture.h"
+#include "ArchiveTypeFixture.h"
 #include "AttachmentOpenUnit.h"
 #include "AttachmentViewUnit.h"
 #include "MessageRecorder.h"
@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace ArchiveTest;
+using namespace QxTest;
 
 namespace {
 
@@ -79,9 +79,9 @@ private slots:
     }
     void viewOrExport()
     {
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         WorkstationNumber = QStringLiteral("3");
-        ARCHIVE_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QFETCH(QString, set);
         QFETCH(int, place);
         QFETCH(QString, title);

@@ -56,16 +56,6 @@ bool prepare(bool autoNumbering)
     return true;
 }
 
-bool aborted(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const EAbort&) {
-        return true;
-    }
-    return false;
-}
-
 // The workspace's volumes with its status lock, and the document list over them.
 struct TListFixture {
     TQXQuery volumes;
@@ -253,7 +243,7 @@ private slots:
         QVERIFY(f.query()->Inserting());
         QCOMPARE(f.query()->Text("ARCHIVE_RECORD_ID"), QStringLiteral("V1"));
         f.query()->SetText("DETAIL_ARCHIVE_ID", QStringLiteral("   "));
-        QVERIFY(aborted([&] { PressButton(e->button_save, e.get()); }));
+        QVERIFY(Aborted([&] { PressButton(e->button_save, e.get()); }));
         QCOMPARE(rec.Texts(), QStringList({"必须输入资料编号"}));
         QVERIFY(f.query()->Inserting());
         PressButton(e->button_cancel, e.get());
@@ -307,7 +297,7 @@ private slots:
             QVERIFY(f.query()->InEditOrInsert());
             f.query()->SetText("DETAIL_ARCHIVE_NAME", QStringLiteral("半改"));
         }
-        QVERIFY(!aborted([&] { e->button_delete->OnClick(e->button_delete); }));
+        QVERIFY(!Aborted([&] { e->button_delete->OnClick(e->button_delete); }));
         QCOMPARE(rowsOfD1(), deleted ? 0 : 5);
         QCOMPARE(rec.Texts(), deleted ? QStringList{"请确认是否删除 ?"} : QStringList{});
         if (deleted)
@@ -359,7 +349,7 @@ private slots:
         QCOMPARE(f.query()->Text("EDIT_NAME"), QString());
         QVERIFY(f.query()->Text("DETAIL_RECORD_ID") != QStringLiteral("D1"));
         QVERIFY(f.query()->Text("DETAIL_RECORD_ID").startsWith(QStringLiteral("7240305")));
-        const bool refused = aborted([&] { PressButton(e->button_save, e.get()); });
+        const bool refused = Aborted([&] { PressButton(e->button_save, e.get()); });
         QCOMPARE(refused, !autoNumbering);
         if (autoNumbering) {
             QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
@@ -371,7 +361,7 @@ private slots:
             QCOMPARE(rec.Texts(), QStringList({"必须输入资料编号"}));
             QVERIFY(f.query()->Inserting());
             f.query()->SetText("DETAIL_ARCHIVE_ID", QStringLiteral("0007"));
-            QVERIFY(aborted([&] { PressButton(e->button_save, e.get()); }));
+            QVERIFY(Aborted([&] { PressButton(e->button_save, e.get()); }));
             QCOMPARE(rec.LastText(), QStringLiteral("资料编号重复"));
             f.query()->SetText("DETAIL_ARCHIVE_ID", QStringLiteral("0007a"));
             PressButton(e->button_save, e.get());
@@ -443,7 +433,7 @@ private slots:
         f.query()->AddRecord();
         f.query()->SetText("ARCHIVE_RECORD_ID", QStringLiteral("V1"));
         f.query()->SetText("DETAIL_ARCHIVE_ID", QStringLiteral("0001"));
-        QVERIFY(aborted([&] { f.query()->SaveRecord(); }));
+        QVERIFY(Aborted([&] { f.query()->SaveRecord(); }));
         QCOMPARE(rec.LastText(), QStringLiteral("资料编号重复"));
         f.query()->CancelRecord();
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 1);

@@ -4,6 +4,7 @@
 // all at once, the read-only mode, the print hand-off and the workspace's button.
 #include "ArchiveFormUnit.h"
 #include "PrintHandOffUnit.h"
+#include "RecordSetTexts.h"
 #include "TabuloUnit.h"
 #include <QListWidget>
 #include "QX3DLABELUnit.h"
@@ -91,26 +92,6 @@ TDocumentListSetup setupFor(TQXQuery* volumes)
     s.VolumeIdCaption = QStringLiteral("档案编号");
     s.VolumeTitleCaption = QStringLiteral("档案名称");
     return s;
-}
-
-QString column(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    const int f = q->FieldIndex(field);
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, f), q->FieldInfo(f).Type);
-    return out.join(QLatin1Char('|'));
-}
-
-bool aborted(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const EAbort&) {
-        return true;
-    }
-    return false;
 }
 
 // One data row per back end, the backend column first.
@@ -302,7 +283,7 @@ private slots:
         form.Query->AddRecord();
         form.Query->SetText(QStringLiteral("ARCHIVE_RECORD_ID"), QStringLiteral("V1"));
         form.Query->SetText(QStringLiteral("DETAIL_ARCHIVE_ID"), QStringLiteral("0001"));
-        QVERIFY(aborted([&] { form.Query->SaveRecord(); }));
+        QVERIFY(Aborted([&] { form.Query->SaveRecord(); }));
         QCOMPARE(rec.LastText(), QStringLiteral("资料编号重复"));
         form.Query->CancelRecord();
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"), 2);
@@ -347,7 +328,7 @@ private slots:
             QCOMPARE(offered, QStringList({"按件号排序", "按密级排序"}));
         QCOMPARE(form.SortClause, clause);
         QVERIFY(form.Query->SqlText().endsWith(clause));
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), clause.contains("FIELD1") ? QString("A1|A2") : QString("A2|A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), clause.contains("FIELD1") ? QString("A1|A2") : QString("A2|A1"));
         // The next volume keeps the clause without asking again.
         form.button1_nextClick(nullptr);
         QCOMPARE(form.SortClause, clause);
@@ -371,23 +352,23 @@ private slots:
         TSelectArchivesDetailForm form(setupFor(&volumes.query));
         form.show();
         QTRY_VERIFY(form.Query->Active());
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
         form.button1_nextClick(nullptr);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("B1|B2"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("B1|B2"));
         QCOMPARE(form.Label240->Caption(), QStringLiteral("档案编号: WS-2  档案名称: 第二卷"));
         form.button1_nextClick(nullptr);
         QVERIFY(rec.IsEmpty());
         form.button1_nextClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList({"已到最后一个纪录"}));
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
         QCOMPARE(form.CheckDefs[0].ExtraValues, QVariantList({QStringLiteral("V3")}));
         rec.Clear();
         form.button1_firstClick(nullptr);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
         form.button1_priorClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList({"已到第一个纪录"}));
         form.button1_lastClick(nullptr);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("C1"));
         QCOMPARE(rec.Texts().size(), 1);
     }
 
@@ -421,11 +402,11 @@ private slots:
         form.show();
         QTRY_VERIFY(form.Query->Active());
         if (operation == "add")
-            QVERIFY(aborted([&] { form.Query->AddRecord(); }));
+            QVERIFY(Aborted([&] { form.Query->AddRecord(); }));
         else if (operation == "edit")
-            QVERIFY(aborted([&] { form.Query->EditRecord(); }));
+            QVERIFY(Aborted([&] { form.Query->EditRecord(); }));
         else if (operation == "delete")
-            QVERIFY(aborted([&] { form.button_deleteClick(nullptr); }));
+            QVERIFY(Aborted([&] { form.button_deleteClick(nullptr); }));
         else
             form.Button_AllDeleteClick(nullptr);
         QCOMPARE(rec.Texts().contains(message), true);
@@ -450,12 +431,12 @@ private slots:
         QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'V1'"));
         form.Query->EditRecord();
         form.Query->SetText(QStringLiteral("DETAIL_ARCHIVE_NAME"), QStringLiteral("改"));
-        QVERIFY(aborted([&] { form.button_saveClick(nullptr); }));
+        QVERIFY(Aborted([&] { form.button_saveClick(nullptr); }));
         QCOMPARE(rec.LastText(), QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"));
         QVERIFY(form.Query->Editing());
         form.Query->CancelRecord();
         rec.Answer(true);
-        QVERIFY(aborted([&] { form.button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { form.button_deleteClick(nullptr); }));
         QCOMPARE(rec.LastText(), QStringLiteral("该档案的状态已经被其他用户修改成 已审核，不能删除档案"));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_ARCHIVE_NAME IS NULL"), 1);
     }
@@ -483,12 +464,12 @@ private slots:
         QTRY_VERIFY(form.Query->Active());
         // Declined: nothing goes.
         rec.Answer(false);
-        QVERIFY(aborted([&] { form.button_deleteClick(nullptr); }));
+        QVERIFY(Aborted([&] { form.button_deleteClick(nullptr); }));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 2);
         rec.Answer(true);
         form.button_deleteClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList({"请确认是否删除 ?", "请确认是否删除 ?"}));
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A2"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A2"));
         for (const char* table : {"QX_ARCHIVE_DETAIL_TABLE", "QX_DARCHIVE_MASTER_FILE_TABLE", "QX_DARCHIVE_DETAIL_FILE_TABLE",
                                   "QX_DARCHIVE_MASTER_PICTURE_TABLE", "QX_DARCHIVE_DETAIL_PICTURE_TABLE"})
             QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ") + table), 1);
@@ -549,7 +530,7 @@ private slots:
         bool failed = false;
         QCOMPARE(form.DeleteAllDocuments(&failed), 1);
         QVERIFY(failed);
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A2|A3"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A2|A3"));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 2);
         QCOMPARE(rec.Texts().size(), 1);
     }
@@ -728,7 +709,7 @@ private slots:
         QCOMPARE(form.CheckDefs[0].Message, QStringLiteral("件号重复"));
         QCOMPARE(form.Query->FieldInfo(form.Query->FieldIndex("DETAIL_ARCHIVE_ID")).DisplayLabel, QStringLiteral("件号"));
         QVERIFY(form.Query->Active());
-        QCOMPARE(column(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
+        QCOMPARE(ColumnText(form.Query, "DETAIL_RECORD_ID"), QString("A1"));
         QVERIFY(form.PanelShow->isHidden());
         QCOMPARE(Count("SELECT COUNT(*) FROM SYS_ARCHIVE_DETAIL_TABLE WHERE FORM_NAME = 'SelectArchivesDetailForm'"), 0);
         QCOMPARE(Count("SELECT COUNT(*) FROM SYS_ARCHIVE_DETAIL_TABLE"), 1);
@@ -832,12 +813,12 @@ private slots:
             QVERIFY(list);
             buttonOffMeanwhile = !workspace.SpeedButton1->isEnabled();
             heading = list->Label240->Caption();
-            documents = column(list->Query, "DETAIL_RECORD_ID");
+            documents = ColumnText(list->Query, "DETAIL_RECORD_ID");
             QVERIFY(list->Query->QyMaster() == workspace.Query);
             // A master-detail template binds the workspace's volumes and the list's documents.
             QVERIFY(FindDataSetComponent(nullptr, QStringLiteral("ArchiveForm.Query")) == workspace.Query);
             QVERIFY(FindDataSetComponent(nullptr, QStringLiteral("SelectArchivesDetailForm.Query")) == list->Query);
-            QVERIFY(aborted([&] { list->Query->AddRecord(); }));
+            QVERIFY(Aborted([&] { list->Query->AddRecord(); }));
             refusal = rec.LastText();
             list->button_closeClick(nullptr);
         });

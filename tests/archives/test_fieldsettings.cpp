@@ -1,6 +1,6 @@
 // The field settings of a top-level type: the slot field dialog's checks and writes, and the
 // settings windows of volumes and documents around it, on a real database.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
 #include "QXEditUnit.h"
@@ -11,6 +11,7 @@
 #include "SetArchiveFieldFormUnit.h"
 #include "SetTitleNameFormUnit.h"
 #include "SlotPreviewUnit.h"
+#include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include <QCheckBox>
@@ -29,16 +30,13 @@ const QString TypeId = QStringLiteral("001");
 const QString VolumeTable = QStringLiteral("SYS_ARCHIVE_FIELD_TABLE");
 const QString DocumentTable = QStringLiteral("SYS_ARCHIVE_DETAIL_FIELD_TABLE");
 
-bool exec(const QString& sql, const QVariantList& values = {})
-{
-    return ExecSqlOnDatabase(QXDatabaseName, sql, values);
-}
+using QxTest::Exec;
 
 void addRow(const QString& table, const QString& typeId, const QString& column, const QString& caption, int order,
             const QString& findType = QStringLiteral("T"), const QString& fieldType = QStringLiteral("String"),
             int iteration = 0, const QString& orderType = QStringLiteral("否"))
 {
-    QVERIFY(exec("INSERT INTO " + table +
+    QVERIFY(Exec("INSERT INTO " + table +
                      " (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, FIELD_WIDTH, FIELD_DISPLAY_WIDTH, "
                      "FIELD_FIND_TYPE, FIELD_ORDER_TYPE, FIELD_ORDER, FIELD_ITERATION) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                  {typeId, column, caption, fieldType, 50, 20, findType, orderType, order, iteration}));
@@ -52,7 +50,7 @@ void addTypes()
         if (QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = ?",
                              {QString(id)})
             == 0)
-            QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) VALUES (?, ?, 'G001')",
+            QVERIFY(Exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID, ARCHIVE_TYPE_NAME, PRIOR_ID) VALUES (?, ?, 'G001')",
                          {QString(id), QStringLiteral("类别") + id}));
 }
 
@@ -147,12 +145,12 @@ bool refusedAndOpen(const TSelectArchiveFieldForm* d)
 void refuseInserts(bool postgres, const QString& table)
 {
     if (postgres) {
-        QVERIFY(exec("CREATE FUNCTION qx_refuse_insert() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
+        QVERIFY(Exec("CREATE FUNCTION qx_refuse_insert() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
                      "END $$ LANGUAGE plpgsql"));
-        QVERIFY(exec("CREATE TRIGGER qx_refuse BEFORE INSERT ON " + table +
+        QVERIFY(Exec("CREATE TRIGGER qx_refuse BEFORE INSERT ON " + table +
                      " FOR EACH ROW EXECUTE FUNCTION qx_refuse_insert()"));
     } else {
-        QVERIFY(exec("CREATE TRIGGER qx_refuse BEFORE INSERT ON " + table +
+        QVERIFY(Exec("CREATE TRIGGER qx_refuse BEFORE INSERT ON " + table +
                      " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
 }
@@ -315,7 +313,7 @@ private slots:
         fillVolumeType();
         auto d = openSlot(3);
         answer(d.get(), "新字段", "3字符字段", 0);
-        QVERIFY(exec("DELETE FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = ?", {TypeId}));
+        QVERIFY(Exec("DELETE FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = ?", {TypeId}));
         TMessageRecorder messages;
         d->Button_ok->click();
         QCOMPARE(messages.Texts(), QStringList{QStringLiteral("该记录已被其它用户删除或在其它窗口被删除")});
@@ -398,7 +396,7 @@ private slots:
             QVERIFY(d->QXComboBox1->isEnabled());
             QCOMPARE(d->focusWidget(), static_cast<QWidget*>(d->QXEdit1));
         }
-        QVERIFY(exec("DELETE FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? AND FIELD_NAME = ?",
+        QVERIFY(Exec("DELETE FROM SYS_ARCHIVE_FIELD_TABLE WHERE ARCHIVE_TYPE_ID = ? AND FIELD_NAME = ?",
                      {TypeId, QStringLiteral("TEXT_NOTE")}));
         {
             auto d = openSlot(21); // no note row: the note column under its fixed caption
@@ -522,7 +520,7 @@ private slots:
             QCOMPARE(dump(), before);
         }
         auto d = openSlot(3);
-        QVERIFY(exec("ALTER TABLE SYS_ARCHIVE_FIELD_TABLE RENAME TO QX_AWAY_FIELD_TABLE"));
+        QVERIFY(Exec("ALTER TABLE SYS_ARCHIVE_FIELD_TABLE RENAME TO QX_AWAY_FIELD_TABLE"));
         answer(d.get(), "责任者", "3字段");
         TMessageRecorder messages;
         d->Button_okClick();
@@ -542,7 +540,7 @@ private slots:
         addTypes();
         fillVolumeType();
         auto d = openSlot(8);
-        QVERIFY(exec("ALTER TABLE SYS_ARCHIVE_FIELD_TABLE DROP COLUMN FIELD_ORDER_TYPE"));
+        QVERIFY(Exec("ALTER TABLE SYS_ARCHIVE_FIELD_TABLE DROP COLUMN FIELD_ORDER_TYPE"));
         answer(d.get(), "存放位置", "2字符字段");
         TMessageRecorder messages;
         d->Button_okClick();

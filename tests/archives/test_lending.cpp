@@ -5,11 +5,12 @@
 #include "DMUnit.h"
 #include "DateFormUnit.h"
 #include "EditArchivesLendFormUnit.h"
-#include "MainFormUnit.h"
+#include "LendingStoreUnit.h"
 #include "ModalDriver.h"
 #include "QXEditUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
+#include "RecordSetTexts.h"
 #include "SelectArchivesLendFormUnit.h"
 #include "SelectEditFormUnit.h"
 #include "SysRoutinesUnit.h"
@@ -77,26 +78,6 @@ TLendListSetup setupFor(TQXQuery* volumes)
     s.VolumeTitleCaption = QStringLiteral("档案名称");
     s.TopTypeId = QStringLiteral("001");
     return s;
-}
-
-bool aborted(const std::function<void()>& click)
-{
-    try {
-        click();
-    } catch (const EAbort&) {
-        return true;
-    }
-    return false;
-}
-
-QString column(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    const int f = q->FieldIndex(field);
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, f), q->FieldInfo(f).Type);
-    return out.join(QLatin1Char('|'));
 }
 
 int rowOf(TQXQuery* q, const QString& lendId)
@@ -173,7 +154,7 @@ private slots:
         TSelectArchivesLendForm form(setupFor(&volumes.query));
         form.show();
         QTRY_VERIFY(form.Query->Active());
-        QCOMPARE(column(form.Query, "LEND_ID"), QString("L1|L2|L3|L4"));
+        QCOMPARE(ColumnText(form.Query, "LEND_ID"), QString("L1|L2|L3|L4"));
         QCOMPARE(form.Label240->text(), QString("档案编号: WS-1  档案名称: 第一卷"));
         struct Expect {
             const char* id;
@@ -238,12 +219,12 @@ private slots:
             QVERIFY2(form.Query->LastSaveOk, qPrintable(rec.Texts().join('|')));
         };
         addLoanHere("张三");
-        QCOMPARE(column(form.Query, "LEND_ID"), QString("202400000001"));
-        QCOMPARE(column(form.Query, "LEND_DATE"), QString("2024-03-05"));
-        QCOMPARE(column(form.Query, "CREATE_NAME"), QString("用户U01"));
+        QCOMPARE(ColumnText(form.Query, "LEND_ID"), QString("202400000001"));
+        QCOMPARE(ColumnText(form.Query, "LEND_DATE"), QString("2024-03-05"));
+        QCOMPARE(ColumnText(form.Query, "CREATE_NAME"), QString("用户U01"));
         form.button1_nextClick(nullptr);
         QCOMPARE(form.VolumeRecordId(), QString("V2"));
-        QCOMPARE(column(form.Query, "LEND_ID"), QString("202300000041"));
+        QCOMPARE(ColumnText(form.Query, "LEND_ID"), QString("202300000041"));
         addLoanHere("李四");
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE LEND_ID = ? AND ARCHIVE_RECORD_ID = ?",
                        {"202400000002", "V2"}),
@@ -282,7 +263,7 @@ private slots:
         for (const Step& s : steps) {
             list.Query->SetText(s.field, s.value);
             rec.Clear();
-            QVERIFY(aborted([&] { editor.button_saveClick(nullptr); }));
+            QVERIFY(Aborted([&] { editor.button_saveClick(nullptr); }));
             QCOMPARE(rec.Texts(), QStringList{s.message});
             QVERIFY(list.Query->Inserting());
             QCOMPARE(editor.focusWidget(), s.focus);
@@ -315,7 +296,7 @@ private slots:
         list.Query->SetText("ARCHIVE_RECORD_ID", "V1");
         list.Query->SetText("LEND_ID", "J-7");
         list.Query->SetText("LEND_NAME", "张三");
-        aborted([&] { list.Query->SaveRecord(); });
+        Aborted([&] { list.Query->SaveRecord(); });
         QVERIFY(!list.Query->LastSaveOk);
         QCOMPARE(rec.Texts(), QStringList{"借阅编号重复"});
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE"), 1);
@@ -345,7 +326,7 @@ private slots:
             }
             pick->button_addClick();
             pick->Query->SetText("LEND_NAME", "张三");
-            aborted([&] { pick->button_saveClick(); });
+            Aborted([&] { pick->button_saveClick(); });
             seen = rec.Texts().join('|');
             pick->button_cancelClick();
             pick->Query->Locate("LEND_NAME", {"张三"});
@@ -412,14 +393,14 @@ private slots:
         form.show();
         QTRY_VERIFY(form.Query->Active());
         form.button1_lastClick(nullptr);
-        QCOMPARE(column(form.Query, "LEND_ID"), QString("L2"));
+        QCOMPARE(ColumnText(form.Query, "LEND_ID"), QString("L2"));
         QVERIFY(rec.IsEmpty());
         form.button1_nextClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList{"已到最后一个纪录"});
-        QCOMPARE(column(form.Query, "LEND_ID"), QString("L2"));
+        QCOMPARE(ColumnText(form.Query, "LEND_ID"), QString("L2"));
         rec.Clear();
         form.button1_firstClick(nullptr);
-        QCOMPARE(column(form.Query, "LEND_ID"), QString("L1"));
+        QCOMPARE(ColumnText(form.Query, "LEND_ID"), QString("L1"));
         form.button1_priorClick(nullptr);
         QCOMPARE(rec.Texts(), QStringList{"已到第一个纪录"});
         // Editing needs a loan.

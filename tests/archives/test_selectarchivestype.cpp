@@ -1,9 +1,8 @@
 // The archive type picker: rooted at the given type for a user who is not a
 // system administrator (or when asked), every top-level type otherwise; the
 // chosen type, its reuse, and OK only with a node.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "ArchiveTypeFixture.h"
-#include "ArchiveTypeTestFixture.h"
 #include "MessageRecorder.h"
 #include "PickArchiveTypeConditionUnit.h"
 #include "QXTreeViewUnit.h"
@@ -12,7 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace ArchiveTest;
+using namespace QxTest;
 
 namespace {
 
@@ -55,7 +54,7 @@ private slots:
     void rootedForAUserWhoIsNoAdministrator_data() { QxTest::AddBackendRows(); }
     void rootedForAUserWhoIsNoAdministrator()
     {
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::FillArchiveTypeTree());
         IsSystemAdmin = false;
@@ -87,7 +86,7 @@ private slots:
     void everyTopLevelTypeForAnAdministrator_data() { QxTest::AddBackendRows(); }
     void everyTopLevelTypeForAnAdministrator()
     {
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::FillArchiveTypeTree());
         TMessageRecorder rec;
@@ -118,7 +117,7 @@ private slots:
     void rootedPickerReused_data() { QxTest::AddBackendRows(); }
     void rootedPickerReused()
     {
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::FillArchiveTypeTree());
         IsSystemAdmin = false;
@@ -141,7 +140,7 @@ private slots:
     void okNeedsANode_data() { QxTest::AddBackendRows(); }
     void okNeedsANode()
     {
-        TSettingsFixture settings;
+        TAdminSettingsFixture settings;
         QX_OPEN_TEST_DB(db);
         QVERIFY(QxTest::FillArchiveTypeTree());
         IsSystemAdmin = false;

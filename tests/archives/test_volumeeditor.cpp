@@ -14,6 +14,7 @@
 #include "SelectNewEditFormUnit.h"
 #include "SetStatusFormUnit.h"
 #include "SlotLayoutUnit.h"
+#include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "TextInput.h"
@@ -34,13 +35,14 @@ const QString VolumeSelect = QStringLiteral(
     "T.ARCHIVE_TYPE_ID = QX_ARCHIVE_MASTER_TABLE.ARCHIVE_TYPE_ID) AS ARCHIVE_TYPE_NAME "
     "FROM QX_ARCHIVE_MASTER_TABLE ORDER BY ARCHIVE_RECORD_ID");
 
-bool exec(const QString& sql, const QVariantList& values = {}) { return ExecSqlOnDatabase(QXDatabaseName, sql, values); }
-QString value(const QString& sql, const QVariantList& values = {}) { return QueryTextValue(QXDatabaseName, sql, values); }
+using QxTest::Exec;
+using QxTest::Press;
+using QxTest::Text;
 
 bool addVolume(const QString& key, const QString& type, const QString& number, const QString& status = "未审核",
                const QString& creator = "老王", const QString& date = "2020-01-01")
 {
-    return exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
+    return Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, ARCHIVE_NAME, "
                 "STATUS, CREATE_NAME, CREATE_DATE, VERIFY_NAME, TEXT_FIELD3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {key, type, number, QString("卷 ") + number, status, creator, QDate::fromString(date, Qt::ISODate),
                  status == "已审核" ? QVariant("审核人") : QVariant(QString()), "永久"});
@@ -48,7 +50,7 @@ bool addVolume(const QString& key, const QString& type, const QString& number, c
 
 bool addFieldRow(const QString& field, const QString& caption, const QString& type, const QString& find, int order)
 {
-    return exec("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
+    return Exec("INSERT INTO SYS_ARCHIVE_FIELD_TABLE (ARCHIVE_TYPE_ID, FIELD_NAME, FIELD_DISPLAY_NAME, FIELD_TYPE, "
                 "FIELD_FIND_TYPE, FIELD_ORDER, FIELD_ITERATION) VALUES ('001', ?, ?, ?, ?, ?, 0)",
                 {field, caption, type, find, order});
 }
@@ -154,17 +156,6 @@ void typeInto(QLineEdit* edit, const QString& text)
         QTest::keyClick(edit, c.toLatin1());
 }
 
-// Presses a button as the user does; a refusal ends in the silent abort.
-bool press(TQXBitButton* button)
-{
-    try {
-        button->OnClick(button);
-    } catch (const EAbort&) {
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestVolumeEditor : public QObject {
@@ -222,15 +213,15 @@ private slots:
         QCOMPARE(f.query.Text("ARCHIVE_TYPE_ID"), QString("001002"));
         typeInto(f.edit("QXDBEdit41"), number);
         typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), "T1");
-        const bool saved = press(form->button_save);
+        const bool saved = Press(form->button_save);
         QCOMPARE(saved, !refused);
         QCOMPARE(rec.Texts(), refused ? QStringList{"档案编号重复"} : QStringList{});
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {number}),
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {number}),
                  QString::number(refused ? 1 : 2));
         QCOMPARE(f.query.Inserting(), refused);
         if (refused) {
             QCOMPARE(form->focusWidget(), form->Slots->KeyEdit()); // the number check points at the number
-            press(form->button_cancel);
+            Press(form->button_cancel);
         }
     }
 
@@ -267,12 +258,12 @@ private slots:
         f.build(mode, true);
         f.query.YearMonthValue = yearMonth;
         TEditArchivesForm* form = f.show();
-        QVERIFY(press(form->Button_add));
+        QVERIFY(Press(form->Button_add));
         QVERIFY(rec.IsEmpty());
         QCOMPARE(f.query.Text("ARCHIVE_ID"), expected);
         typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), "T1");
-        QVERIFY(press(form->button_save));
-        QCOMPARE(value("SELECT ARCHIVE_TYPE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {expected}),
+        QVERIFY(Press(form->button_save));
+        QCOMPARE(Text("SELECT ARCHIVE_TYPE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?", {expected}),
                  QString("001002"));
     }
 
@@ -305,12 +296,12 @@ private slots:
         TEditArchivesForm* form = f.show();
         typeInto(f.edit("QXDBEdit41"), number);
         typeInto(f.edit("QXDBEdit_ARCHIVE_NAME"), title);
-        QVERIFY(!press(form->button_save));
+        QVERIFY(!Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{message});
         QVERIFY(f.query.Inserting());
         QCOMPARE(QApplication::focusWidget(), f.form->Slots->Control(focused));
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("0"));
-        press(form->button_cancel);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("0"));
+        Press(form->button_cancel);
     }
 
     // Pasted and dropped text is cut where the column's width in GBK bytes ends, so that
@@ -356,9 +347,9 @@ private slots:
         QxTest::PutInto(edit, how, text);
         QCOMPARE(edit->text(), kept);
         QCOMPARE(f.query.Text(column), kept);
-        QVERIFY(press(form->button_save));
+        QVERIFY(Press(form->button_save));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
-        QCOMPARE(value("SELECT " + column + " FROM QX_ARCHIVE_MASTER_TABLE"), kept);
+        QCOMPARE(Text("SELECT " + column + " FROM QX_ARCHIVE_MASTER_TABLE"), kept);
     }
 
     // Enter in an empty date edit opens the picker; in a filled one the focus moves on.
@@ -421,7 +412,7 @@ private slots:
         QCOMPARE(f.query.Text("DATE_FIELD1"), after);
         QCOMPARE(f.form->focusWidget(), f.form->Slots->Control(focused));
         QVERIFY(rec.IsEmpty());
-        press(f.form->button_cancel);
+        Press(f.form->button_cancel);
     }
 
     // A value-list edit opens its list on Enter even when it holds text; the pick is written.
@@ -434,8 +425,8 @@ private slots:
         QVERIFY(addFieldRow("ARCHIVE_ID", "档案编号", "String", "T", 1));
         QVERIFY(addFieldRow("ARCHIVE_NAME", "档案名称", "String", "T", 2));
         QVERIFY(addFieldRow("TEXT_FIELD2", "密级", "String", "DT", 3));
-        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('001', '秘密')"));
-        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('002', '绝密')"));
+        QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('001', '秘密')"));
+        QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD2_TABLE (ARCHIVE_TYPE_ID, TEXT_FIELD2) VALUES ('002', '绝密')"));
         TMessageRecorder rec;
         TEditorFixture f;
         f.build(2, false);
@@ -456,7 +447,7 @@ private slots:
         QCOMPARE(listed, QStringList{"秘密"}); // the top-level type's list only
         QCOMPARE(f.query.Text("TEXT_FIELD2"), QString("秘密"));
         QVERIFY(rec.IsEmpty());
-        press(f.form->button_cancel);
+        Press(f.form->button_cancel);
     }
     void valueListEnter_data() { QxTest::AddBackendRows(); }
 
@@ -479,12 +470,12 @@ private slots:
             QSqlQuery other(QSqlDatabase::database("other"));
             QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'K1'"));
         }
-        QVERIFY(!press(form->button_save));
+        QVERIFY(!Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{"该档案的状态已经被其他用户修改成 已审核，不能保存您修改后的数据"});
         QVERIFY(f.query.Editing());
-        QCOMPARE(value("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"),
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"),
                  QString("卷 V-1"));
-        press(form->button_cancel);
+        Press(form->button_cancel);
         QSqlDatabase::database("other").close();
     }
 
@@ -501,17 +492,17 @@ private slots:
         f.build(2, false);
         TEditArchivesForm* form = f.show();
         QVERIFY(form->Button_Copy->isEnabled());
-        QVERIFY(press(form->Button_Copy));
+        QVERIFY(Press(form->Button_Copy));
         QVERIFY(f.query.Inserting());
         QCOMPARE(f.query.Text("ARCHIVE_ID"), QString("V-1"));
         QCOMPARE(f.query.Text("STATUS"), QString("未审核"));
         QCOMPARE(form->Panel3->text(), QString("未审核"));
-        QVERIFY(!press(form->button_save));
+        QVERIFY(!Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{"档案编号重复"});
         rec.Clear();
         typeInto(f.edit("QXDBEdit41"), "V-2");
         rec.Answer(true); // the copied 档号 is a repeated value: saved all the same
-        QVERIFY(press(form->button_save));
+        QVERIFY(Press(form->button_save));
         QCOMPARE(rec.Texts(), QStringList{"档号重复,是否保存 ?"});
         QSqlQuery q(QSqlDatabase::database(QXDatabaseName));
         QVERIFY(q.exec("SELECT ARCHIVE_RECORD_ID, STATUS, VERIFY_NAME, CREATE_NAME, CREATE_DATE, ARCHIVE_NAME, "
@@ -525,7 +516,7 @@ private slots:
         QCOMPARE(q.value(5).toString(), QString("卷 V-1"));
         QCOMPARE(q.value(6).toString(), QString("永久"));
         QCOMPARE(q.value(7).toString(), QString("001002"));
-        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("已审核"));
+        QCOMPARE(Text("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("已审核"));
     }
 
     // "审核[F3]": the chosen status is written unless another workstation changed the stored one first.
@@ -562,17 +553,17 @@ private slots:
         QVERIFY(form->button_Ok->isEnabled());
         QCOMPARE(form->button_Ok->text(), QString("审核[F3]"));
         if (otherVerifies)
-            QVERIFY(exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'K1'"));
+            QVERIFY(Exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET STATUS = '已审核' WHERE ARCHIVE_RECORD_ID = 'K1'"));
         QString preselected;
         WhenModal<TSetStatusForm>([&](TSetStatusForm* dialog) {
             preselected = dialog->StatusText();
             confirm ? dialog->Button_ok->click() : dialog->Button_Close->click();
         });
-        QVERIFY(press(form->button_Ok));
+        QVERIFY(Press(form->button_Ok));
         QCOMPARE(preselected, QString("已审核"));
         QCOMPARE(rec.Texts(), message.isEmpty() ? QStringList{} : QStringList{message});
-        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), stored);
-        QCOMPARE(value("SELECT VERIFY_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), verifier);
+        QCOMPARE(Text("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), stored);
+        QCOMPARE(Text("SELECT VERIFY_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), verifier);
         QCOMPARE(form->Panel3->text(), otherVerifies ? QString("未审核") : stored);
     }
 
@@ -595,20 +586,20 @@ private slots:
         QVERIFY(QxTest::FillArchiveTypeTree());
         QVERIFY(addVolume("K1", "001002", "D-1", status));
         QVERIFY(addVolume("K2", "001002", "D-2"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, DETAIL_ARCHIVE_ID, "
                      "DETAIL_ARCHIVE_NAME) VALUES ('K1', 'D1', '1', '件')"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME) VALUES ('L1', 'K1', '张三')"));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME) VALUES ('L1', 'K1', '张三')"));
         TMessageRecorder rec;
         rec.Answer(true);
         TEditorFixture f;
         f.build(2, false);
         TEditArchivesForm* form = f.show();
-        QCOMPARE(press(form->button_delete), deleted);
+        QCOMPARE(Press(form->button_delete), deleted);
         QCOMPARE(rec.Messages.size(), deleted ? 1 : 2); // the question, then the refusal
         const QString left = deleted ? "0" : "1";
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), left);
         QCOMPARE(f.query.RecordCount(), deleted ? 1 : 2);
         QCOMPARE(f.query.Text("ARCHIVE_RECORD_ID"), QString(deleted ? "K2" : "K1"));
     }
@@ -655,16 +646,16 @@ private slots:
             }
         });
         driver.start();
-        press(button == "delete" ? form->button_delete : form->button_Ok);
+        Press(button == "delete" ? form->button_delete : form->button_Ok);
         driver.stop();
         QVERIFY(!statusAsked);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
         QVERIFY(adding ? f.query.Inserting() : f.query.Editing());
         QCOMPARE(f.edit("QXDBEdit_ARCHIVE_NAME")->text(), QString("half"));
-        QCOMPARE(value("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("1"));
-        QCOMPARE(value("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("卷 V-1"));
-        QCOMPARE(value("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("未审核"));
-        press(form->button_cancel);
+        QCOMPARE(Text("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), QString("1"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("卷 V-1"));
+        QCOMPARE(Text("SELECT STATUS FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'K1'"), QString("未审核"));
+        Press(form->button_cancel);
         QCOMPARE(f.query.RecordCount(), 1);
     }
 
@@ -683,7 +674,7 @@ private slots:
         TEditArchivesForm* form = f.show();
         QCOMPARE(form->Label24->text(), QString("文书档案 长期"));
         QCOMPARE(form->Panel3->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-        QVERIFY(press(form->button1_first));
+        QVERIFY(Press(form->button1_first));
         QCOMPARE(form->Label24->text(), QString("文书档案 永久 2020年"));
         QCOMPARE(form->Panel3->text(), QString("已审核"));
         QVERIFY(form->Panel3->palette().color(QPalette::WindowText) != QColor(255, 0, 0));

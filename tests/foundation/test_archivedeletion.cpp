@@ -7,6 +7,7 @@
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "SecondWorkstation.h"
+#include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TransactionScopeUnit.h"
 #include <QDate>
@@ -25,10 +26,7 @@ void exec(const QString& sql, const QVariantList& values = {})
         QFAIL(qPrintable("statement failed: " + sql));
 }
 
-int count(const QString& sql, const QVariantList& values = {})
-{
-    return int(QueryNumberValue(QXDatabaseName, sql, values));
-}
+using QxTest::Count;
 
 // Every table a volume's rows live in, with the column that carries the
 // fixture's ids (all of a volume's ids begin with the volume's key).
@@ -55,7 +53,7 @@ QString rowsOf(const QString& prefix)
 {
     QStringList out;
     for (const TTableKey& t : VolumeTables)
-        out << QStringLiteral("%1=%2").arg(QLatin1String(t.table)).arg(count(
+        out << QStringLiteral("%1=%2").arg(QLatin1String(t.table)).arg(Count(
                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE ?").arg(QLatin1String(t.table), QLatin1String(t.key)),
                    {prefix + "%"}));
     return out.join(' ');
@@ -108,8 +106,8 @@ void plantOrphans()
 
 int orphans()
 {
-    return count("SELECT COUNT(*) FROM QX_MARCHIVE_DETAIL_FILE_TABLE WHERE FILE_RECORD_ID = 'ORPH-MF'")
-        + count("SELECT COUNT(*) FROM QX_DARCHIVE_DETAIL_PICTURE_TABLE WHERE PICTURE_RECORD_ID = 'ORPH-DP'");
+    return Count("SELECT COUNT(*) FROM QX_MARCHIVE_DETAIL_FILE_TABLE WHERE FILE_RECORD_ID = 'ORPH-MF'")
+        + Count("SELECT COUNT(*) FROM QX_DARCHIVE_DETAIL_PICTURE_TABLE WHERE PICTURE_RECORD_ID = 'ORPH-DP'");
 }
 
 // Makes every delete from the table fail, as a broken disk or a lock would.
@@ -263,7 +261,7 @@ private slots:
         QCOMPARE(r.Outcome, TDeleteOutcome::RowGone);
         QCOMPARE(r.Message, QString("数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据"));
         // Nothing is touched for a volume that is no longer there.
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), 1);
         QCOMPARE(orphans(), 2);
     }
 
@@ -372,14 +370,14 @@ private slots:
         QCOMPARE(r.Outcome, outcome);
         QCOMPARE(r.Message, message);
         const int left = r.Ok() ? 0 : 1;
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'V1-D'"), left);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'V1-D'"), left);
         for (const char* t : {"QX_DARCHIVE_MASTER_FILE_TABLE", "QX_DARCHIVE_DETAIL_FILE_TABLE"})
-            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FILE_RECORD_ID = 'V1-DF'").arg(t)), left);
+            QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FILE_RECORD_ID = 'V1-DF'").arg(t)), left);
         for (const char* t : {"QX_DARCHIVE_MASTER_PICTURE_TABLE", "QX_DARCHIVE_DETAIL_PICTURE_TABLE"})
-            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PICTURE_RECORD_ID = 'V1-DP'").arg(t)), left);
+            QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PICTURE_RECORD_ID = 'V1-DP'").arg(t)), left);
         // The volume keeps its own rows.
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_FILE_TABLE WHERE FILE_RECORD_ID = 'V1-MF'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE LEND_ID = 'V1-L'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_FILE_TABLE WHERE FILE_RECORD_ID = 'V1-MF'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_LEND_TABLE WHERE LEND_ID = 'V1-L'"), 1);
         QCOMPARE(rowsOf("V2"), eachTable(1));
     }
 
@@ -454,11 +452,11 @@ private slots:
         }
         const TDeleteOutcome expected = changed ? TDeleteOutcome::ChangedElsewhere : TDeleteOutcome::Deleted;
         QCOMPARE(TArchiveDeletion().DeleteDocument("V1", "V1-D", document).Outcome, expected);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), changed ? 1 : 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), changed ? 1 : 0);
         // The document as seen is gone (or stays); the volume goes with what is left of it.
         QCOMPARE(TArchiveDeletion().DeleteVolume("V1", volume).Outcome, expected);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), changed ? 1 : 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), changed ? 1 : 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), changed ? 1 : 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE"), changed ? 1 : 0);
     }
 
     // A volume edited and saved in the list, then deleted from it: the list holds the
@@ -538,7 +536,7 @@ private slots:
         const QString header = TArchiveDeletion::HeaderTable(kind);
         const QString content = TArchiveDeletion::ContentTable(kind);
         auto rows = [&](const QString& table) {
-            return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, keyColumn), {id});
+            return Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, keyColumn), {id});
         };
         // Listed, then renamed by another user: kept whole.
         TSeenRow seen{{keyColumn, id}, {kind == TAttachmentKind::VolumeFile || kind == TAttachmentKind::DocumentFile
@@ -555,9 +553,9 @@ private slots:
         QCOMPARE(rows(header), 0);
         QCOMPARE(rows(content), 0);
         // The other attachments of the fixture stay.
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_FILE_TABLE") + count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_PICTURE_TABLE")
-                     + count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_FILE_TABLE")
-                     + count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_PICTURE_TABLE"),
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_FILE_TABLE") + Count("SELECT COUNT(*) FROM QX_MARCHIVE_MASTER_PICTURE_TABLE")
+                     + Count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_FILE_TABLE")
+                     + Count("SELECT COUNT(*) FROM QX_DARCHIVE_MASTER_PICTURE_TABLE"),
                  3);
         r = TArchiveDeletion().DeleteAttachment(kind, id);
         QCOMPARE(r.Outcome, TDeleteOutcome::RowGone);
@@ -688,9 +686,9 @@ private slots:
         QVERIFY2(deletion.Ok(), qPrintable(deletion.Message));
         QCOMPARE(document.LastSaveOk, refusal.isEmpty());
         QCOMPARE(boxes.LastText(), refusal);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"), documents);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'V1-NEW'"), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"),
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"), documents);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_DETAIL_TABLE WHERE DETAIL_RECORD_ID = 'V1-NEW'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'V1'"),
                  race == "verifiedBefore" ? 1 : 0);
     }
 
@@ -752,7 +750,7 @@ private slots:
         QVERIFY(TArchiveDeletion().DeleteAllArchiveData().Ok());
         QCOMPARE(rowsOf(""), eachTable(0));
         QCOMPARE(orphans(), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'G00101'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'G00101'"), 1);
     }
 
     void deleteIntake_data() { QxTest::AddBackendRows(); }
@@ -766,8 +764,8 @@ private slots:
                  {k, k});
         // A key holding SQL stays a value.
         QVERIFY(TArchiveDeletion().DeleteIntakeRecords({"T1", "T3", "T2' OR '1'='1"}).Ok());
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'T2'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = 'T2'"), 1);
     }
 };
 

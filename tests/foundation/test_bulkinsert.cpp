@@ -223,6 +223,91 @@ private slots:
         QCOMPARE(int(QueryNumberValue(QXDatabaseName, "SELECT COUNT(*) FROM T_MANY WHERE T IN ('a', 'c', 'taken')")), 3);
     }
 
+    // Blocks around the size SQLite writes in one statement, sent and finished
+    // in two steps: every row in its place, or, with one taken key anywhere in
+    // the block, nothing of the block once rolled back to its savepoint.
+    void blocksInTwoSteps_data()
+    {
+        QxTest::AddBackendColumn();
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("taken"); // the row whose key is already stored, -1 none
+        const struct {
+            int rows, taken;
+        } cases[] = {{1, -1}, {15, -1}, {16, -1}, {17, -1}, {40, -1}, {33, 0}, {33, 17}, {33, 32}, {16, 15}};
+        for (const QString& b : QxTest::Backends())
+            for (const auto& c : cases)
+                QTest::addRow("%s: %d rows, taken %d", qPrintable(b), c.rows, c.taken) << b << c.rows << c.taken;
+    }
+    void blocksInTwoSteps()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(int, rows);
+        QFETCH(int, taken);
+        createTable(QStringLiteral("T_MANY"));
+        constexpr int TakenBase = 1000;
+        if (taken >= 0)
+            QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_MANY (ID, T) VALUES (?, 'taken')",
+                                      {TakenBase + taken}));
+        TTransactionScope scope(QXDatabaseName);
+        TBulkInsert insert(QXDatabaseName, QStringLiteral("T_MANY"), Columns);
+        const auto make = [&](int base, std::vector<TBulkRow>& made) {
+            made.assign(size_t(rows), TBulkRow());
+            std::vector<const TBulkRow*> block;
+            for (int i = 0; i < rows; ++i) {
+                typedRow(insert,
+                         {base + i, QStringLiteral("t%1").arg(base + i), QDate(2020, 1, 1).addDays(i), i * 0.5, i},
+                         made[size_t(i)]);
+                block.push_back(&made[size_t(i)]);
+            }
+            return block;
+        };
+        std::vector<TBulkRow> first, second;
+        const std::vector<const TBulkRow*> a = make(TakenBase, first);
+        const std::vector<const TBulkRow*> b = make(2000, second);
+        {
+            TTransactionScope block(QXDatabaseName);
+            const bool sent = insert.SendBlock(a);
+            const bool written = insert.FinishBlock();
+            QCOMPARE(written, taken < 0);
+            if (sent && taken >= 0)
+                QVERIFY(!insert.ErrorText().isEmpty());
+            QVERIFY(!insert.TransactionLost());
+            if (written)
+                block.Commit();
+            else
+                block.Rollback();
+        }
+        {
+            // Finished and rolled back: nothing of it is left for the block after it.
+            TTransactionScope block(QXDatabaseName);
+            QVERIFY2(insert.SendBlock(b), qPrintable(insert.ErrorText()));
+            QVERIFY2(insert.FinishBlock(), qPrintable(insert.ErrorText()));
+            block.Rollback();
+        }
+        {
+            TTransactionScope block(QXDatabaseName);
+            QVERIFY2(insert.InsertBlock(b), qPrintable(insert.ErrorText()));
+            block.Commit();
+        }
+        scope.Commit();
+        // The same rows through QtSql's bound insert.
+        createTable(QStringLiteral("T_REF"));
+        for (int base : {TakenBase, 2000}) {
+            for (int i = 0; i < rows; ++i) {
+                if (base == TakenBase && taken >= 0 && i != taken)
+                    continue;
+                const QVariantList values = base == TakenBase && i == taken
+                    ? QVariantList{base + i, QStringLiteral("taken"), QVariant(QMetaType(QMetaType::QDate)),
+                                   QVariant(QMetaType(QMetaType::Double)), QVariant(QMetaType(QMetaType::Int))}
+                    : QVariantList{base + i, QStringLiteral("t%1").arg(base + i), QDate(2020, 1, 1).addDays(i),
+                                   i * 0.5, i};
+                QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T_REF (ID, T, D, N, I) VALUES (?, ?, ?, ?, ?)",
+                                          values));
+            }
+        }
+        QCOMPARE(dump(QStringLiteral("T_MANY"), true), dump(QStringLiteral("T_REF"), true));
+    }
+
     void rowOfTheWrongWidthIsRefused_data() { QxTest::AddBackendRows(); }
     void rowOfTheWrongWidthIsRefused()
     {

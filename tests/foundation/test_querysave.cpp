@@ -9,6 +9,7 @@
 #include "QXWidgetBindingUnit.h"
 #include "SchemaUnit.h"
 #include "SecondWorkstation.h"
+#include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TransactionScopeUnit.h"
 #include <QApplication>
@@ -27,15 +28,8 @@ void exec(const QString& sql, const QVariantList& values = {})
         QFAIL(qPrintable("statement failed: " + sql));
 }
 
-QString text(const QString& sql, const QVariantList& values = {})
-{
-    return QueryTextValue(QXDatabaseName, sql, values);
-}
-
-int count(const QString& sql, const QVariantList& values = {})
-{
-    return int(QueryNumberValue(QXDatabaseName, sql, values));
-}
+using QxTest::Count;
+using QxTest::Text;
 
 // Volumes R1 (未审核, 0001) and R2 (已审核, 0002); documents D1, D2 of R1 and D3 of R2.
 void makeTables()
@@ -223,8 +217,8 @@ private slots:
         QCOMPARE(target->State(), dsBrowse);
         QVERIFY(!target->SkipDeleteConfirm || !op.startsWith("delete"));
         QVERIFY(!target->LastSaveOk);
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
     }
 
     void statusLocksLetThrough_data() { QxTest::AddBackendRows(); }
@@ -294,8 +288,8 @@ private slots:
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(vol->State(), dsBrowse);
         QVERIFY(!vol->SystemChange);
-        QCOMPARE(text("SELECT STATUS FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("未审核"));
-        QCOMPARE(text("SELECT VERIFY_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("审核员"));
+        QCOMPARE(Text("SELECT STATUS FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("未审核"));
+        QCOMPARE(Text("SELECT VERIFY_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), QString("审核员"));
         QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT VERIFY_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'")),
                  QString("2024-03-05"));
         QCOMPARE(vol->Text("VERIFY_NAME"), QString("审核员"));
@@ -407,7 +401,7 @@ private slots:
             QCOMPARE(rec.Texts(), QStringList{message});
             QCOMPARE(vol->State(), dsInsert);
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
         }
     }
 
@@ -488,7 +482,7 @@ private slots:
             vol->SaveRecord();
             QVERIFY(rec.IsEmpty());
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), refused ? 2 : 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), refused ? 2 : 3);
     }
 
     void checkKinds_data()
@@ -540,12 +534,12 @@ private slots:
         if (message.isEmpty()) {
             vol->SaveRecord();
             QVERIFY(rec.IsEmpty());
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 3);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 3);
         } else {
             QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
             QCOMPARE(rec.Texts(), QStringList{message});
             QCOMPARE(vol->State(), dsInsert);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
         }
     }
 
@@ -564,14 +558,14 @@ private slots:
         vol->SetText("ARCHIVE_NAME", "改名");
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("改名"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("改名"));
         // A number changed to another volume's is refused and the record stays in edit.
         vol->EditRecord();
         vol->SetText("ARCHIVE_ID", "0002");
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{"档案编号重复"});
         QCOMPARE(vol->State(), dsEdit);
-        QCOMPARE(text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("0001"));
+        QCOMPARE(Text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("0001"));
         // Skipped when empty.
         checks[0].SkipWhenEmpty = true;
         exec("UPDATE VOL SET ARCHIVE_ID = '' WHERE ARCHIVE_RECORD_ID = 'R2'");
@@ -595,20 +589,20 @@ private slots:
         addVolume(*vol, "R'3", "O'Brien's file");
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), QString("O'Brien's file"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), QString("O'Brien's file"));
         // The same text again is found; a text that only differs after the quote is not.
         addVolume(*vol, "R4", "O'Brien's file");
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{"题名重复"});
         vol->SetText("ARCHIVE_NAME", "O'Brien' OR '1'='1");
         vol->SaveRecord();
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 4);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 4);
         // The quoted key is found again for an edit.
         QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R'3"}));
         vol->EditRecord();
         vol->SetText("AMOUNT", "3");
         vol->SaveRecord();
-        QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), 3);
+        QCOMPARE(Count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R'3"}), 3);
     }
 
     void existenceCheckFillsFields_data() { QxTest::AddBackendRows(); }
@@ -634,7 +628,7 @@ private slots:
         doc->SetText("ARCHIVE_RECORD_ID", "R2");
         doc->SaveRecord();
         QCOMPARE(doc->Text("VOL_NAME"), QString("案卷二"));
-        QCOMPARE(text("SELECT VOL_TYPE FROM DOC WHERE DOC_ID = 'D9'"), QString("G002"));
+        QCOMPARE(Text("SELECT VOL_TYPE FROM DOC WHERE DOC_ID = 'D9'"), QString("G002"));
         // An existence check runs on every save, also when nothing it compares changed.
         checks[0].ExtraCondition = " AND ARCHIVE_TYPE_ID = ?";
         checks[0].ExtraValues = {"G009"};
@@ -669,7 +663,7 @@ private slots:
         rec.Answer(true);
         vol->SaveRecord();
         QCOMPARE(rec.Texts(), QStringList{"题名已有，是否继续 ?"});
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_NAME = '案卷一'"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_NAME = '案卷一'"), 2);
         QVERIFY(vol->LastAskedCheck.isEmpty());
     }
 
@@ -694,7 +688,7 @@ private slots:
         vol->SaveRecord();
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(rec.Texts(), QStringList({"题名已有，是否继续 ?", "编号已有，是否继续 ?"}));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_ID = '0001'"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_ID = '0001'"), 2);
     }
 
     void collectedCheckMessages_data() { QxTest::AddBackendRows(); }
@@ -718,7 +712,7 @@ private slots:
         }
         QVERIFY(rec.IsEmpty());
         QCOMPARE(vol->CheckMessages, QString("档案编号重复\n\r题名重复"));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
     }
 
     // ---- Regeneration of generated values ------------------------------------------------
@@ -744,7 +738,7 @@ private slots:
         QVERIFY(other.exec("INSERT INTO VOL (ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME) VALUES ('X1', '0003', '别处')"));
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("0004"));
+        QCOMPARE(Text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("0004"));
 
         // A number the user typed is never replaced.
         addVolume(*vol, "R4", "案卷四");
@@ -828,11 +822,11 @@ private slots:
         if (saved.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
             QCOMPARE(vol->State(), dsInsert);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), 0);
         } else {
             vol->SaveRecord();
             QVERIFY(vol->LastSaveOk);
-            QCOMPARE(text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), saved);
+            QCOMPARE(Text("SELECT ARCHIVE_ID FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), saved);
         }
         QCOMPARE(rec.Texts(), texts);
         QVERIFY(!shownWhileHeld);
@@ -870,7 +864,7 @@ private slots:
         rec.Clear();
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = '3240102090508'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = '3240102090508'"), 1);
     }
 
     // ---- Saving -----------------------------------------------------------------------------
@@ -891,7 +885,7 @@ private slots:
         }
         QVERIFY(!vol->LastSaveOk);
         QCOMPARE(vol->State(), dsInsert);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
         // Corrected, the same record saves; the row shows what the database holds.
         vol->SetText("ARCHIVE_RECORD_ID", "R3");
         vol->SaveRecord();
@@ -906,7 +900,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDBEngineError, vol->SaveRecord());
         QCOMPARE(vol->State(), dsEdit);
         QVERIFY(!vol->LastSaveOk);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("重复主键"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("重复主键"));
         vol->CancelRecord();
         QCOMPARE(vol->Text("ARCHIVE_NAME"), QString("重复主键"));
     }
@@ -950,12 +944,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(vol->State(), dsEdit);
         QVERIFY(!vol->LastSaveOk);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("案卷一"));
         refusePost = false;
         vol->SaveRecord();
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(vol->State(), dsBrowse);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
         const QString browse = QString::number(int(dsBrowse));
         QCOMPARE(seen, (QStringList{"edit 0001 " + browse, "edit 0001 " + browse, "post 改名", "post 改名"}));
         QCOMPARE(rec.Texts(), (QStringList{"不能修改", "不能保存"}));
@@ -976,7 +970,7 @@ private slots:
         QVERIFY(vol->LastSaveOk);
         QCOMPARE(vol->PendingUpdateCount(), 1);
         QCOMPARE(seen, (QStringList{"edit 0001 " + browse, "post 暂存", "post 暂存"}));
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = ?", {"R1"}), QString("改名"));
     }
 
     void editOfStoredNumbersAndDates_data() { QxTest::AddBackendRows(); }
@@ -1006,9 +1000,9 @@ private slots:
         vol->EditRecord();
         vol->SetText("AMOUNT", "5");
         vol->SaveRecord();
-        QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), 5);
+        QCOMPARE(Count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R2'"), 5);
         QVERIFY(vol->Locate("ARCHIVE_RECORD_ID", {"R1"}));
-        QCOMPARE(TrimDecimalText(text("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")), QString("-7.25"));
+        QCOMPARE(TrimDecimalText(Text("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")), QString("-7.25"));
         QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT CREATE_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")),
                  QString("2024-02-29"));
         QCOMPARE(VariantToText(QueryValues(QXDatabaseName, "SELECT VERIFY_DATE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'")),
@@ -1064,8 +1058,8 @@ private slots:
         keyless.SkipDeleteConfirm = true;
         QVERIFY_THROWS_EXCEPTION(EAbort, keyless.DeleteRecord());
         QCOMPARE(rec.LastText(), QString("没有TableName或LSQLEND"));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
     }
 
     // A text with a NUL is refused before the database sees it: one of them would
@@ -1111,16 +1105,16 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{message});
         QVERIFY(vol->InEditOrInsert());
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE VERIFY_NAME IS NOT NULL"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE VERIFY_NAME IS NOT NULL"), 0);
         // Without the NUL the same record is stored.
         rec.Clear();
         vol->SetText(field, QStringLiteral("前后"));
         vol->SaveRecord();
         QVERIFY(rec.IsEmpty());
         if (how != "post only")
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE " + field + " = '前后'"), 1);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE " + field + " = '前后'"), 1);
     }
 
     void schemaColumnsInTheWrite_data() { QxTest::AddBackendRows(); }
@@ -1135,7 +1129,7 @@ private slots:
         q.SetTableName("QX_ARCHIVE_TYPE_TABLE");
         q.OpenQuery();
         const QString countSql = "SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE";
-        const int before = count(countSql);
+        const int before = Count(countSql);
         TMessageRecorder rec;
         q.AddRecord();
         q.SetText("ARCHIVE_TYPE_ID", "T99");
@@ -1145,20 +1139,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EAbort, q.SaveRecord());
         QCOMPARE(rec.Texts(), QStringList{"数据太大,不能保存数据"});
         QCOMPARE(q.State(), dsInsert);
-        QCOMPARE(count(countSql), before);
+        QCOMPARE(Count(countSql), before);
         q.SetText("ARCHIVE_TYPE_NAME", QString(width / 2, QChar(0x7f16)));
         // An emptied date is stored as no date, on SQLite too.
         q.SetText("EDIT_DATE", "");
         q.SaveRecord();
-        QCOMPARE(count(countSql), before + 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
+        QCOMPARE(Count(countSql), before + 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
         q.EditRecord();
         q.SetText("EDIT_DATE", "2024-03-01");
         q.SaveRecord();
         q.EditRecord();
         q.SetText("EDIT_DATE", "");
         q.SaveRecord();
-        QCOMPARE(count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_TYPE_TABLE WHERE ARCHIVE_TYPE_ID = 'T99' AND EDIT_DATE IS NULL"), 1);
     }
 
     // ---- A second workstation in between ---------------------------------------------------------
@@ -1195,12 +1189,12 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(EAbort, docs->SaveRecord());
             QCOMPARE(rec.Texts(), QStringList{"所需的记录已不在"});
             QCOMPARE(docs->State(), dsInsert);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 0);
         }
         // Saved now, or the second time once the requirement is spent.
         docs->SaveRecord();
         QVERIFY(docs->LastSaveOk);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE DOC_ID = 'D9'"), 1);
     }
 
     void rowChangedByAnotherWorkstation_data()
@@ -1246,21 +1240,21 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(ERecordChanged, vol->SaveRecord());
             QCOMPARE(vol->State(), dsEdit);
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"),
+            QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"),
                      otherChange.contains("ARCHIVE_NAME") ? QString("别处改") : QString("案卷一"));
         } else if (outcome == "saved") {
             vol->SaveRecord();
             QVERIFY(vol->LastSaveOk);
             // Neither change is lost.
-            QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("本机改"));
+            QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("本机改"));
             if (otherChange.contains("AMOUNT"))
-                QCOMPARE(count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 7);
+                QCOMPARE(Count("SELECT AMOUNT FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 7);
         } else {
             vol->SaveRecord();
             QCOMPARE(rec.Texts(), QStringList{"该记录已被其它用户删除或在其它窗口被删除"});
             QCOMPARE(vol->State(), dsEdit);
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
         }
     }
 
@@ -1293,7 +1287,7 @@ private slots:
         rec.Answer(true);
         vol->DeleteRecord();
         QCOMPARE(rec.Texts(), QStringList{"请确认是否删除 ?"});
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 0);
         QCOMPARE(vol->RecordCount(), 0);
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->DeleteRecord()); // nothing left
         QCOMPARE(rec.Texts().size(), 1);
@@ -1313,7 +1307,7 @@ private slots:
         TMessageRecorder rec;
         QVERIFY_THROWS_EXCEPTION(EAbort, doc->DeleteRecord());
         QCOMPARE(rec.Texts(), QStringList{"已借出的文件不能删除"});
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
         QCOMPARE(doc->RecordCount(), 2);
     }
 
@@ -1352,9 +1346,9 @@ private slots:
             vol->DeleteRecord();
             QVERIFY(rec.IsEmpty());
             QVERIFY(vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 1);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 1);
             QCOMPARE(vol->RecordCount(), 1);
         } else {
             vol->SystemChange = true;
@@ -1362,8 +1356,8 @@ private slots:
             QVERIFY(!vol->SystemChange);
             QCOMPARE(rec.Texts(), QStringList{message});
             QVERIFY(!vol->LastSaveOk);
-            QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
+            QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
             QCOMPARE(vol->RecordCount(), 2);
             QCOMPARE(vol->Text("ARCHIVE_RECORD_ID"), QString("R1"));
         }
@@ -1382,8 +1376,8 @@ private slots:
         TMessageRecorder rec;
         QVERIFY_THROWS_EXCEPTION(EAbort, vol->DeleteRecord());
         QCOMPARE(rec.Texts(), QStringList{"没有KeyValue 属性"});
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), 3);
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), 3);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL"), 2);
     }
 
     void deleteOfARowAlreadyGone_data() { QxTest::AddBackendRows(); }
@@ -1447,7 +1441,7 @@ private slots:
             QVERIFY(!vol->LastSaveOk);
             QCOMPARE(vol->RecordCount(), 3);
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), deleted ? 0 : 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), deleted ? 0 : 1);
         QVERIFY(rec.IsEmpty());
     }
 
@@ -1510,9 +1504,9 @@ private slots:
         QVERIFY(q.LastSaveOk);
         if (!heldBack) {
             if (db.IsPostgres()) // as text: a double would not hold the large one
-                QCOMPARE(TrimDecimalText(text("SELECT CAST(NUMBER_FIELD1 AS TEXT)" + row)), rounded);
+                QCOMPARE(TrimDecimalText(Text("SELECT CAST(NUMBER_FIELD1 AS TEXT)" + row)), rounded);
             else
-                QCOMPARE(text(stored).toDouble(), typed.toDouble());
+                QCOMPARE(Text(stored).toDouble(), typed.toDouble());
         }
         if (changed)
             QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET NUMBER_FIELD1 = ? WHERE ARCHIVE_RECORD_ID = 'V1'",
@@ -1524,7 +1518,7 @@ private slots:
             else
                 QVERIFY_THROWS_NO_EXCEPTION(q.DeleteRecord());
             QCOMPARE(q.LastSaveOk, !changed);
-            QCOMPARE(count("SELECT COUNT(*)" + row), changed ? 1 : 0);
+            QCOMPARE(Count("SELECT COUNT(*)" + row), changed ? 1 : 0);
         } else {
             q.PostOnly = heldBack;
             q.EditRecord();
@@ -1544,7 +1538,7 @@ private slots:
                 QVERIFY_THROWS_NO_EXCEPTION(q.SaveRecord());
                 QVERIFY(q.LastSaveOk);
             }
-            QCOMPARE(text(stored).toDouble(), changed ? elsewhere.toDouble() : 3.0);
+            QCOMPARE(Text(stored).toDouble(), changed ? elsewhere.toDouble() : 3.0);
         }
         QVERIFY(rec.IsEmpty());
     }
@@ -1583,7 +1577,7 @@ private slots:
         q.EditRecord();
         q.SetText("DATE_FIELD1", "");
         q.SaveRecord();
-        QCOMPARE(count("SELECT COUNT(*)" + row + " AND DATE_FIELD1 IS NULL"), 1);
+        QCOMPARE(Count("SELECT COUNT(*)" + row + " AND DATE_FIELD1 IS NULL"), 1);
         if (changed)
             QVERIFY(other.exec("UPDATE QX_ARCHIVE_MASTER_TABLE SET DATE_FIELD1 = ? WHERE ARCHIVE_RECORD_ID = 'V1'",
                                {QDate(2024, 2, 2)}));
@@ -1593,7 +1587,7 @@ private slots:
                 QVERIFY_THROWS_EXCEPTION(ERecordChanged, q.DeleteRecord());
             else
                 QVERIFY_THROWS_NO_EXCEPTION(q.DeleteRecord());
-            QCOMPARE(count("SELECT COUNT(*)" + row), changed ? 1 : 0);
+            QCOMPARE(Count("SELECT COUNT(*)" + row), changed ? 1 : 0);
         } else {
             q.EditRecord();
             q.SetValue("DATE_FIELD1", QDate(2024, 3, 5));
@@ -1687,14 +1681,14 @@ private slots:
         QVERIFY(rec.IsEmpty());
         QCOMPARE(doc->RecordCount(), 0);
         QCOMPARE(doc->PendingUpdateCount(), 2);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2); // nothing written yet
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2); // nothing written yet
         if (!lastFails) {
             doc->ApplyUpdates();
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
             QVERIFY(!doc->UpdatesPending());
         } else {
             QVERIFY_THROWS_EXCEPTION(EDBEngineError, doc->ApplyUpdates());
-            QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
+            QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
             // The rows are back in the list, in their places.
             QCOMPARE(doc->RecordCount(), 2);
             doc->First();
@@ -1703,7 +1697,7 @@ private slots:
             QCOMPARE(doc->Text("DOC_ID"), QString("D2"));
             QVERIFY(!doc->UpdatesPending());
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC"), lastFails ? 3 : 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC"), lastFails ? 3 : 1);
     }
 
     void heldBackDeleteWithDetailsWaits_data() { QxTest::AddBackendRows(); }
@@ -1718,7 +1712,7 @@ private slots:
         vol->SkipDeleteConfirm = true;
         vol->DeleteRecord();
         // The details go with their volume, not before it.
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 2);
         // A cancelled edit drops what was held back and shows the row again.
         vol->EditRecord();
         vol->CancelRecord();
@@ -1729,8 +1723,8 @@ private slots:
         vol->First();
         vol->DeleteRecord();
         vol->ApplyUpdates();
-        QCOMPARE(count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'"), 0);
     }
 
     void heldBackSave_data() { QxTest::AddBackendRows(); }
@@ -1749,7 +1743,7 @@ private slots:
         vol->PostOnly = true;
         vol->SaveRecord();
         QCOMPARE(vol->PendingUpdateCount(), 2);
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
         // Dropped: the list shows the stored rows again.
         vol->CancelUpdates();
         QCOMPARE(vol->RecordCount(), 2);
@@ -1764,8 +1758,8 @@ private slots:
         vol->PostOnly = true;
         vol->SaveRecord();
         vol->ApplyUpdates();
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("暂存"));
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("暂存新"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("暂存"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R3'"), QString("暂存新"));
         // Closing the list drops whatever is still held.
         vol->EditRecord();
         vol->SetText("ARCHIVE_NAME", "丢弃");
@@ -1790,7 +1784,7 @@ private slots:
             QVERIFY(caller.IsOpen());
             // The caller decides: its rollback takes the save back with everything else.
         }
-        QCOMPARE(text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
+        QCOMPARE(Text("SELECT ARCHIVE_NAME FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"), QString("案卷一"));
     }
 };
 

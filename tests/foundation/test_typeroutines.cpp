@@ -5,6 +5,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
+#include "SqlHelpers.h"
 #include "SysRoutinesUnit.h"
 #include "TestDatabase.h"
 #include <QSqlDriver>
@@ -14,16 +15,13 @@
 
 namespace {
 
-bool exec(const QString& sql, const QVariantList& values = {})
-{
-    return ExecSqlOnDatabase(QXDatabaseName, sql, values);
-}
+using QxTest::Exec;
 
 // A small type tree with records in a volume table joined to a lending table;
 // both carry ARCHIVE_TYPE_ID, so an unqualified condition would be ambiguous.
 void createTypeFixture()
 {
-    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL PRIMARY KEY, "
+    QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_TYPE_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL PRIMARY KEY, "
                  "ARCHIVE_TYPE_NAME VARCHAR(20) NOT NULL, PRIOR_ID VARCHAR(16) NOT NULL)"));
     const QList<QStringList> types = {
         {"001", "文书", "G001"},     {"001001", "永久", "001"},  {"001001001", "2020", "001001"},
@@ -34,18 +32,18 @@ void createTypeFixture()
         {"005001001001", "四", "005001001"},
     };
     for (const QStringList& t : types)
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)", {t[0], t[1], t[2]}));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)", {t[0], t[1], t[2]}));
 
-    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
+    QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
                  "ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL)"));
-    QVERIFY(exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
+    QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL PRIMARY KEY, "
                  "ARCHIVE_RECORD_ID VARCHAR(20) NOT NULL, ARCHIVE_TYPE_ID VARCHAR(16))"));
     const QList<QStringList> volumes = {{"V1", "001"},    {"V2", "001001"}, {"V3", "001001001"},
                                         {"V4", "001002"}, {"V5", "002"},    {"V6", "002001"}};
     for (const QStringList& v : volumes) {
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE VALUES (?, ?)", {v[0], v[1]}));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE VALUES (?, ?)", {v[0], v[1]}));
         // The lending rows carry a type that disagrees with the volume's: only B's may decide.
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES (?, ?, ?)", {"L" + v[0], v[0], "999"}));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES (?, ?, ?)", {"L" + v[0], v[0], "999"}));
     }
 }
 
@@ -64,11 +62,11 @@ QStringList volumesOf(const TSqlFragment& condition)
 
 void createProgramFixture()
 {
-    QVERIFY(exec("CREATE TABLE SYS_PROGRAM_TABLE (COMPOSE_ID INT NOT NULL, PROGRAM_ID INT NOT NULL, "
+    QVERIFY(Exec("CREATE TABLE SYS_PROGRAM_TABLE (COMPOSE_ID INT NOT NULL, PROGRAM_ID INT NOT NULL, "
                  "PROGRAM_NAME VARCHAR(30) NOT NULL, PRIMARY KEY (COMPOSE_ID, PROGRAM_ID))"));
-    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 1, ?)", {"档案类别资料录入编辑"}));
-    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 3, ?)", {"档案明细资料查询管理"}));
-    QVERIFY(exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 4, ?)", {""}));
+    QVERIFY(Exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 1, ?)", {"档案类别资料录入编辑"}));
+    QVERIFY(Exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 3, ?)", {"档案明细资料查询管理"}));
+    QVERIFY(Exec("INSERT INTO SYS_PROGRAM_TABLE VALUES (1, 4, ?)", {""}));
 }
 
 QString storedProgramName(int group, int program)
@@ -80,15 +78,15 @@ QString storedProgramName(int group, int program)
 
 void createValueListFixture()
 {
-    QVERIFY(exec("CREATE TABLE QX_TEXT_FIELD3_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
+    QVERIFY(Exec("CREATE TABLE QX_TEXT_FIELD3_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
                  "TEXT_FIELD3 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, TEXT_FIELD3))"));
     for (const char* v : {"A区2号柜", "A区1号柜", "B区档案室", "50%档案", "x_y"})
-        QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('001', ?)", {QString::fromUtf8(v)}));
-    QVERIFY(exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('002', ?)", {"A区9号柜"}));
-    QVERIFY(exec("CREATE TABLE QX_DETAIL_TEXT_FIELD12_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
+        QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('001', ?)", {QString::fromUtf8(v)}));
+    QVERIFY(Exec("INSERT INTO QX_TEXT_FIELD3_TABLE VALUES ('002', ?)", {"A区9号柜"}));
+    QVERIFY(Exec("CREATE TABLE QX_DETAIL_TEXT_FIELD12_TABLE (ARCHIVE_TYPE_ID VARCHAR(16) NOT NULL, "
                  "DETAIL_TEXT_FIELD12 VARCHAR(50) NOT NULL, PRIMARY KEY (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD12))"));
-    QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"原件"}));
-    QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"复印件"}));
+    QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"原件"}));
+    QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD12_TABLE VALUES ('001', ?)", {"复印件"}));
 }
 
 // Installs a pick dialog for one test and removes it afterwards.
@@ -139,12 +137,12 @@ void createVolumeTable(const QString& typeCollation)
         QVERIFY(at >= 0);
         create.insert(at + qsizetype(strlen("ARCHIVE_TYPE_ID VARCHAR(16)")), " COLLATE " + typeCollation);
     }
-    QVERIFY2(exec(create), qPrintable(create));
+    QVERIFY2(Exec(create), qPrintable(create));
     for (const TSchemaIndex& i : volumes->indexes)
-        QVERIFY(exec(SchemaCreateIndexSql(*volumes, i, dialect)));
+        QVERIFY(Exec(SchemaCreateIndexSql(*volumes, i, dialect)));
     int n = 0;
     for (const QString& type : edgeVolumeTypes())
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
                      "VALUES (?, ?, ?)",
                      {QString("V%1").arg(++n, 2, 10, QChar('0')), type, QString("A%1").arg(n)}));
 }
@@ -284,7 +282,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         createVolumeTable({});
-        QVERIFY(exec("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < ?) "
+        QVERIFY(Exec("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < ?) "
                      "INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID) "
                      "SELECT 'L' || X, '003001', 'B' || X FROM S",
                      {LargeSubtreeRows}));
@@ -363,7 +361,7 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         createTypeFixture();
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)",
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_TYPE_TABLE VALUES (?, ?, ?)",
                      {"005001001001001", "五", "005001001001"}));
         TMessageRecorder rec;
         QCOMPARE(GetArchiveTypePath("005001001001001"), QString("二 三 四 五"));
@@ -467,9 +465,9 @@ private slots:
         QVERIFY(!RenameProgram(longest + "卷", 1, 3, "查询管理"));
         QCOMPARE(GetProgramName(1, 3, "查询管理"), longest);
 
-        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+        QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
                      {"001", "机密"}));
-        QVERIFY(exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
+        QVERIFY(Exec("INSERT INTO QX_DETAIL_TEXT_FIELD7_TABLE (ARCHIVE_TYPE_ID, DETAIL_TEXT_FIELD7) VALUES (?, ?)",
                      {"002", "秘密"}));
         PickDialogScope dialog;
         dialog.Answer = 0;
@@ -486,12 +484,12 @@ private slots:
     {
         QX_OPEN_TEST_DB(db);
         const QString blob = db.IsPostgres() ? "BYTEA" : "BLOB";
-        QVERIFY(exec("CREATE TABLE QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID VARCHAR(20) NOT NULL, "
+        QVERIFY(Exec("CREATE TABLE QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID VARCHAR(20) NOT NULL, "
                      "PICTURE_SAVE_NAME " + blob + " NULL)"));
         const QByteArray bytes("\xFF\xD8\xFF\x00\x01jpeg", 9);
-        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P1", bytes}));
-        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P2", QByteArray()}));
-        QVERIFY(exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID) VALUES (?)", {"P3"}));
+        QVERIFY(Exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P1", bytes}));
+        QVERIFY(Exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE VALUES (?, ?)", {"P2", QByteArray()}));
+        QVERIFY(Exec("INSERT INTO QX_MARCHIVE_DETAIL_PICTURE_TABLE (PICTURE_RECORD_ID) VALUES (?)", {"P3"}));
 
         struct Shown { QString caption, extension; QByteArray picture; };
         QList<Shown> shown;
@@ -551,9 +549,9 @@ private slots:
     void lendStatus_conditionSelects()
     {
         QX_OPEN_TEST_DB(db);
-        QVERIFY(exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL, RETURN_DATE DATE NULL)"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L1', NULL)"));
-        QVERIFY(exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L2', ?)", {QDate(2024, 5, 6)}));
+        QVERIFY(Exec("CREATE TABLE QX_ARCHIVE_LEND_TABLE (LEND_ID VARCHAR(20) NOT NULL, RETURN_DATE DATE NULL)"));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L1', NULL)"));
+        QVERIFY(Exec("INSERT INTO QX_ARCHIVE_LEND_TABLE VALUES ('L2', ?)", {QDate(2024, 5, 6)}));
         for (const QString& chosen : {LendStatusOut, LendStatusReturned}) {
             SetLendStatusDialog([&](QString& c) {
                 c = chosen;
@@ -637,8 +635,8 @@ private slots:
         for (const Member& m : members) {
             const QString col = column(m.detail, m.number);
             const QString insert = "INSERT INTO QX_" + col + "_TABLE (ARCHIVE_TYPE_ID, " + col + ") VALUES (?, ?)";
-            QVERIFY2(exec(insert, {"001", col + "值"}), qPrintable(col));
-            QVERIFY2(exec(insert, {"002", col + "别类"}), qPrintable(col));
+            QVERIFY2(Exec(insert, {"001", col + "值"}), qPrintable(col));
+            QVERIFY2(Exec(insert, {"002", col + "别类"}), qPrintable(col));
         }
         PickDialogScope dialog;
         dialog.Answer = 0;

@@ -57,18 +57,6 @@ bool addRows(bool withTitle = true)
         && AddFieldRow("001", {"TEXT_FIELD3", "档号", "String", "T", 5, false, 1});
 }
 
-// Presses a button as the user does; a refusal ends in the silent abort.
-template <class TButton>
-bool press(TButton* button)
-{
-    try {
-        button->OnClick(button);
-    } catch (const EAbort&) {
-        return false;
-    }
-    return true;
-}
-
 // Types ASCII text into the edit one key at a time.
 void typeInto(QWidget* widget, const QString& text)
 {
@@ -181,11 +169,11 @@ private slots:
             title = editor->windowTitle();
             path = editor->Label24->text();
             if (editing)
-                press(editor->button_cancel);
-            press(editor->button_close);
+                Press(editor->button_cancel);
+            Press(editor->button_close);
         });
         if (byEdit) {
-            QVERIFY(press(f.list->button_edit));
+            QVERIFY(Press(f.list->button_edit));
         } else {
             int column = 0;
             while (f.list->DBGrid1->isColumnHidden(column))
@@ -235,7 +223,7 @@ private slots:
             picker->QXTreeView->setCurrentItem(picker->QXTreeView->FindNodeById("001001"));
             picker->done(1);
         });
-        QCOMPARE(press(editor->Button_add), pick);
+        QCOMPARE(Press(editor->Button_add), pick);
         QCOMPARE(f.list->Query->Inserting(), pick);
         if (!pick) {
             QCOMPARE(rec.Texts(), QStringList{"必须选择一个档案类别"});
@@ -247,7 +235,7 @@ private slots:
         QCOMPARE(editor->Label24->text(), QStringLiteral("文书档案 永久"));
         typeInto(f.control("QXDBEdit41"), "N-5");
         typeInto(f.control("QXDBEdit_ARCHIVE_NAME"), "T5");
-        QVERIFY(press(editor->button_save));
+        QVERIFY(Press(editor->button_save));
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = 'N-5' AND CREATE_NAME = ?",
                        {CurrentUserName}),
                  1);
@@ -321,7 +309,7 @@ private slots:
         QCOMPARE(f.list->Query->Text(field), after);
         QCOMPARE(editor->focusWidget() == line, stays);
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
-        press(editor->button_cancel);
+        Press(editor->button_cancel);
     }
 
     // What a save requires: the number always, the title only where its slot is laid out; the
@@ -359,18 +347,18 @@ private slots:
         TEditorFixture f;
         QVERIFY(f.showList());
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
-        QVERIFY(press(editor->Button_add));
+        QVERIFY(Press(editor->Button_add));
         QVERIFY(f.list->Query->Inserting());
         QCOMPARE(TSlotLayout::InSight(editor->Slots->NameEdit()), titleSlot);
         typeInto(f.control("QXDBEdit41"), number);
         if (titleSlot)
             typeInto(f.control("QXDBEdit_ARCHIVE_NAME"), title);
-        QCOMPARE(press(editor->button_save), texts.isEmpty());
+        QCOMPARE(Press(editor->button_save), texts.isEmpty());
         QCOMPARE(rec.Texts(), texts);
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), texts.isEmpty() ? 2 : 1);
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE"), 1);
         if (!texts.isEmpty())
-            press(editor->button_cancel);
+            Press(editor->button_cancel);
     }
 
     // Pasted and dropped text is cut at the column's width in GBK bytes and then saved.
@@ -392,13 +380,13 @@ private slots:
         TEditorFixture f;
         QVERIFY(f.showList());
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
-        QVERIFY(press(editor->Button_add));
+        QVERIFY(Press(editor->Button_add));
         typeInto(f.control("QXDBEdit41"), "N-7");
         auto* title = qobject_cast<QLineEdit*>(f.control("QXDBEdit_ARCHIVE_NAME"));
         QxTest::PutInto(title, how, QString(240, QChar(u'档')));
         const QString kept(90, QChar(u'档')); // 180 bytes
         QCOMPARE(title->text(), kept);
-        QVERIFY(press(editor->button_save));
+        QVERIFY(Press(editor->button_save));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
         QCOMPARE(QueryTextValue(QXDatabaseName, "SELECT ARCHIVE_NAME FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = 'N-7'"), kept);
     }
@@ -434,10 +422,10 @@ private slots:
         QVERIFY(f.showList("001002"));
         QVERIFY(f.list->AutoNumberVolumes);
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
-        QVERIFY(press(editor->Button_add));
+        QVERIFY(Press(editor->Button_add));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
         QCOMPARE(f.list->Query->Text("ARCHIVE_ID"), expected);
-        press(editor->button_cancel);
+        Press(editor->button_cancel);
     }
 
     // "审核[F3]" moves the current intake volume and stands on a neighbour; on the last one it
@@ -458,7 +446,7 @@ private slots:
         TEditIntoArchivesForm* editor = f.show(TVolumeEditorOpenMode::Browse);
         QVERIFY(editor->button_Ok->isEnabled());
         QCOMPARE(editor->button_Ok->text(), QStringLiteral("审核[F3]"));
-        QVERIFY(press(editor->button1_last));
+        QVERIFY(Press(editor->button1_last));
         QCOMPARE(f.list->Query->Text("ARCHIVE_RECORD_ID"), QString("K3"));
         f3(editor);
         QCOMPARE(archiveCount("K3"), 1);
@@ -472,7 +460,7 @@ private slots:
         QCOMPARE(intakeCount("K2"), 1);
         QCOMPARE(f.list->Query->RecordCount(), 2);
         rec.Clear();
-        QVERIFY(press(editor->button1_first));
+        QVERIFY(Press(editor->button1_first));
         f3(editor);
         QCOMPARE(archiveCount("K1"), 1);
         QCOMPARE(f.list->Query->Text("ARCHIVE_RECORD_ID"), QString("K2"));
@@ -482,7 +470,7 @@ private slots:
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_TARCHIVE_MASTER_TABLE"), 0);
         QCOMPARE(Count("SELECT COUNT(*) FROM QX_ARCHIVE_MASTER_TABLE WHERE STATUS = '未审核'"), 3);
         QVERIFY(rec.IsEmpty());
-        QVERIFY(press(editor->button_Ok)); // nothing left: nothing happens
+        QVERIFY(Press(editor->button_Ok)); // nothing left: nothing happens
         QVERIFY(rec.IsEmpty());
         QCOMPARE(editor->Label24->text(), QString());
     }
@@ -502,13 +490,13 @@ private slots:
         QVERIFY(f.list->Query->Editing());
         QVERIFY(!editor->button_Ok->isEnabled());
         QVERIFY(!editor->button_delete->isEnabled());
-        QVERIFY(press(editor->button_Ok));
-        QVERIFY(press(editor->button_delete));
+        QVERIFY(Press(editor->button_Ok));
+        QVERIFY(Press(editor->button_delete));
         QVERIFY(f.list->Query->Editing());
         QCOMPARE(intakeCount("K1"), 1);
         QCOMPARE(archiveCount("K1"), 0);
         QVERIFY(rec.IsEmpty());
-        QVERIFY(press(editor->button_cancel));
+        QVERIFY(Press(editor->button_cancel));
         QVERIFY(editor->button_Ok->isEnabled());
         QVERIFY(editor->button_delete->isEnabled());
     }

@@ -106,17 +106,6 @@ void selectNode(TIntoArchiveForm& form, const QString& id)
     QCOMPARE(form.SelectedTypeId, id);
 }
 
-// Presses a tool button as the user does; a refusal ends in the silent abort (false).
-bool press(TQXToolButton* button)
-{
-    try {
-        button->OnClick(button);
-    } catch (const EAbort&) {
-        return false;
-    }
-    return true;
-}
-
 // Clicks "停止" as soon as the progress bar reaches the given count of moved volumes.
 struct TStopAt {
     TStopAt(TIntoArchiveForm& form, int moves)
@@ -686,7 +675,7 @@ private slots:
         QVERIFY(form.button_delete->isEnabled());
         QCOMPARE(form.Query->Text("ARCHIVE_RECORD_ID"), QString("K1"));
         rec.Answer(answer);
-        QCOMPARE(press(form.button_delete), answer);
+        QCOMPARE(Press(form.button_delete), answer);
         QCOMPARE(rec.Texts(), QStringList({"请确认是否删除 ?"}));
         QCOMPARE(intakeCount("K1"), answer ? 0 : 1);
         QCOMPARE(intakeCount("K2"), 1);
@@ -755,7 +744,7 @@ private slots:
         };
         form.UpdateButtons();
         QVERIFY(form.button_add->isEnabled());
-        QVERIFY(press(form.button_add));
+        QVERIFY(Press(form.button_add));
         QCOMPARE(presetType, QString("001"));
         QCOMPARE(form.FindConditionText, QString("查找条件："));
         form.Query->FetchAll();
@@ -790,7 +779,7 @@ private slots:
             import->Button_Close->click();
         });
         const QString before = form.FindConditionText;
-        QVERIFY(press(form.button_add));
+        QVERIFY(Press(form.button_add));
         QVERIFY(script.Finished());
         QCOMPARE(title, QStringLiteral("档案资料从Excel文件导入临时中转库窗口"));
         QCOMPARE(typeId, QString("001002"));

@@ -5,6 +5,7 @@
 #include "ListPrintUnit.h"
 #include "MessageRecorder.h"
 #include "OwnPrintFormUnit.h"
+#include "PdfReadBack.h"
 #include "TestMain.h"
 #include <QAction>
 #include <QFile>
@@ -32,14 +33,7 @@ TListPrintout listOf(int rows, int linesPerPage = 10)
     return list;
 }
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using QxTest::PdfText;
 
 } // namespace
 
@@ -210,7 +204,7 @@ private slots:
         form->Printer().setOutputFormat(QPrinter::PdfFormat);
         form->Printer().setOutputFileName(pdf);
         form->PrintSB->click();
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         QCOMPARE(text.count(QChar(0x0C)), 3); // one form feed a page
         QVERIFY(text.contains(QStringLiteral("测试列表")));
         QVERIFY(text.contains(QStringLiteral("名称25")));
@@ -253,7 +247,7 @@ private slots:
         QCOMPARE(form->Printer().outputFileName(), pdf);
         form->PrintSB->click();
         QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
-        QVERIFY(pdfText(pdf).contains(QStringLiteral("名称5")));
+        QVERIFY(PdfText(pdf).contains(QStringLiteral("名称5")));
     }
 
     // A text wider than its column ends in "…" after the last whole character that
@@ -307,7 +301,7 @@ private slots:
         form->Printer().setOutputFormat(QPrinter::PdfFormat);
         form->Printer().setOutputFileName(pdf);
         form->PrintSB->click();
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         const QStringList lines = text.split(QLatin1Char('\n')).filter(QStringLiteral("备注开头"));
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].trimmed().endsWith(QChar(0x2026)), qPrintable(lines[0]));

@@ -5,6 +5,7 @@
 #include "QXFileUnit.h"
 #include "QXFun.h"
 #include "SecondWorkstation.h"
+#include "SqlHelpers.h"
 #include "SysRoutinesUnit.h"
 #include "TabuloStoreUnit.h"
 #include "TestDatabase.h"
@@ -29,10 +30,7 @@ bool seed(const QString& index, const QString& name, const QString& type, const 
                                     {id, stream}));
 }
 
-int count(const QString& sql, const QVariantList& values)
-{
-    return int(QueryNumberValue(QXDatabaseName, sql, values));
-}
+using QxTest::Count;
 
 } // namespace
 
@@ -103,9 +101,9 @@ private slots:
         const TCatalogueEntry first = list[0].Name == QStringLiteral("甲") ? list[0] : list[1];
         const TCatalogueEntry second = list[0].Name == QStringLiteral("甲") ? list[1] : list[0];
         QVERIFY(DeleteCatalogueTemplate(QXDatabaseName, Content, first));
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {first.Name}), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {first.Id}), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {second.Id}), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {first.Name}), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {first.Id}), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {second.Id}), 1);
 
         // The catalogue delete fails after the content row went: both stay.
         if (db.IsPostgres()) {
@@ -119,8 +117,8 @@ private slots:
                                                       "SYS_PRINT_NAME_TABLE BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }
         QVERIFY(!DeleteCatalogueTemplate(QXDatabaseName, Content, second));
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {second.Name}), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {second.Id}), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {second.Name}), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = ?", {second.Id}), 1);
         // And a table outside the five deletes nothing.
         QVERIFY(!DeleteCatalogueTemplate(QXDatabaseName, QStringLiteral("SYS_USER_TABLE"), second));
     }
@@ -145,7 +143,7 @@ private slots:
         QVERIFY(saved.Id != first);
         QCOMPARE(saved.Id.left(3), QStringLiteral("BX7"));
         QCOMPARE(saved.Id.size(), 15);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = ? AND PRINT_INDEX = '001' AND "
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = ? AND PRINT_INDEX = '001' AND "
                        "PRINT_TYPE = 'M' AND PRINT_NAME = ?",
                        {saved.Id, QStringLiteral("新目录")}),
                  1);
@@ -161,7 +159,7 @@ private slots:
         const TCatalogueSave full =
             StoreNewCatalogueTemplate(QXDatabaseName, Content, "001", "M", QStringLiteral("第十一"), QByteArray("x"));
         QCOMPARE(full.Message, QStringLiteral("不能超过10个报表"));
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001'", {}), CatalogueLimit);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001'", {}), CatalogueLimit);
 
         // The content insert fails after the catalogue row: neither stays.
         if (db.IsPostgres()) {
@@ -180,7 +178,7 @@ private slots:
             QXDatabaseName, QStringLiteral("SYS_PRINT_ARCHIVE_LEND_TABLE"), "001N", "MD", QStringLiteral("借阅"),
             QByteArray("x"));
         QCOMPARE(broken.Message, QStringLiteral("报表模板保存过程发生错误"));
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001N'", {}), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001N'", {}), 0);
         WorkstationNumber.clear();
     }
 
@@ -237,8 +235,8 @@ private slots:
         QVERIFY2(first.Join(), qPrintable(first.Error()));
         QCOMPARE(firstMessage, QString());
         QCOMPARE(secondMessage, QStringLiteral("不能超过10个报表"));
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001'", {}), CatalogueLimit);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {QStringLiteral("甲")}), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_INDEX = '001'", {}), CatalogueLimit);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_NAME = ?", {QStringLiteral("甲")}), 1);
         WorkstationNumber.clear();
     }
 };

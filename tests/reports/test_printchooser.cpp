@@ -6,6 +6,7 @@
 #include "DefaultTemplatesUnit.h"
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
+#include "PdfReadBack.h"
 #include "PrintCatalogueUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
@@ -17,6 +18,7 @@
 #include "SavePrintTableEditFormUnit.h"
 #include "SavePrintTableFormUnit.h"
 #include "SelectPrintTableFormUnit.h"
+#include "SqlHelpers.h"
 #include "SysRoutinesUnit.h"
 #include "XlsxReadBack.h"
 #include "TestDatabase.h"
@@ -37,17 +39,19 @@ namespace {
 const QString Master = QStringLiteral("SYS_PRINT_ARCHIVE_MASTER_TABLE");
 const QString Index = QStringLiteral("001");
 
-bool exec(const QString& sql, const QVariantList& values = {}) { return ExecSqlOnDatabase(QXDatabaseName, sql, values); }
-int count(const QString& sql, const QVariantList& values = {}) { return int(QueryNumberValue(QXDatabaseName, sql, values)); }
+using QxTest::Count;
+using QxTest::Exec;
+using QxTest::PdfPageCount;
+using QxTest::PdfText;
 
 bool seed(const QString& name, const QString& type, const QString& id, const QByteArray& stream,
           const QString& index = Index)
 {
-    return exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) VALUES "
+    return Exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) VALUES "
                                "(?, ?, ?, ?)"),
                 {index, name, type, id})
            && (stream.isNull()
-               || exec(QStringLiteral("INSERT INTO ") + Master + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+               || Exec(QStringLiteral("INSERT INTO ") + Master + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
                        {id, stream}));
 }
 
@@ -69,7 +73,7 @@ QString archiveNumber(int i);
 bool seedVolumes(int n, bool fullWidth = false)
 {
     for (int i = 1; i <= n; ++i) {
-        if (!exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
+        if (!Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, ARCHIVE_ID, "
                                  "ARCHIVE_NAME, CREATE_NAME, CREATE_DATE) VALUES (?, '001', ?, ?, '张三', ?)"),
                   {QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')),
                    fullWidth ? archiveNumber(i) : QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')),
@@ -85,15 +89,6 @@ QString archiveNumber(int i) { return QStringLiteral("2026-WS-%1").arg(i, 22, 10
 QString documentNumber(int i) { return QStringLiteral("WJ-2026-%1").arg(i, 22, 10, QLatin1Char('0')); }
 QString loanNumber(int i) { return QStringLiteral("2026%1").arg(i, 8, 10, QLatin1Char('0')); }
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The texts of page streams, cell by cell.
 QStringList pageCellTexts(const QList<QByteArray>& pages)
 {
@@ -108,15 +103,6 @@ QStringList pageCellTexts(const QList<QByteArray>& pages)
                 out << table.Line(li)->Cell(ci)->CellText();
     }
     return out;
-}
-
-int pdfPageCount(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
-    return int(QString::fromLatin1(file.readAll()).count(page));
 }
 
 // A top-level window of the given name holding a record set "Query", as the
@@ -257,7 +243,7 @@ private slots:
         QCOMPARE(editor.Calls[0].PrintType, QStringLiteral("M"));
         QCOMPARE(editor.Calls[0].PrintIndex, Index);
         QVERIFY(editor.Calls[0].PrintID.isEmpty());
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 1);
     }
 
     void noIndexListsNothing_data() { QxTest::AddBackendRows(); }
@@ -364,10 +350,10 @@ private slots:
         QCOMPARE(list.query->Text(QStringLiteral("ARCHIVE_ID")), QStringLiteral("A017"));
         if (fails) {
             QCOMPARE(rec.Texts(), QStringList{ReportErrorText});
-            QVERIFY(pdfPageCount(pdf) <= 0);
+            QVERIFY(PdfPageCount(pdf) <= 0);
         } else {
             QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
-            QCOMPARE(pdfPageCount(pdf), 3);
+            QCOMPARE(PdfPageCount(pdf), 3);
         }
         QVERIFY(c.form.isVisible());
         QVERIFY(c.form.ReportRunTime1->DataSets().isEmpty());
@@ -376,7 +362,7 @@ private slots:
         QFile::remove(pdf);
         QTest::keyClick(&c.form, Qt::Key_F11);
         QCOMPARE(list.query->RecNo(), 17);
-        QCOMPARE(pdfPageCount(pdf), fails ? -1 : 3);
+        QCOMPARE(PdfPageCount(pdf), fails ? -1 : 3);
     }
 
     void previewShowsThePages_data() { QxTest::AddBackendRows(); }
@@ -431,22 +417,22 @@ private slots:
         rec.Answer(false);
         c.form.Button_Delete->click();
         QCOMPARE(rec.Texts(), QStringList{QStringLiteral("请确认是否删除 ?")});
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 2);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 2);
         rec.Clear();
         rec.Answer(true);
         c.form.Button_Delete->click();
         QCOMPARE(rec.Texts(), QStringList{QStringLiteral("请确认是否删除 ?")});
         QCOMPARE(c.form.Titles(), QStringList{QStringLiteral("乙")});
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX1'"), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX1'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX1'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX1'"), 0);
 
         if (db.IsPostgres()) {
-            QVERIFY(exec("CREATE FUNCTION QX_REFUSE() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+            QVERIFY(Exec("CREATE FUNCTION QX_REFUSE() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
                          "LANGUAGE plpgsql"));
-            QVERIFY(exec("CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON SYS_PRINT_NAME_TABLE FOR EACH ROW "
+            QVERIFY(Exec("CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON SYS_PRINT_NAME_TABLE FOR EACH ROW "
                          "EXECUTE FUNCTION QX_REFUSE()"));
         } else {
-            QVERIFY(exec("CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON SYS_PRINT_NAME_TABLE BEGIN "
+            QVERIFY(Exec("CREATE TRIGGER QX_REFUSE_DELETE BEFORE DELETE ON SYS_PRINT_NAME_TABLE BEGIN "
                          "SELECT RAISE(ABORT, 'refused'); END"));
         }
         rec.Clear();
@@ -454,8 +440,8 @@ private slots:
         c.form.Button_Delete->click();
         QCOMPARE(rec.Texts(), (QStringList{QStringLiteral("请确认是否删除 ?"), QStringLiteral("报表模板删除过程发生错误")}));
         QCOMPARE(c.form.Titles(), QStringList{QStringLiteral("乙")});
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX2'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX2'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX2'"), 1);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX2'"), 1);
     }
 
     // New, change and delete need the caller's 编辑 right or an administrator; the
@@ -498,8 +484,8 @@ private slots:
             c.form.Button_DeleteClick();
             QCOMPARE(rec.Texts().size(), 3);
             QVERIFY(editor.Calls.isEmpty());
-            QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 1);
-            QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE"), 1);
+            QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE"), 1);
+            QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE"), 1);
         } else {
             c.form.button_Edit->click();
             QCOMPARE(editor.Calls.size(), 1);
@@ -652,7 +638,7 @@ private slots:
         QVERIFY(list.isVisible());
         list.button_save->click();
         QVERIFY(list.button_Ok->isEnabled());
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX1' AND PRINT_NAME = ?",
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX1' AND PRINT_NAME = ?",
                        {QStringLiteral("丙")}),
                  1);
 
@@ -660,8 +646,8 @@ private slots:
         rec.Answer(true);
         QVERIFY(list.Query->Locate(QStringLiteral("PRINT_NAME"), {QStringLiteral("乙")}));
         list.button_delete->click();
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX2'"), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX2'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_NAME_TABLE WHERE PRINT_ID = 'BX2'"), 0);
+        QCOMPARE(Count("SELECT COUNT(*) FROM SYS_PRINT_ARCHIVE_MASTER_TABLE WHERE PRINT_ID = 'BX2'"), 0);
         QCOMPARE(list.Query->RecordCount(), 1);
         list.button_Ok->click();
         QCOMPARE(list.result(), int(TPickDialog::mrOk));
@@ -738,23 +724,23 @@ private slots:
         InstallFontSubstitutions();
         QVERIFY(seedVolumes(45, true));
         for (int i = 1; i <= 45; ++i) {
-            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
+            QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
                                         "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, CREATE_NAME, CREATE_DATE) VALUES "
                                         "('R001', ?, ?, ?, '李四', ?)"),
                          {QStringLiteral("D%1").arg(i, 3, 10, QLatin1Char('0')), documentNumber(i),
                           QStringLiteral("关于第%1项工作的报告").arg(i),
                           QDate(2026, 11, 1 + i % 28)}));
-            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
+            QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
                                         "LEND_DATE, RETURN_LIMIT_DATE, RETURN_DATE, NOTE) VALUES (?, 'R001', ?, ?, ?, ?, ?)"),
                          {loanNumber(i), QStringLiteral("借阅人%1").arg(i),
                           QDate(2026, 10, 1 + i % 28), QDate(2026, 11, 1 + i % 28),
                           i % 3 ? QVariant(QDate(2026, 11, 2 + i % 27)) : QVariant(QMetaType(QMetaType::QDate)),
                           i % 5 ? QString() : QStringLiteral("复印")}));
         }
-        QVERIFY(exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) "
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) "
                                     "VALUES (?, '默认', ?, ?)"),
                      {Index, type, id}));
-        QVERIFY(exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+        QVERIFY(Exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
                      {id, DefaultTemplateStream(id)}));
 
         TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
@@ -786,8 +772,8 @@ private slots:
         QCOMPARE(c.form.Titles(), QStringList{QStringLiteral("默认")});
         c.form.Button_Print->click();
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join(" | ")));
-        QCOMPARE(pdfPageCount(pdf), 2);
-        const QString text = pdfText(pdf);
+        QCOMPARE(PdfPageCount(pdf), 2);
+        const QString text = PdfText(pdf);
         for (const QString& value : onOneLine)
             QVERIFY2(text.contains(value), qPrintable(value + QStringLiteral(" not on one line in: ") + text));
         const QString keep = qEnvironmentVariable("QX_KEEP_DEFAULT_PDFS");
@@ -837,7 +823,7 @@ private slots:
         if (preview)
             QCOMPARE(hook.Shown, 1);
         else
-            QCOMPARE(pdfPageCount(pdf), 1);
+            QCOMPARE(PdfPageCount(pdf), 1);
     }
 
     // The document list and the lending voucher are headed with the volume the workspace
@@ -881,21 +867,21 @@ private slots:
         InstallFontSubstitutions();
         for (int i = 1; i <= 4; ++i) {
             const QString volume = QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0'));
-            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
+            QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (ARCHIVE_RECORD_ID, ARCHIVE_TYPE_ID, "
                                         "ARCHIVE_ID, ARCHIVE_NAME) VALUES (?, '001', ?, ?)"),
                          {volume, archiveNumber(i), QStringLiteral("第%1卷题名").arg(i)}));
-            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
+            QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_DETAIL_TABLE (ARCHIVE_RECORD_ID, DETAIL_RECORD_ID, "
                                         "DETAIL_ARCHIVE_ID, DETAIL_ARCHIVE_NAME, CREATE_DATE) VALUES (?, ?, ?, ?, ?)"),
                          {volume, QStringLiteral("D%1").arg(i), documentNumber(i), QStringLiteral("第%1卷的文件").arg(i),
                           QDate(2026, 12, i)}));
-            QVERIFY(exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
+            QVERIFY(Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_LEND_TABLE (LEND_ID, ARCHIVE_RECORD_ID, LEND_NAME, "
                                         "LEND_DATE, RETURN_LIMIT_DATE) VALUES (?, ?, '王五', ?, ?)"),
                          {loanNumber(i), volume, QDate(2026, 11, i), QDate(2026, 12, i)}));
         }
-        QVERIFY(exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) "
+        QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_PRINT_NAME_TABLE (PRINT_INDEX, PRINT_NAME, PRINT_TYPE, PRINT_ID) "
                                     "VALUES (?, '默认', 'MD', ?)"),
                      {Index, id}));
-        QVERIFY(exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
+        QVERIFY(Exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (PRINT_ID, PRINT_TABLE) VALUES (?, ?)"),
                      {id, DefaultTemplateStream(id)}));
 
         TListWindow workspace(QStringLiteral("ArchiveForm"), QStringLiteral("*"));
@@ -923,7 +909,7 @@ private slots:
         if (preview) {
             texts = pageCellTexts(hook.Pages);
         } else {
-            texts = pdfText(pdf).split(QLatin1Char('\n'));
+            texts = PdfText(pdf).split(QLatin1Char('\n'));
             const QString keep = qEnvironmentVariable("QX_KEEP_DEFAULT_PDFS");
             if (!keep.isEmpty() && !db.IsPostgres()) {
                 const QString copy = QDir(keep).filePath(QStringLiteral("headed-%1.pdf").arg(id));

@@ -4,6 +4,7 @@
 // own cursor.
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
+#include "PdfReadBack.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "ReportPrintUnit.h"
@@ -56,14 +57,7 @@ QList<TBuiltPage> builtPages(const TReportRunTime& rt)
     return pages;
 }
 
-int pdfPageCount(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
-    return int(QString::fromLatin1(file.readAll()).count(page));
-}
+using QxTest::PdfPageCount;
 
 class TRecordingPreview : public TReportPreview {
 public:
@@ -335,7 +329,7 @@ private slots:
         rt.SetPrinter(printer.get());
         QVERIFY(rt.PrintReport(true));
         QVERIFY(messages.IsEmpty());
-        QCOMPARE(pdfPageCount(printer->outputFileName()), 3);
+        QCOMPARE(PdfPageCount(printer->outputFileName()), 3);
         QCOMPARE(rt.ReportTitle, QStringLiteral("未命名报表"));
         QVERIFY(rt.DataSets().isEmpty());
     }
@@ -370,7 +364,7 @@ private slots:
         SetReportTextEngine(fixed);
         QVERIFY(printed);
         QVERIFY(messages.IsEmpty());
-        QCOMPARE(pdfPageCount(printer->outputFileName()), 3);
+        QCOMPARE(PdfPageCount(printer->outputFileName()), 3);
         const QString keep = qEnvironmentVariable("QX_KEEP_REPORT_PDF");
         if (!keep.isEmpty()) {
             QFile::remove(keep);
@@ -408,7 +402,7 @@ private slots:
         };
         QCOMPARE(rt.PrintReport(false), accept);
         QCOMPARE(shownMax, 3);
-        QCOMPARE(pdfPageCount(printer->outputFileName()), pdfPages);
+        QCOMPARE(PdfPageCount(printer->outputFileName()), pdfPages);
     }
 
     void printingFromPreviewKeepsItsPages()
@@ -437,7 +431,7 @@ private slots:
         QVERIFY(printed);
         QCOMPARE(before.size(), 3);
         QCOMPARE(after, before);
-        QCOMPARE(pdfPageCount(printer->outputFileName()), 3);
+        QCOMPARE(PdfPageCount(printer->outputFileName()), 3);
         QVERIFY(rt.DataSets().isEmpty());
         QCOMPARE(rt.PageCount(), 0);
     }

@@ -4,6 +4,7 @@
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
 #include "PageSetupFormUnit.h"
+#include "PdfReadBack.h"
 #include "PreviewUnit.h"
 #include "ReportControl.h"
 #include "ReportStreamUnit.h"
@@ -39,14 +40,7 @@ TReportTable listTemplate(int pageHeight = 460)
                         pageHeight);
 }
 
-int pdfPageCount(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
-    return int(QString::fromLatin1(file.readAll()).count(page));
-}
+using QxTest::PdfPageCount;
 
 // The text of a control's cell, "" when there is none.
 QString cellText(const TReportControl* c, int line, int cell)
@@ -375,7 +369,7 @@ private slots:
             QCOMPARE(f.StatusPanel->text(), QStringLiteral("第1／3页")); // the preview keeps its page
         });
         QCOMPARE(shownMax, 3);
-        QCOMPARE(pdfPageCount(m_dir.filePath(pdf)), pages);
+        QCOMPARE(PdfPageCount(m_dir.filePath(pdf)), pages);
         QCOMPARE(abortOnDuringPrint, pages > 1); // events run only between pages
     }
 
@@ -395,7 +389,7 @@ private slots:
             QVERIFY(!rt->Printing());
             QVERIFY(f.CloseBtn->isEnabled());
         });
-        QCOMPARE(pdfPageCount(m_dir.filePath(pdf)), 1);
+        QCOMPARE(PdfPageCount(m_dir.filePath(pdf)), 1);
     }
 
     void pageSetupFormInMemory_data()
@@ -488,7 +482,7 @@ private slots:
         rt->Printer()->setOutputFileName(pdf);
         QVERIFY(rt->PrintReport(true));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
-        QCOMPARE(pdfPageCount(pdf), 3);
+        QCOMPARE(PdfPageCount(pdf), 3);
     }
 
     // A job the printer refuses is reported, and the printer is still there for the
@@ -507,7 +501,7 @@ private slots:
         QCOMPARE(rt->Printer()->outputFileName(), pdf);
         QVERIFY(rt->PrintReport(true));
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
-        QCOMPARE(pdfPageCount(pdf), 3);
+        QCOMPARE(PdfPageCount(pdf), 3);
     }
 
     // The preview's print dialog is the platform's, which offers printing to a PDF file

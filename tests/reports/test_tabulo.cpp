@@ -5,6 +5,7 @@
 #include "DefaultTemplatesUnit.h"
 #include "FontSetupUnit.h"
 #include "MessageRecorder.h"
+#include "PdfReadBack.h"
 #include "ReportRunFixture.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
@@ -15,6 +16,7 @@
 #include "SavePrintTableFormUnit.h"
 #include "SelectPrintTableFormUnit.h"
 #include "QXEditUnit.h"
+#include "SqlHelpers.h"
 #include "TabuloDialogsUnit.h"
 #include "TabuloStoreUnit.h"
 #include "TabuloUnit.h"
@@ -112,10 +114,7 @@ QStringList catalogue()
     return rows;
 }
 
-int count(const QString& sql)
-{
-    return int(QueryNumberValue(QXDatabaseName, sql));
-}
+using QxTest::Count;
 
 // Answers the editor's choices and titles in order and keeps the captions asked.
 struct TScript {
@@ -183,14 +182,7 @@ private:
     QList<QByteArray>* m_kept;
 };
 
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using QxTest::PdfText;
 
 } // namespace
 
@@ -348,7 +340,7 @@ private slots:
         QCOMPARE(catalogue(), (QStringList{QStringLiteral("BX1=档案目录"), copy + QStringLiteral("=副本二")}));
         QCOMPARE(firstCellText(storedContent(copy)), QStringLiteral("改过"));
         QCOMPARE(firstCellText(storedContent(QStringLiteral("BX1"))), QStringLiteral("原"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + Content), 2);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ") + Content), 2);
 
         // Another template opened from the database: the next 另存为 makes a row of its own.
         QVERIFY(seed(QStringLiteral("第三"), QStringLiteral("BX3"), templateStream(QStringLiteral("三"))));
@@ -433,7 +425,7 @@ private slots:
         form.FileSaveClick();
         QCOMPARE(messages.Texts(), QStringList{message});
         QCOMPARE(catalogue(), QStringList{QStringLiteral("BX1=档案目录")});
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + Content), 1);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ") + Content), 1);
         QVERIFY(form.Setup.PrintID.isEmpty());
         QVERIFY(!form.FromDatabase);
         QVERIFY(form.SavedCatalogueId.isEmpty());
@@ -966,7 +958,7 @@ private slots:
         TReportRunTime::SetDefaultPreview({}, {});
         QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
         const QString text = preview ? PageTexts(shown.value(0)).value(0).join(QLatin1Char(' '))
-                                     : pdfText(printer.outputFileName());
+                                     : PdfText(printer.outputFileName());
         QVERIFY2(text.contains(QStringLiteral("WS-3")) && text.contains(QStringLiteral("第3卷")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("WS-1")), qPrintable(text));
         QCOMPARE(query->RecNo(), 3);
@@ -1010,7 +1002,7 @@ private slots:
         form.SpeedButton11Click();
         TReportRunTime::SetDefaultPreview({}, {});
         QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
-        QVERIFY(pdfText(pdf).contains(QStringLiteral("内容")));
+        QVERIFY(PdfText(pdf).contains(QStringLiteral("内容")));
     }
 
     // The run time's own editor call opens the editor on its template file, or empty.
@@ -1112,7 +1104,7 @@ private slots:
         again.RunTime().SetPrinter(&printer);
         again.SpeedButton11Click();
         QVERIFY2(messages.IsEmpty(), qPrintable(messages.Texts().join('|')));
-        const QString text = pdfText(printer.outputFileName());
+        const QString text = PdfText(printer.outputFileName());
         const QString shots = qEnvironmentVariable("QX_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             QFile::remove(shots + QStringLiteral("/R5-design.pdf"));

@@ -868,29 +868,42 @@ void TestSheetReader::xlsxOverstatedDimension_data()
     QTest::newRow("the whole sheet claimed, read alone") << QByteArray("A1:XFD1048576") << 0;
     QTest::newRow("the whole sheet claimed, read on threads") << QByteArray("A1:XFD1048576") << 3;
     QTest::newRow("all rows of twenty columns, past the cell limit") << QByteArray("A1:T4000000") << 0;
+    QTest::newRow("within the limits, wider than the header, read alone") << QByteArray("A1:Z100000") << 0;
+    QTest::newRow("within the limits, wider than the header, read on threads") << QByteArray("A1:Z100000") << 3;
+    QTest::newRow("within the limits, as wide as the header") << QByteArray("A1:C100000") << 0;
+    QTest::newRow("within the limits, as wide as the header, read on threads") << QByteArray("A1:C100000") << 3;
 }
 
-// A dimension that claims more than the limits allow: the used range comes
-// from the cells present.
+// A dimension that claims more than the cells present: the used range comes
+// from the cells that hold a value. A blank row is given only before a
+// filled one; formatted blanks widen nothing.
 void TestSheetReader::xlsxOverstatedDimension()
 {
     QFETCH(QByteArray, dimension);
     QFETCH(int, workers);
     QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>值</t></is></c></row>";
-    for (int r = 2; r <= 5; ++r)
+    for (int r : {2, 3, 5})
         rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r)
             + "</v></c></row>";
+    rows.replace("<row r=\"5\">", "<row r=\"4\"><c r=\"A4\" s=\"1\"/></row><row r=\"5\">");
+    rows += "<row r=\"6\"><c r=\"A6\" s=\"1\"/><c r=\"Z6\" s=\"1\"/></row><row r=\"7\"/><row r=\"99999\" s=\"1\"/>";
     QVERIFY(WriteZip(path("overstated.xlsx"), MinimalXlsx("<dimension ref=\"" + dimension + "\"/><sheetData>" + rows + "</sheetData>")));
     SetXlsxRowWorkers(workers);
     const TSheetOpenResult opened = OpenSheetReader(path("overstated.xlsx"));
     SetXlsxRowWorkers(-1);
     QVERIFY2(opened.Reader, qPrintable(opened.Reason));
     QCOMPARE(opened.Reader->ColumnNames(), (QStringList{"名", "F2", "值"}));
-    QCOMPARE(opened.Reader->RowCount(), 4);
     QStringList values;
     for (bool more = opened.Reader->First(); more; more = opened.Reader->Next())
         values << opened.Reader->Cell(0).Text();
-    QCOMPARE(values, (QStringList{"2", "3", "4", "5"}));
+    QCOMPARE(values, (QStringList{"2", "3", "", "5"}));
+    QVERIFY(opened.Reader->Error().isEmpty());
+    QCOMPARE(opened.Reader->RowCount(), 4);
+    // Read again from the top: the same rows.
+    values.clear();
+    for (bool more = opened.Reader->First(); more; more = opened.Reader->Next())
+        values << opened.Reader->Cell(0).Text();
+    QCOMPARE(values, (QStringList{"2", "3", "", "5"}));
 }
 
 void TestSheetReader::xlsxHostileParts_data()

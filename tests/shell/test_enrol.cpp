@@ -1,5 +1,5 @@
 // The first-run enrolment: its checks in order, and the rows it writes.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "EnrolFormUnit.h"
 #include "ArchiveTypeStoreUnit.h"
 #include "DefaultTemplatesUnit.h"
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TEnrolForm form;
         form.show();
@@ -125,7 +125,7 @@ private slots:
     void enrolsTheAdministrator()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         // Another user with rights of his own, which the enrolment leaves alone.
         AddUser(QStringLiteral("U01"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U01"), 1, 2);
@@ -203,7 +203,7 @@ private slots:
     void existingOrganisationKeepsItsKey()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
                      {QStringLiteral("000777"), QStringLiteral("旧名称")}));
         TMessageRecorder rec;
@@ -222,7 +222,7 @@ private slots:
     void userWithRightsIsNotReplaced()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("旧用户"), QStringLiteral("old"));
         GrantBrowse(QStringLiteral("ADM"), 1, 1);
         TMessageRecorder rec;
@@ -245,7 +245,7 @@ private slots:
     void userWithoutRightsIsReplaced()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("旧用户"), QStringLiteral("old"));
         TMessageRecorder rec;
         TEnrolForm form;
@@ -262,7 +262,7 @@ private slots:
     void storesTheTemplates()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < DefaultTemplates().size(); ++i)
@@ -297,7 +297,7 @@ private slots:
     void missingTemplateKeepsTheOnesBefore()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         // The third file cannot be read (a folder stands in its place); the fourth and
@@ -323,7 +323,7 @@ private slots:
     void missingTemplatesAreDrawnAgain()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         // One file of the office's own stays as it is; the other four are drawn again.
@@ -373,7 +373,7 @@ private slots:
     void templateAlreadyStored()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString folder = settings.Path(QStringLiteral("program"));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < DefaultTemplates().size(); ++i)
@@ -404,7 +404,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, kept);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TEnrolForm form;
         form.show();
         form.activateWindow();
@@ -447,7 +447,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, value);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TEnrolForm form;
         form.show();
@@ -471,7 +471,7 @@ private slots:
     void valuesAsWideAsTheirColumnsAreStored()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         answerNumbering();
         TEnrolForm form;
@@ -490,7 +490,7 @@ private slots:
     void userIdIsUpperCaseAndLimited()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TEnrolForm form;
         form.show();
         form.activateWindow();
@@ -520,7 +520,7 @@ private slots:
         QFETCH(QString, refusedTable);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("职员"), QStringLiteral("x"));
         if (db.IsPostgres()) {
             QVERIFY(Exec(QStringLiteral("CREATE FUNCTION REFUSE_ROWS() RETURNS trigger LANGUAGE plpgsql AS "
@@ -570,7 +570,7 @@ private slots:
     {
         QFETCH(int, key);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TEnrolForm form;
         form.show();

@@ -61,7 +61,7 @@ private slots:
         QFETCH(QString, userName);
         QFETCH(bool, admin);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         SetAutoNumberSwitch(SwitchNumberingMode, QStringLiteral("2"));
         WriteRegistryString(RegImeName, QStringLiteral("拼音"));
@@ -82,7 +82,7 @@ private slots:
     void userListHoldsActiveUsersOnly()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TLogonForm form;
         QStringList names;
@@ -114,7 +114,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, password);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         const QString pw = password.isEmpty()
                                ? Text(QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"),
@@ -135,7 +135,7 @@ private slots:
     void fourthFailureEnds()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;
@@ -157,7 +157,7 @@ private slots:
     void olderHashIsRedoneAtLogon()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         auto stored = [](const char* id) {
             return QueryTextValue(QXDatabaseName, QStringLiteral("SELECT USE_PASSWORD FROM SYS_USER_TABLE WHERE USE_ID = ?"),
@@ -183,7 +183,7 @@ private slots:
     void successAfterFailures()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;
@@ -209,7 +209,7 @@ private slots:
     {
         QFETCH(int, key);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;
@@ -225,7 +225,7 @@ private slots:
     void f3ConfirmsAndEnterMovesOn()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TLogonForm form;

@@ -1,6 +1,6 @@
 // The main window: workstation numbers, the detail word, the overdue reminder
 // and the refusals of the menu.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "AboutFormUnit.h"
 #include "BareDesktop.h"
 #include "DesktopOpenUnit.h"
@@ -165,7 +165,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, rowsAfter);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         for (int i = 0; i < others.size(); ++i)
             addComputer(QStringLiteral("PC-%1").arg(i), others[i]);
         if (mine)
@@ -186,7 +186,7 @@ private slots:
     void workstationNameLongerThanItsColumn()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString name = QString(30, QChar(u'机')); // 60 GBK bytes
         QCOMPARE(AssignWorkstationNumber(name), QStringLiteral("1"));
         QCOMPARE(AssignWorkstationNumber(name), QStringLiteral("1"));
@@ -199,7 +199,7 @@ private slots:
         // While another workstation holds the table inside its transaction, a start
         // cannot read a number it might also take.
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         addComputer(QStringLiteral("PC-A"), 4);
         QVERIFY(db.OpenSecondConnection(QStringLiteral("other")));
         QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other"));
@@ -231,7 +231,7 @@ private slots:
     void captionWordAndStatus()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
                      {QStringLiteral("000001"), QStringLiteral("某县档案局")}));
         QVERIFY(Exec(QStringLiteral("UPDATE SYS_PROGRAM_TABLE SET PROGRAM_NAME = ? WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3"),
@@ -255,7 +255,7 @@ private slots:
     void startClearsTheScratchFolder()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QTemporaryDir root;
         const QByteArray oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", root.path().toLocal8Bit());
@@ -289,7 +289,7 @@ private slots:
     void detailWordFallsBack()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QVERIFY(Exec(QStringLiteral("DELETE FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = 1 AND PROGRAM_ID = 3")));
         TMainForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("卷汇管理系统"));
@@ -301,7 +301,7 @@ private slots:
     void entriesWithoutTheirWindowStandDisabled()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMainForm form;
         for (QAction* a : {form.MenuArchiveType, form.N13, form.N1, form.N24, form.EXCEL1, form.N7})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
@@ -319,12 +319,28 @@ private slots:
         QVERIFY(form.Image13->isEnabled());
     }
 
+    // No window is entered before the shell enters them (the cases before leave none behind).
+    void shellWindowsJoinTheMenu()
+    {
+        const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
+                                QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
+                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm"),
+                                QStringLiteral("QueryArchiveDetailForm"), QStringLiteral("QueryArchiveLendForm")};
+        for (const QString& name : names)
+            QVERIFY(!HasWindowFactory(name));
+        RegisterShellWindows();
+        for (const QString& name : names)
+            QVERIFY2(HasWindowFactory(name), qPrintable(name));
+        for (const QString& name : names)
+            RegisterWindowFactory(name, {});
+    }
+
     // The program's own windows enable their entries: the intake list among them.
     void shellWindowsEnableTheirEntries_data() { QxTest::AddBackendRows(); }
     void shellWindowsEnableTheirEntries()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         RegisterShellWindows();
         struct TUnregister {
             ~TUnregister()
@@ -367,7 +383,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         logOn(QStringLiteral("U1"), false);
         TTestWindows windows;
@@ -386,7 +402,7 @@ private slots:
     void grantedWorkspaceOpensOnce()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 2);
         logOn(QStringLiteral("U1"), false);
@@ -440,7 +456,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, window);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         GrantBrowse(QStringLiteral("A01"), 1, 7); // the organisation window
         GrantBrowse(QStringLiteral("A01"), 1, 1); // the archive type window
@@ -495,7 +511,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, window);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         GrantBrowse(QStringLiteral("A01"), 1, 3);
         GrantBrowse(QStringLiteral("A01"), 1, 4);
@@ -533,7 +549,7 @@ private slots:
     void mainWindowStaysOnTheAvailableArea()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TMessageRecorder rec;
         TMainForm form;
         form.showMaximized();
@@ -588,7 +604,7 @@ private slots:
     void helpOpensAtTheActiveWindowsSection()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         logOn(QStringLiteral("A01"), true);
         RegisterShellWindows();
@@ -638,7 +654,7 @@ private slots:
         QFETCH(bool, installed);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         THelpRecorder help(installed);
         help.answer = false;
         TMessageRecorder rec;
@@ -688,7 +704,7 @@ private slots:
     void aboutBoxFromTheHelpMenu()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         RegisterShellWindows();
         struct TUnregister {
             ~TUnregister()
@@ -722,7 +738,7 @@ private slots:
     void administratorAndUnguardedEntries()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         logOn(QStringLiteral("U1"), false);
         TTestWindows windows;
@@ -755,7 +771,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         logOn(QStringLiteral("U1"), false);
         TMainForm form;
@@ -768,7 +784,7 @@ private slots:
     void openWorkspaceBlocksAdministration()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("x"), true);
         GrantBrowse(QStringLiteral("ADM"), 1, 2);
         GrantBrowse(QStringLiteral("ADM"), 2, 2);
@@ -795,7 +811,7 @@ private slots:
     void exclusiveWindowRefusesOthers()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("x"), true);
         GrantBrowse(QStringLiteral("ADM"), 1, 2);
         GrantBrowse(QStringLiteral("ADM"), 1, 3);
@@ -837,7 +853,7 @@ private slots:
     void exitRefusedWhileWorkspaceOpen()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 2);
         GrantBrowse(QStringLiteral("U1"), 1, 4);
@@ -870,7 +886,7 @@ private slots:
     void inputMethodChoice()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         SetInstalledInputMethods([] { return QStringList{QStringLiteral("微软拼音"), QStringLiteral("五笔")}; });
         TMainForm form;
         QVERIFY(!form.N10->isVisible()); // a hidden entry, still a command
@@ -897,7 +913,7 @@ private slots:
     void desktopColourIsKept()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QColor chosen(0x12, 0x34, 0x56);
         {
             TMainForm form;
@@ -921,7 +937,7 @@ private slots:
     void backgroundPicture()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         const QString file = settings.Path(QStringLiteral("desk.bmp"));
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
@@ -979,7 +995,7 @@ private slots:
         QFETCH(bool, browse);
         QFETCH(int, expected);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         if (browse)
             GrantBrowse(QStringLiteral("U1"), 1, 4);
@@ -1021,7 +1037,7 @@ private slots:
     void overdueReminderOpensTheLendingQuery()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 4);
         logOn(QStringLiteral("U1"), false);
@@ -1061,7 +1077,7 @@ private slots:
     void overdueQuestionAnsweredNo()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         GrantBrowse(QStringLiteral("U1"), 1, 4);
         logOn(QStringLiteral("U1"), false);

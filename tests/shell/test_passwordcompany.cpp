@@ -4,7 +4,6 @@
 #include "LogonFormUnit.h"
 #include "MessageRecorder.h"
 #include "PasswordChangeUnit.h"
-#include "MainFormUnit.h"
 #include "QXChildUnit.h"
 #include "ShellWindowsUnit.h"
 #include "QXEditUnit.h"
@@ -129,7 +128,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         const QString before =
@@ -150,7 +149,7 @@ private slots:
     void passwordChanged()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
@@ -177,7 +176,7 @@ private slots:
     void passwordChangeOfVanishedUser()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
         TOpenPasswordForm form;
@@ -192,7 +191,7 @@ private slots:
     void passwordKeys()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
         TOpenPasswordForm form;
@@ -220,7 +219,7 @@ private slots:
     void passwordCloseEmptiesNewPassword()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("B02"), QStringLiteral("李四"), QStringLiteral("pw-b"));
         TMessageRecorder rec;
         TOpenPasswordForm form;
@@ -238,7 +237,7 @@ private slots:
     void companyIsSingle()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         addCompany(QStringLiteral("旧单位"));
@@ -287,7 +286,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, editor);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         addCompany(QStringLiteral("旧单位"));
@@ -311,7 +310,7 @@ private slots:
     void firstCompanyRecord()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         CurrentCompanyName.clear();
@@ -350,7 +349,7 @@ private slots:
     {
         QFETCH(int, key);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         grantCompanyRight(QStringLiteral("A01"));
         if (key == Qt::Key_F6)
@@ -373,7 +372,7 @@ private slots:
     void companyWithoutRight()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("A01"), QStringLiteral("张三"), QStringLiteral("pw-a"), true);
         addCompany(QStringLiteral("旧单位"));
         TMessageRecorder rec;
@@ -381,21 +380,6 @@ private slots:
         QVERIFY(!form->button_add->isEnabled());
         QVERIFY(!form->button_edit->isEnabled());
         QVERIFY(rec.IsEmpty());
-    }
-
-    void shellWindowsJoinTheMenu()
-    {
-        const QStringList names{QStringLiteral("UserForm"), QStringLiteral("PasswordChangeForm"),
-                                QStringLiteral("CompanyForm"), QStringLiteral("ArchiveTypeForm"),
-                                QStringLiteral("AboutForm"), QStringLiteral("ArchiveForm"),
-                                QStringLiteral("QueryArchiveDetailForm"), QStringLiteral("QueryArchiveLendForm")};
-        for (const QString& name : names)
-            QVERIFY(!HasWindowFactory(name));
-        RegisterShellWindows();
-        for (const QString& name : names)
-            QVERIFY2(HasWindowFactory(name), qPrintable(name));
-        for (const QString& name : names)
-            RegisterWindowFactory(name, {});
     }
 
     void aboutBox()

@@ -1,6 +1,6 @@
 // The start-up sequence: where it stops, and which dialog it ends in.
 #include "FoundationDialogsUnit.h"
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "DMUnit.h"
 #include "DatabaseCreateUnit.h"
 #include "EnrolFormUnit.h"
@@ -199,7 +199,7 @@ private slots:
     {
         TSettingsFixture settings;
         TLinkReset reset;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         // Users, but none of them a system administrator.
         AddUser(QStringLiteral("U1"), QStringLiteral("职员"), QStringLiteral("x"));
         storeLink(db);
@@ -227,7 +227,7 @@ private slots:
     {
         TSettingsFixture settings;
         TLinkReset reset;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         storeLink(db);
         TStartUp startUp;
         startUp.SplashInterval = 50;
@@ -259,7 +259,7 @@ private slots:
     {
         TSettingsFixture settings;
         TLinkReset reset;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_COMPANY_TABLE (COMPANY_ID, COMPANY_NAME) VALUES (?, ?)"),
                      {QStringLiteral("000001"), QStringLiteral("某市档案馆")}));
@@ -290,7 +290,7 @@ private slots:
     {
         TSettingsFixture settings;
         TLinkReset reset;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         AddUser(QStringLiteral("ADM"), QStringLiteral("管理员"), QStringLiteral("pw"), true);
         storeLink(db);
         // The copy that runs already.

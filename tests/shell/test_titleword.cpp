@@ -55,7 +55,7 @@ private slots:
     void rename()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QFETCH(QString, typed);
         QFETCH(QString, word);
         TMainForm main;
@@ -105,7 +105,7 @@ private slots:
     void refusals()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         QFETCH(QString, typed);
         QFETCH(bool, programRow);
         QFETCH(QString, message);
@@ -136,7 +136,7 @@ private slots:
     void escSaves()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         TSetTitleNameForm dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("标题编辑修改窗口"));
         QCOMPARE(dialog.size(), QSize(301, 153));

@@ -1,6 +1,6 @@
 // The users and rights window: users through the tool bar, rights written as
 // boxes are ticked, archive types per user, and the clean-up on close.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include "MessageRecorder.h"
 #include "FindSimpleDialogUnit.h"
 #include "FontSetupUnit.h"
@@ -182,7 +182,7 @@ private slots:
         QFETCH(QString, setting);
         QFETCH(QString, password);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         if (!setting.isEmpty())
             WriteRegistryString(RegInitialPassword, setting);
@@ -227,7 +227,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, kept);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TOpenUserForm form;
         form->activateWindow();
@@ -270,7 +270,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, creator);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -294,7 +294,7 @@ private slots:
         const QFont before = QApplication::font();
         ApplyInterfaceFont();
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         QVERIFY(Exec(QStringLiteral("UPDATE SYS_USER_TABLE SET CREATE_DATE = ?, EDIT_DATE = ?"),
                      {QDate(2026, 12, 28), QDate(2026, 12, 28)}));
@@ -335,7 +335,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -352,7 +352,7 @@ private slots:
     void editedUserKeepsPasswordAndGetsNoMessage()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -381,7 +381,7 @@ private slots:
     void administratorCannotBeStopped()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -434,7 +434,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(bool, gone);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         GrantBrowse(user, 1, 2);
         GrantBrowse(user, 2, 1);
@@ -461,7 +461,7 @@ private slots:
     void deleteFailureKeepsRights()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addRegionRight(QStringLiteral("C03"), QStringLiteral("T01"));
         TMessageRecorder rec;
@@ -489,7 +489,7 @@ private slots:
     void tickedRightIsStoredAtOnce()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -540,7 +540,7 @@ private slots:
     void boxesFollowTheProgramRow()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         QVERIFY(Exec(QStringLiteral("INSERT INTO SYS_PROGRAM_TABLE (COMPOSE_ID, PROGRAM_ID, PROGRAM_NAME, ADD_RIGHT, EDIT_RIGHT, "
                                     "DElETE_RIGHT, BROWSE_RIGHT, PRINT_RIGHT, VERIFY_RIGHT, CURRENCY_RIGHT) "
@@ -577,7 +577,7 @@ private slots:
     void groupChangeClearsTheBoxes()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         GrantBrowse(QStringLiteral("B02"), 1, 2);
         TMessageRecorder rec;
@@ -599,7 +599,7 @@ private slots:
     void rightsPageDisablesTheToolBar()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -628,7 +628,7 @@ private slots:
     void findUsers()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -678,7 +678,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, control);
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addTypes();
         TMessageRecorder rec;
@@ -707,7 +707,7 @@ private slots:
     void enterOnlyWhileEditing()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -722,7 +722,7 @@ private slots:
     void archiveTypeTree()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addTypes();
         addRegionRight(QStringLiteral("B02"), QStringLiteral("T01"));
@@ -773,7 +773,7 @@ private slots:
     void regionRightAddedWithPicker()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         addTypes();
         TMessageRecorder rec;
@@ -851,7 +851,7 @@ private slots:
     void closeRemovesLayoutsOfVanishedUsers()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         const QStringList tables{QStringLiteral("SYS_ARCHIVE_DBGRID_TABLE"), QStringLiteral("SYS_QUERY_ARCHIVE_DETAIL_TABLE")};
         for (const QString& table : tables)
@@ -881,7 +881,7 @@ private slots:
     void administratorRowsPainted()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users();
         TMessageRecorder rec;
         TOpenUserForm form;

@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "FontSetupUnit.h"
 #include "OwnPrintFormUnit.h"
+#include "PdfReadBack.h"
 #include "QXEditUnit.h"
 #include "QXPageControlUnit.h"
 #include "QXPanelUnit.h"
@@ -24,6 +25,8 @@
 using namespace ShellTest;
 
 namespace {
+
+using QxTest::PdfText;
 
 const QDate Registered(2024, 3, 5);
 
@@ -55,13 +58,6 @@ struct TOpenUserForm {
     TUserForm* operator->() const { return form; }
 };
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
 } // namespace
 
 class TestUserListPrint : public QObject {
@@ -74,7 +70,7 @@ private slots:
     void usersListToPdf()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users(40);
         TMessageRecorder rec;
         TOpenUserForm form;
@@ -108,7 +104,7 @@ private slots:
         preview->Printer().setOutputFormat(QPrinter::PdfFormat);
         preview->Printer().setOutputFileName(pdf);
         preview->PrintSB->click();
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         const QStringList pages = text.split(QChar(0x0C), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 2);
         for (const QString& page : pages)
@@ -142,7 +138,7 @@ private slots:
     void aLongNoteEndsInAnEllipsis()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users(3);
         const QString note = QStringLiteral("用户备注开头") + QStringLiteral("很长的说明").repeated(4) + QStringLiteral("看不见尾");
         QCOMPARE(note.size(), 30);
@@ -158,7 +154,7 @@ private slots:
         preview->Printer().setOutputFileName(pdf);
         preview->PrintSB->click();
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         const QStringList lines = text.split(QLatin1Char('\n')).filter(QStringLiteral("U02 "));
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].contains(QStringLiteral("用户备注开头")), qPrintable(lines[0]));
@@ -172,7 +168,7 @@ private slots:
     void otherPagesPrintNothing()
     {
         TSettingsFixture settings;
-        SHELL_OPEN_DB(db);
+        QX_OPEN_TEST_SCHEMA(db);
         users(3);
         TOpenUserForm form;
         form->PageControl1->setCurrentIndex(TUserForm::TypePage);

@@ -70,3 +70,11 @@ bool PgAdminExec(const QString& sql, QString* error = nullptr);
     QFETCH(QString, backend);                                                             \
     QxTest::TestDatabase var(backend);                                                    \
     QVERIFY2(var.IsOpen(), qPrintable(var.ErrorText()))
+
+// The same, with the program's whole schema built in it.
+#define QX_OPEN_TEST_SCHEMA(var)                                                          \
+    QX_OPEN_TEST_DB(var);                                                                 \
+    {                                                                                     \
+        QString schemaError;                                                              \
+        QVERIFY2(QxTest::CreateSchema(&schemaError), qPrintable(schemaError));            \
+    }

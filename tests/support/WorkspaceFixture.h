@@ -1,81 +1,20 @@
 #pragma once
-// What the tests of the list workspaces share: a scripted answer to each modal
+// What the tests of the list workspaces share: the steps that answer each modal
 // window the workspace opens, users with rights on a program, field rows and volumes.
 #include "ArchiveTypeFixture.h"
 #include "MessageRecorder.h"
+#include "ModalDriver.h"
 #include "QXFindFormUnit.h"
 #include "QXFun.h"
 #include "QXFileUnit.h"
 #include "SelectArchivesTypeRootFormUnit.h"
 #include "SelectItemFormUnit.h"
 #include "QXTreeViewUnit.h"
-#include <QApplication>
+#include "SqlHelpers.h"
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
-#include <functional>
 
 namespace QxTest {
-
-// Hands each modal window, as it appears, to the next step; a window that
-// comes when no step is left is closed and counted as unexpected.
-class TModalScript {
-public:
-    using TStep = std::function<void(QWidget*)>;
-    TModalScript()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start();
-    }
-    ~TModalScript() { m_timer.stop(); }
-    TModalScript& Then(TStep step)
-    {
-        m_steps << std::move(step);
-        return *this;
-    }
-    int Unexpected = 0;
-    QStringList UnexpectedTitles;
-    int Done = 0;
-    bool Finished() const { return m_steps.isEmpty(); }
-
-private:
-    void poll()
-    {
-        // The same window shown again (the find dialog is kept) is a new appearance.
-        if (m_last && !m_last->isVisible())
-            m_last = nullptr;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == m_last)
-            return;
-        m_last = modal;
-        if (m_steps.isEmpty()) {
-            ++Unexpected;
-            UnexpectedTitles << modal->windowTitle();
-            if (auto* d = qobject_cast<QDialog*>(modal))
-                d->reject();
-            else
-                modal->close();
-            return;
-        }
-        TStep step = m_steps.takeFirst();
-        ++Done;
-        QPointer<QWidget> guard = modal;
-        step(modal);
-        // A step that failed half way leaves its window open: close it so the test goes on.
-        if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard) {
-            ++Unexpected;
-            UnexpectedTitles << guard->windowTitle() + QStringLiteral(" (step failed)");
-            if (auto* d = qobject_cast<QDialog*>(guard.data()))
-                d->reject();
-        }
-        if (guard && !guard->isVisible())
-            m_last = nullptr;
-    }
-    QTimer m_timer;
-    QList<TStep> m_steps;
-    QPointer<QWidget> m_last;
-};
 
 // ---- Steps --------------------------------------------------------------------------------
 
@@ -153,19 +92,6 @@ inline TModalScript::TStep ChooseSort(int entry, QStringList* offered = nullptr)
 }
 
 // ---- Data ---------------------------------------------------------------------------------
-
-inline bool Exec(const QString& sql, const QVariantList& values = {})
-{
-    const bool ok = ExecSqlOnDatabase(QXDatabaseName, sql, values);
-    if (!ok)
-        qWarning("failed: %s", qPrintable(sql));
-    return ok;
-}
-
-inline int Count(const QString& sql, const QVariantList& values = {})
-{
-    return int(QueryNumberValue(QXDatabaseName, sql, values));
-}
 
 // A user and the rights of one program of group 1, as "是" flags in the order
 // add, manage, delete, browse, print, verify, documents.

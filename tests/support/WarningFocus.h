@@ -2,7 +2,7 @@
 // A real warning box that the test closes as a user would, and the three ways a
 // user puts text into the field that gets the keys afterwards: typed through the
 // window, pasted with Ctrl+V, committed by an input method.
-#include "../forms/ModalDriver.h"
+#include "ModalDriver.h"
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>

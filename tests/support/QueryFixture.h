@@ -1,6 +1,7 @@
 #pragma once
 // What the query window tests share beside the workspace fixture: document
 // field rows, documents and loans.
+#include "RecordSetTexts.h"
 #include "WorkspaceFixture.h"
 #include <QDate>
 
@@ -45,24 +46,6 @@ inline int FieldRowsStored()
 {
     return Count(QStringLiteral("SELECT COUNT(*) FROM SYS_ARCHIVE_FIELD_TABLE"))
         + Count(QStringLiteral("SELECT COUNT(*) FROM SYS_ARCHIVE_DETAIL_FIELD_TABLE"));
-}
-
-inline QStringList ColumnTexts(TQXQuery* q, const QString& field)
-{
-    QStringList out;
-    q->FetchAll();
-    const int f = q->FieldIndex(field);
-    if (f < 0)
-        return {QStringLiteral("<no field %1>").arg(field)};
-    for (int r = 0; r < q->RecordCount(); ++r)
-        out << TQXQuery::FieldText(q->RowValue(r, f), q->FieldInfo(f).Type);
-    return out;
-}
-
-inline QStringList Sorted(QStringList list)
-{
-    list.sort();
-    return list;
 }
 
 } // namespace QxTest
