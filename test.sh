@@ -63,7 +63,8 @@ set -e
 # Show that the database cases ran on both back ends, then repeat ctest's verdict last.
 LOG="$BUILD/Testing/Temporary/LastTest.log"
 if [ -f "$LOG" ]; then
-  echo "Database test cases passed: $(grep -c '^PASS.*(sqlite)' "$LOG") on SQLite, $(grep -c '^PASS.*(postgres)' "$LOG") on PostgreSQL"
+  # A database case's row is named for its back end: "sqlite", or "sqlite: <case>".
+  echo "Database test cases passed: $(grep -cE '^PASS.*\(sqlite[:)]' "$LOG") on SQLite, $(grep -cE '^PASS.*\(postgres[:)]' "$LOG") on PostgreSQL"
   # Every case runs here, PostgreSQL included: a skipped case fails the run.
   if grep -q '^SKIP   : ' "$LOG"; then
     echo "Skipped test cases:"

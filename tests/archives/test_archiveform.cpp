@@ -113,11 +113,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("marked");
         QTest::addColumn<QString>("order");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": none")) << b << 0 << " ORDER BY ARCHIVE_ID";
-            QTest::newRow(qPrintable(b + ": one")) << b << 1 << " ORDER BY ARCHIVE_ID";
-            QTest::newRow(qPrintable(b + ": two")) << b << 2 << " ORDER BY ARCHIVE_NAME";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("none") << 0 << " ORDER BY ARCHIVE_ID";
+            row("one") << 1 << " ORDER BY ARCHIVE_ID";
+            row("two") << 2 << " ORDER BY ARCHIVE_NAME";
+        });
     }
     void sortChoice()
     {
@@ -160,14 +160,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("shown");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": Integer")) << b << "NUMBER_FIELD1" << "Integer" << "N" << "@Sum" << "7";
-            QTest::newRow(qPrintable(b + ": Float")) << b << "NUMBER_FIELD1" << "Float" << "N" << "@Sum" << "7";
-            QTest::newRow(qPrintable(b + ": Date")) << b << "DATE_FIELD1" << "Date" << "D" << "" << "";
-            QTest::newRow(qPrintable(b + ": unknown type")) << b << "TEXT_FIELD3" << "Memo" << "C" << "" << "";
-            QTest::newRow(qPrintable(b + ": number column as Integer")) << b << "ARCHIVE_ID" << "Integer" << "N"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("Integer") << "NUMBER_FIELD1" << "Integer" << "N" << "@Sum" << "7";
+            row("Float") << "NUMBER_FIELD1" << "Float" << "N" << "@Sum" << "7";
+            row("Date") << "DATE_FIELD1" << "Date" << "D" << "" << "";
+            row("unknown type") << "TEXT_FIELD3" << "Memo" << "C" << "" << "";
+            row("number column as Integer") << "ARCHIVE_ID" << "Integer" << "N"
                                                                        << "@Count" << "3";
-        }
+        });
     }
     void kindsAndFooters()
     {
@@ -373,11 +373,11 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("checks");
         const QStringList all{"ARCHIVE_ID", "TEXT_FIELD1", "ARCHIVE_RECORD_ID"};
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": 0")) << b << 0 << all;
-            QTest::newRow(qPrintable(b + ": 2")) << b << 2 << all;
-            QTest::newRow(qPrintable(b + ": 3")) << b << 3 << QStringList({"TEXT_FIELD1", "ARCHIVE_RECORD_ID"});
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("0") << 0 << all;
+            row("2") << 2 << all;
+            row("3") << 3 << QStringList({"TEXT_FIELD1", "ARCHIVE_RECORD_ID"});
+        });
     }
     void duplicateChecksByNumberingMode()
     {
@@ -505,13 +505,13 @@ private slots:
         QTest::addColumn<QString>("relation");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("found");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": quote equal")) << b << "等于" << "O'Brien" << QStringList({"R1"});
-            QTest::newRow(qPrintable(b + ": quote like")) << b << "相似" << "'Br" << QStringList({"R1"});
-            QTest::newRow(qPrintable(b + ": percent equal")) << b << "等于" << "100%" << QStringList({"R2"});
-            QTest::newRow(qPrintable(b + ": injection")) << b << "等于" << "x' OR '1'='1" << QStringList();
-            QTest::newRow(qPrintable(b + ": double quote")) << b << "相似" << "\"引号\"" << QStringList({"R4"});
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("quote equal") << "等于" << "O'Brien" << QStringList({"R1"});
+            row("quote like") << "相似" << "'Br" << QStringList({"R1"});
+            row("percent equal") << "等于" << "100%" << QStringList({"R2"});
+            row("injection") << "等于" << "x' OR '1'='1" << QStringList();
+            row("double quote") << "相似" << "\"引号\"" << QStringList({"R4"});
+        });
     }
     void findValuesAreBound()
     {

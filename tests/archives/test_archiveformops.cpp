@@ -195,11 +195,10 @@ private slots:
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QStringList>("offered");
         const QStringList both{QStringLiteral("批量移动"), QStringLiteral("批量删除")};
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + QStringLiteral(" with verify")))
-                << b << QStringLiteral("1111111") << (QStringList{QStringLiteral("批量审核")} + both);
-            QTest::newRow(qPrintable(b + QStringLiteral(" without verify"))) << b << QStringLiteral("1111101") << both;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("with verify") << QStringLiteral("1111111") << (QStringList{QStringLiteral("批量审核")} + both);
+            row("without verify") << QStringLiteral("1111101") << both;
+        });
     }
     void batchVerifyNeedsTheVerifyRight()
     {
@@ -229,10 +228,10 @@ private slots:
         AddBackendColumn();
         QTest::addColumn<QString>("flags");
         QTest::addColumn<bool>("currency");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + QStringLiteral(" with 资料"))) << b << QStringLiteral("1111111") << true;
-            QTest::newRow(qPrintable(b + QStringLiteral(" without 资料"))) << b << QStringLiteral("1111110") << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("with 资料") << QStringLiteral("1111111") << true;
+            row("without 资料") << QStringLiteral("1111110") << false;
+        });
     }
     void listButtonsFollowTheDocumentsRight()
     {
@@ -332,10 +331,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("flags");
-        for (const QString& backend : Backends()) {
-            QTest::newRow(qPrintable(backend + " 编辑")) << backend << QStringLiteral("1111111");
-            QTest::newRow(qPrintable(backend + " print only")) << backend << QStringLiteral("0001100");
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("编辑") << QStringLiteral("1111111");
+            row("print only") << QStringLiteral("0001100");
+        });
     }
     void printButtonPrintsThroughTheChooser()
     {

@@ -179,22 +179,21 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("order");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "first child of the root") << b << QStringList{} << Root << "001" << "1";
-            QTest::newRow(p + "after a gap among top-level types")
-                << b << QStringList{"001:1", "003:7", "003001:9"} << Root << "004" << "8";
-            QTest::newRow(p + "under 001 with 001001 and 001003")
-                << b << QStringList{"001:1", "001001:1", "001003:2", "002:2", "002007:5"} << "001" << "001004"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("first child of the root") << QStringList{} << Root << "001" << "1";
+            row("after a gap among top-level types") << QStringList{"001:1", "003:7", "003001:9"} << Root << "004"
+                << "8";
+            row("under 001 with 001001 and 001003") << QStringList{"001:1", "001001:1", "001003:2", "002:2", "002007:5"}
+                << "001" << "001004"
                 << "3";
-            QTest::newRow(p + "grandchildren are not children")
-                << b << QStringList{"001:1", "001002:4", "001002009:8"} << "001" << "001003" << "5";
-            QTest::newRow(p + "first child of a leaf") << b << QStringList{"001:1", "001001:1"} << "001001"
+            row("grandchildren are not children") << QStringList{"001:1", "001002:4", "001002009:8"} << "001"
+                << "001003" << "5";
+            row("first child of a leaf") << QStringList{"001:1", "001001:1"} << "001001"
                                                        << "001001001" << "1";
-            QTest::newRow(p + "under a third-level type")
-                << b << QStringList{"001:1", "001001:1", "001001001:1", "001001001005:3"} << "001001001"
+            row("under a third-level type") << QStringList{"001:1", "001001:1", "001001001:1", "001001001005:3"}
+                << "001001001"
                 << "001001001006" << "4";
-        }
+        });
     }
     void newIdAndOrderUnderTheParent()
     {
@@ -243,17 +242,15 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QStringList>("messages");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "no node") << b << "" << QStringList{QStringLiteral("必须选择一个节点")};
-            QTest::newRow(p + "under a fourth-level type") << b << "001001001001"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("no node") << "" << QStringList{QStringLiteral("必须选择一个节点")};
+            row("under a fourth-level type") << "001001001001"
                                                            << QStringList{QStringLiteral("挡案类别只能有四级")};
             // A 1000th child would break the three-digit structure of the ids.
-            QTest::newRow(p + "after child 999")
-                << b << "002"
+            row("after child 999") << "002"
                 << QStringList{QStringLiteral("记录编号字段的编号已达到最大值，不能再增加新的编号"),
                                QStringLiteral("数据插入错误")};
-        }
+        });
     }
     void addRefusals()
     {
@@ -314,10 +311,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("duringSave");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " taken before the save")) << b << false;
-            QTest::newRow(qPrintable(b + " taken during the save")) << b << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("taken before the save") << false;
+            row("taken during the save") << true;
+        });
     }
     void orderRefusalHoldsNothing()
     {
@@ -502,10 +499,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("typed");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": add")) << b << int(Qt::Key_F5) << "ab";
-            QTest::newRow(qPrintable(b + ": edit")) << b << int(Qt::Key_F6) << "xy";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("add") << int(Qt::Key_F5) << "ab";
+            row("edit") << int(Qt::Key_F6) << "xy";
+        });
     }
     void addAndEditStartInTheName()
     {
@@ -569,17 +566,15 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "no node") << b << "" << QStringLiteral("必须选择一个节点");
-            QTest::newRow(p + "root") << b << Root << QStringLiteral("根节点不能删除");
-            QTest::newRow(p + "with children") << b << "001" << QStringLiteral("请先删除该挡案类别的下级档案类别");
-            QTest::newRow(p + "with volumes") << b << "001001"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("no node") << "" << QStringLiteral("必须选择一个节点");
+            row("root") << Root << QStringLiteral("根节点不能删除");
+            row("with children") << "001" << QStringLiteral("请先删除该挡案类别的下级档案类别");
+            row("with volumes") << "001001"
                                               << QStringLiteral("档案数据库中有对该档案类别的档案记录，该档案类别不能删除");
-            QTest::newRow(p + "with intake volumes")
-                << b << "002"
+            row("with intake volumes") << "002"
                 << QStringLiteral("EXCEL资料导入管理的临时档案数据库中有对该档案类别的档案记录，该档案类别不能删除");
-        }
+        });
     }
     void deleteRefusals()
     {

@@ -154,14 +154,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("siblings");
         QTest::addColumn<QStringList>("expected"); // names of rows 1, 9, 10, 12, 99, 100, 105 where present
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " 9")) << backend << 9 << QStringList{"1.T1", "9.T9"};
-            QTest::newRow(qPrintable(backend + " 12"))
-                << backend << 12 << QStringList{"1. T1", "9. T9", "10.T10", "12.T12"};
-            QTest::newRow(qPrintable(backend + " 105"))
-                << backend << 105
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("9") << 9 << QStringList{"1.T1", "9.T9"};
+            row("12") << 12 << QStringList{"1. T1", "9. T9", "10.T10", "12.T12"};
+            row("105") << 105
                 << QStringList{"1.  T1", "9.  T9", "10. T10", "12. T12", "99. T99", "100.T100", "105.T105"};
-        }
+        });
     }
     void numberingWidth()
     {
@@ -191,16 +189,14 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("choice");
         QTest::addColumn<QStringList>("rows");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " numbered"))
-                << backend << 1
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("numbered") << 1
                 << QStringList{"1|1.文书档案|长期保存", "2|  1.永久|", "3|    1.2020年|", "4|      1.第一季度|",
                                "5|  2.长期|",          "6|2.会计档案|", "7|  1.凭证|"};
-            QTest::newRow(qPrintable(backend + " running number"))
-                << backend << 2
+            row("running number") << 2
                 << QStringList{"1|文书档案|长期保存", "2|  永久|", "3|    2020年|", "4|      第一季度|", "5|  长期|",
                                "6|会计档案|",         "7|  凭证|"};
-        }
+        });
     }
     void levelsAreIndented()
     {
@@ -266,10 +262,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("print");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " with 打印")) << backend << "是";
-            QTest::newRow(qPrintable(backend + " without")) << backend << "否";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("with 打印") << "是";
+            row("without") << "否";
+        });
     }
     void printButtonFollowsTheRight()
     {

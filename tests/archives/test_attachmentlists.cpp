@@ -47,9 +47,10 @@ void addSetRows()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("set");
-    for (const QString& b : Backends())
+    QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
         for (const char* set : Sets)
-            QTest::newRow(qPrintable(b + QLatin1Char(' ') + QLatin1String(set))) << b << QString(set);
+            row(QLatin1String(set)) << QString(set);
+    });
 }
 
 bool isVolume(const TAttachmentTables& t) { return t.OwnerField == QLatin1String("ARCHIVE_RECORD_ID"); }
@@ -201,11 +202,11 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("browseFirst");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             const auto row = [&](const char* set, const char* caption, const char* name, const char* columns,
                                  const char* layout, const char* label, const char* browse) {
-                QTest::newRow(qPrintable(b + " " + set))
-                    << b << QString(set) << QString(caption) << QString(name) << QString(columns) << QString(layout)
+                backendRow(set) << QString(set) << QString(caption) << QString(name) << QString(columns)
+                    << QString(layout)
                     << QString(label) << QString(browse);
             };
             row("volume pictures", "档案图片保存浏览窗口", "SelectArchiveMasterPictureForm",
@@ -224,7 +225,7 @@ private slots:
                 "文件名称|备注|建档人员|建档日期|修改人员|修改日期",
                 "SelectArchivesFileForm SYS_SELECT_ARCHIVE_DETAIL_FILE_TABLE free", "编号: D-1  题名: 第一件",
                 "导出电子文档");
-        }
+        });
     }
     void listShowsItsOwnersAttachments()
     {
@@ -279,10 +280,9 @@ private slots:
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("refusal");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             const auto row = [&](const char* set, const char* file, const char* refusal) {
-                QTest::newRow(qPrintable(b + " " + set + " " + file)) << b << QString(set) << QString(file)
-                                                                     << QString(refusal);
+                backendRow(QString::asprintf("%s %s", set, file)) << QString(set) << QString(file) << QString(refusal);
             };
             row("volume pictures", "scan.jpeg", "");
             row("document pictures", "SCAN.JPG", "");
@@ -291,7 +291,7 @@ private slots:
             row("document pictures", "scan", "图片格式必须是: BMP 、JPG 或 JPEG 格式");
             row("volume files", "scan.gif", "");
             row("document files", "setup.exe", "");
-        }
+        });
     }
     void pickAndSave()
     {
@@ -405,16 +405,15 @@ private slots:
         QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("exportFirst");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* set : Sets) {
                 const bool picture = QString(set).contains("picture");
-                QTest::newRow(qPrintable(b + " " + set))
-                    << b << QString(set)
+                row(set) << QString(set)
                     << QString(picture ? "以前保存的图片\"old.jpg\"将被新选的图片替换，是否继续"
                                        : "以前保存的电子文档\"old.jpg\"将被新选的电子文档替换，是否继续")
                     << QString(picture ? "导出图片" : "导出电子文档");
             }
-        }
+        });
     }
     void replaceKeepsIdAndAsks()
     {
@@ -570,9 +569,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("set");
-        for (const QString& b : Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* set : {"volume pictures", "volume files"})
-                QTest::newRow(qPrintable(b + " " + set)) << b << QString(set);
+                row(set) << QString(set);
+        });
     }
     void readOnlyFromVolumeView()
     {
@@ -625,10 +625,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("pictures");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " pictures")) << b << true;
-            QTest::newRow(qPrintable(b + " files")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("pictures") << true;
+            row("files") << false;
+        });
     }
     void openedByTheWorkspace()
     {
@@ -688,10 +688,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("pictures");
         QTest::addColumn<bool>("mayAdd");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " pictures, may add")) << b << true << true;
-            QTest::newRow(qPrintable(b + " files, read-only")) << b << false << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("pictures, may add") << true << true;
+            row("files, read-only") << false << false;
+        });
     }
     void openedByTheDocumentList()
     {

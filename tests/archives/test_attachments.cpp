@@ -34,10 +34,10 @@ void addTableRows()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("set");
-    for (const QString& backend : QxTest::Backends()) {
+    QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
         for (const char* set : {"volume pictures", "document pictures", "volume files", "document files"})
-            QTest::newRow(qPrintable(backend + QLatin1Char(' ') + QLatin1String(set))) << backend << QString(set);
-    }
+            row(QLatin1String(set)) << QString(set);
+    });
 }
 
 TAttachmentHeader newHeader(const QString& title)
@@ -195,10 +195,9 @@ private slots:
         QTest::addColumn<QString>("set");
         QTest::addColumn<int>("size"); // -1: no content row
         QTest::addColumn<bool>("stored");
-        for (const QString& backend : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, const char* set, int size, bool stored) {
-                QTest::newRow(qPrintable(backend + QLatin1Char(' ') + QLatin1String(name)))
-                    << backend << QString(set) << size << stored;
+                backendRow(QLatin1String(name)) << QString(set) << size << stored;
             };
             row("picture without content", "volume pictures", -1, false);
             row("picture empty", "volume pictures", 0, false);
@@ -207,7 +206,7 @@ private slots:
             row("file without content", "volume files", -1, false);
             row("file empty", "volume files", 0, false);
             row("file one byte", "document files", 1, true);
-        }
+        });
     }
     void notStored()
     {
@@ -271,12 +270,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("set");
         QTest::addColumn<bool>("saveFirst");
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* set : {"volume pictures", "document pictures", "volume files", "document files"})
                 for (bool saveFirst : {true, false})
-                    QTest::addRow("%s %s, %s", qPrintable(backend), set,
-                                  saveFirst ? "save in flight" : "deletion in flight")
-                        << backend << QString(set) << saveFirst;
+                    row(QString::asprintf("%s, %s", set, saveFirst ? "save in flight" : "deletion in flight"))
+                        << QString(set) << saveFirst;
+        });
     }
     void addedDuringVolumeDeletion()
     {
@@ -341,11 +340,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("set");
         QTest::addColumn<int>("kind");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " nul bytes")) << backend << QString("volume files") << 0;
-            QTest::newRow(qPrintable(backend + " five megabytes")) << backend << QString("document pictures") << 1;
-            QTest::newRow(qPrintable(backend + " every byte value")) << backend << QString("document files") << 2;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("nul bytes") << QString("volume files") << 0;
+            row("five megabytes") << QString("document pictures") << 1;
+            row("every byte value") << QString("document files") << 2;
+        });
     }
     void exportGivesBytesBack()
     {

@@ -55,11 +55,11 @@ private slots:
         QTest::addColumn<int>("choice");
         QTest::addColumn<QString>("offered"); // the first choice shown; "" when none
         QTest::addColumn<QString>("outcome"); // "export", "desktop", "viewer" or a message
-        for (const QString& b : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, const char* set, int place, const char* title, int content, int choice,
                            const QString& offered, const QString& outcome) {
-                QTest::newRow(qPrintable(b + QLatin1Char(' ') + QLatin1String(name)))
-                    << b << QString(set) << place << QString(title) << content << choice << offered << outcome;
+                backendRow(QLatin1String(name)) << QString(set) << place << QString(title) << content << choice
+                    << offered << outcome;
             };
             row("file empty title", "volume files", 0, "", 2, 1, "", "没有保存的电子文档");
             row("file export", "volume files", 0, "a.doc", 2, 1, "导出电子文档", "export");
@@ -75,7 +75,7 @@ private slots:
             row("picture editor browse", "document pictures", 1, "a.jpg", 3, 2, "导出图片", "desktop");
             row("picture editor one byte browse", "document pictures", 1, "a.jpg", 1, 2, "导出图片", "没有保存的图片");
             row("picture empty title", "document pictures", 1, "", 3, 1, "", "没有保存的图片");
-        }
+        });
     }
     void viewOrExport()
     {

@@ -191,12 +191,11 @@ private slots:
                             "在删除了不该删除的资料有用刚做的数据备份恢复)";
         const QString some = "是否要删除这些档案资料(包括档案电子文档资料、档案借阅资料,建议删除前先做个数据备份,"
                              "在删除了不该删除的资料有用刚做的数据备份恢复)";
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " all data")) << b << true << all
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("all data") << true << all
                                                        << QStringList{"V1:", "V2:", "V3:" + Whole, "V4:v"};
-            QTest::newRow(qPrintable(b + " by condition"))
-                << b << false << some << QStringList{"V1:", "V2:" + Whole, "V3:" + Whole, "V4:v"};
-        }
+            row("by condition") << false << some << QStringList{"V1:", "V2:" + Whole, "V3:" + Whole, "V4:v"};
+        });
     }
     void listedVolumesGo()
     {

@@ -112,21 +112,19 @@ private slots:
         QTest::addColumn<QList<int>>("shown");
         QTest::addColumn<int>("noteLabelTop");
         QTest::addColumn<int>("keyWidth");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " default rows")) << b << QStringList() << QList<int>{1, 2, 21} << 34 << 135;
-            QTest::newRow(qPrintable(b + " row one and the note"))
-                << b
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("default rows") << QStringList() << QList<int>{1, 2, 21} << 34 << 135;
+            row("row one and the note")
                 << QStringList{"DETAIL_ARCHIVE_ID:1", "DETAIL_ARCHIVE_NAME:2", "DETAIL_TEXT_FIELD1:3", "DETAIL_DATE_FIELD1:4",
                                "DETAIL_TEXT_NOTE:21"}
                 << QList<int>{1, 2, 3, 4, 21} << 34 << 135;
-            QTest::newRow(qPrintable(b + " two rows"))
-                << b
+            row("two rows")
                 << QStringList{"DETAIL_ARCHIVE_ID:1", "DETAIL_ARCHIVE_NAME:2", "DETAIL_TEXT_FIELD2:5", "DETAIL_TEXT_NOTE:21"}
                 << QList<int>{1, 2, 5, 21} << 54 << 135;
-            QTest::newRow(qPrintable(b + " number alone in row one"))
-                << b << QStringList{"DETAIL_ARCHIVE_ID:1", "DETAIL_TEXT_FIELD3:9", "DETAIL_TEXT_NOTE:21"}
+            row("number alone in row one")
+                << QStringList{"DETAIL_ARCHIVE_ID:1", "DETAIL_TEXT_FIELD3:9", "DETAIL_TEXT_NOTE:21"}
                 << QList<int>{1, 9, 21} << 74 << 336;
-        }
+        });
     }
     void layoutHidesUndefinedSlots()
     {
@@ -205,9 +203,10 @@ private slots:
     {
         AddBackendColumn();
         QTest::addColumn<QString>("how");
-        for (const QString& b : Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* how : {"paste", "drop"})
-                QTest::newRow(qPrintable(b + " " + how)) << b << QString(how);
+                row(how) << QString(how);
+        });
     }
     void overlongTextIsCut()
     {
@@ -257,11 +256,11 @@ private slots:
         AddBackendColumn();
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("deleted");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " browsing")) << b << int(TDocumentEditorOpenMode::Browse) << true;
-            QTest::newRow(qPrintable(b + " editing")) << b << int(TDocumentEditorOpenMode::Edit) << false;
-            QTest::newRow(qPrintable(b + " adding")) << b << int(TDocumentEditorOpenMode::Add) << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("browsing") << int(TDocumentEditorOpenMode::Browse) << true;
+            row("editing") << int(TDocumentEditorOpenMode::Edit) << false;
+            row("adding") << int(TDocumentEditorOpenMode::Add) << false;
+        });
     }
     void deleteDocument()
     {
@@ -317,10 +316,10 @@ private slots:
         AddBackendColumn();
         QTest::addColumn<bool>("autoNumbering");
         QTest::addColumn<QString>("number");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " automatic numbering")) << b << true << QString("0008");
-            QTest::newRow(qPrintable(b + " typed numbers")) << b << false << QString();
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("automatic numbering") << true << QString("0008");
+            row("typed numbers") << false << QString();
+        });
     }
     void copy()
     {
@@ -378,13 +377,13 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("message");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " browse")) << b << int(TDocumentEditorOpenMode::Browse) << "未审核" << QString();
-            QTest::newRow(qPrintable(b + " add, verified")) << b << int(TDocumentEditorOpenMode::Add) << "已审核"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("browse") << int(TDocumentEditorOpenMode::Browse) << "未审核" << QString();
+            row("add, verified") << int(TDocumentEditorOpenMode::Add) << "已审核"
                                                             << QString("主档纪录状态为： “ 已审核 ”的从档不能增加新记录");
-            QTest::newRow(qPrintable(b + " edit, verified")) << b << int(TDocumentEditorOpenMode::Edit) << "已审核"
+            row("edit, verified") << int(TDocumentEditorOpenMode::Edit) << "已审核"
                                                              << QString("主档纪录状态为： “ 已审核 ”的记录不能编辑");
-        }
+        });
     }
     void openingModes()
     {
@@ -448,12 +447,12 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("stays");
         QTest::addColumn<QString>("after");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + " empty, picked")) << b << QString() << true << true << false << QString("2022-05-06");
-            QTest::newRow(qPrintable(b + " empty, cancelled")) << b << QString() << false << true << true << QString();
-            QTest::newRow(qPrintable(b + " filled")) << b << QString("2020-01-02") << true << false << false
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("empty, picked") << QString() << true << true << false << QString("2022-05-06");
+            row("empty, cancelled") << QString() << false << true << true << QString();
+            row("filled") << QString("2020-01-02") << true << false << false
                                                      << QString("2020-01-02");
-        }
+        });
     }
     void dateEnter()
     {

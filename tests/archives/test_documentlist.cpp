@@ -94,16 +94,6 @@ TDocumentListSetup setupFor(TQXQuery* volumes)
     return s;
 }
 
-// One data row per back end, the backend column first.
-void backendRows(const std::function<void(QTestData&)>& fill, const char* name)
-{
-    for (const QString& b : Backends()) {
-        QTestData& row = QTest::newRow(qPrintable(b + QLatin1Char(' ') + QString::fromUtf8(name)));
-        row << b;
-        fill(row);
-    }
-}
-
 // Restores a hook of the program when the test ends.
 template <typename T>
 struct TKeep {
@@ -216,17 +206,14 @@ private slots:
         QTest::addColumn<QStringList>("inVolume");
         QTest::addColumn<QStringList>("elsewhere");
         QTest::addColumn<QString>("expected");
-        backendRows([](QTestData& row) { row << QStringList() << QStringList() << QString("0001"); },
-                               "first document");
-        backendRows([](QTestData& row) { row << QStringList({"0003", "0012"}) << QStringList() << QString("0013"); },
-                               "after 0012");
-        backendRows(
-            [](QTestData& row) { row << QStringList({"0012"}) << QStringList({"0050", "0099"}) << QString("0013"); },
-            "other volumes do not count");
-        backendRows([](QTestData& row) { row << QStringList() << QStringList({"0050"}) << QString("0001"); },
-                               "empty volume beside a full one");
-        backendRows([](QTestData& row) { row << QStringList({"0009-附"}) << QStringList() << QString("0010"); },
-                               "first four characters");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("first document") << QStringList() << QStringList() << QString("0001");
+            row("after 0012") << QStringList({"0003", "0012"}) << QStringList() << QString("0013");
+            row("other volumes do not count") << QStringList({"0012"}) << QStringList({"0050", "0099"})
+                << QString("0013");
+            row("empty volume beside a full one") << QStringList() << QStringList({"0050"}) << QString("0001");
+            row("first four characters") << QStringList({"0009-附"}) << QStringList() << QString("0010");
+        });
     }
     void numberWithinTheVolume()
     {
@@ -296,10 +283,12 @@ private slots:
         QTest::addColumn<int>("sortable");
         QTest::addColumn<int>("answer"); // the chooser's entry; -1 cancels; -2 no chooser expected
         QTest::addColumn<QString>("clause");
-        backendRows([](QTestData& r) { r << 0 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID"); }, "none sortable");
-        backendRows([](QTestData& r) { r << 1 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID"); }, "one sortable");
-        backendRows([](QTestData& r) { r << 2 << 1 << QString(" ORDER BY DETAIL_TEXT_FIELD1"); }, "two, second chosen");
-        backendRows([](QTestData& r) { r << 2 << -1 << QString(" ORDER BY DETAIL_ARCHIVE_ID"); }, "two, cancelled");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("none sortable") << 0 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID");
+            row("one sortable") << 1 << -2 << QString(" ORDER BY DETAIL_ARCHIVE_ID");
+            row("two, second chosen") << 2 << 1 << QString(" ORDER BY DETAIL_TEXT_FIELD1");
+            row("two, cancelled") << 2 << -1 << QString(" ORDER BY DETAIL_ARCHIVE_ID");
+        });
     }
     void sortChosenOncePerWindow()
     {
@@ -378,14 +367,12 @@ private slots:
         AddBackendColumn();
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("message");
-        backendRows([](QTestData& r) { r << QString("add") << QString("主档纪录状态为： “ 已审核 ”的从档不能增加新记录"); },
-                               "add");
-        backendRows([](QTestData& r) { r << QString("edit") << QString("主档纪录状态为： “ 已审核 ”的记录不能编辑"); },
-                               "edit");
-        backendRows([](QTestData& r) { r << QString("delete") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除"); },
-                               "delete");
-        backendRows([](QTestData& r) { r << QString("bulk") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除"); },
-                               "bulk delete");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("add") << QString("add") << QString("主档纪录状态为： “ 已审核 ”的从档不能增加新记录");
+            row("edit") << QString("edit") << QString("主档纪录状态为： “ 已审核 ”的记录不能编辑");
+            row("delete") << QString("delete") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除");
+            row("bulk delete") << QString("bulk") << QString("主档纪录状态为： “ 已审核 ”   的记录不能删除");
+        });
     }
     void verifiedVolumeRefuses()
     {
@@ -541,8 +528,10 @@ private slots:
     {
         AddBackendColumn();
         QTest::addColumn<bool>("currency");
-        backendRows([](QTestData& r) { r << true; }, "with 资料");
-        backendRows([](QTestData& r) { r << false; }, "without 资料");
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("with 资料") << true;
+            row("without 资料") << false;
+        });
     }
     void readOnlyDisablesTheButtons()
     {

@@ -216,10 +216,10 @@ private slots:
             {"key column removal", 1, "  ", "=", -2, "该字段是关键字段,必须输入字段名称"},
             {"note column removal", 21, "", "=", -2, "该字段是关键字段,必须输入字段名称"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name))
-                    << backend << c.slot << c.caption << c.column << c.kind << c.message;
+                row(c.name) << c.slot << c.caption << c.column << c.kind << c.message;
+        });
     }
 
     // Each refusal shows its one message, keeps the dialog open and its members, and stores nothing.
@@ -272,10 +272,10 @@ private slots:
             {"date picked stays a date", 10, "2日期字段", -2, "DATE_FIELD2", "新字段|Date|0|10|D|否|10|0"},
             {"number typed", 20, "3数据字段", -2, "NUMBER_FIELD3", "新字段|Float|0|10|T|否|20|0"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name))
-                    << backend << c.slot << c.column << c.kind << c.fieldName << c.row;
+                row(c.name) << c.slot << c.column << c.kind << c.fieldName << c.row;
+        });
     }
 
     void writtenRow()

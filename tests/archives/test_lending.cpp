@@ -346,10 +346,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("flags");
         QTest::addColumn<bool>("opens");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": browse")) << b << "0001000" << true;
-            QTest::newRow(qPrintable(b + ": everything but browse")) << b << "1110111" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("browse") << "0001000" << true;
+            row("everything but browse") << "1110111" << false;
+        });
     }
     void browseRightEnforced()
     {

@@ -104,11 +104,11 @@ private slots:
         QTest::addColumn<bool>("currency");
         QTest::addColumn<bool>("lists");
         QTest::addColumn<bool>("enabled");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": right and lists")) << b << true << true << true;
-            QTest::newRow(qPrintable(b + ": lists without the right")) << b << false << true << false;
-            QTest::newRow(qPrintable(b + ": right without lists")) << b << true << false << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("right and lists") << true << true << true;
+            row("lists without the right") << false << true << false;
+            row("right without lists") << true << false << false;
+        });
     }
     void buttonsFollowDocumentsRight()
     {

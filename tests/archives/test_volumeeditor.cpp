@@ -190,9 +190,10 @@ private slots:
             {1, "C-1", true, "mode 1, same type"},           {2, "A-1", false, "mode 2, sibling type"},
             {2, "C-1", true, "mode 2, same type"},           {3, "C-1", false, "mode 3, same type"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Row& r : rows)
-                QTest::newRow(qPrintable(backend + ": " + r.name)) << backend << r.mode << QString(r.number) << r.refused;
+                row(r.name) << r.mode << QString(r.number) << r.refused;
+        });
     }
     void numberingScope()
     {
@@ -232,13 +233,13 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("yearMonth");
         QTest::addColumn<QString>("expected");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": mode 2, 2024")) << backend << 2 << "202406" << "2024000013";
-            QTest::newRow(qPrintable(backend + ": mode 2, first of 2025")) << backend << 2 << "202501" << "2025000001";
-            QTest::newRow(qPrintable(backend + ": mode 1 counts the top level")) << backend << 1 << "202406"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("mode 2, 2024") << 2 << "202406" << "2024000013";
+            row("mode 2, first of 2025") << 2 << "202501" << "2025000001";
+            row("mode 1 counts the top level") << 1 << "202406"
                                                                                  << "2024000051";
-            QTest::newRow(qPrintable(backend + ": mode 0 counts all")) << backend << 0 << "202406" << "2024000078";
-        }
+            row("mode 0 counts all") << 0 << "202406" << "2024000078";
+        });
     }
     void yearNumber()
     {
@@ -274,12 +275,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focused");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": number of blanks")) << backend << "   " << "T1" << "必须输入档案编号"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("number of blanks") << "   " << "T1" << "必须输入档案编号"
                                                                      << "QXDBEdit41";
-            QTest::newRow(qPrintable(backend + ": title of blanks")) << backend << "N-1" << "  " << "必须输入档案名称"
+            row("title of blanks") << "N-1" << "  " << "必须输入档案名称"
                                                                     << "QXDBEdit_ARCHIVE_NAME";
-        }
+        });
     }
     void requiredFields()
     {
@@ -316,14 +317,13 @@ private slots:
         QTest::addColumn<QString>("kept");
         const QString title = QString(240, QChar(u'档'));
         const QString mixed = QString(200, QChar(u'a')) + QString(100, QChar(u'案'));
-        for (const QString& backend : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* how : {"paste", "drop"})
-                QTest::newRow(qPrintable(backend + ": " + how + " into the title"))
-                    << backend << QString(how) << "QXDBEdit_ARCHIVE_NAME" << "ARCHIVE_NAME" << title << title.left(90);
+                row(QString(how) + " into the title") << QString(how) << "QXDBEdit_ARCHIVE_NAME" << "ARCHIVE_NAME"
+                    << title << title.left(90);
             // 255 bytes: 200 letters and 27 characters, the half character at the end is left out.
-            QTest::newRow(qPrintable(backend + ": paste into the note"))
-                << backend << "paste" << "QXDBEdit_TEXT_NOTE" << "TEXT_NOTE" << mixed << mixed.left(227);
-        }
+            row("paste into the note") << "paste" << "QXDBEdit_TEXT_NOTE" << "TEXT_NOTE" << mixed << mixed.left(227);
+        });
     }
     void overlongTextIsCut()
     {
@@ -361,14 +361,14 @@ private slots:
         QTest::addColumn<Qt::Key>("answer"); // F3 confirms the picker, F4 cancels it
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("focused");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": empty, picked")) << backend << "" << true << Qt::Key_F3 << "2022-05-06"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("empty, picked") << "" << true << Qt::Key_F3 << "2022-05-06"
                                                                   << "QXDBEdit_TEXT_FIELD1";
-            QTest::newRow(qPrintable(backend + ": empty, cancelled")) << backend << "" << true << Qt::Key_F4 << ""
+            row("empty, cancelled") << "" << true << Qt::Key_F4 << ""
                                                                      << "QXDBComboEdit_DATE_FIELD1";
-            QTest::newRow(qPrintable(backend + ": filled")) << backend << "2021-03-04" << false << Qt::Key_F3
+            row("filled") << "2021-03-04" << false << Qt::Key_F3
                                                            << "2021-03-04" << "QXDBEdit_TEXT_FIELD1";
-        }
+        });
     }
     void dateEnter()
     {
@@ -528,13 +528,12 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("verifier");
         QTest::addColumn<QString>("message");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": verified")) << backend << true << false << "已审核" << "小李" << "";
-            QTest::newRow(qPrintable(backend + ": cancelled")) << backend << false << false << "未审核" << "" << "";
-            QTest::newRow(qPrintable(backend + ": verified elsewhere first"))
-                << backend << true << true << "已审核" << ""
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("verified") << true << false << "已审核" << "小李" << "";
+            row("cancelled") << false << false << "未审核" << "" << "";
+            row("verified elsewhere first") << true << true << "已审核" << ""
                 << "该档案的状态已经被其他用户审核成 已审核，请重新打开窗口刷新数据后再审核";
-        }
+        });
     }
     void verify()
     {
@@ -573,10 +572,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("deleted");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": unverified")) << backend << "未审核" << true;
-            QTest::newRow(qPrintable(backend + ": verified")) << backend << "已审核" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("unverified") << "未审核" << true;
+            row("verified") << "已审核" << false;
+        });
     }
     void deleteVolume()
     {
@@ -611,12 +610,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("adding");
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
             for (const char* button : {"delete", "verify"})
                 for (bool adding : {false, true})
-                    QTest::newRow(qPrintable(QStringLiteral("%1: %2 while %3").arg(backend, button,
-                                                                                    adding ? "adding" : "editing")))
-                        << backend << QString(button) << adding;
+                    row(QString::asprintf("%s while %s", button, adding ? "adding" : "editing")) << QString(button)
+                        << adding;
+        });
     }
     void deleteAndVerifyWaitForTheEdit()
     {

@@ -144,10 +144,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("blockSize");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " all rows read")) << b << 256;
-            QTest::newRow(qPrintable(b + " rows left unread")) << b << 1;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("all rows read") << 256;
+            row("rows left unread") << 1;
+        });
     }
     void footersMatchTheData()
     {
@@ -204,12 +204,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QVariantList>("amounts");
         QTest::addColumn<QString>("sum");
-        for (const QString& b : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             QVariantList big(10, QVariant("9999999999.1"));
             QVariantList negative(10, QVariant("-9999999999.1"));
-            QTest::newRow(qPrintable(b + " past 9.2e10")) << b << (big << "0.1" << "0.2") << QString("99999999991.3");
-            QTest::newRow(qPrintable(b + " negatives")) << b << (negative << "-0.1" << "7") << QString("-99999999984.1");
-        }
+            row("past 9.2e10") << (big << "0.1" << "0.2") << QString("99999999991.3");
+            row("negatives") << (negative << "-0.1" << "7") << QString("-99999999984.1");
+        });
     }
     void largeSumsStayExact()
     {
@@ -234,10 +234,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("wholeRows");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": whole rows")) << b << true;
-            QTest::newRow(qPrintable(b + ": cells")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("whole rows") << true;
+            row("cells") << false;
+        });
     }
     void currentRecordMarkedFromTheStart()
     {
@@ -526,11 +526,11 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("dragged");
         QTest::addColumn<QString>("storedAfter");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " 150 to 155")) << b << 150 << 155 << "150";
-            QTest::newRow(qPrintable(b + " 150 to 170")) << b << 150 << 170 << "170";
-            QTest::newRow(qPrintable(b + " 66 to 60")) << b << 66 << 60 << "60";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("150 to 155") << 150 << 155 << "150";
+            row("150 to 170") << 150 << 170 << "170";
+            row("66 to 60") << 66 << 60 << "60";
+        });
     }
     void widthChangesRecorded()
     {
@@ -560,13 +560,13 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::addColumn<bool>("visible");
         QTest::addColumn<bool>("rowKept");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " 10 px: hidden, row kept")) << b << "NOTE" << 10 << false << true;
-            QTest::newRow(qPrintable(b + " 9 px: hidden, row deleted")) << b << "NOTE" << 9 << false << false;
-            QTest::newRow(qPrintable(b + " 9 px sum: shown at width 0")) << b << "PAGES" << 9 << true << true;
-            QTest::newRow(qPrintable(b + " 10 px count: shown at width 0")) << b << "ARCHIVE_ID" << 10 << true << true;
-            QTest::newRow(qPrintable(b + " 11 px: shown")) << b << "NOTE" << 11 << true << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("10 px: hidden, row kept") << "NOTE" << 10 << false << true;
+            row("9 px: hidden, row deleted") << "NOTE" << 9 << false << false;
+            row("9 px sum: shown at width 0") << "PAGES" << 9 << true << true;
+            row("10 px count: shown at width 0") << "ARCHIVE_ID" << 10 << true << true;
+            row("11 px: shown") << "NOTE" << 11 << true << true;
+        });
     }
     void narrowColumns()
     {

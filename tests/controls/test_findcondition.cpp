@@ -312,9 +312,10 @@ class TestFindCondition : public QObject {
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<int>("index");
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (int i = 0; i < int(std::size(Cases)); ++i)
-                QTest::addRow("%s: %s", qPrintable(b), Cases[i].name) << b << i;
+                row(QString::asprintf("%s", Cases[i].name)) << i;
+        });
     }
 
 private slots:
@@ -353,19 +354,17 @@ private slots:
         QTest::addColumn<QStringList>("connectors"); // before the second and further fragments
         QTest::addColumn<QStringList>("values");     // ARCHIVE_TYPE_ID = v for each fragment
         QTest::addColumn<QStringList>("found");
-        for (const QString& b : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             // Under "AND NUMBER_FIELD1 IS NOT NULL": A1 A2 A4 A5 A6.
-            QTest::addRow("%s: and", qPrintable(b)) << b << QStringList{" and "} << QStringList{"001", "002"}
+            row("and") << QStringList{" and "} << QStringList{"001", "002"}
                                                     << QStringList{};
-            QTest::addRow("%s: or", qPrintable(b)) << b << QStringList{" or "} << QStringList{"001", "002"}
+            row("or") << QStringList{" or "} << QStringList{"001", "002"}
                                                    << QStringList{"A1", "A2", "A4", "A5", "A6"};
             // The outer AND must bind to the whole group, not only to the last fragment.
-            QTest::addRow("%s: or kept inside", qPrintable(b))
-                << b << QStringList{" or "} << QStringList{"002", "009"} << QStringList{"A2", "A4"};
-            QTest::addRow("%s: and then or", qPrintable(b))
-                << b << QStringList{" and ", " or "} << QStringList{"001", "002", "002"}
+            row("or kept inside") << QStringList{" or "} << QStringList{"002", "009"} << QStringList{"A2", "A4"};
+            row("and then or") << QStringList{" and ", " or "} << QStringList{"001", "002", "002"}
                 << QStringList{"A2", "A4"};
-        }
+        });
     }
     void combinesFragments()
     {

@@ -150,10 +150,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("tag");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " tag 100")) << b << 100;
-            QTest::newRow(qPrintable(b + " tag 0")) << b << 0;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("tag 100") << 100;
+            row("tag 0") << 0;
+        });
     }
     void definitionsApplied()
     {
@@ -269,10 +269,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("editable");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " editable")) << b << true;
-            QTest::newRow(qPrintable(b + " read only")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("editable") << true;
+            row("read only") << false;
+        });
     }
     void memoWindow()
     {

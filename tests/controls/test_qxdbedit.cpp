@@ -103,9 +103,10 @@ void AddRows()
 {
     QxTest::AddBackendColumn();
     QTest::addColumn<QString>("kind");
-    for (const QString& backend : QxTest::Backends())
+    QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
         for (const char* kind : {"dbedit", "dbcomboedit", "ldbcomboedit", "dbcombobox"})
-            QTest::newRow(qPrintable(backend + " " + kind)) << backend << QString(kind);
+            row(kind) << QString(kind);
+    });
 }
 
 } // namespace
@@ -215,14 +216,14 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("editType");
         QTest::addColumn<bool>("reset");
-        for (const QString& backend : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* kind : {"dbcomboedit", "ldbcomboedit"}) {
-                QTest::newRow(qPrintable(backend + " " + kind + " text")) << backend << QString(kind) << int(etString) << true;
+                row(QString(kind) + " text") << QString(kind) << int(etString) << true;
                 // The filter turns Esc into the refused code: no reset.
-                QTest::newRow(qPrintable(backend + " " + kind + " date")) << backend << QString(kind) << int(etDate) << false;
+                row(QString(kind) + " date") << QString(kind) << int(etDate) << false;
             }
-            QTest::newRow(qPrintable(backend + " dbedit")) << backend << QString("dbedit") << int(etString) << true;
-        }
+            row("dbedit") << QString("dbedit") << int(etString) << true;
+        });
     }
     void escGivesTheValueBack()
     {
@@ -282,9 +283,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("kind");
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* kind : {"dbcomboedit", "ldbcomboedit"})
-                QTest::newRow(qPrintable(backend + " " + kind)) << backend << QString(kind);
+                row(kind) << QString(kind);
+        });
     }
     void badDateOnExit()
     {
@@ -376,10 +378,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("list");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " combo")) << backend << false;
-            QTest::newRow(qPrintable(backend + " list")) << backend << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("combo") << false;
+            row("list") << true;
+        });
     }
     void lookupsShowAndWriteTheKey()
     {

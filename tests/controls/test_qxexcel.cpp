@@ -248,16 +248,13 @@ private slots:
         QTest::addColumn<QStringList>("titles"); // value, caption, value, caption ...
         QTest::addColumn<QStringList>("cells");  // ref=value of the title block
         QTest::addColumn<int>("headerRow");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": none")) << b << QStringList{} << QStringList{} << 1;
-            QTest::newRow(qPrintable(b + ": no caption")) << b << QStringList{"甲", ""} << QStringList{"A1=甲"} << 2;
-            QTest::newRow(qPrintable(b + ": caption then none"))
-                << b << QStringList{"甲", "类别", "乙", ""} << QStringList{"A1=类别", "A2=甲", "B1=乙"} << 3;
-            QTest::newRow(qPrintable(b + ": none then caption"))
-                << b << QStringList{"甲", "", "乙", "卷名"} << QStringList{"A1=甲", "B1=卷名", "B2=乙"} << 3;
-            QTest::newRow(qPrintable(b + ": empty value skipped"))
-                << b << QStringList{"", "类别", "乙", ""} << QStringList{"B1=乙"} << 2;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("none") << QStringList{} << QStringList{} << 1;
+            row("no caption") << QStringList{"甲", ""} << QStringList{"A1=甲"} << 2;
+            row("caption then none") << QStringList{"甲", "类别", "乙", ""} << QStringList{"A1=类别", "A2=甲", "B1=乙"} << 3;
+            row("none then caption") << QStringList{"甲", "", "乙", "卷名"} << QStringList{"A1=甲", "B1=卷名", "B2=乙"} << 3;
+            row("empty value skipped") << QStringList{"", "类别", "乙", ""} << QStringList{"B1=乙"} << 2;
+        });
     }
     void titleBlock()
     {
@@ -295,14 +292,14 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("format");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": 11 digits")) << b << "12345678901" << "@";
-            QTest::newRow(qPrintable(b + ": 9 chars no dot")) << b << "123456789" << "@";
-            QTest::newRow(qPrintable(b + ": 10 chars with dot")) << b << "1234567.89" << "";
-            QTest::newRow(qPrintable(b + ": 8 digits")) << b << "12345678" << "";
-            QTest::newRow(qPrintable(b + ": 5 Chinese = 10 bytes")) << b << "档案资料表" << "@";
-            QTest::newRow(qPrintable(b + ": 4 Chinese + dot")) << b << "档案.资料" << "";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("11 digits") << "12345678901" << "@";
+            row("9 chars no dot") << "123456789" << "@";
+            row("10 chars with dot") << "1234567.89" << "";
+            row("8 digits") << "12345678" << "";
+            row("5 Chinese = 10 bytes") << "档案资料表" << "@";
+            row("4 Chinese + dot") << "档案.资料" << "";
+        });
     }
     void textFormatRule()
     {
@@ -331,14 +328,14 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("value");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": line break")) << b << QString("第一行\n第二行");
-            QTest::newRow(qPrintable(b + ": tab")) << b << QString("甲\t乙");
-            QTest::newRow(qPrintable(b + ": markup")) << b << QString("<a href=\"x\">&amp;</a>");
-            QTest::newRow(qPrintable(b + ": control character")) << b << QString("旧") + QChar(0x01) + QString("数据");
-            QTest::newRow(qPrintable(b + ": escape look-alike")) << b << QString("_x0041_");
-            QTest::newRow(qPrintable(b + ": escaped underscore look-alike")) << b << QString("a_x005F_x0041_b_");
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("line break") << QString("第一行\n第二行");
+            row("tab") << QString("甲\t乙");
+            row("markup") << QString("<a href=\"x\">&amp;</a>");
+            row("control character") << QString("旧") + QChar(0x01) + QString("数据");
+            row("escape look-alike") << QString("_x0041_");
+            row("escaped underscore look-alike") << QString("a_x005F_x0041_b_");
+        });
     }
     void awkwardTexts()
     {

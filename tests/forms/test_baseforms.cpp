@@ -170,15 +170,14 @@ private slots:
         QTest::addColumn<bool>("records");
         QTest::addColumn<bool>("print");
         QTest::addColumn<bool>("check");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "no program names") << b << false << "" << true << false << false;
-            QTest::newRow(p + "no rights row") << b << true << "" << false << false << false;
-            QTest::newRow(p + "add and print") << b << true << "1000100" << true << true << false;
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("no program names") << false << "" << true << false << false;
+            row("no rights row") << true << "" << false << false << false;
+            row("add and print") << true << "1000100" << true << true << false;
             // Only the add right governs the record buttons.
-            QTest::newRow(p + "edit and delete without add") << b << true << "0110000" << false << false << false;
-            QTest::newRow(p + "verify only") << b << true << "0000010" << false << false << true;
-        }
+            row("edit and delete without add") << true << "0110000" << false << false << false;
+            row("verify only") << true << "0000010" << false << false << true;
+        });
     }
     void workspaceButtonsFollowRights()
     {
@@ -297,10 +296,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("tag");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": data set tag 0")) << b << 0;
-            QTest::newRow(qPrintable(b + ": data set tag 1")) << b << 1;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("data set tag 0") << 0;
+            row("data set tag 1") << 1;
+        });
     }
     // Deleted directly, as an owner deletes its children: the record sets still close,
     // and nothing of the window that is already gone runs.
@@ -611,11 +610,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("add");
         QTest::addColumn<bool>("print");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": as created")) << b << true << false;
-            QTest::newRow(qPrintable(b + ": read-only list")) << b << false << false;
-            QTest::newRow(qPrintable(b + ": print handed over")) << b << true << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("as created") << true << false;
+            row("read-only list") << false << false;
+            row("print handed over") << true << true;
+        });
     }
     void popListRights()
     {

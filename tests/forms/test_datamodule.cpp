@@ -608,10 +608,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("create");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " declined")) << b << false;
-            QTest::newRow(qPrintable(b + " created")) << b << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("declined") << false;
+            row("created") << true;
+        });
     }
     void connect_missingDatabaseOffersCreation()
     {

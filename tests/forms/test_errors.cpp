@@ -156,37 +156,37 @@ private slots:
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<TDbErrorKind>("kind");
         QTest::addColumn<QString>("fixed"); // empty: "数据库操作错误" and the error box
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) { return &(QTest::newRow(qPrintable(b + ": " + name)) << b); };
-            *row("duplicate key") << "INSERT INTO M VALUES (?, ?, ?)" << QVariantList{"1", "b", 1}
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            const QString b = row.Backend();
+            row("duplicate key") << "INSERT INTO M VALUES (?, ?, ?)" << QVariantList{"1", "b", 1}
                                   << TDbErrorKind::UniqueViolation << KeyMessage;
-            *row("referenced row deleted") << "DELETE FROM M WHERE ID = ?" << QVariantList{"1"}
+            row("referenced row deleted") << "DELETE FROM M WHERE ID = ?" << QVariantList{"1"}
                                            << TDbErrorKind::ForeignKeyViolation << ReferenceMessage;
-            *row("referenced key changed") << "UPDATE M SET ID = ? WHERE ID = ?" << QVariantList{"7", "1"}
+            row("referenced key changed") << "UPDATE M SET ID = ? WHERE ID = ?" << QVariantList{"7", "1"}
                                            << TDbErrorKind::ForeignKeyViolation << ReferenceMessage;
             // Not a deletion: the deletion message would be wrong here.
-            *row("reference to a missing row") << "INSERT INTO D VALUES (?, ?)" << QVariantList{"d2", "404"}
+            row("reference to a missing row") << "INSERT INTO D VALUES (?, ?)" << QVariantList{"d2", "404"}
                                                << TDbErrorKind::MissingReference << QString();
-            *row("required column null") << "INSERT INTO M (ID, NAME) VALUES (?, ?)" << QVariantList{"3", QVariant()}
+            row("required column null") << "INSERT INTO M (ID, NAME) VALUES (?, ?)" << QVariantList{"3", QVariant()}
                                          << TDbErrorKind::NotNullViolation << QString();
-            *row("syntax error") << "SELEC ID FROM M" << QVariantList{} << TDbErrorKind::Syntax << QString();
-            *row("unknown table") << "SELECT ID FROM NO_SUCH_TABLE" << QVariantList{} << TDbErrorKind::Syntax
+            row("syntax error") << "SELEC ID FROM M" << QVariantList{} << TDbErrorKind::Syntax << QString();
+            row("unknown table") << "SELECT ID FROM NO_SUCH_TABLE" << QVariantList{} << TDbErrorKind::Syntax
                                   << QString();
             if (b == "postgres") {
-                *row("reference changed to a missing row") << "UPDATE D SET MID = ? WHERE ID = ?"
+                row("reference changed to a missing row") << "UPDATE D SET MID = ? WHERE ID = ?"
                                                            << QVariantList{"404", "d1"}
                                                            << TDbErrorKind::MissingReference << QString();
                 // SQLite keeps any length; the client checks widths there.
-                *row("text too long") << "INSERT INTO M VALUES (?, ?, ?)" << QVariantList{"4", "abcdefgh", 1}
+                row("text too long") << "INSERT INTO M VALUES (?, ?, ?)" << QVariantList{"4", "abcdefgh", 1}
                                       << TDbErrorKind::ValueTooLong << TooBigMessage;
-                *row("number too big") << "INSERT INTO M VALUES (?, ?, ?)" << QVariantList{"5", "e", 12345}
+                row("number too big") << "INSERT INTO M VALUES (?, ?, ?)" << QVariantList{"5", "e", 12345}
                                        << TDbErrorKind::ValueTooLong << TooBigMessage;
             }
-            *row("open failed") << "#open" << QVariantList{} << TDbErrorKind::Connection << OpenMessage;
-            *row("table in use") << "#inuse" << QVariantList{} << TDbErrorKind::InUse << InUseMessage;
-            *row("update matched no row") << "#changed" << QVariantList{} << TDbErrorKind::RowNotFound
+            row("open failed") << "#open" << QVariantList{} << TDbErrorKind::Connection << OpenMessage;
+            row("table in use") << "#inuse" << QVariantList{} << TDbErrorKind::InUse << InUseMessage;
+            row("update matched no row") << "#changed" << QVariantList{} << TDbErrorKind::RowNotFound
                                           << ChangedMessage;
-        }
+        });
     }
 
     void databaseErrors()

@@ -77,12 +77,12 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("on");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ":是")) << b << QString("是") << true;
-            QTest::newRow(qPrintable(b + ":否")) << b << QString("否") << false;
-            QTest::newRow(qPrintable(b + ":empty")) << b << QString("") << false;
-            QTest::newRow(qPrintable(b + ":1")) << b << QString("1") << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("是") << QString("是") << true;
+            row("否") << QString("否") << false;
+            row("empty") << QString("") << false;
+            row("1") << QString("1") << false;
+        });
     }
     void switches_onlyYesIsOn()
     {
@@ -111,13 +111,13 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("stored"); // "<none>": no row
         QTest::addColumn<int>("mode");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ":no row")) << b << QString("<none>") << 0;
-            QTest::newRow(qPrintable(b + ":empty")) << b << QString("") << 0;
-            QTest::newRow(qPrintable(b + ":2")) << b << QString("2") << 2;
-            QTest::newRow(qPrintable(b + ":3")) << b << QString("3") << 3;
-            QTest::newRow(qPrintable(b + ":not a number")) << b << QString("ab") << 0;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("no row") << QString("<none>") << 0;
+            row("empty") << QString("") << 0;
+            row("2") << QString("2") << 2;
+            row("3") << QString("3") << 3;
+            row("not a number") << QString("ab") << 0;
+        });
     }
     void loadNumberingMode()
     {
@@ -206,10 +206,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("onlyLast"); // only the last switch's write is refused
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": every write refused")) << b << false;
-            QTest::newRow(qPrintable(b + ": the last write refused")) << b << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("every write refused") << false;
+            row("the last write refused") << true;
+        });
     }
     void window_failedSaveStoresNoneAndStillCloses()
     {

@@ -62,13 +62,13 @@ private slots:
         QTest::addColumn<bool>("showAll");
         QTest::addColumn<QStringList>("shown");
         const QStringList all{"科技档案", "文书档案", "会计档案"};
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("%s administrator", qPrintable(b)) << b << true << false << all;
-            QTest::addRow("%s manage right", qPrintable(b)) << b << false << true << all;
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("administrator") << true << false << all;
+            row("manage right") << false << true << all;
             // The user "u'1" holds 003 and 001: their order is the types' own.
-            QTest::addRow("%s granted types", qPrintable(b)) << b << false << false
+            row("granted types") << false << false
                                                             << QStringList{"文书档案", "会计档案"};
-        }
+        });
     }
     void rootPickerRights()
     {

@@ -465,17 +465,14 @@ private slots:
         QTest::addColumn<QString>("rightsRow"); // ADD..CURRENCY as 1/0; empty: no row
         QTest::addColumn<QString>("expected");  // the eight flags as 1/0
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "no rights row") << b << "档案管理" << "档案资料录入编辑管理" << "" << "00000000" << "";
-            QTest::newRow(p + "granted") << b << "档案管理" << "档案资料录入编辑管理" << "1000101" << "10001011" << "";
-            QTest::newRow(p + "row with nothing granted")
-                << b << "档案管理" << "档案资料录入编辑管理" << "0000000" << "00000001" << "";
-            QTest::newRow(p + "unknown group") << b << "无此组" << "档案资料录入编辑管理" << "1111111" << "00000000"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("no rights row") << "档案管理" << "档案资料录入编辑管理" << "" << "00000000" << "";
+            row("granted") << "档案管理" << "档案资料录入编辑管理" << "1000101" << "10001011" << "";
+            row("row with nothing granted") << "档案管理" << "档案资料录入编辑管理" << "0000000" << "00000001" << "";
+            row("unknown group") << "无此组" << "档案资料录入编辑管理" << "1111111" << "00000000"
                                                << "无此组程序组找不到";
-            QTest::newRow(p + "program of another group")
-                << b << "档案管理" << "数据备份管理" << "" << "00000000" << "数据备份管理程序找不到";
-        }
+            row("program of another group") << "档案管理" << "数据备份管理" << "" << "00000000" << "数据备份管理程序找不到";
+        });
     }
     void rights()
     {

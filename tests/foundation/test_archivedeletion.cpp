@@ -175,37 +175,31 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("whole"); // false: nothing of the volume is left
         const QString changed = "数据已被其它用户修改,请重新查找刷新该记录,查看其它用户修改后的数据";
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray name = b.toLatin1();
-            const char* be = name.constData();
-            QTest::addRow("full cascade leaves nothing (%s)", be)
-                << b << "未审核" << "" << "" << TDeleteOutcome::Deleted << 0 << "" << false;
-            QTest::addRow("a status other than verified does not lock (%s)", be)
-                << b << "" << "" << "" << TDeleteOutcome::Deleted << 0 << "" << false;
-            QTest::addRow("stored verified refuses before any row (%s)", be)
-                << b << "已审核" << "" << "" << TDeleteOutcome::LockedByStatus << 1
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("full cascade leaves nothing") << "未审核" << "" << "" << TDeleteOutcome::Deleted << 0 << "" << false;
+            row("a status other than verified does not lock") << "" << "" << "" << TDeleteOutcome::Deleted << 0 << ""
+                << false;
+            row("stored verified refuses before any row") << "已审核" << "" << "" << TDeleteOutcome::LockedByStatus << 1
                 << "该档案的状态已经被其他用户修改成 已审核，不能删除档案" << true;
-            QTest::addRow("verified by another user after listing (%s)", be)
-                << b << "未审核" << "verify" << "" << TDeleteOutcome::LockedByStatus << 1
+            row("verified by another user after listing") << "未审核" << "verify" << "" << TDeleteOutcome::LockedByStatus
+                << 1
                 << "该档案的状态已经被其他用户修改成 已审核，不能删除档案" << true;
-            QTest::addRow("volume files fail at step 2 (%s)", be)
-                << b << "未审核" << "" << "QX_MARCHIVE_MASTER_FILE_TABLE" << TDeleteOutcome::Failed << 2
+            row("volume files fail at step 2") << "未审核" << "" << "QX_MARCHIVE_MASTER_FILE_TABLE"
+                << TDeleteOutcome::Failed << 2
                 << "该档案的电子文档记录删除过程发生错误" << true;
-            QTest::addRow("documents fail at step 6 (%s)", be)
-                << b << "未审核" << "" << "QX_ARCHIVE_DETAIL_TABLE" << TDeleteOutcome::Failed << 6
+            row("documents fail at step 6") << "未审核" << "" << "QX_ARCHIVE_DETAIL_TABLE" << TDeleteOutcome::Failed << 6
                 << "该档案的档案明细删除过程发生错误" << true;
-            QTest::addRow("document picture contents fail at step 10 (%s)", be)
-                << b << "未审核" << "" << "QX_DARCHIVE_DETAIL_PICTURE_TABLE" << TDeleteOutcome::Failed << 10
+            row("document picture contents fail at step 10") << "未审核" << "" << "QX_DARCHIVE_DETAIL_PICTURE_TABLE"
+                << TDeleteOutcome::Failed << 10
                 << "该档案的档案明细的图片资料删除过程发生错误" << true;
-            QTest::addRow("loans fail at step 11 (%s)", be)
-                << b << "未审核" << "" << "QX_ARCHIVE_LEND_TABLE" << TDeleteOutcome::Failed << 11
+            row("loans fail at step 11") << "未审核" << "" << "QX_ARCHIVE_LEND_TABLE" << TDeleteOutcome::Failed << 11
                 << "该档案借阅记录删除过程发生错误" << true;
-            QTest::addRow("the volume row itself fails (%s)", be)
-                << b << "未审核" << "" << "QX_ARCHIVE_MASTER_TABLE" << TDeleteOutcome::Failed << 12
+            row("the volume row itself fails") << "未审核" << "" << "QX_ARCHIVE_MASTER_TABLE" << TDeleteOutcome::Failed
+                << 12
                 << "数据删除过程发生错误" << true;
-            QTest::addRow("changed by another user after listing (%s)", be)
-                << b << "未审核" << "rename" << "" << TDeleteOutcome::ChangedElsewhere << 12 << changed << true;
-        }
+            row("changed by another user after listing") << "未审核" << "rename" << "" << TDeleteOutcome::ChangedElsewhere
+                << 12 << changed << true;
+        });
     }
     void deleteVolume()
     {
@@ -272,14 +266,10 @@ private slots:
         QTest::addColumn<QString>("failingTable");
         QTest::addColumn<TDeleteOutcome>("outcome");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray name = b.toLatin1();
-            const char* be = name.constData();
-            QTest::addRow("verified volume (%s)", be)
-                << b << "" << TDeleteOutcome::LockedByStatus << "该档案的状态已经被其他用户修改成 已审核，不能删除档案";
-            QTest::addRow("failing loans of the second (%s)", be)
-                << b << "loans" << TDeleteOutcome::Failed << "该档案借阅记录删除过程发生错误";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("verified volume") << "" << TDeleteOutcome::LockedByStatus << "该档案的状态已经被其他用户修改成 已审核，不能删除档案";
+            row("failing loans of the second") << "loans" << TDeleteOutcome::Failed << "该档案借阅记录删除过程发生错误";
+        });
     }
     void batchStopsAtFirstFailure()
     {
@@ -339,20 +329,15 @@ private slots:
         QTest::addColumn<QString>("failingTable");
         QTest::addColumn<TDeleteOutcome>("outcome");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray name = b.toLatin1();
-            const char* be = name.constData();
-            QTest::addRow("with its attachments (%s)", be) << b << "未审核" << "" << TDeleteOutcome::Deleted << "";
-            QTest::addRow("volume verified (%s)", be)
-                << b << "已审核" << "" << TDeleteOutcome::LockedByStatus
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("with its attachments") << "未审核" << "" << TDeleteOutcome::Deleted << "";
+            row("volume verified") << "已审核" << "" << TDeleteOutcome::LockedByStatus
                 << "该档案的状态已经被其他用户修改成 已审核，不能删除档案";
-            QTest::addRow("picture headers fail (%s)", be)
-                << b << "未审核" << "QX_DARCHIVE_MASTER_PICTURE_TABLE" << TDeleteOutcome::Failed
+            row("picture headers fail") << "未审核" << "QX_DARCHIVE_MASTER_PICTURE_TABLE" << TDeleteOutcome::Failed
                 << "该档案明细的图片资料删除过程发生错误";
-            QTest::addRow("file contents fail (%s)", be)
-                << b << "未审核" << "QX_DARCHIVE_DETAIL_FILE_TABLE" << TDeleteOutcome::Failed
+            row("file contents fail") << "未审核" << "QX_DARCHIVE_DETAIL_FILE_TABLE" << TDeleteOutcome::Failed
                 << "该档案明细的电子文档记录删除过程发生错误";
-        }
+        });
     }
     void deleteDocument()
     {
@@ -417,10 +402,11 @@ private slots:
             {"a date changed elsewhere", "DATE_FIELD1", QDate(2024, 3, 5), QDate(2024, 3, 6)},
             {"trailing blanks taken off elsewhere", "TEXT_FIELD1", QStringLiteral("案卷  "), QStringLiteral("案卷")},
         };
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Row& r : rows)
-                QTest::addRow("%s (%s)", r.name, qPrintable(b)) << b << QString::fromLatin1(r.column) << r.stored
+                row(QString::asprintf("%s", r.name)) << QString::fromLatin1(r.column) << r.stored
                                                                 << r.changedTo;
+        });
     }
     void seenValuesFindTheirRow()
     {
@@ -482,10 +468,11 @@ private slots:
             {"a short date", "DATE_FIELD1", "2024-3-5"},
             {"a text in blanks", "TEXT_FIELD1", " 案卷 "},
         };
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Row& r : rows)
-                QTest::addRow("%s (%s)", r.name, qPrintable(b)) << b << QString::fromLatin1(r.column)
+                row(QString::asprintf("%s", r.name)) << QString::fromLatin1(r.column)
                                                                 << QString::fromUtf8(r.typed);
+        });
     }
     void seenAfterAnEdit()
     {
@@ -515,15 +502,12 @@ private slots:
         QTest::addColumn<TAttachmentKind>("kind");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("keyColumn");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray name = b.toLatin1();
-            const char* be = name.constData();
-            QTest::addRow("volume file (%s)", be) << b << TAttachmentKind::VolumeFile << "V1-MF" << "FILE_RECORD_ID";
-            QTest::addRow("volume picture (%s)", be) << b << TAttachmentKind::VolumePicture << "V1-MP" << "PICTURE_RECORD_ID";
-            QTest::addRow("document file (%s)", be) << b << TAttachmentKind::DocumentFile << "V1-DF" << "FILE_RECORD_ID";
-            QTest::addRow("document picture (%s)", be)
-                << b << TAttachmentKind::DocumentPicture << "V1-DP" << "PICTURE_RECORD_ID";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("volume file") << TAttachmentKind::VolumeFile << "V1-MF" << "FILE_RECORD_ID";
+            row("volume picture") << TAttachmentKind::VolumePicture << "V1-MP" << "PICTURE_RECORD_ID";
+            row("document file") << TAttachmentKind::DocumentFile << "V1-DF" << "FILE_RECORD_ID";
+            row("document picture") << TAttachmentKind::DocumentPicture << "V1-DP" << "PICTURE_RECORD_ID";
+        });
     }
     void deleteAttachment()
     {
@@ -566,12 +550,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("fail");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray name = b.toLatin1();
-            const char* be = name.constData();
-            QTest::addRow("all listed go (%s)", be) << b << false;
-            QTest::addRow("a failure keeps every one (%s)", be) << b << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("all listed go") << false;
+            row("a failure keeps every one") << true;
+        });
     }
     void deleteTogether()
     {
@@ -607,15 +589,12 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<int>("documents"); // of V1 afterwards
         const QString gone = "主数据库页面没有数据纪录，从数据页面不能有新的纪录";
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray name = b.toLatin1();
-            const char* be = name.constData();
-            QTest::addRow("insert in flight, then the deletion (%s)", be) << b << "insertFirst" << "" << 0;
-            QTest::addRow("deletion in flight, then the insert (%s)", be) << b << "deleteFirst" << gone << 0;
-            QTest::addRow("deleted before, list left open (%s)", be) << b << "deletedBefore" << gone << 0;
-            QTest::addRow("verified before, list left open (%s)", be)
-                << b << "verifiedBefore" << "主档纪录状态为： “ 已审核 ”的从档不能增加新记录" << 1;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("insert in flight, then the deletion") << "insertFirst" << "" << 0;
+            row("deletion in flight, then the insert") << "deleteFirst" << gone << 0;
+            row("deleted before, list left open") << "deletedBefore" << gone << 0;
+            row("verified before, list left open") << "verifiedBefore" << "主档纪录状态为： “ 已审核 ”的从档不能增加新记录" << 1;
+        });
     }
     void documentAddedDuringDeletion()
     {

@@ -390,9 +390,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("kind");
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* k : {"garbage", "empty", "lacks a table"})
-                QTest::newRow(qPrintable(b + " " + k)) << b << QString(k);
+                row(k) << QString(k);
+        });
     }
     void restore_refusesInvalidFileBeforeAnyChange()
     {
@@ -532,9 +533,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("step"); // 1 first question, 2 file chooser, 3 second question
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
             for (int step = 1; step <= 3; ++step)
-                QTest::newRow(qPrintable(QString("%1 step %2").arg(b).arg(step))) << b << step;
+                row(QStringLiteral("step %1").arg(step)) << step;
+        });
     }
     void restore_cancelChangesNothing()
     {

@@ -234,9 +234,10 @@ private slots:
         const struct {
             int rows, taken;
         } cases[] = {{1, -1}, {15, -1}, {16, -1}, {17, -1}, {40, -1}, {33, 0}, {33, 17}, {33, 32}, {16, 15}};
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::addRow("%s: %d rows, taken %d", qPrintable(b), c.rows, c.taken) << b << c.rows << c.taken;
+                row(QString::asprintf("%d rows, taken %d", c.rows, c.taken)) << c.rows << c.taken;
+        });
     }
     void blocksInTwoSteps()
     {

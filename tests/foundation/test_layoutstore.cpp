@@ -73,11 +73,11 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("left");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("one column (%s)", qPrintable(b)) << b << 0 << "U1:B U1/DBGrid2:A U2:A U2:B";
-            QTest::addRow("the user's grid (%s)", qPrintable(b)) << b << 1 << "U1/DBGrid2:A U2:A U2:B";
-            QTest::addRow("the grid of all users (%s)", qPrintable(b)) << b << 2 << "U1/DBGrid2:A";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("one column") << 0 << "U1:B U1/DBGrid2:A U2:A U2:B";
+            row("the user's grid") << 1 << "U1/DBGrid2:A U2:A U2:B";
+            row("the grid of all users") << 2 << "U1/DBGrid2:A";
+        });
     }
     void deletes()
     {

@@ -103,14 +103,12 @@ private slots:
         QTest::addColumn<QString>("typed"); // "-": the counter generates the number
         QTest::addColumn<QStringList>("outcomes");
         QTest::addColumn<QStringList>("stored");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": generated"))
-                << backend << QStringLiteral("-") << QStringList{"saved 0003", "saved 0004"}
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("generated") << QStringLiteral("-") << QStringList{"saved 0003", "saved 0004"}
                 << QStringList{"0001", "0002", "0003", "0004"};
-            QTest::newRow(qPrintable(backend + ": typed"))
-                << backend << QStringLiteral("0007") << QStringList{"refused " + DuplicateText, "saved 0007"}
+            row("typed") << QStringLiteral("0007") << QStringList{"refused " + DuplicateText, "saved 0007"}
                 << QStringList{"0001", "0002", "0007"};
-        }
+        });
     }
     void twoWorkstationsSaveOneNumber()
     {

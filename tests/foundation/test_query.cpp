@@ -328,10 +328,11 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("bound");
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* entry : {"record set", "exec", "open", "value"})
                 for (bool bound : {false, true})
-                    QTest::addRow("%s: %s%s", qPrintable(b), entry, bound ? ", bound" : "") << b << entry << bound;
+                    row(QString::asprintf("%s%s", entry, bound ? ", bound" : "")) << entry << bound;
+        });
     }
     void twoStatementsRefused()
     {
@@ -390,8 +391,7 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("text");
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(b + ": " + name)) << b; };
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             row("whole number") << "NUMBER_FIELD1" << QVariant(100) << "100";
             row("zero") << "NUMBER_FIELD1" << QVariant(0) << "0";
             row("negative tenth") << "NUMBER_FIELD1" << QVariant(-0.1) << "-0.1";
@@ -403,7 +403,7 @@ private slots:
             row("date") << "DATE_FIELD1" << QVariant(QDate(2024, 2, 29)) << "2024-02-29";
             row("date as text") << "DATE_FIELD1" << QVariant("2024-03-01") << "2024-03-01";
             row("no date") << "DATE_FIELD1" << QVariant() << "";
-        }
+        });
     }
     void schemaColumnTexts()
     {
@@ -536,17 +536,15 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("expected"); // the keys after N 1..3 read first
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + " untouched")) << b << QString() << QStringList{"1", "2", "3", "4", "5", "6", "7"};
-            QTest::newRow(qPrintable(b + " rows deleted before the end of the first block"))
-                << b << QString("DELETE FROM NUMS WHERE N IN (1, 2)") << QStringList{"1", "2", "3", "4", "5", "6", "7"};
-            QTest::newRow(qPrintable(b + " a row added before it"))
-                << b << QString("INSERT INTO NUMS (N, T) VALUES (0, 'a')")
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("untouched") << QString() << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+            row("rows deleted before the end of the first block") << QString("DELETE FROM NUMS WHERE N IN (1, 2)")
+                << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+            row("a row added before it") << QString("INSERT INTO NUMS (N, T) VALUES (0, 'a')")
                 << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"};
-            QTest::newRow(qPrintable(b + " a row added after it"))
-                << b << QString("INSERT INTO NUMS (N, T) VALUES (9, 'z')")
+            row("a row added after it") << QString("INSERT INTO NUMS (N, T) VALUES (9, 'z')")
                 << QStringList{"1", "2", "3", "4", "5", "6", "7", "9"};
-        }
+        });
     }
     void fastFirstBlockReadsEveryRowOnce()
     {
@@ -807,11 +805,11 @@ private slots:
             {"day without date", "CODE", "D", "", 12, "", "", "", {}, "", {"没有Day值", "数据插入错误"}, true},
             {"field not in query", "NO_SUCH", "C", "", 4, "", "", "", {"0005"}, "", {}, true},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Case& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name))
-                    << backend << c.field << c.kind << c.prefix << c.digits << c.condition << c.yearMonth
+                row(c.name) << c.field << c.kind << c.prefix << c.digits << c.condition << c.yearMonth
                     << c.localDate << c.stored << c.expected << c.messages << c.inserting;
+        });
     }
     void counters()
     {

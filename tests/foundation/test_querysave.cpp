@@ -178,10 +178,10 @@ private slots:
             {"delete detail, end list, msg", "deleteDetail", true, "案卷", "案卷的状态是 “ 已审核 ” , 该记录不能删除"},
             {"add detail, empty master", "addEmpty", false, "", "主数据库页面没有数据纪录，从数据页面不能有新的纪录"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Case& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name))
-                    << backend << QString(c.op) << c.endList << QString(c.msg) << QString(c.expected);
+                row(c.name) << QString(c.op) << c.endList << QString(c.msg) << QString(c.expected);
+        });
     }
     void statusLockTexts()
     {
@@ -357,11 +357,12 @@ private slots:
             {"two-digit year", "CREATE_DATE", "24-12-1", "", "", "2024-12-01"},
             {"no such date", "CREATE_DATE", "2024-02-30", "", "日期是错误的数据", ""},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Case& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString(c.field) << QString(c.typed)
+                row(c.name) << QString(c.field) << QString(c.typed)
                                                                   << QString(c.control) << QString(c.message)
                                                                   << QString(c.stored);
+        });
     }
     void fieldChecks()
     {
@@ -453,10 +454,10 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("typeId");
         QTest::addColumn<bool>("refused");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": same type")) << backend << "G001" << true;
-            QTest::newRow(qPrintable(backend + ": other type")) << backend << "G009" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("same type") << "G001" << true;
+            row("other type") << "G009" << false;
+        });
     }
     void duplicateScopes()
     {
@@ -508,11 +509,12 @@ private slots:
             {"date, other day", "SELECT CREATE_DATE FROM VOL WHERE ", "CREATE_DATE", "d", "2024-02-01", ""},
             {"statement cannot run", "SELECT X FROM NO_SUCH_TABLE WHERE ", "ARCHIVE_NAME", "C", "新", "数据库操作过程发生错误"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Case& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString(c.head) << QString(c.field)
+                row(c.name) << QString(c.head) << QString(c.field)
                                                                   << QString(c.kind) << QString(c.typed)
                                                                   << QString(c.message);
+        });
     }
     void checkKinds()
     {
@@ -769,16 +771,14 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("saved"); // the number saved; empty: nothing saved
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": generated")) << backend << true << false << false << QStringList()
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("generated") << true << false << false << QStringList()
                                                                << "0004";
-            QTest::newRow(qPrintable(backend + ": typed")) << backend << false << false << false
+            row("typed") << false << false << false
                                                            << QStringList{"档案编号重复"} << QString();
-            QTest::newRow(qPrintable(backend + ": typed, asked, yes"))
-                << backend << false << true << true << QStringList{"档案编号重复 ?"} << "0003";
-            QTest::newRow(qPrintable(backend + ": typed, asked, no"))
-                << backend << false << true << false << QStringList{"档案编号重复 ?"} << QString();
-        }
+            row("typed, asked, yes") << false << true << true << QStringList{"档案编号重复 ?"} << "0003";
+            row("typed, asked, no") << false << true << false << QStringList{"档案编号重复 ?"} << QString();
+        });
     }
     void numberTakenDuringTheSave()
     {
@@ -1070,14 +1070,12 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* how : {"insert", "edit", "system change", "post only"}) {
-                QTest::addRow("%s: %s, defined field", qPrintable(b), how)
-                    << b << how << "ARCHIVE_NAME" << "案卷题名是错误的数据";
-                QTest::addRow("%s: %s, other field", qPrintable(b), how)
-                    << b << how << "VERIFY_NAME" << "VERIFY_NAME是错误的数据";
+                row(QString::asprintf("%s, defined field", how)) << how << "ARCHIVE_NAME" << "案卷题名是错误的数据";
+                row(QString::asprintf("%s, other field", how)) << how << "VERIFY_NAME" << "VERIFY_NAME是错误的数据";
             }
-        }
+        });
     }
     void textWithNulRefused()
     {
@@ -1165,10 +1163,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("deletedElsewhere");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": still stored")) << backend << false;
-            QTest::newRow(qPrintable(backend + ": deleted elsewhere")) << backend << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("still stored") << false;
+            row("deleted elsewhere") << true;
+        });
     }
     void requiredRowOfTheNextSave()
     {
@@ -1204,18 +1202,16 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<bool>("statusLocks"); // the record set's status decides whether it may be edited
         const QString verify = "UPDATE VOL SET STATUS = '已审核', VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R1'";
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": same column"))
-                << backend << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R1'" << "changed" << false;
-            QTest::newRow(qPrintable(backend + ": other column"))
-                << backend << "UPDATE VOL SET AMOUNT = 7 WHERE ARCHIVE_RECORD_ID = 'R1'" << "saved" << false;
-            QTest::newRow(qPrintable(backend + ": deleted"))
-                << backend << "DELETE FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'; DELETE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("same column") << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R1'" << "changed"
+                << false;
+            row("other column") << "UPDATE VOL SET AMOUNT = 7 WHERE ARCHIVE_RECORD_ID = 'R1'" << "saved" << false;
+            row("deleted")
+                << "DELETE FROM DOC WHERE ARCHIVE_RECORD_ID = 'R1'; DELETE FROM VOL WHERE ARCHIVE_RECORD_ID = 'R1'"
                 << "gone" << false;
-            QTest::newRow(qPrintable(backend + ": verified meanwhile, status locks edits"))
-                << backend << verify << "changed" << true;
-            QTest::newRow(qPrintable(backend + ": verified meanwhile, no status lock")) << backend << verify << "saved" << false;
-        }
+            row("verified meanwhile, status locks edits") << verify << "changed" << true;
+            row("verified meanwhile, no status lock") << verify << "saved" << false;
+        });
     }
     void rowChangedByAnotherWorkstation()
     {
@@ -1316,11 +1312,11 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("blocker"); // which delete a referencing row makes fail
         QTest::addColumn<QString>("message");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": both deleted")) << backend << "" << "";
-            QTest::newRow(qPrintable(backend + ": volume delete fails")) << backend << "VOL" << "数据删除过程发生错误";
-            QTest::newRow(qPrintable(backend + ": document delete fails")) << backend << "DOC" << "文件删除过程发生错误";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("both deleted") << "" << "";
+            row("volume delete fails") << "VOL" << "数据删除过程发生错误";
+            row("document delete fails") << "DOC" << "文件删除过程发生错误";
+        });
     }
     void masterWithDetails()
     {
@@ -1404,17 +1400,13 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("otherChange");
         QTest::addColumn<bool>("deleted");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": untouched")) << backend << QString() << true;
-            QTest::newRow(qPrintable(backend + ": name changed"))
-                << backend << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-            QTest::newRow(qPrintable(backend + ": empty column filled"))
-                << backend << "UPDATE VOL SET VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-            QTest::newRow(qPrintable(backend + ": number changed"))
-                << backend << "UPDATE VOL SET AMOUNT = 1 WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-            QTest::newRow(qPrintable(backend + ": column emptied"))
-                << backend << "UPDATE VOL SET CREATE_DATE = NULL WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("untouched") << QString() << true;
+            row("name changed") << "UPDATE VOL SET ARCHIVE_NAME = '别处改' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            row("empty column filled") << "UPDATE VOL SET VERIFY_NAME = '别人' WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            row("number changed") << "UPDATE VOL SET AMOUNT = 1 WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+            row("column emptied") << "UPDATE VOL SET CREATE_DATE = NULL WHERE ARCHIVE_RECORD_ID = 'R3'" << false;
+        });
     }
     void deleteOfARowChangedMeanwhile()
     {
@@ -1468,13 +1460,14 @@ private slots:
             {"rounded to nothing", "-0.00004", "0", "-0.0001"},
             {"a large number", "1000000000000000.55555", "1000000000000000.5556", "1000000000000000.25"},
         };
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const Row& r : rows)
                 for (const char* mode : {"edit again", "delete", "held back"})
                     for (const bool changed : {false, true})
-                        QTest::addRow("%s, %s%s (%s)", r.name, mode, changed ? ", changed elsewhere" : "", qPrintable(b))
-                            << b << QString(r.typed) << QString(r.rounded) << QString(mode)
+                        row(QString::asprintf("%s, %s%s", r.name, mode, changed ? ", changed elsewhere" : ""))
+                            << QString(r.typed) << QString(r.rounded) << QString(mode)
                             << (changed ? QString(r.elsewhere) : QString());
+        });
     }
     void numberKeptRounded()
     {
@@ -1550,12 +1543,12 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("deleting");
         QTest::addColumn<bool>("changed");
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const bool deleting : {false, true})
                 for (const bool changed : {false, true})
-                    QTest::addRow("%s%s (%s)", deleting ? "delete" : "edit again", changed ? ", changed elsewhere" : "",
-                                  qPrintable(b))
-                        << b << deleting << changed;
+                    row(QString::asprintf("%s%s", deleting ? "delete" : "edit again", changed ? ", changed elsewhere" : ""))
+                        << deleting << changed;
+        });
     }
     void emptiedDateFoundAgain()
     {
@@ -1608,12 +1601,12 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("startEmpty");
         QTest::addColumn<bool>("otherSaves");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": replaced meanwhile")) << backend << false << true;
-            QTest::newRow(qPrintable(backend + ": set meanwhile on an empty one")) << backend << true << true;
-            QTest::newRow(qPrintable(backend + ": untouched")) << backend << false << false;
-            QTest::newRow(qPrintable(backend + ": empty, untouched")) << backend << true << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("replaced meanwhile") << false << true;
+            row("set meanwhile on an empty one") << true << true;
+            row("untouched") << false << false;
+            row("empty, untouched") << true << false;
+        });
     }
     void pictureChangedByAnotherWorkstation()
     {
@@ -1655,10 +1648,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<bool>("lastFails");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + ": applied together")) << backend << false;
-            QTest::newRow(qPrintable(backend + ": one fails, none applied")) << backend << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("applied together") << false;
+            row("one fails, none applied") << true;
+        });
     }
     void heldBackDeletes()
     {

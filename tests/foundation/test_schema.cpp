@@ -339,21 +339,18 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("values");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("%s user holding rights", qPrintable(b))
-                << b << "DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?" << QVariantList{"000001"};
-            QTest::addRow("%s program holding rights", qPrintable(b))
-                << b << "DELETE FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = ? AND PROGRAM_ID = ?"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("user holding rights") << "DELETE FROM SYS_USER_TABLE WHERE USE_ID = ?" << QVariantList{"000001"};
+            row("program holding rights") << "DELETE FROM SYS_PROGRAM_TABLE WHERE COMPOSE_ID = ? AND PROGRAM_ID = ?"
                 << QVariantList{1, 2};
-            QTest::addRow("%s group holding programs", qPrintable(b))
-                << b << "DELETE FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = ?" << QVariantList{2};
-            QTest::addRow("%s right of a missing user", qPrintable(b))
-                << b << "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES (?, ?, ?)"
+            row("group holding programs") << "DELETE FROM SYS_COMPOSE_TABLE WHERE COMPOSE_ID = ?" << QVariantList{2};
+            row("right of a missing user")
+                << "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES (?, ?, ?)"
                 << QVariantList{"000002", 1, 1};
-            QTest::addRow("%s right of a missing program", qPrintable(b))
-                << b << "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES (?, ?, ?)"
+            row("right of a missing program")
+                << "INSERT INTO SYS_RIGHT_TABLE (USE_ID, COMPOSE_ID, PROGRAM_ID) VALUES (?, ?, ?)"
                 << QVariantList{"000001", 2, 9};
-        }
+        });
     }
     void foreignKeys()
     {
@@ -454,13 +451,13 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("group");
         const int last = SchemaStatements(TDialect(TDbKind::SQLite)).size() - 1;
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("%s first", qPrintable(b)) << b << 0 << 1;
-            QTest::addRow("%s an index", qPrintable(b)) << b << 4 << 1;
-            QTest::addRow("%s end of first group", qPrintable(b)) << b << 28 << 1;
-            QTest::addRow("%s start of second group", qPrintable(b)) << b << 29 << 2;
-            QTest::addRow("%s last seed row", qPrintable(b)) << b << last << 2;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("first") << 0 << 1;
+            row("an index") << 4 << 1;
+            row("end of first group") << 28 << 1;
+            row("start of second group") << 29 << 2;
+            row("last seed row") << last << 2;
+        });
     }
     void failedStatement_leavesNothing()
     {
@@ -584,12 +581,12 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<int>("index");
         const int last = SchemaStatements(TDialect(TDbKind::SQLite)).size() - 1;
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("%s first table", qPrintable(b)) << b << 0;
-            QTest::addRow("%s last of first group", qPrintable(b)) << b << 28;
-            QTest::addRow("%s first of second group", qPrintable(b)) << b << 29;
-            QTest::addRow("%s last seed row", qPrintable(b)) << b << last;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("first table") << 0;
+            row("last of first group") << 28;
+            row("first of second group") << 29;
+            row("last seed row") << last;
+        });
     }
     void probe_failedStatement_leavesNothing()
     {

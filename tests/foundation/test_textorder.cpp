@@ -77,21 +77,19 @@ private slots:
         QTest::addColumn<int>("block");
         QTest::addColumn<QStringList>("keys");
         const QStringList byTitle{"R1", "R2", "R9", "R3", "R8", "R5", "R6", "R4", "R7"};
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("%s title, blocks of 2", qPrintable(b)) << b << " ORDER BY ARCHIVE_NAME, ARCHIVE_RECORD_ID" << 2
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("title, blocks of 2") << " ORDER BY ARCHIVE_NAME, ARCHIVE_RECORD_ID" << 2
                                                                 << byTitle;
-            QTest::addRow("%s title, one block", qPrintable(b)) << b << " ORDER BY ARCHIVE_NAME, ARCHIVE_RECORD_ID" << 50
+            row("title, one block") << " ORDER BY ARCHIVE_NAME, ARCHIVE_RECORD_ID" << 50
                                                               << byTitle;
-            QTest::addRow("%s title descending after an alias", qPrintable(b))
-                << b << " ORDER BY A.ARCHIVE_NAME DESC, A.ARCHIVE_RECORD_ID" << 3
+            row("title descending after an alias") << " ORDER BY A.ARCHIVE_NAME DESC, A.ARCHIVE_RECORD_ID" << 3
                 << QStringList{"R7", "R4", "R6", "R5", "R8", "R3", "R2", "R9", "R1"};
-            QTest::addRow("%s volume number (the indexed order)", qPrintable(b))
-                << b << " ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID" << 4
+            row("volume number (the indexed order)") << " ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID" << 4
                 << QStringList{"R1", "R2", "R9", "R3", "R8", "R5", "R6", "R4", "R7"};
             // A number first: only the text items take the collation.
-            QTest::addRow("%s a number, then the title", qPrintable(b))
-                << b << " ORDER BY A.NUMBER_FIELD1 DESC, A.ARCHIVE_NAME ASC, A.ARCHIVE_RECORD_ID" << 2 << byTitle;
-        }
+            row("a number, then the title") << " ORDER BY A.NUMBER_FIELD1 DESC, A.ARCHIVE_NAME ASC, A.ARCHIVE_RECORD_ID"
+                << 2 << byTitle;
+        });
     }
     void pinyinOrder_firstBlockAndScrollAgree()
     {

@@ -51,10 +51,10 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<int>("failAt");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::addRow("second write (%s)", qPrintable(backend)) << backend << 2;
-            QTest::addRow("last write (%s)", qPrintable(backend)) << backend << 3;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("second write") << 2;
+            row("last write") << 3;
+        });
     }
     void failedWriteStoresNothing()
     {

@@ -197,15 +197,14 @@ private slots:
         QTest::addColumn<QString>("typeId");
         QTest::addColumn<int>("depth");
         QTest::addColumn<QStringList>("volumes");
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
-            *row("top level") << b << "001" << 0 << QStringList{"V1", "V2", "V3", "V4"};
-            *row("second level") << b << "001001" << 1 << QStringList{"V2", "V3"};
-            *row("leaf") << b << "001001001" << 2 << QStringList{"V3"};
-            *row("sibling subtree") << b << "002" << 0 << QStringList{"V5", "V6"};
-            *row("type without records") << b << "003" << 0 << QStringList{};
-            *row("quote in id") << b << "001' OR '1'='1" << 0 << QStringList{};
-        }
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("top level") << "001" << 0 << QStringList{"V1", "V2", "V3", "V4"};
+            row("second level") << "001001" << 1 << QStringList{"V2", "V3"};
+            row("leaf") << "001001001" << 2 << QStringList{"V3"};
+            row("sibling subtree") << "002" << 0 << QStringList{"V5", "V6"};
+            row("type without records") << "003" << 0 << QStringList{};
+            row("quote in id") << "001' OR '1'='1" << 0 << QStringList{};
+        });
     }
     void subtreeCondition_selectsExactlyTheSubtree()
     {
@@ -237,11 +236,11 @@ private slots:
     {
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("collation");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b)) << b << QString();
-            if (b == "postgres")
-                QTest::newRow("postgres:language order column") << b << QString("\"en-x-icu\"");
-        }
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("database order") << QString();
+            if (row.Backend() == "postgres")
+                row("language order column") << QString("\"en-x-icu\"");
+        });
     }
     void subtreeRange_sameRowsAsPrefix()
     {
@@ -331,16 +330,15 @@ private slots:
         QTest::addColumn<QString>("typeId");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("warned");
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
-            *row("no row") << b << "777" << "" << false;
-            *row("top level") << b << "001" << "文书" << false;
-            *row("third level") << b << "001001001" << "文书 永久 2020" << false;
-            *row("fourth level") << b << "005001001001" << "一 二 三 四" << false;
-            *row("missing parent") << b << "003001" << " 孤儿" << false;
-            *row("missing grandparent") << b << "004001001" << " 中层 底层" << false;
-            *row("cycle") << b << "900" << "乙 甲 乙 甲" << true;
-        }
+        QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+            row("no row") << "777" << "" << false;
+            row("top level") << "001" << "文书" << false;
+            row("third level") << "001001001" << "文书 永久 2020" << false;
+            row("fourth level") << "005001001001" << "一 二 三 四" << false;
+            row("missing parent") << "003001" << " 孤儿" << false;
+            row("missing grandparent") << "004001001" << " 中层 底层" << false;
+            row("cycle") << "900" << "乙 甲 乙 甲" << true;
+        });
     }
     void typePath()
     {
@@ -392,13 +390,13 @@ private slots:
         QTest::addColumn<int>("program");
         QTest::addColumn<QString>("marker");
         QTest::addColumn<QString>("name");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ":cut at marker")) << b << 3 << "查询管理" << "档案明细资料";
-            QTest::newRow(qPrintable(b + ":no marker in name")) << b << 1 << "查询管理" << "档案类别资料录入编辑";
-            QTest::newRow(qPrintable(b + ":empty marker")) << b << 3 << "" << "档案明细资料查询管理";
-            QTest::newRow(qPrintable(b + ":first occurrence")) << b << 3 << "资料" << "档案明细";
-            QTest::newRow(qPrintable(b + ":missing row")) << b << 9 << "查询管理" << "";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("cut at marker") << 3 << "查询管理" << "档案明细资料";
+            row("no marker in name") << 1 << "查询管理" << "档案类别资料录入编辑";
+            row("empty marker") << 3 << "" << "档案明细资料查询管理";
+            row("first occurrence") << 3 << "资料" << "档案明细";
+            row("missing row") << 9 << "查询管理" << "";
+        });
     }
     void programName()
     {
@@ -416,14 +414,14 @@ private slots:
         QTest::addColumn<QString>("newName");
         QTest::addColumn<bool>("renamed");
         const QString eleven = QString("文").repeated(11); // 22 bytes + 8 for the suffix
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ":short")) << b << QString("文件") << true;
-            QTest::newRow(qPrintable(b + ":exactly 30 bytes")) << b << eleven << true;
-            QTest::newRow(qPrintable(b + ":31 bytes")) << b << ("A" + eleven) << false;
-            QTest::newRow(qPrintable(b + ":32 bytes")) << b << (eleven + "文") << false;
-            QTest::newRow(qPrintable(b + ":22 ASCII")) << b << QString(22, 'x') << true;
-            QTest::newRow(qPrintable(b + ":quote")) << b << QString("O'文") << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("short") << QString("文件") << true;
+            row("exactly 30 bytes") << eleven << true;
+            row("31 bytes") << ("A" + eleven) << false;
+            row("32 bytes") << (eleven + "文") << false;
+            row("22 ASCII") << QString(22, 'x') << true;
+            row("quote") << QString("O'文") << true;
+        });
     }
     void renameProgram_widthInGbkBytes()
     {
@@ -574,18 +572,17 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("values");
         const QStringList all = {"50%档案", "A区1号柜", "A区2号柜", "B区档案室", "x_y"};
-        for (const QString& b : QxTest::Backends()) {
-            auto row = [&](const char* name) { return &QTest::newRow(qPrintable(b + ":" + name)); };
-            *row("empty lists all of the type") << b << "" << all;
-            *row("contains") << b << "号柜" << QStringList{"A区1号柜", "A区2号柜"};
-            *row("underscore is a wildcard") << b << "区_号" << QStringList{"A区1号柜", "A区2号柜"};
-            *row("percent is a wildcard") << b << "%" << all;
-            *row("letters ignore case") << b << "a区" << QStringList{"A区1号柜", "A区2号柜"};
-            *row("quote") << b << "'" << QStringList{};
-            *row("backslash is plain") << b << "\\" << QStringList{};
-            *row("backslash escapes nothing") << b << "\\_" << QStringList{};
-            *row("no match") << b << "不存在" << QStringList{};
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("empty lists all of the type") << "" << all;
+            row("contains") << "号柜" << QStringList{"A区1号柜", "A区2号柜"};
+            row("underscore is a wildcard") << "区_号" << QStringList{"A区1号柜", "A区2号柜"};
+            row("percent is a wildcard") << "%" << all;
+            row("letters ignore case") << "a区" << QStringList{"A区1号柜", "A区2号柜"};
+            row("quote") << "'" << QStringList{};
+            row("backslash is plain") << "\\" << QStringList{};
+            row("backslash escapes nothing") << "\\_" << QStringList{};
+            row("no match") << "不存在" << QStringList{};
+        });
     }
     void valueList_filtering()
     {

@@ -56,21 +56,18 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("rowsLeft");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("as listed (%s)", qPrintable(b)) << b << QString() << int(TDeleteOutcome::Deleted) << "0 0 0";
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("as listed") << QString() << int(TDeleteOutcome::Deleted) << "0 0 0";
             // Its rights go first, as the users window would have them go.
-            QTest::addRow("deleted elsewhere (%s)", qPrintable(b))
-                << b
+            row("deleted elsewhere")
                 << "DELETE FROM SYS_RIGHT_TABLE WHERE USE_ID = 'B02';DELETE FROM SYS_USER_REGION_RIGHT_TABLE WHERE "
                    "USE_ID = 'B02';DELETE FROM SYS_USER_TABLE WHERE USE_ID = 'B02'"
                 << int(TDeleteOutcome::RowGone) << "0 0 0";
-            QTest::addRow("renamed elsewhere (%s)", qPrintable(b))
-                << b << "UPDATE SYS_USER_TABLE SET USE_NAME = 'other' WHERE USE_ID = 'B02'"
+            row("renamed elsewhere") << "UPDATE SYS_USER_TABLE SET USE_NAME = 'other' WHERE USE_ID = 'B02'"
                 << int(TDeleteOutcome::ChangedElsewhere) << "1 2 1";
-            QTest::addRow("note cleared elsewhere (%s)", qPrintable(b))
-                << b << "UPDATE SYS_USER_TABLE SET NOTE = NULL WHERE USE_ID = 'B02'"
+            row("note cleared elsewhere") << "UPDATE SYS_USER_TABLE SET NOTE = NULL WHERE USE_ID = 'B02'"
                 << int(TDeleteOutcome::ChangedElsewhere) << "1 2 1";
-        }
+        });
     }
     void deleteUser()
     {
@@ -111,10 +108,10 @@ private slots:
         QTest::addColumn<QString>("readHash");
         QTest::addColumn<bool>("replaced");
         QTest::addColumn<QString>("stored");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("hash as read (%s)", qPrintable(b)) << b << "hash-B02" << true << "new";
-            QTest::addRow("changed since (%s)", qPrintable(b)) << b << "older" << false << "hash-B02";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("hash as read") << "hash-B02" << true << "new";
+            row("changed since") << "older" << false << "hash-B02";
+        });
     }
     void replacePasswordHash()
     {

@@ -138,9 +138,10 @@ void addBackendAndFormatRows()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("format");
-    for (const QString& backend : Backends())
+    QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
         for (const QString& format : {QStringLiteral("xlsx"), QStringLiteral("xls")})
-            QTest::newRow(qPrintable(backend + "-" + format)) << backend << format;
+            row(QStringLiteral("-") + format) << format;
+    });
 }
 
 QString shotDir() { return qEnvironmentVariable("QX_SHOT_DIR"); }
@@ -417,10 +418,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("workbook");
         QTest::addColumn<QStringList>("messages");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-no-file")) << b << "" << QStringList{"必须选择要导入档案明细的Excel文件"};
-            QTest::newRow(qPrintable(b + "-header-only")) << b << "header" << QStringList{"Excel文件里没有档案明细"};
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-no-file") << "" << QStringList{"必须选择要导入档案明细的Excel文件"};
+            row("-header-only") << "header" << QStringList{"Excel文件里没有档案明细"};
+        });
     }
     void checksInOrder()
     {

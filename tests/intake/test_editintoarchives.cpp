@@ -142,10 +142,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("byEdit");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-edit")) << b << true;
-            QTest::newRow(qPrintable(b + "-double-click")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-edit") << true;
+            row("-double-click") << false;
+        });
     }
     void opensByEditOrDoubleClick()
     {
@@ -197,10 +197,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("pick");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-picked")) << b << true;
-            QTest::newRow(qPrintable(b + "-cancelled")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-picked") << true;
+            row("-cancelled") << false;
+        });
     }
     void addWithoutTypeAsksForOne()
     {
@@ -252,17 +252,17 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("stays");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, const char* edit, const char* before, bool confirm, bool opens,
                            const char* after, bool stays) {
-                QTest::newRow(qPrintable(b + "-" + name)) << b << edit << before << confirm << opens << after << stays;
+                backendRow(QLatin1String(name)) << edit << before << confirm << opens << after << stays;
             };
             row("date-empty-picked", "QXDBComboEdit_DATE_FIELD1", "", true, true, "2022-05-06", false);
             row("date-empty-cancelled", "QXDBComboEdit_DATE_FIELD1", "", false, true, "", true);
             row("date-filled", "QXDBComboEdit_DATE_FIELD1", "2021-03-04", true, false, "2021-03-04", false);
             row("list-filled-picked", "QXDBComboEdit_TEXT_FIELD1", "短期", true, true, "永久", false);
             row("list-cancelled", "QXDBComboEdit_TEXT_FIELD1", "短期", false, true, "短期", true);
-        }
+        });
     }
     void enterRules()
     {
@@ -321,16 +321,16 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("texts");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, bool slot, const char* number, const char* title, const QStringList& texts) {
-                QTest::newRow(qPrintable(b + "-" + name)) << b << slot << number << title << texts;
+                backendRow(QLatin1String(name)) << slot << number << title << texts;
             };
             row("no-number", true, " ", "T", {"必须输入档案编号"});
             row("no-title", true, "N-9", " ", {"必须输入档案名称"});
             row("no-title-slot", false, "N-9", "", {});
             row("number-in-archive", true, "V-1", "T", {"档案编号重复"});
             row("number-of-other-intake", true, "N-2", "T", {});
-        }
+        });
     }
     void saveRequires()
     {
@@ -366,9 +366,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("how");
-        for (const QString& b : Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const char* how : {"paste", "drop"})
-                QTest::newRow(qPrintable(b + "-" + how)) << b << QString(how);
+                row(QStringLiteral("-") + how) << QString(how);
+        });
     }
     void overlongTextIsCut()
     {
@@ -398,11 +399,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("expected");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-mode1-archive-higher")) << b << 1 << "2026000008";
-            QTest::newRow(qPrintable(b + "-mode2-intake-higher")) << b << 2 << "2026000004";
-            QTest::newRow(qPrintable(b + "-mode0-everything")) << b << 0 << "2026000010";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-mode1-archive-higher") << 1 << "2026000008";
+            row("-mode2-intake-higher") << 2 << "2026000004";
+            row("-mode0-everything") << 0 << "2026000010";
+        });
     }
     void autoNumberCountsBothTables()
     {

@@ -139,9 +139,10 @@ void addBackendAndFormatRows()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("format");
-    for (const QString& backend : Backends())
+    QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
         for (const QString& format : {QStringLiteral("xlsx"), QStringLiteral("xls")})
-            QTest::newRow(qPrintable(backend + "-" + format)) << backend << format;
+            row(QStringLiteral("-") + format) << format;
+    });
 }
 
 // A step that pairs worksheet columns with field captions in the mapping window, then "确定".
@@ -785,14 +786,14 @@ private slots:
         QTest::addColumn<QString>("typeId");
         QTest::addColumn<QStringList>("messages");
         const QString open = QStringLiteral("没有打开Excel文件");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-no-file")) << b << "" << "001"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-no-file") << "" << "001"
                                                       << QStringList{"必须选择要导入档案资料的Excel文件"};
-            QTest::newRow(qPrintable(b + "-broken-file")) << b << "broken" << "001" << QStringList{"<open-error>", open};
-            QTest::newRow(qPrintable(b + "-header-only")) << b << "header" << "001"
+            row("-broken-file") << "broken" << "001" << QStringList{"<open-error>", open};
+            row("-header-only") << "header" << "001"
                                                           << QStringList{"Excel文件里没有档案资料"};
-            QTest::newRow(qPrintable(b + "-no-type")) << b << "rows" << "" << QStringList{"必须选择档案类别"};
-        }
+            row("-no-type") << "rows" << "" << QStringList{"必须选择档案类别"};
+        });
     }
     void checksInOrder()
     {

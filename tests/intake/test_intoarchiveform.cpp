@@ -182,12 +182,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("batch");
         QTest::addColumn<bool>("editFirst");
-        for (const QString& backend : Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (bool batch : {false, true})
                 for (bool editFirst : {true, false})
-                    QTest::addRow("%s, %s, %s", qPrintable(backend), batch ? "set move" : "single move",
-                                  editFirst ? "edit in flight" : "edit after the move took the row")
-                        << backend << batch << editFirst;
+                    row(QString::asprintf("%s, %s", batch ? "set move" : "single move", editFirst ? "edit in flight" : "edit after the move took the row"))
+                        << batch << editFirst;
+        });
     }
     void editDuringVerification()
     {
@@ -259,10 +259,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("event");
-        for (const QString& backend : Backends()) {
-            QTest::newRow(qPrintable(backend + "-insert")) << backend << "QX_ARCHIVE_MASTER_TABLE" << "INSERT";
-            QTest::newRow(qPrintable(backend + "-delete")) << backend << "QX_TARCHIVE_MASTER_TABLE" << "DELETE";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-insert") << "QX_ARCHIVE_MASTER_TABLE" << "INSERT";
+            row("-delete") << "QX_TARCHIVE_MASTER_TABLE" << "DELETE";
+        });
     }
     void failedWriteMovesNothing()
     {
@@ -294,10 +294,10 @@ private slots:
         QTest::addColumn<QString>("existingType");
         QTest::addColumn<QString>("existingKey");
         QTest::addColumn<QString>("refusal");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, int mode, const char* selected, const char* type, const char* key,
                            const QString& refusal) {
-                QTest::newRow(qPrintable(b + "-" + name)) << b << mode << selected << type << key << refusal;
+                backendRow(QLatin1String(name)) << mode << selected << type << key << refusal;
             };
             row("mode0-other-type", 0, "001", "002", "X1", "档号重复");
             row("mode1-same-top", 1, "001002", "001001", "X1", "档号重复");
@@ -306,7 +306,7 @@ private slots:
             row("mode2-own-type-only", 2, "001", "001002", "X1", QString());
             row("mode3-number-free", 3, "001", "001002", "X1", QString());
             row("mode3-key-taken", 3, "001", "002", "K1", "纪录编号重复");
-        }
+        });
     }
     void duplicatesByNumberingMode()
     {
@@ -446,11 +446,10 @@ private slots:
         QTest::addColumn<bool>("moved");
         const QString ask = QStringLiteral("档号重复,是否保存 ?");
         const QString failed = QStringLiteral("数据保存过程发生错误");
-        for (const QString& b : Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& backendRow) {
             auto row = [&](const char* name, int mode, const char* selected, const char* type, const char* number,
                            bool answer, const QStringList& texts, bool moved) {
-                QTest::newRow(qPrintable(b + "-" + name))
-                    << b << mode << selected << type << number << answer << texts << moved;
+                backendRow(QLatin1String(name)) << mode << selected << type << number << answer << texts << moved;
             };
             row("mode0-yes", 0, "001", "002", "X-9", true, {ask}, true);
             row("mode0-no", 0, "001", "002", "X-9", false, {ask, failed}, false);
@@ -459,7 +458,7 @@ private slots:
             row("mode2-selected", 2, "001002", "001002", "X-9", true, {ask}, true);
             row("mode3-number-taken", 3, "001", "001002", "N-1", true, {ask}, true);
             row("mode3-no", 3, "001", "003", "N-1", false, {ask, failed}, false);
-        }
+        });
     }
     void repeatWarnedBeforeMove()
     {
@@ -524,12 +523,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("sameNumber");
         QTest::addColumn<QStringList>("texts");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-number")) << b << true
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-number") << true
                                                      << QStringList{"数据导入审核完成,没导入的资料是下面的原因造成的\n\r档案编号重复"};
-            QTest::newRow(qPrintable(b + "-repeated-value"))
-                << b << false << QStringList{"档号重复,是否保存 ?", "数据导入审核完成"};
-        }
+            row("-repeated-value") << false << QStringList{"档号重复,是否保存 ?", "数据导入审核完成"};
+        });
     }
     void batchCollisionsAmongTheListed()
     {
@@ -562,11 +560,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("chunk");
         QTest::addColumn<int>("moves");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-after-1")) << b << 1 << 1;
-            QTest::newRow(qPrintable(b + "-after-4")) << b << 1 << 4;
-            QTest::newRow(qPrintable(b + "-after-a-chunk-of-3")) << b << 3 << 3;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-after-1") << 1 << 1;
+            row("-after-4") << 1 << 4;
+            row("-after-a-chunk-of-3") << 3 << 3;
+        });
     }
     void stopAfterMoves()
     {
@@ -655,10 +653,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("answer");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + "-yes")) << b << true;
-            QTest::newRow(qPrintable(b + "-no")) << b << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("-yes") << true;
+            row("-no") << false;
+        });
     }
     void deleteCurrent()
     {

@@ -326,10 +326,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("missing");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("%s, no volume table", qPrintable(b)) << b << "QX_ARCHIVE_MASTER_TABLE";
-            QTest::addRow("%s, no definition table", qPrintable(b)) << b << "SYS_ARCHIVE_FIELD_TABLE";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("no volume table") << "QX_ARCHIVE_MASTER_TABLE";
+            row("no definition table") << "SYS_ARCHIVE_FIELD_TABLE";
+        });
     }
     void viewQueryFails()
     {

@@ -94,11 +94,11 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("marked");
         QTest::addColumn<QStringList>("listed");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": no rows")) << b << 0 << 0 << QStringList({"1", "2"});
-            QTest::newRow(qPrintable(b + ": one marked")) << b << 2 << 1 << QStringList({"1", "2"});
-            QTest::newRow(qPrintable(b + ": two marked")) << b << 2 << 2 << QStringList({"2", "1"});
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("no rows") << 0 << 0 << QStringList({"1", "2"});
+            row("one marked") << 2 << 1 << QStringList({"1", "2"});
+            row("two marked") << 2 << 2 << QStringList({"2", "1"});
+        });
     }
     void sortRule()
     {
@@ -145,10 +145,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("found");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": document's creator")) << b << "张文" << QStringList({"D1"});
-            QTest::newRow(qPrintable(b + ": volume's creator")) << b << "李卷" << QStringList();
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("document's creator") << "张文" << QStringList({"D1"});
+            row("volume's creator") << "李卷" << QStringList();
+        });
     }
     void auditFindNamesTheDocument()
     {

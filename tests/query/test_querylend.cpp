@@ -115,15 +115,15 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("choice");
         QTest::addColumn<QStringList>("listed");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": by loan number")) << b << 0
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("by loan number") << 0
                                                             << QStringList({"L1", "L2", "L3", "L4", "L5"});
-            QTest::newRow(qPrintable(b + ": by loan date")) << b << 1 << QStringList({"L5", "L4", "L1", "L2", "L3"});
-            QTest::newRow(qPrintable(b + ": by volume number")) << b << 2
+            row("by loan date") << 1 << QStringList({"L5", "L4", "L1", "L2", "L3"});
+            row("by volume number") << 2
                                                               << QStringList({"L1", "L3", "L5", "L2", "L4"});
-            QTest::newRow(qPrintable(b + ": by volume title")) << b << 3
+            row("by volume title") << 3
                                                              << QStringList({"L2", "L4", "L1", "L3", "L5"});
-        }
+        });
     }
     void listAndOrders()
     {
@@ -187,10 +187,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("found");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": 未归还")) << b << "未归还" << QStringList({"L1", "L2", "L3", "L4"});
-            QTest::newRow(qPrintable(b + ": 已归还")) << b << "已归还" << QStringList({"L5"});
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("未归还") << "未归还" << QStringList({"L1", "L2", "L3", "L4"});
+            row("已归还") << "已归还" << QStringList({"L5"});
+        });
     }
     void statusFind()
     {
@@ -245,11 +245,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("preset");
         QTest::addColumn<QString>("label");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": from the menu")) << b << false << "查找条件：不显示资料";
-            QTest::newRow(qPrintable(b + ": from the reminder")) << b << true
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("from the menu") << false << "查找条件：不显示资料";
+            row("from the reminder") << true
                                                                << "查找条件：归还期限 小于 2024年05月06日";
-        }
+        });
     }
     void userWithoutTypes()
     {
@@ -281,15 +281,15 @@ private slots:
         QTest::addColumn<bool>("selected");
         QTest::addColumn<QString>("brush");
         QTest::addColumn<QString>("font");
-        for (const QString& b : Backends()) {
-            QTest::newRow(qPrintable(b + ": returned")) << b << "L5" << false << "#ffffff" << "#808080";
-            QTest::newRow(qPrintable(b + ": no due date")) << b << "L4" << false << "#ffd2ff" << "#000000";
-            QTest::newRow(qPrintable(b + ": due today")) << b << "L2" << false << "#ffcaca" << "#000000";
-            QTest::newRow(qPrintable(b + ": overdue")) << b << "L1" << false << "#ffcaca" << "#000000";
-            QTest::newRow(qPrintable(b + ": due later")) << b << "L3" << false << "#ffffff" << "#808080";
-            QTest::newRow(qPrintable(b + ": selected, due today")) << b << "L2" << true << "#ffffff" << "#ffcaca";
-            QTest::newRow(qPrintable(b + ": selected, no due date")) << b << "L4" << true << "#ffffff" << "#ffacff";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("returned") << "L5" << false << "#ffffff" << "#808080";
+            row("no due date") << "L4" << false << "#ffd2ff" << "#000000";
+            row("due today") << "L2" << false << "#ffcaca" << "#000000";
+            row("overdue") << "L1" << false << "#ffcaca" << "#000000";
+            row("due later") << "L3" << false << "#ffffff" << "#808080";
+            row("selected, due today") << "L2" << true << "#ffffff" << "#ffcaca";
+            row("selected, no due date") << "L4" << true << "#ffffff" << "#ffacff";
+        });
     }
     void rowColours()
     {

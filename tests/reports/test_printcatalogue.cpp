@@ -191,10 +191,11 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("firstVia");
         QTest::addColumn<QString>("secondVia");
-        for (const QString& b : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& [first, second] : {std::pair{"catalogue", "catalogue"}, std::pair{"editor", "editor"},
                                                 std::pair{"catalogue", "editor"}, std::pair{"editor", "catalogue"}})
-                QTest::addRow("%s then %s (%s)", first, second, qPrintable(b)) << b << QString(first) << QString(second);
+                row(QString::asprintf("%s then %s", first, second)) << QString(first) << QString(second);
+        });
     }
     void twoTenthTemplatesGiveOneRefusal()
     {

@@ -209,9 +209,10 @@ private slots:
                                                    {"preview", "没有报表模版记录,不能预览报表"},
                                                    {"edit", "没有报表模版记录,不能修改报表模版"},
                                                    {"delete", "没有报表模版记录,不能删除报表模版"}};
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::newRow(qPrintable(backend + " " + c.first)) << backend << c.first << c.second;
+                row(c.first) << c.first << c.second;
+        });
     }
     void emptyIndexRefusesEachButton()
     {
@@ -267,14 +268,14 @@ private slots:
         QTest::addColumn<bool>("content");
         QTest::addColumn<bool>("preview");
         QTest::addColumn<QString>("text");
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (bool preview : {false, true}) {
                 const QString how = preview ? " preview" : " print";
-                QTest::newRow(qPrintable(backend + " type X" + how)) << backend << "X" << true << preview
+                row(QStringLiteral("type X") + how) << "X" << true << preview
                                                                      << "没有打印字段列表";
-                QTest::newRow(qPrintable(backend + " no content" + how))
-                    << backend << "M" << false << preview << "数据库里没有找到报表模版文件";
+                row(QStringLiteral("no content") + how) << "M" << false << preview << "数据库里没有找到报表模版文件";
             }
+        });
     }
     void unloadableTemplateRefuses()
     {
@@ -311,12 +312,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("viaSpec");
         QTest::addColumn<bool>("fails");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " workspace")) << backend << true << false;
-            QTest::newRow(qPrintable(backend + " workspace fails")) << backend << true << true;
-            QTest::newRow(qPrintable(backend + " query window")) << backend << false << false;
-            QTest::newRow(qPrintable(backend + " query window fails")) << backend << false << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("workspace") << true << false;
+            row("workspace fails") << true << true;
+            row("query window") << false << false;
+            row("query window fails") << false << true;
+        });
     }
     void printsToPdfWithoutMovingTheRow()
     {
@@ -451,11 +452,11 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("editRight");
         QTest::addColumn<bool>("admin");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " print only")) << backend << false << false;
-            QTest::newRow(qPrintable(backend + " 编辑")) << backend << true << false;
-            QTest::newRow(qPrintable(backend + " administrator")) << backend << false << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("print only") << false << false;
+            row("编辑") << true << false;
+            row("administrator") << false << true;
+        });
     }
     void whoMayChangeTemplates()
     {
@@ -536,10 +537,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("on");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " on")) << backend << true;
-            QTest::newRow(qPrintable(backend + " off")) << backend << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("on") << true;
+            row("off") << false;
+        });
     }
     void fullPageSwitchFillsTheLastPage()
     {
@@ -689,26 +690,22 @@ private slots:
             "SELECT A.LEND_ID, B.ARCHIVE_ID, B.ARCHIVE_NAME, A.LEND_NAME, A.LEND_DATE, A.RETURN_DATE FROM "
             "QX_ARCHIVE_LEND_TABLE A JOIN QX_ARCHIVE_MASTER_TABLE B ON A.ARCHIVE_RECORD_ID = B.ARCHIVE_RECORD_ID "
             "ORDER BY A.LEND_ID");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " workspace"))
-                << backend << "200700000007" << Master << "M" << "M,ArchiveForm.Query" << "" << ""
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("workspace") << "200700000007" << Master << "M" << "M,ArchiveForm.Query" << "" << ""
                 << QStringList{archiveNumber(1), archiveNumber(45), QStringLiteral("2026-12-01")};
-            QTest::newRow(qPrintable(backend + " document query"))
-                << backend << "200700000008" << "SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE" << "M" << "" << ""
+            row("document query") << "200700000008" << "SYS_PRINT_QUERY_ARCHIVE_DETAIL_TABLE" << "M" << "" << ""
                 << "SELECT * FROM QX_ARCHIVE_DETAIL_TABLE ORDER BY DETAIL_ARCHIVE_ID"
                 << QStringList{documentNumber(1), documentNumber(45), QStringLiteral("2026-11-02")};
-            QTest::newRow(qPrintable(backend + " document list"))
-                << backend << "200700000009" << "SYS_PRINT_ARCHIVE_DETAIL_TABLE" << "MD" << "M,ArchiveForm.Query"
+            row("document list") << "200700000009" << "SYS_PRINT_ARCHIVE_DETAIL_TABLE" << "MD" << "M,ArchiveForm.Query"
                 << "D,SelectArchivesDetailForm.Query" << ""
                 << QStringList{archiveNumber(1), documentNumber(1), documentNumber(45)};
-            QTest::newRow(qPrintable(backend + " lending list"))
-                << backend << "200700000010" << "SYS_PRINT_ARCHIVE_LEND_TABLE" << "MD" << "M,ArchiveForm.Query"
+            row("lending list") << "200700000010" << "SYS_PRINT_ARCHIVE_LEND_TABLE" << "MD" << "M,ArchiveForm.Query"
                 << "D,SelectArchivesLendForm.Query" << ""
                 << QStringList{archiveNumber(1), loanNumber(1), loanNumber(45), QStringLiteral("2026-10-02")};
-            QTest::newRow(qPrintable(backend + " lending query"))
-                << backend << "200700000011" << "SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE" << "M" << "" << "" << lendQuery
+            row("lending query") << "200700000011" << "SYS_PRINT_QUERY_ARCHIVE_LEND_TABLE" << "M" << "" << ""
+                << lendQuery
                 << QStringList{loanNumber(1), archiveNumber(1), loanNumber(45), QStringLiteral("2026-10-02")};
-        }
+        });
     }
     void eachDefaultTemplatePrintsItsCallersList()
     {
@@ -790,10 +787,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("preview");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " print")) << backend << false;
-            QTest::newRow(qPrintable(backend + " preview")) << backend << true;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("print") << false;
+            row("preview") << true;
+        });
     }
     void withoutAPrinterNothingIsPrinted()
     {
@@ -842,17 +839,17 @@ private slots:
                                                  "'R003' ORDER BY DETAIL_ARCHIVE_ID");
         const QString loans =
             QStringLiteral("SELECT * FROM QX_ARCHIVE_LEND_TABLE WHERE ARCHIVE_RECORD_ID = 'R003' ORDER BY LEND_ID");
-        for (const QString& backend : QxTest::Backends()) {
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const bool preview : {false, true}) {
                 const QString way = preview ? QStringLiteral(" preview") : QStringLiteral(" print");
-                QTest::newRow(qPrintable(backend + " document list" + way))
-                    << backend << "200700000009" << "SYS_PRINT_ARCHIVE_DETAIL_TABLE" << "SelectArchivesDetailForm"
+                row(QStringLiteral("document list") + way) << "200700000009" << "SYS_PRINT_ARCHIVE_DETAIL_TABLE"
+                    << "SelectArchivesDetailForm"
                     << documents << documentNumber(3) << preview;
-                QTest::newRow(qPrintable(backend + " lending voucher" + way))
-                    << backend << "200700000010" << "SYS_PRINT_ARCHIVE_LEND_TABLE" << "SelectArchivesLendForm" << loans
+                row(QStringLiteral("lending voucher") + way) << "200700000010" << "SYS_PRINT_ARCHIVE_LEND_TABLE"
+                    << "SelectArchivesLendForm" << loans
                     << loanNumber(3) << preview;
             }
-        }
+        });
     }
     void headedWithTheCurrentVolume()
     {

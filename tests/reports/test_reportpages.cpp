@@ -500,10 +500,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<bool>("ok");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " report")) << backend << "#M.ARCHIVE_NAME" << true;
-            QTest::newRow(qPrintable(backend + " failing report")) << backend << "#M.NOPE" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("report") << "#M.ARCHIVE_NAME" << true;
+            row("failing report") << "#M.NOPE" << false;
+        });
     }
     void queryReadThroughItsOwnCursor()
     {

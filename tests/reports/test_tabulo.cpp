@@ -398,14 +398,11 @@ private slots:
         QxTest::AddBackendColumn();
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::addRow("%s: another template's title", qPrintable(b))
-                << b << QStringLiteral("档案目录") << QStringLiteral("报表模板标题保存过程发生错误");
-            QTest::addRow("%s: title too long for the column", qPrintable(b))
-                << b << QString(81, QLatin1Char('x')) << QStringLiteral("报表模板标题保存过程发生错误");
-            QTest::addRow("%s: cancelled title", qPrintable(b))
-                << b << QString() << QStringLiteral("报表模板没有保存到数据库里");
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("another template's title") << QStringLiteral("档案目录") << QStringLiteral("报表模板标题保存过程发生错误");
+            row("title too long for the column") << QString(81, QLatin1Char('x')) << QStringLiteral("报表模板标题保存过程发生错误");
+            row("cancelled title") << QString() << QStringLiteral("报表模板没有保存到数据库里");
+        });
     }
     void refusedTitleLeavesEverything()
     {
@@ -910,10 +907,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("preview");
-        for (const QString& backend : QxTest::Backends()) {
-            QTest::newRow(qPrintable(backend + " preview")) << backend << true;
-            QTest::newRow(qPrintable(backend + " print")) << backend << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("preview") << true;
+            row("print") << false;
+        });
     }
     void previewAndPrintReadTheCurrentVolume()
     {

@@ -85,20 +85,19 @@ private slots:
         QTest::addColumn<QStringList>("inputs"); // company, id, name, password, again
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "all empty") << b << QStringList{"", "", "", "", ""} << "必须输入单位名称" << "QXEdit1";
-            QTest::newRow(p + "blanks only") << b << QStringList{"  ", "X", "Y", "p", "p"} << "必须输入单位名称"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("all empty") << QStringList{"", "", "", "", ""} << "必须输入单位名称" << "QXEdit1";
+            row("blanks only") << QStringList{"  ", "X", "Y", "p", "p"} << "必须输入单位名称"
                                              << "QXEdit1";
-            QTest::newRow(p + "no id") << b << QStringList{"C", "", "", "", ""} << "必须输入用户编号" << "QXEdit4";
-            QTest::newRow(p + "no name") << b << QStringList{"C", "X", " ", "p", "p"} << "必须输入用户姓名" << "QXEdit5";
-            QTest::newRow(p + "no password") << b << QStringList{"C", "X", "Y", "", "p"} << "必须输入用户口令"
+            row("no id") << QStringList{"C", "", "", "", ""} << "必须输入用户编号" << "QXEdit4";
+            row("no name") << QStringList{"C", "X", " ", "p", "p"} << "必须输入用户姓名" << "QXEdit5";
+            row("no password") << QStringList{"C", "X", "Y", "", "p"} << "必须输入用户口令"
                                              << "QXEdit2";
-            QTest::newRow(p + "no confirmation") << b << QStringList{"C", "X", "Y", "p", ""} << "必须确认用户口令"
+            row("no confirmation") << QStringList{"C", "X", "Y", "p", ""} << "必须确认用户口令"
                                                  << "QXEdit3";
-            QTest::newRow(p + "confirmation differs") << b << QStringList{"C", "X", "Y", "p", "q"} << "口令确认错误"
+            row("confirmation differs") << QStringList{"C", "X", "Y", "p", "q"} << "口令确认错误"
                                                       << "QXEdit2";
-        }
+        });
     }
     void checksInOrder()
     {
@@ -434,13 +433,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "organisation 42 bytes") << b << "QXEdit1" << QString(21, u'档');
-            QTest::newRow(p + "user id 7 bytes") << b << "QXEdit4" << "ABCDEFG";
-            QTest::newRow(p + "user name 22 bytes") << b << "QXEdit5" << QString(11, u'张');
-            QTest::newRow(p + "user name 21 bytes") << b << "QXEdit5" << (QString(10, u'张') + u'x');
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("organisation 42 bytes") << "QXEdit1" << QString(21, u'档');
+            row("user id 7 bytes") << "QXEdit4" << "ABCDEFG";
+            row("user name 22 bytes") << "QXEdit5" << QString(11, u'张');
+            row("user name 21 bytes") << "QXEdit5" << (QString(10, u'张') + u'x');
+        });
     }
     void tooWideValueStoresNothing()
     {
@@ -508,12 +506,11 @@ private slots:
         QTest::addColumn<QString>("refusedTable");
         QTest::addColumn<QString>("message");
         const QString userFailed = QStringLiteral("用户注册错误");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": organisation row"))
-                << b << QStringLiteral("SYS_COMPANY_TABLE") << QStringLiteral("单位名称注册错误");
-            QTest::newRow(qPrintable(b + ": user row")) << b << QStringLiteral("SYS_USER_TABLE") << userFailed;
-            QTest::newRow(qPrintable(b + ": rights rows")) << b << QStringLiteral("SYS_RIGHT_TABLE") << userFailed;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("organisation row") << QStringLiteral("SYS_COMPANY_TABLE") << QStringLiteral("单位名称注册错误");
+            row("user row") << QStringLiteral("SYS_USER_TABLE") << userFailed;
+            row("rights rows") << QStringLiteral("SYS_RIGHT_TABLE") << userFailed;
+        });
     }
     void failedUserWriteKeepsTheOldUser()
     {
@@ -561,10 +558,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("key");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": F4")) << b << int(Qt::Key_F4);
-            QTest::newRow(qPrintable(b + ": Esc")) << b << int(Qt::Key_Escape);
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("F4") << int(Qt::Key_F4);
+            row("Esc") << int(Qt::Key_Escape);
+        });
     }
     void closeEndsUnconfirmed()
     {

@@ -45,13 +45,12 @@ private slots:
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("userName");
         QTest::addColumn<bool>("admin");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "by id") << b << "A01" << "pw-a" << "A01" << "张三" << true;
-            QTest::newRow(p + "by name") << b << "李四" << "pw-b" << "B02" << "李四" << false;
-            QTest::newRow(p + "blanks around both") << b << "  B02 " << " pw-b  " << "B02" << "李四" << false;
-            QTest::newRow(p + "id of one, name of another") << b << "A01" << "pw-d" << "D04" << "A01" << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("by id") << "A01" << "pw-a" << "A01" << "张三" << true;
+            row("by name") << "李四" << "pw-b" << "B02" << "李四" << false;
+            row("blanks around both") << "  B02 " << " pw-b  " << "B02" << "李四" << false;
+            row("id of one, name of another") << "A01" << "pw-d" << "D04" << "A01" << false;
+        });
     }
     void logsOn()
     {
@@ -100,14 +99,13 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("password");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "wrong password") << b << "A01" << "pw-b";
-            QTest::newRow(p + "unknown user") << b << "X99" << "pw-a";
-            QTest::newRow(p + "stopped user") << b << "王五" << "pw-c";
-            QTest::newRow(p + "stored hash typed as password") << b << "B02" << "";
-            QTest::newRow(p + "password differs in case") << b << "B02" << "PW-B";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("wrong password") << "A01" << "pw-b";
+            row("unknown user") << "X99" << "pw-a";
+            row("stopped user") << "王五" << "pw-c";
+            row("stored hash typed as password") << "B02" << "";
+            row("password differs in case") << "B02" << "PW-B";
+        });
     }
     void refusedAttempts()
     {
@@ -200,10 +198,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("key");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": F4")) << b << int(Qt::Key_F4);
-            QTest::newRow(qPrintable(b + ": Esc")) << b << int(Qt::Key_Escape);
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("F4") << int(Qt::Key_F4);
+            row("Esc") << int(Qt::Key_Escape);
+        });
     }
     void keysCancelWithoutMessage()
     {

@@ -149,14 +149,13 @@ private slots:
         QTest::addColumn<int>("mine");         // this computer's own row, 0 when none
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("rowsAfter");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "first computer") << b << QList<int>{} << 0 << "1" << 1;
-            QTest::newRow(p + "known computer keeps its number") << b << QList<int>{1, 9} << 5 << "5" << 3;
-            QTest::newRow(p + "new computer takes highest + 1") << b << QList<int>{3, 7, 2} << 0 << "8" << 4;
-            QTest::newRow(p + "99 is still two digits") << b << QList<int>{98} << 0 << "99" << 2;
-            QTest::newRow(p + "100 empties the table") << b << QList<int>{99, 4} << 0 << "1" << 1;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("first computer") << QList<int>{} << 0 << "1" << 1;
+            row("known computer keeps its number") << QList<int>{1, 9} << 5 << "5" << 3;
+            row("new computer takes highest + 1") << QList<int>{3, 7, 2} << 0 << "8" << 4;
+            row("99 is still two digits") << QList<int>{98} << 0 << "99" << 2;
+            row("100 empties the table") << QList<int>{99, 4} << 0 << "1" << 1;
+        });
     }
     void workstationNumbers()
     {
@@ -361,21 +360,20 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm"
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("archive types") << "MenuArchiveType" << "ArchiveTypeForm"
                                                << refusal(QStringLiteral("档案类别资料录入编辑"));
-            QTest::newRow(p + "archives") << b << "N13" << "ArchiveForm" << refusal(QStringLiteral("档案资料录入编辑管理"));
-            QTest::newRow(p + "detail query") << b << "N1" << "QueryArchiveDetailForm"
+            row("archives") << "N13" << "ArchiveForm" << refusal(QStringLiteral("档案资料录入编辑管理"));
+            row("detail query") << "N1" << "QueryArchiveDetailForm"
                                               << refusal(QStringLiteral("档案明细资料查询管理"));
-            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm"
+            row("lending query") << "N24" << "QueryArchiveLendForm"
                                                << refusal(QStringLiteral("档案借阅记录查询管理"));
-            QTest::newRow(p + "intake") << b << "EXCEL1" << "IntoArchiveForm" << refusal(QStringLiteral("EXCEL资料导入管理"));
-            QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm" << refusal(QStringLiteral("单位名称录入编辑"));
-            QTest::newRow(p + "users: administrators only") << b << "USERMENU" << "UserForm"
+            row("intake") << "EXCEL1" << "IntoArchiveForm" << refusal(QStringLiteral("EXCEL资料导入管理"));
+            row("organisation") << "N16" << "CompanyForm" << refusal(QStringLiteral("单位名称录入编辑"));
+            row("users: administrators only") << "USERMENU" << "UserForm"
                                                             << refusal(QStringLiteral("人员管理"));
-            QTest::newRow(p + "obsolete data") << b << "N7" << "DeleteDataForm" << refusal(QStringLiteral("过时数据删除"));
-        }
+            row("obsolete data") << "N7" << "DeleteDataForm" << refusal(QStringLiteral("过时数据删除"));
+        });
     }
     void workspaceRefusals()
     {
@@ -441,15 +439,14 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "users") << b << "USERMENU" << "UserForm";
-            QTest::newRow(p + "organisation") << b << "N16" << "CompanyForm";
-            QTest::newRow(p + "password") << b << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
-            QTest::newRow(p + "archive types") << b << "MenuArchiveType" << "ArchiveTypeForm";
-            QTest::newRow(p + "document query") << b << "N1" << "QueryArchiveDetailForm";
-            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("users") << "USERMENU" << "UserForm";
+            row("organisation") << "N16" << "CompanyForm";
+            row("password") << "CHANGEPASSWORDMENU" << "PasswordChangeForm";
+            row("archive types") << "MenuArchiveType" << "ArchiveTypeForm";
+            row("document query") << "N1" << "QueryArchiveDetailForm";
+            row("lending query") << "N24" << "QueryArchiveLendForm";
+        });
     }
     void workspacesStayAboveTheMainWindow()
     {
@@ -500,11 +497,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "document query") << b << "N1" << "QueryArchiveDetailForm";
-            QTest::newRow(p + "lending query") << b << "N24" << "QueryArchiveLendForm";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("document query") << "N1" << "QueryArchiveDetailForm";
+            row("lending query") << "N24" << "QueryArchiveLendForm";
+        });
     }
     void workspacesOpenInsideTheClientArea()
     {
@@ -644,10 +640,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": not installed")) << b << false << QStringLiteral("没有安装帮助文件：");
-            QTest::newRow(qPrintable(b + ": no browser")) << b << true << QStringLiteral("不能打开帮助文件：");
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("not installed") << false << QStringLiteral("没有安装帮助文件：");
+            row("no browser") << true << QStringLiteral("不能打开帮助文件：");
+        });
     }
     void helpMissingOrNotOpened()
     {
@@ -759,12 +755,12 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": restore")) << b << "N22" << "只有系统管理员才能有恢复数据库的权限";
-            QTest::newRow(qPrintable(b + ": numbering")) << b << "N28" << "只有系统管理员才能有设置修改编号方式的权限";
-            QTest::newRow(qPrintable(b + ": backup")) << b << "N5" << refusal(QStringLiteral("数据备份管理"));
-            QTest::newRow(qPrintable(b + ": link settings")) << b << "N26" << refusal(QStringLiteral("数据库连接参数设置"));
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("restore") << "N22" << "只有系统管理员才能有恢复数据库的权限";
+            row("numbering") << "N28" << "只有系统管理员才能有设置修改编号方式的权限";
+            row("backup") << "N5" << refusal(QStringLiteral("数据备份管理"));
+            row("link settings") << "N26" << refusal(QStringLiteral("数据库连接参数设置"));
+        });
     }
     void administratorOnlyCommands()
     {
@@ -983,11 +979,11 @@ private slots:
         QTest::addColumn<bool>("switchOn");
         QTest::addColumn<bool>("browse");
         QTest::addColumn<int>("expected"); // loans named by the question, -1 for no question
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": reminded")) << b << true << true << 2;
-            QTest::newRow(qPrintable(b + ": switch off")) << b << false << true << -1;
-            QTest::newRow(qPrintable(b + ": no browse right")) << b << true << false << -1;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("reminded") << true << true << 2;
+            row("switch off") << false << true << -1;
+            row("no browse right") << true << false << -1;
+        });
     }
     void overdueReminder()
     {

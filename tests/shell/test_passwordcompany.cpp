@@ -108,17 +108,15 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         const QString need = QStringLiteral("必须输入新口令");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "wrong old") << b << "pw-x" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
-            QTest::newRow(p + "another user's password") << b << "pw-a" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
-            QTest::newRow(p + "old left empty") << b << "" << "neu1" << "neu1" << need << "QXEdit1";
-            QTest::newRow(p + "new empty") << b << "pw-b" << "" << "neu1" << need << "QXEdit1";
-            QTest::newRow(p + "new only blanks") << b << "pw-b" << "   " << "   " << need << "QXEdit1";
-            QTest::newRow(p + "confirmation empty") << b << "pw-b" << "neu1" << "" << need << "QXEdit2";
-            QTest::newRow(p + "confirmation differs")
-                << b << "pw-b" << "neu1" << "neu2" << "新口令与确认的新口令不一致" << "QXEdit1";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("wrong old") << "pw-x" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
+            row("another user's password") << "pw-a" << "neu1" << "neu1" << "错误的老口令" << "QXEdit3";
+            row("old left empty") << "" << "neu1" << "neu1" << need << "QXEdit1";
+            row("new empty") << "pw-b" << "" << "neu1" << need << "QXEdit1";
+            row("new only blanks") << "pw-b" << "   " << "   " << need << "QXEdit1";
+            row("confirmation empty") << "pw-b" << "neu1" << "" << need << "QXEdit2";
+            row("confirmation differs") << "pw-b" << "neu1" << "neu2" << "新口令与确认的新口令不一致" << "QXEdit1";
+        });
     }
     void passwordRefusals()
     {
@@ -273,12 +271,11 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("editor");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "name 42 bytes") << b << "COMPANY_NAME" << QString(21, u'档') << "张三";
-            QTest::newRow(p + "address 52 bytes") << b << "COMPANY_ADDRESS" << QString(26, u'路') << "张三";
-            QTest::newRow(p + "editor 22 bytes") << b << "COMPANY_NAME" << QStringLiteral("新单位") << QString(11, u'张');
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("name 42 bytes") << "COMPANY_NAME" << QString(21, u'档') << "张三";
+            row("address 52 bytes") << "COMPANY_ADDRESS" << QString(26, u'路') << "张三";
+            row("editor 22 bytes") << "COMPANY_NAME" << QStringLiteral("新单位") << QString(11, u'张');
+        });
     }
     void companyTooWideStoresNothing()
     {
@@ -340,10 +337,10 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("key");
-        for (const QString& b : QxTest::Backends()) {
-            QTest::newRow(qPrintable(b + ": add")) << b << int(Qt::Key_F5);
-            QTest::newRow(qPrintable(b + ": edit")) << b << int(Qt::Key_F6);
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("add") << int(Qt::Key_F5);
+            row("edit") << int(Qt::Key_F6);
+        });
     }
     void addAndEditStartInTheName()
     {

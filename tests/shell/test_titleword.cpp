@@ -46,10 +46,11 @@ private slots:
             {"the unchanged word", "档案明细资料", "档案明细资料"},
             {"nine characters", "一二三四五六七八九", "一二三四五六七八九"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name)) << backend << QString::fromUtf8(c.typed)
+                row(c.name) << QString::fromUtf8(c.typed)
                                                                    << QString::fromUtf8(c.word);
+        });
     }
 
     void rename()
@@ -95,10 +96,10 @@ private slots:
             {"a word that would be cut at the next start", "文件查询管理", true, "标题中不能含有\"查询管理\""},
             {"no program row", "卷内文件", false, "参数保存过程发生错误"},
         };
-        for (const QString& backend : QxTest::Backends())
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
             for (const auto& c : cases)
-                QTest::newRow(qPrintable(backend + ": " + c.name))
-                    << backend << QString::fromUtf8(c.typed) << c.programRow << QString::fromUtf8(c.message);
+                row(c.name) << QString::fromUtf8(c.typed) << c.programRow << QString::fromUtf8(c.message);
+        });
     }
 
     // A refused or failed save tells the user, keeps the dialog open and changes nothing.

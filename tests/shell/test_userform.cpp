@@ -171,11 +171,10 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("password");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "unset") << b << QString() << "579";
-            QTest::newRow(p + "set") << b << "8642" << "8642";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("unset") << QString() << "579";
+            row("set") << "8642" << "8642";
+        });
     }
     void newUserGetsInitialPassword()
     {
@@ -257,12 +256,11 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("creator");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "name 22 bytes") << b << "USE_NAME" << QString(11, u'赵') << "张三";
-            QTest::newRow(p + "note 32 bytes") << b << "NOTE" << QString(16, u'备') << "张三";
-            QTest::newRow(p + "creator 22 bytes") << b << "NOTE" << QString() << QString(11, u'张');
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("name 22 bytes") << "USE_NAME" << QString(11, u'赵') << "张三";
+            row("note 32 bytes") << "NOTE" << QString(16, u'备') << "张三";
+            row("creator 22 bytes") << "NOTE" << QString() << QString(11, u'张');
+        });
     }
     void tooWideValueStoresNothing()
     {
@@ -323,11 +321,10 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "id taken") << b << "B02" << "新名字" << "用户编号重复";
-            QTest::newRow(p + "name taken") << b << "F06" << "李四" << "用户名称重复";
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("id taken") << "B02" << "新名字" << "用户编号重复";
+            row("name taken") << "F06" << "李四" << "用户名称重复";
+        });
     }
     void duplicateUserRefused()
     {
@@ -419,13 +416,11 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("gone");
         const QString ask = QStringLiteral("请确认是否删除 ?");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "yes") << b << "B02" << true << QStringList{ask} << true;
-            QTest::newRow(p + "no") << b << "B02" << false << QStringList{ask} << false;
-            QTest::newRow(p + "administrator")
-                << b << "A01" << true << QStringList{QStringLiteral("该用户是系统管理员，不能被删除")} << false;
-        }
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("yes") << "B02" << true << QStringList{ask} << true;
+            row("no") << "B02" << false << QStringList{ask} << false;
+            row("administrator") << "A01" << true << QStringList{QStringLiteral("该用户是系统管理员，不能被删除")} << false;
+        });
     }
     void deleteUser()
     {
@@ -664,13 +659,12 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("control");
-        for (const QString& b : QxTest::Backends()) {
-            const QByteArray p = b.toLatin1() + ": ";
-            QTest::newRow(p + "add a user") << b << int(TUserForm::UserPage) << int(Qt::Key_F5) << "QXDBEdit1";
+        QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+            row("add a user") << int(TUserForm::UserPage) << int(Qt::Key_F5) << "QXDBEdit1";
             // A user's number stays as it is: the name is the first field that can change.
-            QTest::newRow(p + "edit a user") << b << int(TUserForm::UserPage) << int(Qt::Key_F6) << "QXDBEdit2";
-            QTest::newRow(p + "add a type right") << b << int(TUserForm::TypePage) << int(Qt::Key_F5) << "QXComboEdit2";
-        }
+            row("edit a user") << int(TUserForm::UserPage) << int(Qt::Key_F6) << "QXDBEdit2";
+            row("add a type right") << int(TUserForm::TypePage) << int(Qt::Key_F5) << "QXComboEdit2";
+        });
     }
     void addAndEditStartInTheFirstField()
     {

@@ -75,6 +75,17 @@ void AddBackendRows()
         QTest::newRow(qPrintable(b)) << b;
 }
 
+QTestData& TBackendRow::operator()(const QString& name) const
+{
+    return QTest::newRow(qPrintable(m_backend + QStringLiteral(": ") + name)) << m_backend;
+}
+
+void ForEachBackend(const std::function<void(const TBackendRow& row)>& cases)
+{
+    for (const QString& b : Backends())
+        cases(TBackendRow(b));
+}
+
 bool PgAdminExec(const QString& sql, QString* error)
 {
     const QString name = QStringLiteral("qxtest_admin_") + QUuid::createUuid().toString(QUuid::Id128);

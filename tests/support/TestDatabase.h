@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+
+class QTestData;
 
 namespace QxTest {
 
@@ -17,6 +20,30 @@ bool PostgresAvailable();
 // Adds one data row per back end; the test's data column is "backend".
 void AddBackendColumn();
 void AddBackendRows();
+
+// One data row of a table of cases on one back end: row("name") starts the row
+// "<backend>: name" with its backend column filled, and the case's own values
+// follow with <<.
+class TBackendRow {
+public:
+    explicit TBackendRow(QString backend) : m_backend(std::move(backend)) {}
+    QTestData& operator()(const QString& name) const;
+    QString Backend() const { return m_backend; }
+
+private:
+    QString m_backend;
+};
+
+// Crosses a table of cases with the back ends: the cases are added once per
+// back end. Declare the columns first, "backend" the first of them.
+//
+//   QxTest::AddBackendColumn();
+//   QTest::addColumn<int>("mode");
+//   QxTest::ForEachBackend([](const QxTest::TBackendRow& row) {
+//       row("mode 0") << 0;
+//       row("mode 1") << 1;
+//   });
+void ForEachBackend(const std::function<void(const TBackendRow& row)>& cases);
 
 // The parts of QX_TEST_PG: host, port, user, password, dbname.
 QString PgParameter(const QString& key);

@@ -59,13 +59,13 @@ inline void AddInputPathRows()
     QTest::addColumn<int>("path");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("kept");
-    for (const QString& b : QxTest::Backends()) {
-        const QByteArray p = b.toLatin1() + ": ";
-        QTest::newRow(p + "typed") << b << int(TInputPath::Typed) << QString(30, u'a') << QString(20, u'a');
-        QTest::newRow(p + "pasted") << b << int(TInputPath::Pasted) << QString(30, u'b') << QString(20, u'b');
-        QTest::newRow(p + "input method") << b << int(TInputPath::InputMethod) << QString(15, u'档')
+    QxTest::ForEachBackend([&](const QxTest::TBackendRow& row) {
+        const QString b = row.Backend();
+        row("typed") << int(TInputPath::Typed) << QString(30, u'a') << QString(20, u'a');
+        row("pasted") << int(TInputPath::Pasted) << QString(30, u'b') << QString(20, u'b');
+        row("input method") << int(TInputPath::InputMethod) << QString(15, u'档')
                                           << QString(10, u'档');
-    }
+    });
 }
 
 } // namespace ShellTest
