@@ -13,67 +13,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TFieldsData definition(const QString& field, const QString& caption, const QString& kind, bool required,
-                       bool visible)
-{
-    TFieldsData d;
-    d.FieldName = field;
-    d.Caption = caption;
-    d.Kind = kind;
-    d.Required = required;
-    d.Visible = visible;
-    return d;
-}
-
-// A refusal has shown its box already; it ends here, as the application's handler would end it.
-template <class F>
-void quietly(F&& step)
-{
-    try {
-        step();
-    } catch (const EAbort&) {
-    }
-}
-
-} // namespace
-
 // ---- Shared -------------------------------------------------------------------------------
 
-TValueListEditForm::TValueListEditForm(bool keyed, QWidget* parent) : TPickDialog(parent)
+TValueListEditForm::TValueListEditForm(bool keyed, QWidget* parent) : TRecordListDialog(parent)
 {
     setWindowTitle(QStringLiteral("数据选择编辑窗口"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(560, 420);
-    SetKeyPreview(true);
-
-    auto* outer = new QVBoxLayout(this);
-    auto* inputRow = new QHBoxLayout;
-    Label1 = new QLabel(this);
-    inputRow->addWidget(Label1);
-    // The input line and the search line share one spot; only the one in front is shown.
-    m_inputArea = new QWidget(this);
-    auto* stack = new QHBoxLayout(m_inputArea);
-    stack->setContentsMargins(0, 0, 0, 0);
-    QXDBEdit1 = new TQXDBEdit(m_inputArea);
-    stack->addWidget(QXDBEdit1);
-    inputRow->addWidget(m_inputArea, 1);
-    outer->addLayout(inputRow);
-
-    Query = new TQXQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    DS = new TQXDataSource(this);
-    DS->SetDataSet(Query);
-    Query->SetQXDS(DS);
-
-    DBGrid = new TQXNDBGrid(this);
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->SetQuery(Query);
-    Query->SetDBNGride(DBGrid);
-    outer->addWidget(DBGrid, 1);
 
     auto* buttons = new QHBoxLayout;
     const auto make = [&](const QString& text) {
@@ -91,25 +36,25 @@ TValueListEditForm::TValueListEditForm(bool keyed, QWidget* parent) : TPickDialo
     buttons->addStretch();
     button_Ok = make(QStringLiteral("确定[F3]"));
     button_close = make(QStringLiteral("关闭[F12]"));
-    outer->addLayout(buttons);
-    NoAutoDefaults();
-
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+    ConnectListButtons();
     DS->Button_Add = button_add;
-    DS->Button_Edit = button_edit;
-    DS->Button_Delete = button_delete;
-    DS->Button_Save = button_save;
-    DS->Button_Cancel = button_cancel;
     DS->Button_Find = button_All;
+    ConnectButton(button_add, [this] { button_addClick(); });
+    ConnectButton(button_edit, [this] { button_editClick(); });
+    ConnectButton(button_delete, [this] { button_deleteClick(); });
+    ConnectButton(button_save, [this] { button_saveClick(); });
+    ConnectButton(button_All, [this] { button_AllClick(); });
 
     // Column definitions; row 0 names the value column once SetTable has run.
     m_fields.SetLength(keyed ? 6 : 5);
-    m_fields[0] = definition(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), true, true);
-    m_fields[1] = definition(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), false, true);
-    m_fields[2] = definition(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), false, true);
-    m_fields[3] = definition(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"), false, true);
-    m_fields[4] = definition(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), false, true);
+    m_fields[0] = Definition(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), true, true);
+    m_fields[1] = Definition(QStringLiteral("CREATE_NAME"), QStringLiteral("建档人员"), QStringLiteral("C"), false, true);
+    m_fields[2] = Definition(QStringLiteral("CREATE_DATE"), QStringLiteral("建档日期"), QStringLiteral("D"), false, true);
+    m_fields[3] = Definition(QStringLiteral("EDIT_NAME"), QStringLiteral("修改人员"), QStringLiteral("C"), false, true);
+    m_fields[4] = Definition(QStringLiteral("EDIT_DATE"), QStringLiteral("修改日期"), QStringLiteral("D"), false, true);
     if (keyed)
-        m_fields[5] = definition(QString(), QString(), QStringLiteral("C"), false, false);
+        m_fields[5] = Definition(QString(), QString(), QStringLiteral("C"), false, false);
     Query->SetFieldsData(m_fields);
     DBGrid->SetFieldsData(m_fields);
     DBGrid->HundredRows = true;
@@ -123,25 +68,7 @@ TValueListEditForm::TValueListEditForm(bool keyed, QWidget* parent) : TPickDialo
 
     Query->SetDatabaseName(QXDatabaseName);
     Query->SqlType = SessionSqlType;
-
-    connect(button_add, &QPushButton::clicked, this, [this] { quietly([this] { button_addClick(); }); });
-    connect(button_edit, &QPushButton::clicked, this, [this] { quietly([this] { button_editClick(); }); });
-    connect(button_delete, &QPushButton::clicked, this, [this] { quietly([this] { button_deleteClick(); }); });
-    connect(button_save, &QPushButton::clicked, this, [this] { quietly([this] { button_saveClick(); }); });
-    connect(button_cancel, &QPushButton::clicked, this, [this] { quietly([this] { button_cancelClick(); }); });
-    connect(button_Ok, &QPushButton::clicked, this, [this] { quietly([this] { button_OkClick(); }); });
-    connect(button_All, &QPushButton::clicked, this, [this] { quietly([this] { button_AllClick(); }); });
-    connect(button_close, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(DBGrid, &QTableView::doubleClicked, this, [this] {
-        if (!Query->IsEmpty())
-            quietly([this] { button_OkClick(); });
-    });
     DS->OnStateChange = [this](QObject*) { StateChange(); };
-}
-
-TValueListEditForm::~TValueListEditForm()
-{
-    Query->Close();
 }
 
 void TValueListEditForm::TakeNames(const QString& column, const QString& caption, const QString& table)
@@ -195,18 +122,8 @@ QString TValueListEditForm::SelectedValue() const
     return Query->Active() && !Query->IsEmpty() ? Query->Text(m_valueColumn) : QString();
 }
 
-void TValueListEditForm::showEvent(QShowEvent* event)
+void TValueListEditForm::ShowSteps()
 {
-    TPickDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        quietly([this] { FormShow(); });
-    }
-}
-
-void TValueListEditForm::FormShow()
-{
-    m_shown = true;
     m_insert.SetLength(2);
     m_insert[0].FieldName = QStringLiteral("CREATE_NAME");
     m_insert[0].Kind = QStringLiteral("A");
@@ -221,21 +138,8 @@ void TValueListEditForm::FormShow()
     m_edit[1].FieldName = QStringLiteral("EDIT_DATE");
     m_edit[1].Value = ServerDateText;
     Query->SetEditData(m_edit);
-    Query->YearMonthValue = ServerDateText.left(4) + ServerDateText.mid(5, 2);
-    Query->UserNameValue = CurrentUserName;
-    Query->WorkDateValue = ServerDateText;
-    Query->ColorOnFocus = DefaultColorOnFocus();
-
-    DS->ActiveColor = true;
-    DS->HookStateChange();
-    DS->RightAdd = true;
-    DS->RightEdit = true;
-    DS->RightDelete = true;
-    DS->ApplyRights();
-    DS->SetEditColor(DefaultEditColor());
-    DS->SetBrowseColor(DefaultColor());
-    DS->SetColorOnFocus(DefaultColorOnFocus());
-    DS->ApplyStateColors();
+    SetSessionValues(CurrentUserName, ServerDateText, DefaultColorOnFocus());
+    ApplyListRights(DefaultColor(), DefaultColorOnFocus(), DefaultEditColor());
     QXDBEdit1->SetImeName(SessionImeName);
     Query->OpenQuery();
     if (Query->FieldCount() > 0)
@@ -279,21 +183,6 @@ void TValueListEditForm::button_saveClick()
     DBGrid->setFocus();
 }
 
-void TValueListEditForm::button_cancelClick()
-{
-    Query->CancelRecord();
-    DBGrid->setFocus();
-}
-
-void TValueListEditForm::button_OkClick()
-{
-    if (!Query->Active() || Query->IsEmpty()) {
-        ShowWarning(QStringLiteral("必须选择一个记录"));
-        return;
-    }
-    done(mrOk);
-}
-
 void TValueListEditForm::button_AllClick()
 {
     Query->CloseQuery();
@@ -301,31 +190,9 @@ void TValueListEditForm::button_AllClick()
     Query->OpenQuery();
 }
 
-void TValueListEditForm::done(int result)
+QPushButton* TValueListEditForm::ButtonForKey(int key) const
 {
-    if (Query->InEditOrInsert()) {
-        ShowWarning(QStringLiteral("必须保存或取消新增、修改的数据"));
-        return;
-    }
-    TPickDialog::done(result);
-}
-
-bool TValueListEditForm::FormKeyDown(QKeyEvent* event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    QPushButton* button = nullptr;
-    switch (event->key()) {
-    case Qt::Key_F5: button = button_add; break;
-    case Qt::Key_F6: button = button_edit; break;
-    case Qt::Key_F7: button = button_delete; break;
-    case Qt::Key_F8: button = button_save; break;
-    case Qt::Key_F9: button = button_cancel; break;
-    case Qt::Key_F12: button = button_close; break;
-    default: return false;
-    }
-    PressButton(button);
-    return true;
+    return key == Qt::Key_F5 ? button_add : TRecordListDialog::ButtonForKey(key);
 }
 
 // ---- The plain list ---------------------------------------------------------------------
@@ -394,7 +261,7 @@ bool TSelectEditForm::FormKeyDown(QKeyEvent* event)
         return true;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && focusWidget() == QXEdit1 && DS->Browsing()) {
-        quietly([this] { Search(); });
+        Quietly([this] { Search(); });
         return true;
     }
     return TValueListEditForm::FormKeyDown(event);

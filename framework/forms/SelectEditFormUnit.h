@@ -7,38 +7,23 @@
 // line (the borrower names). The caller names the table and its columns; the
 // dialog checks them against the schema and leaves adding, saving, checking
 // and deleting to its query.
-#include "PickDialogUnit.h"
 #include "QXFunRecords.h"
 #include "QXQueryUnit.h"
+#include "RecordListDialogUnit.h"
 #include <QVariantList>
 
 class QLabel;
 class QPushButton;
 class QWidget;
-class TQXDataSource;
-class TQXDBEdit;
 class TQXEdit;
-class TQXNDBGrid;
 
-// What both editors share: the list, its input line and the buttons.
-class TValueListEditForm : public TPickDialog {
+// What both editors share beside the record list: adding, "全部数据", the value
+// column's rules, the editor columns.
+class TValueListEditForm : public TRecordListDialog {
     Q_OBJECT
 
 public:
-    ~TValueListEditForm() override;
-
-    QLabel* Label1;
-    TQXDBEdit* QXDBEdit1;
-    TQXNDBGrid* DBGrid;
-    TQXQuery* Query;
-    TQXDataSource* DS;
     QPushButton* button_add;
-    QPushButton* button_edit;
-    QPushButton* button_delete;
-    QPushButton* button_save;
-    QPushButton* button_cancel;
-    QPushButton* button_Ok;
-    QPushButton* button_close;
     QPushButton* button_All;
 
     // The current record's value, as the caller takes it after an OK.
@@ -47,20 +32,12 @@ public:
     QString TableName() const { return m_table; }
     TFieldsDataArray FieldsData() const { return m_fields; }
 
-    // The show steps (rules, colours, rights, the open); run once, on the first show.
-    void FormShow();
-
     // The button handlers; a refusal shows its box and raises the silent abort.
     void button_addClick();
     void button_editClick();
     void button_deleteClick();
     void button_saveClick();
-    void button_cancelClick();
-    void button_OkClick();
     void button_AllClick();
-
-    // Closing is refused while a value is being added or changed.
-    void done(int result) override;
 
 protected:
     explicit TValueListEditForm(bool keyed, QWidget* parent);
@@ -71,12 +48,12 @@ protected:
     void SetBaseStatement(const QString& sql, const QVariantList& values);
     // The duplicate check over the value column (and the key column when keyed).
     void SetDuplicateCheck(const QString& keyColumn);
+    // The rules, colours and rights, then the open.
+    void ShowSteps() override;
     virtual void StateChange();
     virtual void AfterAdd() {}
-    bool FormKeyDown(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    QPushButton* ButtonForKey(int key) const override;
 
-    QWidget* m_inputArea;
     QString m_caption;
     QString m_valueColumn;
     QString m_table;
@@ -86,9 +63,6 @@ protected:
     TCheckDataArray m_checks;
     TInsertDataArray m_insert;
     TEditDataArray m_edit;
-
-private:
-    bool m_shown = false;
 };
 
 class TSelectEditForm : public TValueListEditForm {

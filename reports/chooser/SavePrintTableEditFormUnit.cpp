@@ -14,60 +14,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TFieldsData definition(const QString& field, const QString& caption, bool required, bool visible)
-{
-    TFieldsData d;
-    d.FieldName = field;
-    d.Caption = caption;
-    d.Kind = QStringLiteral("C");
-    d.Required = required;
-    d.Visible = visible;
-    return d;
-}
-
-template <class F>
-void withoutAbort(F&& step)
-{
-    try {
-        step();
-    } catch (const EAbort&) {
-    }
-}
-
-} // namespace
-
-TSavePrintTableEditForm::TSavePrintTableEditForm(QWidget* parent) : TPickDialog(parent)
+TSavePrintTableEditForm::TSavePrintTableEditForm(QWidget* parent) : TRecordListDialog(parent)
 {
     setObjectName(QStringLiteral("SavePrintTableEditForm"));
     setWindowTitle(QStringLiteral("报表模板资料录入编辑窗口"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(404, 293);
-    SetKeyPreview(true);
-
-    auto* outer = new QVBoxLayout(this);
-    auto* inputRow = new QHBoxLayout;
-    Label1 = new QLabel(QStringLiteral("报表模板标题"), this);
-    inputRow->addWidget(Label1);
-    QXDBEdit1 = new TQXDBEdit(this);
+    Label1->setText(QStringLiteral("报表模板标题"));
     QXDBEdit1->setObjectName(QStringLiteral("QXDBEdit1"));
-    inputRow->addWidget(QXDBEdit1, 1);
-    outer->addLayout(inputRow);
-
-    Query = new TQXQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    DS = new TQXDataSource(this);
-    DS->SetDataSet(Query);
-    Query->SetQXDS(DS);
-    DBGrid = new TQXNDBGrid(this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->SetQuery(Query);
-    Query->SetDBNGride(DBGrid);
-    outer->addWidget(DBGrid, 1);
 
     auto* buttons = new QGridLayout;
     const auto make = [&](const char* name, const QString& text, int row, int column) {
@@ -82,49 +36,28 @@ TSavePrintTableEditForm::TSavePrintTableEditForm(QWidget* parent) : TPickDialog(
     button_cancel = make("button_cancel", QStringLiteral("取消[F9]"), 1, 0);
     button_Ok = make("button_Ok", QStringLiteral("确定[F3]"), 1, 1);
     button_close = make("button_close", QStringLiteral("关闭[F12]"), 1, 2);
-    outer->addLayout(buttons);
-    NoAutoDefaults();
-    DS->Button_Edit = button_edit;
-    DS->Button_Delete = button_delete;
-    DS->Button_Save = button_save;
-    DS->Button_Cancel = button_cancel;
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+    ConnectListButtons();
+    ConnectButton(button_edit, [this] { button_editClick(); });
+    ConnectButton(button_delete, [this] { button_deleteClick(); });
+    ConnectButton(button_save, [this] { button_saveClick(); });
 
     // The catalogue has no editor or date columns; the title is what is shown.
+    const QString text = QStringLiteral("C");
     m_fields.SetLength(4);
-    m_fields[0] = definition(QStringLiteral("PRINT_NAME"), QStringLiteral("报表名称"), true, true);
-    m_fields[1] = definition(QStringLiteral("PRINT_INDEX"), QStringLiteral("PRINT_INDEX"), true, false);
-    m_fields[2] = definition(QStringLiteral("PRINT_ID"), QStringLiteral("序号"), true, false);
-    m_fields[3] = definition(QStringLiteral("PRINT_TYPE"), QStringLiteral("PRINT_TYPE"), true, false);
+    m_fields[0] = Definition(QStringLiteral("PRINT_NAME"), QStringLiteral("报表名称"), text, true, true);
+    m_fields[1] = Definition(QStringLiteral("PRINT_INDEX"), QStringLiteral("PRINT_INDEX"), text, true, false);
+    m_fields[2] = Definition(QStringLiteral("PRINT_ID"), QStringLiteral("序号"), text, true, false);
+    m_fields[3] = Definition(QStringLiteral("PRINT_TYPE"), QStringLiteral("PRINT_TYPE"), text, true, false);
     Query->SetFieldsData(m_fields);
     DBGrid->SetFieldsData(m_fields);
     QXDBEdit1->SetDataSource(DS);
     QXDBEdit1->SetDataField(QStringLiteral("PRINT_NAME"));
-
-    connect(button_edit, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_editClick(); }); });
-    connect(button_delete, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_deleteClick(); }); });
-    connect(button_save, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_saveClick(); }); });
-    connect(button_cancel, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_cancelClick(); }); });
-    connect(button_Ok, &QPushButton::clicked, this, [this] { withoutAbort([this] { button_OkClick(); }); });
-    connect(button_close, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(DBGrid, &QTableView::doubleClicked, this, [this] {
-        if (Query->Active() && !Query->IsEmpty())
-            withoutAbort([this] { button_OkClick(); });
-    });
     DS->OnStateChange = [this](QObject*) { stateChange(); };
 }
 
-TSavePrintTableEditForm::~TSavePrintTableEditForm() { Query->Close(); }
-
-void TSavePrintTableEditForm::showEvent(QShowEvent* event)
+void TSavePrintTableEditForm::ShowSteps()
 {
-    TPickDialog::showEvent(event);
-    if (!m_shown)
-        withoutAbort([this] { FormShow(); });
-}
-
-void TSavePrintTableEditForm::FormShow()
-{
-    m_shown = true;
     QXDBEdit1->SetColor(BrowseColor);
     QXDBEdit1->SetFocusSavedColor(BrowseColor);
     QXDBEdit1->SetColorOnFocus(FocusColor);
@@ -134,20 +67,8 @@ void TSavePrintTableEditForm::FormShow()
     Query->ApplyBySql = true;
     Query->SetTableName(QStringLiteral("SYS_PRINT_NAME_TABLE"));
     QXDBEdit1->SetImeName(ImeName);
-    Query->YearMonthValue = WorkDate.left(4) + WorkDate.mid(5, 2);
-    Query->UserNameValue = UserName;
-    Query->WorkDateValue = WorkDate;
-    Query->ColorOnFocus = FocusColor;
-    DS->ActiveColor = true;
-    DS->HookStateChange();
-    DS->RightAdd = true;
-    DS->RightEdit = true;
-    DS->RightDelete = true;
-    DS->ApplyRights();
-    DS->SetEditColor(EditColor);
-    DS->SetBrowseColor(BrowseColor);
-    DS->SetColorOnFocus(FocusColor);
-    DS->ApplyStateColors();
+    SetSessionValues(UserName, WorkDate, FocusColor);
+    ApplyListRights(BrowseColor, FocusColor, EditColor);
     reopen();
 }
 
@@ -195,12 +116,6 @@ void TSavePrintTableEditForm::button_saveClick()
     DBGrid->setFocus();
 }
 
-void TSavePrintTableEditForm::button_cancelClick()
-{
-    Query->CancelRecord();
-    DBGrid->setFocus();
-}
-
 void TSavePrintTableEditForm::button_deleteClick()
 {
     if (!Query->Active() || Query->IsEmpty() || Query->InEditOrInsert())
@@ -217,44 +132,12 @@ void TSavePrintTableEditForm::button_deleteClick()
     reopen();
 }
 
-void TSavePrintTableEditForm::button_OkClick()
+QPushButton* TSavePrintTableEditForm::ButtonForKey(int key) const
 {
-    if (!Query->Active() || Query->IsEmpty()) {
-        ShowWarningFor(this, QStringLiteral("必须选择一个记录"));
-        return;
-    }
-    done(mrOk);
-}
-
-void TSavePrintTableEditForm::done(int result)
-{
-    if (Query->InEditOrInsert()) {
-        ShowWarningFor(this, QStringLiteral("必须保存或取消新增、修改的数据"));
-        return;
-    }
-    TPickDialog::done(result);
-}
-
-bool TSavePrintTableEditForm::FormKeyDown(QKeyEvent* event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    QPushButton* button = nullptr;
-    switch (event->key()) {
-    case Qt::Key_F6: button = button_edit; break;
-    case Qt::Key_F7: button = button_delete; break;
-    case Qt::Key_F8: button = button_save; break;
-    case Qt::Key_F9: button = button_cancel; break;
-    case Qt::Key_F3: button = button_Ok; break;
+    switch (key) {
+    case Qt::Key_F3: return button_Ok;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (Query->InEditOrInsert())
-            return false;
-        button = button_Ok;
-        break;
-    case Qt::Key_F12: button = button_close; break;
-    default: return false;
+    case Qt::Key_Enter: return Query->InEditOrInsert() ? nullptr : button_Ok;
+    default: return TRecordListDialog::ButtonForKey(key);
     }
-    PressButton(button);
-    return true;
 }
