@@ -588,7 +588,7 @@ QVariant TQXRowSet::Value(int row, int field) const
     return m_window->Value(row, field);
 }
 
-bool TQXRowSet::Want(int row)
+bool TQXRowSet::Want(int row) const
 {
     if (!m_window)
         return false;
@@ -598,7 +598,7 @@ bool TQXRowSet::Want(int row)
     return first;
 }
 
-void TQXRowSet::LoadWanted()
+void TQXRowSet::LoadWanted() const
 {
     const int from = m_wantedFirst;
     const int to = m_wantedLast;
@@ -682,4 +682,14 @@ void TQXRowSet::TWindowEvents::RowsRead(qint64 at, qint64 count)
 {
     if (m_rows->m_listener)
         m_rows->m_listener->RowsChanged(int(at), int(at + count - 1));
+}
+
+QString TQXRowSet::FieldText(const QVariant& value, QMetaType::Type type)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    // Exact decimals arrive as text; they are shown in their shortest form.
+    if ((type == QMetaType::Double || type == QMetaType::Float) && value.typeId() == QMetaType::QString)
+        return TrimDecimalText(value.toString());
+    return VariantToText(value);
 }

@@ -114,6 +114,9 @@ public:
     // A field's Tag is kept by name across openings.
     void SetFieldTag(const QString& name, int tag);
 
+    // The display text of a value of a field of the given type: the one conversion.
+    static QString FieldText(const QVariant& value, QMetaType::Type type);
+
     // ---- Rows held --------------------------------------------------------------
     // Rows held and, windowed, rows known of; a row not held is read when it is asked for.
     int RowCount() const { return m_window ? int(m_window->Size()) : int(m_rows.size()); }
@@ -123,9 +126,9 @@ public:
     // The row is held: asking for it reads nothing.
     bool Held(int row) const { return m_window ? m_window->Resident(row) : row >= 0 && row < RowCount(); }
     // A grid paints a row not held: true when the caller is to queue LoadWanted (once per batch).
-    bool Want(int row);
+    bool Want(int row) const;
     // Reads the rows wanted since the last call.
-    void LoadWanted();
+    void LoadWanted() const;
     // Windowed: reads the rows not yet read right beside the row (direction
     // +1 after it, -1 before it, which moves the row and the cursor down).
     void ReadBeside(int row, int direction)
@@ -184,8 +187,8 @@ private:
     TWindowEvents m_windowEvents{this};
     std::unique_ptr<TRowWindow> m_window;
     int m_blockRows = 256;
-    int m_wantedFirst = -1;
-    int m_wantedLast = -1;
+    mutable int m_wantedFirst = -1;
+    mutable int m_wantedLast = -1;
 
     TQXRowSetListener* m_listener;
     QString m_databaseName;
