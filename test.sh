@@ -24,6 +24,7 @@ fi
 install_packages
 # The layers before the build: widget-free libraries, no writes in windows, listed sources.
 "$ROOT/scripts/check_layers.sh"
+"$ROOT/scripts/check_layers_test.sh"
 build_project
 
 PGBIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"

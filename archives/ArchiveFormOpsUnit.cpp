@@ -9,6 +9,7 @@
 #include "QXDataSourceUnit.h"
 #include "QXEditUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "QXThreadUnit.h"

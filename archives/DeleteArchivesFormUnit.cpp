@@ -4,6 +4,7 @@
 #include "PickArchiveTypeConditionUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
 #include "QXTreeViewUnit.h"

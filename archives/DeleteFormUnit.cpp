@@ -6,6 +6,7 @@
 #include "QXFileUnit.h"
 #include "QXChildUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "QXQueryUnit.h"
 #include "QXThreadUnit.h"
 #include "YearFormUnit.h"

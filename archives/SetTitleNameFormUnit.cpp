@@ -2,6 +2,7 @@
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "RunTimeNoticeUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QFrame>

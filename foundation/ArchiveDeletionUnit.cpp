@@ -105,29 +105,19 @@ struct TStepFailed {
     QSqlError Error;
 };
 
-// Runs the statements of one deletion. PostgreSQL lets go of a prepared
-// statement only outside a failed transaction, so failed ones are kept until
-// the scope has ended: declare the runner before the scope.
+// Runs the statements of one deletion; a failed one ends the deletion as a
+// failed step (the helper keeps it until the scope has ended).
 class TRunner {
 public:
     explicit TRunner(const QString& connection) : m_connection(connection) {}
 
     QSqlQuery Run(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.setForwardOnly(true);
-        bool ok = query.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values)
-                query.addBindValue(v);
-            ok = query.exec();
+        try {
+            return ExecStatement(m_connection, sql, values);
+        } catch (const EDBEngineError& e) {
+            throw TStepFailed{e.Error()};
         }
-        if (!ok) {
-            const QSqlError error = query.lastError();
-            m_failed.push_back(std::move(query));
-            throw TStepFailed{error};
-        }
-        return query;
     }
 
     // The stored status of a volume, its row held against other writers until
@@ -191,7 +181,6 @@ private:
     QString forUpdate() const { return TDialect::ForConnection(m_connection).ForUpdate(); }
 
     QString m_connection;
-    std::vector<QSqlQuery> m_failed;
 };
 
 TDeleteResult outcome(TDeleteOutcome kind, int step, const QString& message, const QString& dbText = {})

@@ -8,10 +8,8 @@
 #include "RegistryUnit.h"
 #include "SchemaUnit.h"
 #include "SqliteFunctionsUnit.h"
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,12 +41,7 @@ TBackupFileChooser& fileChooser()
 
 bool chooseBackupFile(QString& fileName)
 {
-    if (fileChooser())
-        return fileChooser()(fileName);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    fileName = QFileDialog::getOpenFileName(nullptr);
-    return !fileName.isEmpty();
+    return fileChooser() && fileChooser()(fileName);
 }
 
 bool isServer() { return LinkKind == TLinkKind::Server; }

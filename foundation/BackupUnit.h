@@ -15,7 +15,8 @@ QString CleanFileNamePart(const QString& text);
 // folder + organisation + "卷汇网络版" + "yyyy-MM-dd hh.mm" + "备份文件".
 QString BackupFileName(const QString& folder, const QString& companyName, const QDateTime& when);
 
-// The file chooser of the restore: true when the user picked a file. Tests replace it.
+// The file chooser of the restore: true when the user picked a file. The
+// framework installs its file dialog; tests replace it. Without one nothing is chosen.
 using TBackupFileChooser = std::function<bool(QString& fileName)>;
 TBackupFileChooser SetBackupFileChooser(TBackupFileChooser chooser);
 

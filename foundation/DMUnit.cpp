@@ -8,8 +8,8 @@
 #include "QXFun.h"
 #include "RegistryUnit.h"
 #include "TextOrderUnit.h"
+#include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -44,24 +44,6 @@ TDatabaseProbe& databaseProbe()
     return p;
 }
 
-// The SQL-wait cursor while a connection is made, the default afterwards.
-class TWaitCursor {
-public:
-    TWaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TWaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-};
-
 void processEvents() { QCoreApplication::processEvents(); }
 
 QString passwordPort(const QString& portPart) { return portPart.isEmpty() ? QStringLiteral("5432") : portPart.mid(1); }
@@ -84,7 +66,7 @@ QSqlDatabase mainConnection()
 
 bool openMain(const QString& server, const QString& databaseName)
 {
-    TWaitCursor cursor;
+    TDatabaseWait wait;
     QSqlDatabase db = mainConnection();
     db.close();
     ApplyServerParameters(db, server, databaseName);
@@ -414,7 +396,7 @@ void TDM::DataModuleCreate()
     {
         // A database made by an older version lacks the indexes in the lists'
         // text order; built once here (the lists sort right without them, only slower).
-        TWaitCursor cursor;
+        TDatabaseWait wait;
         EnsureTextOrderIndexes(QXDatabaseName);
     }
 

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -64,23 +62,6 @@ public:
 
 private:
     QString m_name;
-};
-
-class TCreationCursor {
-public:
-    TCreationCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~TCreationCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on;
 };
 
 // Only plain names reach CREATE DATABASE and DROP DATABASE, quoted so that
@@ -349,7 +330,7 @@ bool createPg(const TDatabaseTarget& target)
 
 bool CreateImportAndLayoutTables(const QString& connectionName)
 {
-    TCreationCursor wait;
+    TDatabaseWait wait;
     QString error;
     if (!RunSchemaGroup(connectionName, 1, &error)) {
         ShowError(DatabaseBuildFailedText);
@@ -360,7 +341,7 @@ bool CreateImportAndLayoutTables(const QString& connectionName)
 
 bool CreateTablesAndSeedRows(const QString& connectionName)
 {
-    TCreationCursor wait;
+    TDatabaseWait wait;
     QString error;
     if (!CreateSchemaOnConnection(connectionName, &error)) {
         ShowError(DatabaseBuildFailedText);

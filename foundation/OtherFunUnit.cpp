@@ -1,14 +1,9 @@
 #include "OtherFunUnit.h"
 #include "QXFun.h"
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
@@ -16,6 +11,14 @@
 #include <cmath>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #endif
 
 QString PadWithZeros(const QString& text, int n)
@@ -112,32 +115,16 @@ QString GetHostAddress(const QString& hostName)
     const QString name = hostName.trimmed();
     if (name.isEmpty())
         return QString();
-    const QHostInfo info = QHostInfo::fromName(name);
-    if (info.error() != QHostInfo::NoError)
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
         return QString();
-    for (const QHostAddress& address : info.addresses()) {
-        bool ok = false;
-        const quint32 v4 = address.toIPv4Address(&ok);
-        if (ok)
-            return QHostAddress(v4).toString() + QLatin1Char(' ');
-    }
-    return QString();
-}
-
-void EnsureScreenResolution()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // The screen's own pixels, not the scaled ones Qt lays windows out in.
-    const long width = std::lround(screen->geometry().width() * screen->devicePixelRatio());
-    if (width >= 1024)
-        return;
-    ShowWarningFor(QApplication::activeWindow(),
-                   QStringLiteral("系统需要1024 × 768的屏幕分辨率才能正常显示,系统要调整分辨率到1024 × "
-                                  "768，您以后在运行本软件前请将屏幕分辨率设定为：1024 × 768,此时屏幕会闪一下出现黑屏"));
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    return ok ? QString::fromLatin1(text) + QLatin1Char(' ') : QString();
 }
 
 void DeleteBackupTableFiles()

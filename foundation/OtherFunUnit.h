@@ -26,10 +26,6 @@ QString GetLocalComputerName();
 // the name does not resolve.
 QString GetHostAddress(const QString& hostName);
 
-// Warns when the primary screen is narrower than 1024 pixels. The display mode
-// is left as it is.
-void EnsureScreenResolution();
-
 // Removes table files of the old database engine (*.DB, *.MB, except
 // SYS_BACK_TABLE.DB) left in the program's scratch folder. It never looks
 // anywhere else, so a user's files, databases among them, are safe.

@@ -1,18 +1,10 @@
 #include "QXFun.h"
 #include "TextOrderUnit.h"
 #include "TransactionScopeUnit.h"
-#include <QAbstractButton>
-#include <QApplication>
-#include <QComboBox>
 #include <QDate>
 #include <QDateTime>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
+#include <QDebug>
 #include <QRegularExpression>
-#include <QSpacerItem>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -26,115 +18,81 @@
 
 namespace {
 
-// A box as narrow as a short text leaves the window manager too little room for the caption
-// beside its buttons, and it is shortened ("提…息"). The box's own layout decides its width,
-// so the room is a spacer across its grid, added once the box has its buttons and icon.
-void KeepCaptionRoom(QMessageBox* box, const QString& caption)
-{
-    constexpr int TitleButtonsRoom = 200;
-    constexpr int MinimumBoxWidth = 300;
-    const QFontMetrics title(QApplication::font());
-    const int width = std::max(MinimumBoxWidth, title.horizontalAdvance(caption) * 3 / 2 + TitleButtonsRoom);
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
-}
-
-class TDialogSink : public TMessageSink {
+// Where there are no windows: the box's text goes to the error output.
+class TTextSink : public TMessageSink {
 public:
-    bool Show(TMessageKind kind, QWidget* owner, const QString& caption, const QString& text) override
+    bool Show(TMessageKind, QWidget*, const QString& caption, const QString& text) override
     {
-        QMessageBox box(owner);
-        box.setWindowTitle(caption);
-        box.setText(text);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        if (kind == TMessageKind::Question) {
-            box.setIcon(QMessageBox::Question);
-            QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-            QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-            box.setDefaultButton(yes);
-            box.setEscapeButton(no);
-            KeepCaptionRoom(&box, caption);
-            box.exec();
-            return box.clickedButton() == yes;
-        }
-        box.setIcon(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Warning);
-        QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-        box.setDefaultButton(ok);
-        box.setEscapeButton(ok);
-        KeepCaptionRoom(&box, caption);
-        box.exec();
-        return true;
+        qWarning().noquote() << caption + QStringLiteral(": ") + text;
+        return false;
     }
 };
 
-TDialogSink dialogSink;
-TMessageSink* currentSink = &dialogSink;
+TTextSink textSink;
+TMessageSink* installedSink = nullptr;
+TMessagePresenter* messagePresenter = nullptr;
 
-QWidget* defaultOwner()
+TMessageSink& sinkInForce()
 {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+    if (installedSink)
+        return *installedSink;
+    return messagePresenter ? messagePresenter->Boxes() : textSink;
 }
 
-// A closed box leaves no window active where no window manager hands the activation
-// back: the focus the caller then sets would only be noted for later, keys would go
-// to that control while the old one kept its focus colour and the text cursor.
-void reactivate(QWidget* window)
+bool showBox(TMessageKind kind, QWidget* owner, bool ownerIsActive, const QString& caption, const QString& text)
 {
-    if (!window || !window->isVisible() || QApplication::activeWindow() == window)
-        return;
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != window)
-        return;
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
+    if (messagePresenter)
+        return messagePresenter->Present(sinkInForce(), kind, owner, ownerIsActive, caption, text);
+    return sinkInForce().Show(kind, owner, caption, text);
 }
 
-bool showBox(TMessageKind kind, QWidget* owner, const QString& caption, const QString& text)
-{
-    QPointer<QWidget> before = defaultOwner();
-    QPointer<QWidget> ownerWindow = owner ? owner->window() : nullptr;
-    if (owner)
-        ForceFocusWindow(owner);
-    const bool answer = currentSink->Show(kind, owner, caption, text);
-    if (before || ownerWindow)
-        reactivate(before ? before.data() : ownerWindow.data());
-    return answer;
-}
+TWaitIndicator waitIndicator = nullptr;
 
 } // namespace
 
 TMessageSink* SetMessageSink(TMessageSink* sink)
 {
-    TMessageSink* previous = currentSink == &dialogSink ? nullptr : currentSink;
-    currentSink = sink ? sink : &dialogSink;
+    TMessageSink* previous = installedSink;
+    installedSink = sink;
     return previous;
 }
 
-void ForceFocusWindow(QWidget* window)
-{
-    if (!window)
-        return;
-    QWidget* top = window->window();
-    top->raise();
-    top->activateWindow();
-}
+void SetMessagePresenter(TMessagePresenter* presenter) { messagePresenter = presenter; }
 
-void ShowWarning(const QString& text) { showBox(TMessageKind::Warning, defaultOwner(), WarningCaption, text); }
-void ShowError(const QString& text) { showBox(TMessageKind::Error, defaultOwner(), ErrorCaption, text); }
+void ShowWarning(const QString& text) { showBox(TMessageKind::Warning, nullptr, true, WarningCaption, text); }
+void ShowError(const QString& text) { showBox(TMessageKind::Error, nullptr, true, ErrorCaption, text); }
 bool AskYesNo(const QString& text)
 {
-    return showBox(TMessageKind::Question, defaultOwner(), WarningCaption, text + QStringLiteral(" ?"));
+    return showBox(TMessageKind::Question, nullptr, true, WarningCaption, text + QStringLiteral(" ?"));
 }
-void ShowWarningFor(QWidget* owner, const QString& text) { showBox(TMessageKind::Warning, owner, WarningCaption, text); }
+void ShowWarningFor(QWidget* owner, const QString& text)
+{
+    showBox(TMessageKind::Warning, owner, false, WarningCaption, text);
+}
 void ShowWarningCaptionFor(QWidget* owner, const QString& caption, const QString& text)
 {
-    showBox(TMessageKind::Warning, owner, caption, text);
+    showBox(TMessageKind::Warning, owner, false, caption, text);
 }
-void ShowErrorFor(QWidget* owner, const QString& text) { showBox(TMessageKind::Error, owner, ErrorCaption, text); }
+void ShowErrorFor(QWidget* owner, const QString& text) { showBox(TMessageKind::Error, owner, false, ErrorCaption, text); }
 bool AskYesNoFor(QWidget* owner, const QString& text)
 {
-    return showBox(TMessageKind::Question, owner, WarningCaption, text + QStringLiteral(" ?"));
+    return showBox(TMessageKind::Question, owner, false, WarningCaption, text + QStringLiteral(" ?"));
+}
+
+// ---- The wait for the database -------------------------------------------
+
+void SetWaitIndicator(TWaitIndicator indicator) { waitIndicator = indicator; }
+
+TDatabaseWait::TDatabaseWait() : m_indicator(waitIndicator)
+{
+    if (m_indicator)
+        m_indicator(true);
+}
+
+TDatabaseWait::~TDatabaseWait()
+{
+    if (m_indicator)
+        m_indicator(false);
 }
 
 // ---- Text of values ------------------------------------------------------
@@ -416,26 +374,6 @@ QVariant QueryValuesFmt(const QString& databaseName, const QString& pattern, con
 {
     const QString sql = statementOf(pattern, args);
     return QueryValues(databaseName, sql, values);
-}
-
-void FillComboFromQuery(QComboBox* combo, QSqlQuery& query, const QString& fieldName)
-{
-    QStringList items;
-    if (query.isActive()) {
-        const int index = query.record().indexOf(fieldName);
-        if (index < 0)
-            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(fieldName));
-        if (query.isForwardOnly()) {
-            while (query.next())
-                items << VariantToText(query.value(index));
-        } else if (query.first()) {
-            do
-                items << VariantToText(query.value(index));
-            while (query.next());
-        }
-    }
-    combo->clear();
-    combo->addItems(items);
 }
 
 // ---- Money, rounding and GBK widths -------------------------------------

@@ -13,7 +13,6 @@
 #include <QVariantList>
 
 class QWidget;
-class QComboBox;
 
 // ---- Message boxes -------------------------------------------------------
 
@@ -30,6 +29,23 @@ public:
 // Installs a sink and returns the previous one; nullptr restores the real boxes.
 TMessageSink* SetMessageSink(TMessageSink* sink);
 
+// What a program with windows puts around every box: the real boxes, and the
+// window handling around whichever sink is in force (the box's owner, the
+// activation given back afterwards). The framework installs it; without one a
+// box goes to the sink alone, and with no sink installed to the error output,
+// a question answered No.
+class TMessagePresenter {
+public:
+    virtual ~TMessagePresenter() = default;
+    // The real boxes: the sink in force when no other is installed.
+    virtual TMessageSink& Boxes() = 0;
+    // Shows the box through the sink. ownerIsActive: the caller named no owner,
+    // the box belongs to the active window.
+    virtual bool Present(TMessageSink& sink, TMessageKind kind, QWidget* owner, bool ownerIsActive,
+                         const QString& caption, const QString& text) = 0;
+};
+void SetMessagePresenter(TMessagePresenter* presenter);
+
 inline const QString WarningCaption = QStringLiteral("提示信息");
 inline const QString ErrorCaption = QStringLiteral("错误信息");
 
@@ -41,8 +57,24 @@ void ShowErrorFor(QWidget* owner, const QString& text);
 bool AskYesNoFor(QWidget* owner, const QString& text);
 // A warning whose box carries a caption of its own.
 void ShowWarningCaptionFor(QWidget* owner, const QString& caption, const QString& text);
-// Brings the window to the front and gives it the keyboard focus.
-void ForceFocusWindow(QWidget* window);
+
+// ---- The wait for the database -------------------------------------------
+
+// Shows that the program waits (the framework's wait cursor); none by default.
+using TWaitIndicator = void (*)(bool waiting);
+void SetWaitIndicator(TWaitIndicator indicator);
+
+// The wait shown for its lifetime.
+class TDatabaseWait {
+public:
+    TDatabaseWait();
+    ~TDatabaseWait();
+    TDatabaseWait(const TDatabaseWait&) = delete;
+    TDatabaseWait& operator=(const TDatabaseWait&) = delete;
+
+private:
+    TWaitIndicator m_indicator;
+};
 
 // ---- Text of values ------------------------------------------------------
 
@@ -101,10 +133,6 @@ double QueryNumberValue(const QString& databaseName, const QString& sql, const Q
 QVariant QueryValues(const QString& databaseName, const QString& sql, const QVariantList& values = {});
 QVariant QueryValuesFmt(const QString& databaseName, const QString& pattern, const QVariantList& args,
                         const QVariantList& values = {});
-
-// Replaces the combo box's items with one field's text from every row of the query;
-// a field the query does not have raises EDatabaseError and leaves the items.
-void FillComboFromQuery(QComboBox* combo, QSqlQuery& query, const QString& fieldName);
 
 // ---- Money, rounding and GBK widths -------------------------------------
 

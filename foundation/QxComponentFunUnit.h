@@ -1,10 +1,9 @@
 #pragma once
-// Routines of the component library: money texts and command groups.
+// Routines of the component library: money texts and the Tag of a control or
+// command (the command groups, which need menus, are in QxCommandGroupUnit.h).
 #include <QString>
 
 class QObject;
-class QToolBar;
-class QMenuBar;
 
 // The component library's reading of a money text; the same as MoneyTextToFloat.
 double TextToMoneyValue(const QString& text);
@@ -12,15 +11,3 @@ double TextToMoneyValue(const QString& text);
 // A control's, menu item's or tool button's Tag: the dynamic property "Tag", 0 when unset.
 int TagOf(const QObject* object);
 void SetTag(QObject* object, int tag);
-
-// Enables or disables a group of commands with a nesting count, so that nested
-// disable and enable calls balance: the commands come back only with the enable
-// that matches the first disable. The first group is the menu items (second
-// level) tagged 100 or 300 and the tool-bar actions tagged 100 or 300; the
-// second group the menu items tagged 200 or 300 and the tool-bar actions tagged
-// 200. Nothing happens without a main menu.
-void SetCommandGroupEnabled(QToolBar* toolBar, QMenuBar* mainMenu, bool enable, int& counter1, int& counter2,
-                            bool secondGroup);
-// The same with the tags 10 (first group) and 20 (second group), each with 300.
-void SetCommandSubGroupEnabled(QToolBar* toolBar, QMenuBar* mainMenu, bool enable, int& counter1, int& counter2,
-                               bool secondGroup);

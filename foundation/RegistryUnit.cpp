@@ -1,9 +1,7 @@
 #include "RegistryUnit.h"
 #include "OtherFunUnit.h"
 #include "QXFun.h"
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -17,24 +15,6 @@ TDirectoryChooser& directoryChooser()
 {
     static TDirectoryChooser chooser;
     return chooser;
-}
-
-bool dialogChooseDirectory(QString& folder)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    QFileDialog dialog(nullptr, QStringLiteral("选择要保存的目录"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("确定"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("目录搜寻"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("目录名称"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    folder = WithFolderSeparator(QDir::toNativeSeparators(dialog.selectedFiles().first().trimmed()));
-    return true;
 }
 
 bool endsWithSeparator(const QString& s)
@@ -180,7 +160,7 @@ TDirectoryChooser SetDirectoryChooser(TDirectoryChooser chooser)
 
 bool ChooseDirectory(QString& folder)
 {
-    bool ok = directoryChooser() ? directoryChooser()(folder) : dialogChooseDirectory(folder);
+    bool ok = directoryChooser() && directoryChooser()(folder);
     if (ok)
         folder = WithFolderSeparator(folder.trimmed());
     return ok;

@@ -44,9 +44,10 @@ void WriteScrambledSetting(const QString& text, const QString& keyName, const QS
 // ---- Backup folder ---------------------------------------------------------
 
 // The directory chooser: true when the user confirmed; the folder is then
-// trimmed and ends in one separator. Tests replace it.
+// trimmed and ends in one separator. The framework installs its folder dialog;
+// tests replace it. Without one nothing is chosen.
 using TDirectoryChooser = std::function<bool(QString& folder)>;
-TDirectoryChooser SetDirectoryChooser(TDirectoryChooser chooser); // empty restores the dialog
+TDirectoryChooser SetDirectoryChooser(TDirectoryChooser chooser);
 bool ChooseDirectory(QString& folder);
 
 // The separator a stored folder ends in ("\" on Windows, "/" elsewhere).

@@ -323,7 +323,7 @@ void PickTextFieldValue(bool detail, int fieldNumber, QString& value, QString& p
     }
     if (!valuePickDialog())
         return;
-    const int chosen = valuePickDialog()(TValuePickRequest{caption, values, statement, DefaultEditColor()});
+    const int chosen = valuePickDialog()(TValuePickRequest{caption, values, statement, DefaultEditColorBgr});
     if (chosen < 0 || chosen >= values.size())
         return;
     picked = QStringLiteral("0");

@@ -8,7 +8,6 @@
 // here through the Set...Dialog functions, so the foundation needs no forms.
 #include "SqlFragmentUnit.h"
 #include <QByteArray>
-#include <QColor>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -111,7 +110,7 @@ struct TValuePickRequest {
     QString ColumnCaption;  // the display label of the list's one column
     QStringList Values;     // what the statement gives, in its order
     TSqlFragment Statement; // the list's statement with its bound values
-    QColor GridColor;
+    unsigned int GridColorBgr = 0; // the list's background, as a BGR value
 };
 // Shows "数据选择窗口" modally; the chosen row's index, or -1 when cancelled.
 using TValuePickDialog = std::function<int(const TValuePickRequest& request)>;

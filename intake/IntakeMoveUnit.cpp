@@ -6,39 +6,12 @@
 #include "TransactionScopeUnit.h"
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSet>
 #include <QSqlQuery>
 
 namespace {
 
 const QString Unverified = QStringLiteral("未审核");
-
-// Runs one bound statement; the number of rows it touched, -1 on failure.
-int exec(const QString& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(QSqlDatabase::database(connection));
-    if (!q.prepare(sql))
-        return -1;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return -1;
-    return q.numRowsAffected();
-}
-
-bool exists(const QString& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(QSqlDatabase::database(connection));
-    if (!q.prepare(sql))
-        throw EDBEngineError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw EDBEngineError(q.lastError().text());
-    return q.next();
-}
 
 // The scope of the number and the repeat-warned fields.
 void appendScope(const TIntakeChecks& checks, QString& sql, QVariantList& values)
@@ -131,12 +104,9 @@ QList<TIntakeRepeat> IntakeRepeatedValues(const QString& connection, const QStri
     QStringList fields;
     for (const TIntakeRepeatCheck& r : checks.Repeated)
         fields << r.Field;
-    QSqlQuery row(QSqlDatabase::database(connection));
-    row.prepare(QStringLiteral("SELECT ") + fields.join(QStringLiteral(", "))
-                + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"));
-    row.addBindValue(recordId);
-    if (!row.exec())
-        throw EDBEngineError(row.lastError().text());
+    QSqlQuery row = ExecStatement(connection, QStringLiteral("SELECT ") + fields.join(QStringLiteral(", "))
+                                      + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                                  {recordId});
     if (!row.next())
         return found;
     QStringList texts;
@@ -150,7 +120,7 @@ QList<TIntakeRepeat> IntakeRepeatedValues(const QString& connection, const QStri
             + QStringLiteral(" = ?");
         QVariantList values{texts[i]};
         appendScope(checks, sql, values);
-        if (exists(connection, sql, values))
+        if (ExecStatement(connection, sql, values).next())
             found.append({fields[i], texts[i], checks.Repeated[i].Message});
     }
     return found;
@@ -170,17 +140,10 @@ TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringL
         // The intake rows are held before anything is read from them: an edit
         // of one that is being saved meanwhile is waited for and moved with it,
         // and an edit that comes later finds its row gone.
-        {
-            QSqlQuery q(QSqlDatabase::database(connection));
-            if (!q.prepare(QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID")
-                           + in + QStringLiteral(" ORDER BY ARCHIVE_RECORD_ID")
-                           + TDialect::ForConnection(connection).ForUpdate()))
-                throw EDBEngineError(q.lastError().text());
-            for (const QVariant& v : keyValues)
-                q.addBindValue(v);
-            if (!q.exec())
-                throw EDBEngineError(q.lastError().text());
-        }
+        ExecStatement(connection,
+                      QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID") + in
+                          + QStringLiteral(" ORDER BY ARCHIVE_RECORD_ID") + TDialect::ForConnection(connection).ForUpdate(),
+                      keyValues);
         // Anything that could refuse a volume, or make its order matter, sends it the slow way.
         QString sql = QStringLiteral("SELECT T.ARCHIVE_RECORD_ID FROM QX_TARCHIVE_MASTER_TABLE T WHERE T.ARCHIVE_RECORD_ID")
             + in + QStringLiteral(" AND (EXISTS (SELECT 1 FROM QX_ARCHIVE_MASTER_TABLE A WHERE A.ARCHIVE_RECORD_ID = "
@@ -208,13 +171,7 @@ TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringL
         sql += QLatin1Char(')');
         QSet<QString> suspects;
         {
-            QSqlQuery q(QSqlDatabase::database(connection));
-            if (!q.prepare(sql))
-                throw EDBEngineError(q.lastError().text());
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            if (!q.exec())
-                throw EDBEngineError(q.lastError().text());
+            QSqlQuery q = ExecStatement(connection, sql, values);
             while (q.next())
                 suspects.insert(q.value(0).toString());
         }
@@ -231,13 +188,16 @@ TIntakeSetMove MoveIntakeVolumesAtOnce(const QString& connection, const QStringL
         const QVariantList cleanValues{keySetValue(clean)};
         const QString columns = IntakeColumns().join(QStringLiteral(", "));
         const int inserted =
-            exec(connection,
-                 QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (STATUS, ") + columns + QStringLiteral(") SELECT ?, ")
-                     + columns + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID") + cleanIn,
-                 QVariantList{Unverified} + cleanValues);
+            ExecStatement(connection,
+                          QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (STATUS, ") + columns
+                              + QStringLiteral(") SELECT ?, ") + columns
+                              + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID") + cleanIn,
+                          QVariantList{Unverified} + cleanValues)
+                .numRowsAffected();
         const int deleted =
-            exec(connection, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID") + cleanIn,
-                 cleanValues);
+            ExecStatement(connection, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID") + cleanIn,
+                          cleanValues)
+                .numRowsAffected();
         if (inserted < 0 || deleted != inserted)
             throw EDBEngineError(QStringLiteral("intake set move"));
         scope.Commit();
@@ -257,12 +217,12 @@ TIntakeMoveOutcome VerifyIntakeRecord(const QString& connection, const QString& 
     try {
         TTransactionScope scope(connection);
         scope.LockTable(QStringLiteral("QX_ARCHIVE_MASTER_TABLE"));
-        QSqlQuery row(QSqlDatabase::database(connection));
         // Held before it is copied (see the set move).
-        row.prepare(QStringLiteral("SELECT ARCHIVE_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?")
-                    + TDialect::ForConnection(connection).ForUpdate());
-        row.addBindValue(recordId);
-        if (!row.exec() || !row.next())
+        QSqlQuery row = ExecStatement(connection,
+                                      QStringLiteral("SELECT ARCHIVE_ID FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?")
+                                          + TDialect::ForConnection(connection).ForUpdate(),
+                                      {recordId});
+        if (!row.next())
             return outcome;
         const QVariant archiveId = row.value(0);
         row.finish();
@@ -271,27 +231,31 @@ TIntakeMoveOutcome VerifyIntakeRecord(const QString& connection, const QString& 
             QString sql = QStringLiteral("SELECT ARCHIVE_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_ID = ?");
             QVariantList values{archiveId};
             appendScope(checks, sql, values);
-            if (exists(connection, sql, values)) {
+            if (ExecStatement(connection, sql, values).next()) {
                 outcome.Refusal = checks.ArchiveIdCaption + QStringLiteral("重复");
                 return outcome;
             }
         }
-        if (exists(connection,
-                   QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
-                   {recordId})) {
+        if (ExecStatement(connection,
+                          QStringLiteral("SELECT ARCHIVE_RECORD_ID FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                          {recordId})
+                .next()) {
             outcome.Refusal = QStringLiteral("纪录编号重复");
             return outcome;
         }
 
         const QString columns = IntakeColumns().join(QStringLiteral(", "));
-        if (exec(connection,
-                 QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (STATUS, ") + columns + QStringLiteral(") SELECT ?, ")
-                     + columns + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
-                 {Unverified, recordId})
+        if (ExecStatement(connection,
+                          QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (STATUS, ") + columns
+                              + QStringLiteral(") SELECT ?, ") + columns
+                              + QStringLiteral(" FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                          {Unverified, recordId})
+                .numRowsAffected()
             != 1)
             return outcome;
-        if (exec(connection, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
-                 {recordId})
+        if (ExecStatement(connection, QStringLiteral("DELETE FROM QX_TARCHIVE_MASTER_TABLE WHERE ARCHIVE_RECORD_ID = ?"),
+                          {recordId})
+                .numRowsAffected()
             != 1)
             return outcome;
         scope.Commit();

@@ -41,7 +41,7 @@ fi
 while IFS= read -r hit; do
   finding "$hit: a writing statement in a window; it belongs in a store"
 done < <(find "${PROGRAM_FOLDERS[@]}" -name '*Form*Unit.cpp' | sort \
-           | xargs grep -nHP '"[^"\n]*\b(INSERT|UPDATE|DELETE)\b|(?i)"[^"\n]*\b(insert\s+into|delete\s+from)\b' \
+           | xargs grep -nHP '"[^"\n]*\b(INSERT|UPDATE|DELETE)\b|(?i)"[^"\n]*\b(insert\s+into|delete\s+from|update\s+\w+\s+set)\b' \
            | cut -d: -f1,2 || true)
 
 # Sources listed, every one of them.
@@ -50,12 +50,11 @@ while IFS= read -r list; do
   if grep -qE 'file[[:space:]]*\([[:space:]]*GLOB' "$list"; then
     finding "$list gathers its sources with a glob; list them"
   fi
-  for source in "$dir"/*.cpp "$dir"/*.h; do
-    [ -e "$source" ] || continue
-    if ! grep -qw "$(basename "$source")" "$list"; then
-      finding "$source is not listed in $list"
-    fi
-  done
+  listed="$(grep -oE '[A-Za-z0-9_.+-]+' "$list" | sort -u)"
+  while IFS= read -r source; do
+    finding "$dir/$source is not listed in $list"
+  done < <(find "$dir" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%f\n' | sort \
+             | comm -23 - <(echo "$listed"))
 done < <(find "${PROGRAM_FOLDERS[@]}" -name CMakeLists.txt | sort)
 
 if [ "$findings" -gt 0 ]; then

@@ -8,6 +8,7 @@
 #include "OtherFunUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "ShowFormUnit.h"
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,7 @@
 #include "FindFormDialogUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include <QListWidget>
 #include <QPushButton>
 

@@ -1,6 +1,7 @@
 #include "FindSimpleDialogUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include <QPushButton>
 
 TFindSimpleFormDialog::TFindSimpleFormDialog(QObject* owner)

@@ -1,6 +1,7 @@
 #include "DateFormUnit.h"
 #include "QXExceptions.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>

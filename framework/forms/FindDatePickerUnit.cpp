@@ -2,6 +2,7 @@
 #include "DateFormUnit.h"
 #include "FindConditionUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include <QCalendarWidget>
 
 namespace {

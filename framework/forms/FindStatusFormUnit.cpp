@@ -1,6 +1,7 @@
 #include "FindStatusFormUnit.h"
 #include "QXFileUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "QXEditUnit.h"
 #include <QLabel>
 #include <QPushButton>

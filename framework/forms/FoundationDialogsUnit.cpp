@@ -1,4 +1,5 @@
 #include "FoundationDialogsUnit.h"
+#include "BackupUnit.h"
 #include "DMUnit.h"
 #include "DirOpenFormUnit.h"
 #include "FindDatePickerUnit.h"
@@ -11,6 +12,7 @@
 #include "SetServerLinkFormUnit.h"
 #include "ShowPictureFormUnit.h"
 #include "SysRoutinesUnit.h"
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPalette>
 #include <QTableView>
@@ -21,7 +23,7 @@ int pickValue(const TValuePickRequest& request)
 {
     TSelectForm form;
     QPalette palette = form.DBGrid->palette();
-    palette.setColor(QPalette::Base, request.GridColor);
+    palette.setColor(QPalette::Base, BgrColor(request.GridColorBgr));
     form.DBGrid->setPalette(palette);
     form.DataBaseName = QXDatabaseName;
     form.OpenQuery(request.Statement.Sql, request.Statement.Values);
@@ -85,6 +87,12 @@ bool editServerLink(TServerLinkEntry& entry)
     return true;
 }
 
+bool chooseBackupFile(QString& fileName)
+{
+    fileName = QFileDialog::getOpenFileName(nullptr);
+    return !fileName.isEmpty();
+}
+
 } // namespace
 
 void InstallFoundationDialogs()
@@ -94,5 +102,6 @@ void InstallFoundationDialogs()
     SetLendStatusDialog(pickLendStatus);
     SetStoredPictureViewer(showPicture);
     SetDirectoryChooser(chooseFolder);
+    SetBackupFileChooser(chooseBackupFile);
     InstallFindDatePicker();
 }

@@ -1,5 +1,6 @@
 #include "PickArchiveTypeConditionUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #include "SelectItemFormUnit.h"
 #include "FindConditionUnit.h"
 #include "QXFun.h"
+#include "QXWindowFunUnit.h"
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QGridLayout>

@@ -748,5 +748,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestArchiveDeletion)
+QTEST_GUILESS_MAIN(TestArchiveDeletion)
 #include "test_archivedeletion.moc"

@@ -320,5 +320,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBulkInsert)
+QTEST_GUILESS_MAIN(TestBulkInsert)
 #include "test_bulkinsert.moc"

@@ -157,7 +157,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--save-worker") == 0)
         return runSaveWorker(app.arguments());
     TestNumberRace tc;

@@ -3,13 +3,7 @@
 #include "MessageRecorder.h"
 #include "QXFun.h"
 #include "TestDatabase.h"
-#include <QAbstractButton>
-#include <QApplication>
-#include <QComboBox>
-#include <QFontMetrics>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 class TestQXFun : public QObject {
     Q_OBJECT
@@ -44,108 +38,14 @@ private slots:
         QCOMPARE(rec.Messages[3].text, QString("第二个问题 ?"));
     }
 
-    // The real box: closing the question with Esc answers no; the buttons carry the system's texts.
-    void realQuestion_escapeAnswersNo()
+    // Without windows and without a recorder a box puts its text on the error output and a
+    // question is answered No, instead of waiting for a user who is not there.
+    void boxes_withoutWindows()
     {
-        QStringList buttonTexts;
-        QString title;
-        Qt::WindowFlags flags;
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            title = box->windowTitle();
-            flags = box->windowFlags();
-            for (auto* b : box->buttons())
-                buttonTexts << b->text();
-            QTest::keyClick(box, Qt::Key_Escape);
-        });
-        QVERIFY(!AskYesNo("关闭"));
-        QCOMPARE(title, QString("提示信息"));
-        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
-        buttonTexts.sort();
-        QStringList expected{"否", "是"};
-        expected.sort();
-        QCOMPARE(buttonTexts, expected);
-
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            QCOMPARE(box->buttons().size(), 1);
-            QCOMPARE(box->buttons().first()->text(), QString("确定"));
-            box->buttons().first()->click();
-        });
-        ShowWarning("确定按钮");
-    }
-
-    // Each real box: its caption, icon, buttons and text, how it is answered.
-    void realBoxes_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("answer"); // a button text, or "close" for the window's own close
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<int>("icon");
-        QTest::addColumn<QStringList>("buttons");
-        QTest::addColumn<bool>("result");
-        const int w = int(TMessageKind::Warning), e = int(TMessageKind::Error), q = int(TMessageKind::Question);
-        QTest::newRow("warning") << w << "确定" << "提示信息" << int(QMessageBox::Warning) << QStringList{"确定"} << true;
-        QTest::newRow("warning closed") << w << "close" << "提示信息" << int(QMessageBox::Warning) << QStringList{"确定"}
-                                        << true;
-        QTest::newRow("error") << e << "确定" << "错误信息" << int(QMessageBox::Critical) << QStringList{"确定"} << true;
-        QTest::newRow("question yes") << q << "是" << "提示信息" << int(QMessageBox::Question)
-                                      << QStringList{"是", "否"} << true;
-        QTest::newRow("question no") << q << "否" << "提示信息" << int(QMessageBox::Question)
-                                     << QStringList{"是", "否"} << false;
-        QTest::newRow("question closed") << q << "close" << "提示信息" << int(QMessageBox::Question)
-                                         << QStringList{"是", "否"} << false;
-    }
-    void realBoxes()
-    {
-        QFETCH(int, kind);
-        QFETCH(QString, answer);
-        QFETCH(QString, caption);
-        QFETCH(int, icon);
-        QFETCH(QStringList, buttons);
-        QFETCH(bool, result);
-        QString title, text;
-        int shownIcon = -1;
-        bool topMost = false;
-        int captionRoom = 0;
-        QStringList shownButtons;
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            shownIcon = int(box->icon());
-            // Room for the caption beside the window manager's buttons, however short the text.
-            captionRoom = box->width() - QFontMetrics(QApplication::font()).horizontalAdvance(title);
-            topMost = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            QAbstractButton* chosen = nullptr;
-            for (QAbstractButton* b : box->buttons()) {
-                shownButtons << b->text();
-                if (b->text() == answer)
-                    chosen = b;
-            }
-            if (answer == "close")
-                box->close();
-            else if (chosen)
-                chosen->click();
-            else
-                box->done(0);
-        });
-        bool answered = true;
-        switch (TMessageKind(kind)) {
-        case TMessageKind::Warning: ShowWarning("文本"); break;
-        case TMessageKind::Error: ShowError("文本"); break;
-        case TMessageKind::Question: answered = AskYesNo("文本"); break;
-        }
-        QCOMPARE(title, caption);
-        QVERIFY2(captionRoom >= 200, qPrintable(QString::number(captionRoom)));
-        QCOMPARE(text, TMessageKind(kind) == TMessageKind::Question ? QString("文本 ?") : QString("文本"));
-        QCOMPARE(shownIcon, icon);
-        QVERIFY(topMost);
-        QCOMPARE(shownButtons, buttons);
-        QCOMPARE(answered, result);
+        QTest::ignoreMessage(QtWarningMsg, "提示信息: 没有窗口时 ?");
+        QVERIFY(!AskYesNo("没有窗口时"));
+        QTest::ignoreMessage(QtWarningMsg, "错误信息: 错误文本");
+        ShowErrorFor(nullptr, "错误文本");
     }
 
     void textValue_data() { QxTest::AddBackendRows(); }
@@ -325,28 +225,6 @@ private slots:
         SetServerClock({});
     }
 
-    void fillCombo_data() { QxTest::AddBackendRows(); }
-    void fillCombo()
-    {
-        QX_OPEN_TEST_DB(db);
-        makeTable();
-        QComboBox combo;
-        combo.addItem("old");
-        QSqlQuery empty = OpenSqlOnDatabase(QXDatabaseName, "SELECT NAME FROM T1");
-        FillComboFromQuery(&combo, empty, "NAME");
-        QCOMPARE(combo.count(), 0);
-        QVERIFY(ExecSqlOnDatabase(QXDatabaseName, "INSERT INTO T1 (ID, NAME) VALUES ('1','甲'),('2','乙')"));
-        QSqlQuery q = OpenSqlOnDatabase(QXDatabaseName, "SELECT NAME FROM T1 ORDER BY ID");
-        FillComboFromQuery(&combo, q, "NAME");
-        QCOMPARE(combo.count(), 2);
-        QCOMPARE(combo.itemText(1), QString("乙"));
-        // A field the result does not have is an error, not a list of blanks; the items stay.
-        QSqlQuery other = OpenSqlOnDatabase(QXDatabaseName, "SELECT ID FROM T1 ORDER BY ID");
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, FillComboFromQuery(&combo, other, "NAME"));
-        QCOMPARE(combo.count(), 2);
-        QCOMPARE(combo.itemText(0), QString("甲"));
-    }
-
     void format_data()
     {
         QTest::addColumn<QString>("pattern");
@@ -432,5 +310,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQXFun)
+QTEST_GUILESS_MAIN(TestQXFun)
 #include "test_qxfun.moc"

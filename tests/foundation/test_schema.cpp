@@ -776,5 +776,5 @@ private slots:
     }
 };
 
-QX_TEST_MAIN(TestSchema)
+QX_TEST_GUILESS_MAIN(TestSchema)
 #include "test_schema.moc"

@@ -177,5 +177,5 @@ private slots:
     }
 };
 
-QX_TEST_MAIN(TestTextOrder)
+QX_TEST_GUILESS_MAIN(TestTextOrder)
 #include "test_textorder.moc"

@@ -194,5 +194,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTransactionScope)
+QTEST_GUILESS_MAIN(TestTransactionScope)
 #include "test_transactionscope.moc"

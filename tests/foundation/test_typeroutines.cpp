@@ -667,7 +667,7 @@ private slots:
         QCOMPARE(dialog.Requests.size(), 1);
         QCOMPARE(dialog.Requests[0].ColumnCaption, QString("存放位置"));
         QCOMPARE(dialog.Requests[0].Values, (QStringList{"A区1号柜", "A区2号柜"}));
-        QCOMPARE(dialog.Requests[0].GridColor, BgrColor(0xFDFDEE));
+        QCOMPARE(dialog.Requests[0].GridColorBgr, 0xFDFDEEu);
 
         // Cancel leaves both as they were.
         dialog.Answer = -1;
@@ -699,5 +699,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTypeRoutines)
+QTEST_GUILESS_MAIN(TestTypeRoutines)
 #include "test_typeroutines.moc"

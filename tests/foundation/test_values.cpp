@@ -1,20 +1,14 @@
 // Money texts, the rounding rules, capital amounts, GBK widths, text splitting,
-// the scratch folder and the command groups.
+// the scratch folder and the host routines.
 #include "MessageRecorder.h"
 #include "OtherFunUnit.h"
 #include "QXFun.h"
 #include "QxComponentFunUnit.h"
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolBar>
-#include <QToolButton>
 #include <climits>
 
 namespace {
@@ -432,115 +426,7 @@ private slots:
 
     void computerName() { QVERIFY(!GetLocalComputerName().isEmpty()); }
 
-    void screenResolution_warnsOnNarrowScreen()
-    {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        QVERIFY(screen);
-        if (screen->geometry().width() * screen->devicePixelRatio() >= 1024)
-            QSKIP("the primary screen is wide enough");
-        const QRect before = screen->geometry();
-        TMessageRecorder rec;
-        EnsureScreenResolution();
-        QCOMPARE(rec.Texts(),
-                 QStringList{"系统需要1024 × 768的屏幕分辨率才能正常显示,系统要调整分辨率到1024 × 768，"
-                             "您以后在运行本软件前请将屏幕分辨率设定为：1024 × 768,此时屏幕会闪一下出现黑屏"});
-        QCOMPARE(rec.Messages[0].kind, TMessageKind::Warning);
-        QCOMPARE(screen->geometry(), before);
-    }
-
-    void commandGroups_data()
-    {
-        QTest::addColumn<bool>("sub");
-        QTest::addColumn<bool>("second");
-        QTest::addColumn<QStringList>("switched");
-        QTest::newRow("first group") << false << false
-                                     << QStringList{"m100", "m300", "t100", "t300", "w100"};
-        QTest::newRow("second group") << false << true << QStringList{"m200", "m300", "t200"};
-        QTest::newRow("first sub group") << true << false << QStringList{"m10", "m300", "t10", "t300", "w100"};
-        QTest::newRow("second sub group") << true << true << QStringList{"m20", "m300", "t20", "t300"};
-    }
-    void commandGroups()
-    {
-        QFETCH(bool, sub);
-        QFETCH(bool, second);
-        QFETCH(QStringList, switched);
-        QMenuBar bar;
-        QToolBar tools;
-        QList<QAction*> all;
-        QMenu* file = bar.addMenu("文件");
-        for (int tag : {0, 10, 20, 100, 200, 300}) {
-            QAction* a = file->addAction(QString("m%1").arg(tag));
-            SetTag(a, tag);
-            all << a;
-            QAction* t = tools.addAction(QString("t%1").arg(tag));
-            SetTag(t, tag);
-            all << t;
-        }
-        // Deeper menu levels are not part of a group.
-        QAction* deep = file->addMenu("更多")->addAction("deep100");
-        SetTag(deep, 100);
-        all << deep;
-        // A button added as a widget carries its own Tag; the sub groups tag 10 here.
-        auto* button = new QToolButton;
-        SetTag(button, sub ? 10 : 100);
-        QAction* w = tools.addWidget(button);
-        w->setText("w100");
-        all << w;
-
-        auto run = [&](bool enable, int& c1, int& c2) {
-            if (sub)
-                SetCommandSubGroupEnabled(&tools, &bar, enable, c1, c2, second);
-            else
-                SetCommandGroupEnabled(&tools, &bar, enable, c1, c2, second);
-        };
-        auto disabled = [&] {
-            QStringList names;
-            for (QAction* a : all)
-                if (!a->isEnabled())
-                    names << a->text();
-            names.sort();
-            return names;
-        };
-        QStringList expected = switched;
-        expected.sort();
-        int c1 = 0, c2 = 0;
-        int& mine = second ? c2 : c1;
-        int& other = second ? c1 : c2;
-        run(false, c1, c2);
-        run(false, c1, c2);
-        QCOMPARE(disabled(), expected);
-        QCOMPARE(mine, 2);
-        QCOMPARE(other, 0);
-        QCOMPARE(!button->isEnabled(), switched.contains("w100"));
-        run(true, c1, c2);
-        QCOMPARE(disabled(), expected); // still one disable open
-        run(true, c1, c2);
-        QCOMPARE(disabled(), QStringList());
-        QVERIFY(button->isEnabled());
-        QCOMPARE(mine, 0);
-        // An enable too many does not swallow the next disable.
-        run(true, c1, c2);
-        QCOMPARE(mine, 0);
-        run(false, c1, c2);
-        QCOMPARE(disabled(), expected);
-    }
-
-    void commandGroups_withoutMenuDoNothing()
-    {
-        QToolBar tools;
-        QAction* t = tools.addAction("t100");
-        SetTag(t, 100);
-        int c1 = 0, c2 = 0;
-        SetCommandGroupEnabled(&tools, nullptr, false, c1, c2, false);
-        QVERIFY(t->isEnabled());
-        QCOMPARE(c1, 0);
-        QMenuBar bar;
-        SetTag(bar.addMenu("文件")->addAction("m100"), 100);
-        SetCommandGroupEnabled(nullptr, &bar, false, c1, c2, false); // menu only
-        QCOMPARE(c1, 1);
-        QVERIFY(!bar.actions().first()->menu()->actions().first()->isEnabled());
-    }
 };
 
-QTEST_MAIN(TestValues)
+QTEST_GUILESS_MAIN(TestValues)
 #include "test_values.moc"

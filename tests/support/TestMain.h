@@ -4,9 +4,15 @@
 // QX_TEST_PG they are not run at all, so that nothing is reported as skipped.
 //
 //   Q_CLASSINFO("PostgresCases", "restore_refusedWhileOthersConnected")
-#include <QApplication>
+//
+// QX_TEST_MAIN starts a QApplication for tests of windows; QX_TEST_GUILESS_MAIN
+// a QCoreApplication for the data library's tests, which link no widgets.
+#include <QCoreApplication>
 #include <QObject>
 #include <QTest>
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#endif
 
 namespace QxTest {
 
@@ -21,6 +27,15 @@ int ExecTests(QObject* test, int argc, char** argv);
     {                                                                                                                 \
         QApplication app(argc, argv);                                                                                 \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                      \
+        TestObject tc;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                    \
+        return QxTest::ExecTests(&tc, argc, argv);                                                                    \
+    }
+
+#define QX_TEST_GUILESS_MAIN(TestObject)                                                                              \
+    int main(int argc, char** argv)                                                                                   \
+    {                                                                                                                 \
+        QCoreApplication app(argc, argv);                                                                             \
         TestObject tc;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                    \
         return QxTest::ExecTests(&tc, argc, argv);                                                                    \
