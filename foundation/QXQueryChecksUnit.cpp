@@ -2,14 +2,13 @@
 // for saving, deleting and verifying a record.
 #include "DialectUnit.h"
 #include "ExceptionUnit.h"
+#include "QXControlBindingUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "QxComponentFunUnit.h"
 #include "SchemaUnit.h"
 #include "TransactionScopeUnit.h"
-#include <QComboBox>
 #include <QDate>
-#include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -18,7 +17,6 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QWidget>
 
 namespace {
 
@@ -56,17 +54,6 @@ bool sameValue(const QVariant& a, const QVariant& b, QMetaType::Type type)
     if (isBlobType(type))
         return a.toByteArray() == b.toByteArray();
     return TQXQuery::FieldText(a, type) == TQXQuery::FieldText(b, type);
-}
-
-QString controlText(const QWidget* control)
-{
-    if (!control)
-        return QString();
-    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
-        return edit->text();
-    if (const auto* combo = qobject_cast<const QComboBox*>(control))
-        return combo->currentText();
-    return control->property("text").toString();
 }
 
 [[noreturn]] void refuse(const QString& text)
@@ -440,7 +427,7 @@ bool TQXQuery::CheckRecord()
             continue;
         const QString text = Text(def.FieldName);
         QString failure;
-        if (def.Required && text.isEmpty() && controlText(def.Control).isEmpty()) {
+        if (def.Required && text.isEmpty() && ControlShownText(def.Control).isEmpty()) {
             failure = def.Caption + QStringLiteral("必须有一个值");
         } else if (def.Kind == QLatin1String("N") && !text.trimmed().isEmpty()) {
             bool ok = false;
@@ -460,7 +447,7 @@ bool TQXQuery::CheckRecord()
             continue;
         ShowWarning(failure);
         if (def.Control)
-            def.Control->setFocus();
+            FocusControl(def.Control);
         else
             FocusFieldControl(def.FieldName);
         return false;
@@ -534,7 +521,7 @@ bool TQXQuery::acceptViolation(int index, const TSqlFragment& statement)
     const TCheckData& check = m_checkData[index];
     auto focusCheckControl = [&] {
         if (check.FocusControl)
-            check.FocusControl->setFocus();
+            FocusControl(check.FocusControl);
         else
             FocusFieldControl(check.KeyField);
     };

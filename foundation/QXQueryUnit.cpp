@@ -1,15 +1,11 @@
 #include "QXQueryUnit.h"
 #include "DialectUnit.h"
 #include "OtherFunUnit.h"
+#include "QXControlBindingUnit.h"
 #include "QXFun.h"
 #include "QxComponentFunUnit.h"
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QDate>
 #include <QDateTime>
-#include <QLineEdit>
-#include <QListView>
-#include <QTableView>
 
 namespace {
 
@@ -25,26 +21,9 @@ int tagOf(const QObject* object)
     return TagOf(object);
 }
 
-TQXGridLink* gridLink(QWidget* grid)
+TQXGridLink* gridLink(QObject* grid)
 {
     return dynamic_cast<TQXGridLink*>(grid);
-}
-
-bool isNumericType(QMetaType::Type type)
-{
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isTextType(QMetaType::Type type)
@@ -63,7 +42,7 @@ QString padDigits(const QString& digits, int n)
 // ---- Construction ----------------------------------------------------------
 
 TQXQuery::TQXQuery(QObject* owner)
-    : QAbstractTableModel(owner), ColorOnFocus(DefaultColorOnFocus()), m_owner(owner)
+    : TQXTableModel(owner), ColorOnFocus(RgbFromBgr(DefaultColorOnFocusBgr)), m_owner(owner)
 {
     m_rowSet.SetDatabaseName(QXDatabaseName);
     setObjectName(QStringLiteral("Query"));
@@ -301,9 +280,9 @@ void TQXQuery::ApplyColumnDefinitions()
 void TQXQuery::SetGridsEnabled()
 {
     const bool browsing = !InEditOrInsert();
-    for (QWidget* grid : {m_plainGrid.data(), m_dataGrid.data()}) {
+    for (QObject* grid : {m_plainGrid.data(), m_dataGrid.data()}) {
         if (grid && tagOf(grid) != 1)
-            grid->setEnabled(browsing);
+            EnableControl(grid, browsing);
     }
 }
 
@@ -513,16 +492,6 @@ void TQXQuery::SetText(const QString& name, const QString& text)
         SetValue(index, QVariant());
     else
         SetValue(index, text);
-}
-
-QString TQXQuery::FieldText(const QVariant& value, QMetaType::Type type)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    // Exact decimals arrive as text; they are shown in their shortest form.
-    if ((type == QMetaType::Double || type == QMetaType::Float) && value.typeId() == QMetaType::QString)
-        return TrimDecimalText(value.toString());
-    return VariantToText(value);
 }
 
 QVariant TQXQuery::ValueForKind(const QString& kind, const QString& text)
@@ -756,9 +725,9 @@ void TQXQuery::FocusActiveControl()
 {
     if (ActiveControl.isEmpty() || !m_owner)
         return;
-    for (QWidget* w : m_owner->findChildren<QWidget*>(ActiveControl)) {
-        if (tagOf(w) != 5) {
-            w->setFocus();
+    for (QObject* w : m_owner->findChildren<QObject*>(ActiveControl)) {
+        if (w->isWidgetType() && tagOf(w) != 5) {
+            FocusControl(w);
             return;
         }
     }
@@ -768,13 +737,15 @@ bool TQXQuery::FocusFieldControl(const QString& fieldName)
 {
     if (!m_owner)
         return false;
-    for (QWidget* w : m_owner->findChildren<QWidget*>()) {
+    for (QObject* w : m_owner->findChildren<QObject*>()) {
+        if (!w->isWidgetType())
+            continue;
         const int tag = tagOf(w);
         if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
             continue;
         const auto* link = dynamic_cast<const TQXFieldLink*>(w);
         if (link && link->LinkedDataSet() == this && link->LinkedField() == fieldName) {
-            w->setFocus();
+            FocusControl(w);
             return true;
         }
     }
@@ -785,15 +756,13 @@ void TQXQuery::ColourActiveControl()
 {
     if (ActiveControl.isEmpty() || !m_owner)
         return;
-    for (QWidget* w : m_owner->findChildren<QWidget*>(ActiveControl)) {
-        const bool editLike = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
-            || (qobject_cast<QListView*>(w) != nullptr) || w->inherits("TQXComboEdit") || w->inherits("TQXDBComboEdit")
-            || w->inherits("TQXLComboEdit") || w->inherits("TQXLDBComboEdit");
+    for (QObject* w : m_owner->findChildren<QObject*>(ActiveControl)) {
+        const bool editLike = w->inherits("QLineEdit") || w->inherits("QComboBox") || w->inherits("QListView")
+            || w->inherits("TQXComboEdit") || w->inherits("TQXDBComboEdit") || w->inherits("TQXLComboEdit")
+            || w->inherits("TQXLDBComboEdit");
         if (!editLike)
             continue;
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::Base, ColorOnFocus);
-        w->setPalette(palette);
+        ColourControl(w, ColorOnFocus.Rgb);
         return;
     }
 }
@@ -1099,78 +1068,4 @@ void TQXQuery::CloseAllQueries(const QString& databaseName)
 void TQXQuery::ReleaseReaderConnections(const QString& databaseName)
 {
     TQXRowSet::ReleaseReaderConnections(databaseName);
-}
-
-// ---- Model ----------------------------------------------------------------------------------
-
-int TQXQuery::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : RecordCount();
-}
-
-int TQXQuery::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : FieldCount();
-}
-
-QVariant TQXQuery::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= RecordCount() || index.column() >= FieldCount())
-        return QVariant();
-    const TQXFieldInfo& field = FieldInfo(index.column());
-    switch (role) {
-    case Qt::DisplayRole:
-        return FieldText(RowValue(index.row(), index.column()), field.Type);
-    case Qt::EditRole:
-        return RowValue(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return isNumericType(field.Type) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
-    case FieldNameRole:
-        return field.Name;
-    default:
-        return QVariant();
-    }
-}
-
-bool TQXQuery::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    SetValue(index.column(), value);
-    return true;
-}
-
-QVariant TQXQuery::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Vertical)
-        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
-    if (section < 0 || section >= FieldCount())
-        return QVariant();
-    const TQXFieldInfo& field = FieldInfo(section);
-    if (role == Qt::DisplayRole)
-        return field.DisplayLabel;
-    if (role == FieldNameRole)
-        return field.Name;
-    return QVariant();
-}
-
-Qt::ItemFlags TQXQuery::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (InEditOrInsert() && index.row() == m_rowSet.Current())
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool TQXQuery::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && !m_rowSet.AllRead();
-}
-
-void TQXQuery::fetchMore(const QModelIndex& parent)
-{
-    if (!parent.isValid())
-        fetchBlock(FetchBlockSize);
 }

@@ -5,13 +5,13 @@
 // table model, keeps a current row and an edit buffer, and runs the window's
 // rules and handlers around adding and editing.
 #include "QXFunRecords.h"
+#include "QXControlBindingUnit.h"
 #include "QXRowSetUnit.h"
+#include "QXTableModelUnit.h"
 #include "SqlFragmentUnit.h"
 #include "QXTypes.h"
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QSet>
-#include <QColor>
 #include <QDate>
 #include <QMetaType>
 #include <QPointer>
@@ -63,14 +63,12 @@ public:
 };
 
 // The rows, the fields and the cursor are a TQXRowSet (QXRowSetUnit.h) that
-// the record set holds and reads on as rows are asked for.
-class TQXQuery : public QAbstractTableModel, private TQXRowSetListener {
+// the record set holds and reads on as rows are asked for; the grids see it
+// through the table model it derives from (QXTableModelUnit.h).
+class TQXQuery : public TQXTableModel, private TQXRowSetListener {
     Q_OBJECT
 
 public:
-    // The grids read the field name of a column through this role.
-    static constexpr int FieldNameRole = Qt::UserRole + 1;
-
     explicit TQXQuery(QObject* owner = nullptr);
     ~TQXQuery() override;
 
@@ -90,7 +88,7 @@ public:
     // ---- Published properties -------------------------------------------
     QString ActiveControl;
     TSqlType SqlType = urSql_Server;
-    QColor ColorOnFocus;
+    TQXControlColour ColorOnFocus;
     bool ActiveStatus = false;
     // Each assignment appends one status; the lists exist from their first assignment.
     void SetStatusEditValue(const QString& status);
@@ -109,10 +107,11 @@ public:
     bool UpDateTable = false;
     bool NotEdit = false;
 
-    QWidget* DBGride() const { return m_plainGrid; }
-    void SetDBGride(QWidget* grid) { m_plainGrid = grid; }
-    QWidget* DBNGride() const { return m_dataGrid; }
-    void SetDBNGride(QWidget* grid) { m_dataGrid = grid; }
+    // The plain grid and the data grid that show the record set.
+    QObject* DBGride() const { return m_plainGrid; }
+    void SetDBGride(QObject* grid) { m_plainGrid = grid; }
+    QObject* DBNGride() const { return m_dataGrid; }
+    void SetDBNGride(QObject* grid) { m_dataGrid = grid; }
     QObject* QXDS() const { return m_dataSource; }
     void SetQXDS(QObject* dataSource) { m_dataSource = dataSource; }
 
@@ -235,7 +234,7 @@ public:
     void SetValue(int index, const QVariant& value);
     void SetText(const QString& name, const QString& text);
     // The display text of a value of a field of the given type: the one conversion.
-    static QString FieldText(const QVariant& value, QMetaType::Type type);
+    static QString FieldText(const QVariant& value, QMetaType::Type type) { return TQXRowSet::FieldText(value, type); }
     // A text bound as a value of a column of kind "N", "C" or "D".
     static QVariant ValueForKind(const QString& kind, const QString& text);
     // The stored value of a row (0-based) as read, ignoring the edit buffer.
@@ -282,6 +281,8 @@ public:
     void HandleUpdateError(const Exception& error, TUpdateKind kind, TUpdateAction& action);
 
     // ---- Focus and colour of the window's controls ------------------------------
+    // Found among the owner's widgets by name, tag and field, and reached
+    // through the control binding the framework installs (QXControlBindingUnit.h).
     QObject* Owner() const { return m_owner; }
     void FocusActiveControl();
     // Focuses the owner's data-aware control (Tag 0, 2, 500 or 502) that shows the field.
@@ -295,16 +296,6 @@ public:
     static void CloseAllQueries(const QString& databaseName);
     // Lets go of the spare reading connections kept for a connection.
     static void ReleaseReaderConnections(const QString& databaseName);
-
-    // ---- Model ---------------------------------------------------------------------
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
     // ---- Checks, saving, deletion and status locks ----------------------------
     // A record is saved, deleted and verified only through these. Every write
@@ -390,6 +381,11 @@ signals:
 private:
     void RowsAboutToBeRead(int first, int last) override;
     void RowsRead() override;
+    const TQXRowSet& ModelRows() const override { return m_rowSet; }
+    int EditedRow() const override { return InEditOrInsert() ? m_rowSet.Current() : -1; }
+    QVariant EditedValue(int field) const override { return m_buffer.value(field); }
+    void SetEditedValue(int field, const QVariant& value) override { SetValue(field, value); }
+    void FetchMoreRows() override { fetchBlock(FetchBlockSize); }
     bool fetchBlock(int count) { return m_rowSet.FetchBlock(count); }
     void setState(TDataSetState state);
     void moveTo(int row, bool fireScroll = true);
@@ -413,8 +409,8 @@ private:
     std::optional<QStringList> m_statusEditEnd;
     QPointer<TQXQuery> m_master;
     QPointer<TQXQuery> m_detail;
-    QPointer<QWidget> m_plainGrid;
-    QPointer<QWidget> m_dataGrid;
+    QPointer<QObject> m_plainGrid;
+    QPointer<QObject> m_dataGrid;
     QPointer<QObject> m_dataSource;
 
     TFieldsDataArray m_fieldsData;

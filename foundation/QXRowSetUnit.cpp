@@ -470,3 +470,13 @@ int TQXRowSet::PlaceCursor(int row)
     m_bof = m_eof = m_rows.empty();
     return row;
 }
+
+QString TQXRowSet::FieldText(const QVariant& value, QMetaType::Type type)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    // Exact decimals arrive as text; they are shown in their shortest form.
+    if ((type == QMetaType::Double || type == QMetaType::Float) && value.typeId() == QMetaType::QString)
+        return TrimDecimalText(value.toString());
+    return VariantToText(value);
+}

@@ -93,6 +93,9 @@ public:
     // A field's Tag is kept by name across openings.
     void SetFieldTag(const QString& name, int tag);
 
+    // The display text of a value of a field of the given type: the one conversion.
+    static QString FieldText(const QVariant& value, QMetaType::Type type);
+
     // ---- Rows held --------------------------------------------------------------
     int RowCount() const { return int(m_rows.size()); }
     bool IsEmpty() const { return m_rows.empty(); }

@@ -1,6 +1,7 @@
 #include "DBGridEh.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include "QXWidgetBindingUnit.h"
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -297,6 +298,8 @@ void TDBGridEhDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 TCustomDBGridEh::TCustomDBGridEh(QWidget* parent) : QTableView(parent)
 {
+    // The record set it shows enables and disables it through the binding.
+    InstallWidgetBinding();
     setItemDelegate(new TDBGridEhDelegate(this));
     SetupGridView(this);
     horizontalHeader()->setSectionsMovable(true);

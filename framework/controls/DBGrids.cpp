@@ -1,4 +1,5 @@
 #include "DBGrids.h"
+#include "QXWidgetBindingUnit.h"
 #include "QXFun.h"
 #include <QHeaderView>
 #include <QPainter>
@@ -12,6 +13,8 @@ void TDBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent)
 {
+    // The record set it shows enables and disables it through the binding.
+    InstallWidgetBinding();
     setItemDelegate(new TDBGridDelegate(this));
     SetupGridView(this);
 }

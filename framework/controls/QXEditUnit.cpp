@@ -4,6 +4,7 @@
 #include "QXFun.h"
 #include "QXDataSourceUnit.h"
 #include "QXQueryUnit.h"
+#include "QXWidgetBindingUnit.h"
 #include "QxComponentFileUnit.h"
 #include "SchemaUnit.h"
 #include <QApplication>
@@ -809,7 +810,11 @@ TQXQuery* DataSetOf(QObject* dataSource)
     return nullptr;
 }
 
-TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
+TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent)
+{
+    // The record set focuses and colours its controls through the binding.
+    InstallWidgetBinding();
+}
 
 void TFieldDataLink::SetDataSource(QObject* source)
 {

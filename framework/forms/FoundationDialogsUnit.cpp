@@ -11,6 +11,7 @@
 #include "SelectFormUnit.h"
 #include "SetServerLinkFormUnit.h"
 #include "ShowPictureFormUnit.h"
+#include "QXWidgetBindingUnit.h"
 #include "SysRoutinesUnit.h"
 #include <QFileDialog>
 #include <QLineEdit>
@@ -104,4 +105,5 @@ void InstallFoundationDialogs()
     SetDirectoryChooser(chooseFolder);
     SetBackupFileChooser(chooseBackupFile);
     InstallFindDatePicker();
+    InstallWidgetBinding();
 }

@@ -4,6 +4,7 @@
 #include "MessageRecorder.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include "QXWidgetBindingUnit.h"
 #include "SchemaUnit.h"
 #include "SqlFragmentUnit.h"
 #include "TestDatabase.h"
@@ -93,6 +94,8 @@ class TestQuery : public QObject {
     Q_CLASSINFO("PostgresCases", "exactDecimalsOnPostgres,readerReusedAfterUnreadRows")
 
 private slots:
+    // The focus, colour and grid cases reach the widgets through the binding.
+    void initTestCase() { InstallWidgetBinding(); }
     void cleanup()
     {
         SetServerClock({});

@@ -6,6 +6,7 @@
 #include "MessageRecorder.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
+#include "QXWidgetBindingUnit.h"
 #include "SchemaUnit.h"
 #include "SecondWorkstation.h"
 #include "SqlHelpers.h"
@@ -136,6 +137,8 @@ class TestQuerySave : public QObject {
     Q_OBJECT
 
 private slots:
+    // The required-field and focus cases reach the controls through the binding.
+    void initTestCase() { InstallWidgetBinding(); }
     void cleanup()
     {
         SetServerClock({});
