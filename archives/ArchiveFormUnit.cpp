@@ -102,7 +102,7 @@ TArchiveForm::TArchiveForm(QWidget* owner) : TTypeTreeWorkspace(archiveSetup(), 
         colourRow(field, canvas, state);
     };
     ConnectVolumeEditor(this);
-    SetupOperations();
+    setupOperations();
 }
 
 void TArchiveForm::PrepareShow()
