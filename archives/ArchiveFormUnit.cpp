@@ -3,6 +3,7 @@
 #include "DBGridEh.h"
 #include "QXDataSourceUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"

@@ -5,6 +5,7 @@
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXThreadUnit.h"
 #include "RegistryUnit.h"

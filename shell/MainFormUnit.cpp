@@ -9,6 +9,7 @@
 #include "ExceptionUnit.h"
 #include "OtherFunUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "ImeUnit.h"
 #include "ImesFormUnit.h"

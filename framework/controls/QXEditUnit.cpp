@@ -1,5 +1,6 @@
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "ExceptionUnit.h"
 #include "QXFun.h"
 #include "QXDataSourceUnit.h"

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <functional>
+#include "QXColorUnit.h"
 
 class QValidator;
 #include "QXQueryUnit.h"

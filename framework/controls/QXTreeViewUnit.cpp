@@ -1,5 +1,6 @@
 #include "QXTreeViewUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QApplication>
 #include <QPainter>

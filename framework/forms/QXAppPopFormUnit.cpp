@@ -4,6 +4,7 @@
 #include "QXNDBGridUnit.h"
 #include "QXPanelUnit.h"
 #include "QXQueryUnit.h"
+#include "QXColorUnit.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>

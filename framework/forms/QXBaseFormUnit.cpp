@@ -2,6 +2,7 @@
 #include "DMUnit.h"
 #include "QXDataSourceUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXQueryUnit.h"
 #include <QApplication>
 #include <QBoxLayout>
