@@ -86,16 +86,21 @@ bool fill(bool postgres, int rows)
                 {rows});
 }
 
-long residentKiB()
+long statusKiB(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray name(key);
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+long residentKiB() { return statusKiB("VmRSS:"); }
+// Resident memory without the pages of files mapped in (SQLite maps its database file).
+long anonymousKiB() { return statusKiB("RssAnon:"); }
 
 // A fresh query of the list as the window runs it, painted: its first screen.
 double refreshMs(TArchiveForm& form)
@@ -261,21 +266,24 @@ int main(int argc, char** argv)
                 const long afterJumps = heapKiB();
                 std::printf("%-9s %8d  to the last row %7.1f ms (database %7.1f ms; %s, row %d of %d known so far); "
                             "back to the first %7.1f ms; to the middle %7.1f ms (row %d of %lld); 100,000 rows on "
-                            "%7.1f ms; heap +%ld KiB, resident %ld KiB, %lld rows held\n",
+                            "%7.1f ms; heap +%ld KiB, resident %ld KiB (%ld KiB not mapped from files), %lld rows held\n",
                             qPrintable(backend), rows, lastMs, lastDb, qPrintable(lastKey), lastRecNo, lastCount, firstAgainMs, middleMs,
-                            q.RecNo(), total, stepMs, afterJumps - base, residentKiB(),
+                            q.RecNo(), total, stepMs, afterJumps - base, residentKiB(), anonymousKiB(),
                             q.RowSet().Window() ? q.RowSet().Window()->ResidentRows() : qint64(q.RecordCount()));
                 std::fflush(stdout);
 
+                // Opened again and read through to the end as a grid scrolled down does
+                // (above 1,000,000 volumes left out: it is not a goal and takes minutes).
+                refreshMs(form);
                 t.restart();
-                while (form.Query->canFetchMore(QModelIndex()))
+                while (rows <= 1000000 && form.Query->canFetchMore(QModelIndex()))
                     form.Query->fetchMore(QModelIndex());
                 const double scrollMs = t.nsecsElapsed() / 1e6;
                 const long afterScroll = heapKiB();
                 std::printf("%-9s %8d  heap +%ld KiB after the first screen; scrolled to the end (%d rows, %.1f s) "
-                            "+%ld KiB; resident %ld KiB\n",
+                            "+%ld KiB; resident %ld KiB (%ld KiB not mapped from files)\n",
                             qPrintable(backend), rows, afterFirst - base, form.Query->RecordCount(), scrollMs / 1000.0,
-                            afterScroll - base, residentKiB());
+                            afterScroll - base, residentKiB(), anonymousKiB());
                 std::fflush(stdout);
                 if (!rec.IsEmpty())
                     std::printf("  messages: %s\n", qPrintable(rec.Texts().join(QLatin1Char('|'))));
