@@ -1,11 +1,7 @@
 #include "QXQueryUnit.h"
-#include "DialectUnit.h"
-#include "OtherFunUnit.h"
-#include "QXControlBindingUnit.h"
 #include "QXFun.h"
-#include "QxComponentFunUnit.h"
+#include "QXRecordRulesUnit.h"
 #include <QDate>
-#include <QDateTime>
 
 namespace {
 
@@ -16,25 +12,9 @@ QList<TQXQuery*>& allQueries()
     return list;
 }
 
-int tagOf(const QObject* object)
-{
-    return TagOf(object);
-}
-
 TQXGridLink* gridLink(QObject* grid)
 {
     return dynamic_cast<TQXGridLink*>(grid);
-}
-
-bool isTextType(QMetaType::Type type)
-{
-    return type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::QChar;
-}
-
-// Zero padding to exactly n digits, also past the nine that PadWithZeros covers.
-QString padDigits(const QString& digits, int n)
-{
-    return n <= 9 ? PadWithZeros(digits, n) : digits.rightJustified(n, QLatin1Char('0'), true);
 }
 
 } // namespace
@@ -42,7 +22,8 @@ QString padDigits(const QString& digits, int n)
 // ---- Construction ----------------------------------------------------------
 
 TQXQuery::TQXQuery(QObject* owner)
-    : TQXTableModel(owner), ColorOnFocus(RgbFromBgr(DefaultColorOnFocusBgr)), m_owner(owner)
+    : TQXTableModel(owner), ColorOnFocus(RgbFromBgr(DefaultColorOnFocusBgr)), m_owner(owner),
+      m_rules(std::make_unique<TQXRecordRules>(*this))
 {
     m_rowSet.SetDatabaseName(QXDatabaseName);
     setObjectName(QStringLiteral("Query"));
@@ -208,7 +189,7 @@ void TQXQuery::Close()
     m_rowSet.Close();
     m_buffer.clear();
     m_modified = false;
-    m_pending.clear();
+    m_rules->DropPending();
     endResetModel();
     setState(dsInactive);
 }
@@ -240,14 +221,6 @@ qint64 TQXQuery::TotalRecordCount()
 
 // ---- Column definitions -----------------------------------------------------
 
-void TQXQuery::ApplyLayoutToColumns()
-{
-    TQXGridLink* link = gridLink(m_dataGrid);
-    if (!link)
-        return;
-    link->LoadLayoutIntoColumns(m_fieldsData);
-}
-
 void TQXQuery::ApplyColumnDefinitions()
 {
     if (m_fieldsData.IsEmpty() || FieldCount() < 2)
@@ -275,15 +248,6 @@ void TQXQuery::ApplyColumnDefinitions()
             field.Visible = false;
     }
     emit headerDataChanged(Qt::Horizontal, 0, FieldCount() - 1);
-}
-
-void TQXQuery::SetGridsEnabled()
-{
-    const bool browsing = !InEditOrInsert();
-    for (QObject* grid : {m_plainGrid.data(), m_dataGrid.data()}) {
-        if (grid && tagOf(grid) != 1)
-            EnableControl(grid, browsing);
-    }
 }
 
 // ---- Navigation ---------------------------------------------------------------
@@ -488,7 +452,7 @@ void TQXQuery::SetText(const QString& name, const QString& text)
     const int index = FieldIndex(name);
     if (index < 0)
         throw fieldNotFound(this, name);
-    if (text.isEmpty() && !isTextType(FieldInfo(index).Type))
+    if (text.isEmpty() && !TQXRowSet::IsTextType(FieldInfo(index).Type))
         SetValue(index, QVariant());
     else
         SetValue(index, text);
@@ -653,7 +617,7 @@ void TQXQuery::TakeStartingValues()
 
 void TQXQuery::hookBeforeInsert()
 {
-    checkInsertLocks();
+    m_rules->CheckInsertLocks();
     if (!SystemChange)
         FocusActiveControl();
     if (BeforeInsert)
@@ -665,39 +629,15 @@ void TQXQuery::hookBeforeEdit()
     if (SystemChange) {
         SetDataSourceActiveColor(false);
     } else {
-        checkEditLocks();
+        m_rules->CheckEditLocks();
         FocusActiveControl();
     }
-    snapshotCheckValues();
+    m_rules->SnapshotCheckValues();
     if (BeforeEdit)
         BeforeEdit(this);
 }
 
-void TQXQuery::snapshotCheckValues()
-{
-    for (TCheckData& check : m_checkData) {
-        if (!HasField(check.KeyField) || check.SelectHead.trimmed().isEmpty())
-            continue;
-        for (TCheckFieldsData& slot : check.Fields) {
-            if (slot.FieldName.isEmpty() || slot.ColumnName.isEmpty())
-                continue;
-            const int index = FieldIndex(slot.FieldName);
-            if (index < 0)
-                slot.OldValue.clear();
-            else if (m_keepStartingValues && index < m_startingValues.size())
-                slot.OldValue = m_startingValues.at(index);
-            else
-                slot.OldValue = Text(index);
-        }
-    }
-}
 
-void TQXQuery::clearCheckValues()
-{
-    for (TCheckData& check : m_checkData)
-        for (TCheckFieldsData& slot : check.Fields)
-            slot.OldValue.clear();
-}
 
 void TQXQuery::childReopen()
 {
@@ -719,60 +659,6 @@ void TQXQuery::childReopen()
     child->Open();
 }
 
-// ---- Focus and colour ------------------------------------------------------------------
-
-void TQXQuery::FocusActiveControl()
-{
-    if (ActiveControl.isEmpty() || !m_owner)
-        return;
-    for (QObject* w : m_owner->findChildren<QObject*>(ActiveControl)) {
-        if (w->isWidgetType() && tagOf(w) != 5) {
-            FocusControl(w);
-            return;
-        }
-    }
-}
-
-bool TQXQuery::FocusFieldControl(const QString& fieldName)
-{
-    if (!m_owner)
-        return false;
-    for (QObject* w : m_owner->findChildren<QObject*>()) {
-        if (!w->isWidgetType())
-            continue;
-        const int tag = tagOf(w);
-        if (tag != 0 && tag != 2 && tag != 500 && tag != 502)
-            continue;
-        const auto* link = dynamic_cast<const TQXFieldLink*>(w);
-        if (link && link->LinkedDataSet() == this && link->LinkedField() == fieldName) {
-            FocusControl(w);
-            return true;
-        }
-    }
-    return false;
-}
-
-void TQXQuery::ColourActiveControl()
-{
-    if (ActiveControl.isEmpty() || !m_owner)
-        return;
-    for (QObject* w : m_owner->findChildren<QObject*>(ActiveControl)) {
-        const bool editLike = w->inherits("QLineEdit") || w->inherits("QComboBox") || w->inherits("QListView")
-            || w->inherits("TQXComboEdit") || w->inherits("TQXDBComboEdit") || w->inherits("TQXLComboEdit")
-            || w->inherits("TQXLDBComboEdit");
-        if (!editLike)
-            continue;
-        ColourControl(w, ColorOnFocus.Rgb);
-        return;
-    }
-}
-
-void TQXQuery::SetDataSourceActiveColor(bool on)
-{
-    if (auto* link = dynamic_cast<TQXDataSourceLink*>(m_dataSource.data()))
-        link->SetActiveColor(on);
-}
-
 // ---- Adding and editing -------------------------------------------------------------------
 
 void TQXQuery::AddRecord()
@@ -781,10 +667,10 @@ void TQXQuery::AddRecord()
         SetDataSourceActiveColor(false);
     try {
         Append();
-        clearCheckValues();
+        m_rules->ClearCheckValues();
         SetGridsEnabled();
         ApplyInsertRules();
-        noteGeneratedValues();
+        m_rules->NoteGeneratedValues();
     } catch (const EAbort&) {
         if (InEditOrInsert())
             CancelRecord();
@@ -819,176 +705,9 @@ void TQXQuery::EditRecord()
     ColourActiveControl();
 }
 
-bool TQXQuery::ApplyInsertRules()
-{
-    for (int i = 0; i < m_insertData.Length(); ++i) {
-        if (!ApplyInsertRule(i, false)) {
-            ShowError(QStringLiteral("数据插入错误"));
-            return false;
-        }
-    }
-    return true;
-}
 
-bool TQXQuery::RegenerateField(const QString& fieldName)
-{
-    for (int i = 0; i < m_insertData.Length(); ++i) {
-        if (m_insertData[i].FieldName == fieldName && ApplyInsertRule(i, true))
-            return true;
-    }
-    return false;
-}
 
-bool TQXQuery::ApplyInsertRule(int index, bool regenerate)
-{
-    const TInsertData rule = m_insertData[index];
-    const QString kind = rule.Kind.toUpper();
-    const QString emptyValue = rule.Caption + QStringLiteral("字段需插入的值是空的");
-    if (kind == QLatin1String("A")) {
-        if (regenerate)
-            return false;
-        if (rule.Value.isEmpty()) {
-            ShowWarning(emptyValue);
-            CancelRecord();
-            return false;
-        }
-        SetText(rule.FieldName, rule.Value);
-        return true;
-    }
-    if (kind == QLatin1String("T")) {
-        const QDateTime now = SqlType == urSql_Server ? TDialect::ForConnection(DatabaseName()).ServerNow(DatabaseName())
-                                                      : QDateTime::currentDateTime();
-        SetText(rule.FieldName, rule.Prefix + now.toString(QStringLiteral("yyMMddHHmmss")));
-        return true;
-    }
-    if (kind == QLatin1String("L")) {
-        if (regenerate)
-            return false;
-        if (rule.Value.isEmpty()) {
-            ShowWarning(emptyValue);
-            CancelRecord();
-            return false;
-        }
-        const bool yes = rule.Value == QStringLiteral("是");
-        const int field = FieldIndex(rule.FieldName);
-        if (field < 0)
-            throw fieldNotFound(this, rule.FieldName);
-        // Yes/no columns hold the words themselves.
-        if (isTextType(FieldInfo(field).Type))
-            SetValue(field, yes ? QStringLiteral("是") : QStringLiteral("否"));
-        else
-            SetValue(field, yes);
-        return true;
-    }
-    if (kind == QLatin1String("B")) {
-        if (regenerate || !rule.SourceDataSet)
-            return false;
-        SetText(rule.FieldName, rule.SourceDataSet->Text(rule.Value));
-        return true;
-    }
-    if (kind == QLatin1String("C") || kind == QLatin1String("Y") || kind == QLatin1String("M")
-        || kind == QLatin1String("D")) {
-        bool ok = false;
-        const QString value = counterValue(rule, &ok);
-        if (ok && !value.isNull())
-            SetText(rule.FieldName, value);
-        return ok;
-    }
-    return false;
-}
 
-// The next number of a counter rule; *ok false when the rule failed (after its message).
-// A null result with *ok true: the query has no such field, nothing to do.
-QString TQXQuery::counterValue(const TInsertData& rule, bool* ok)
-{
-    *ok = false;
-    const QString kind = rule.Kind.toUpper();
-    if (!HasField(rule.FieldName)) {
-        *ok = true;
-        return QString();
-    }
-    if (m_tableName.trimmed().isEmpty()) {
-        ShowWarning(objectName() + QStringLiteral("必须有一个表名"));
-        return QString();
-    }
-    if (kind == QLatin1String("D") && LocalDateValue.trimmed().isEmpty()) {
-        ShowWarning(QStringLiteral("没有Day值"));
-        return QString();
-    }
-    const int d = kind == QLatin1String("C") ? 0 : kind == QLatin1String("Y") ? 4 : kind == QLatin1String("M") ? 6 : 8;
-    QString datePart;
-    if (kind == QLatin1String("Y"))
-        datePart = YearMonthValue.left(4);
-    else if (kind == QLatin1String("M"))
-        datePart = YearMonthValue;
-    else if (kind == QLatin1String("D"))
-        datePart = LocalDateValue;
-    const QString& p = rule.Prefix;
-    const int n = rule.Digits;
-    const int L = int(p.size());
-    const QString& f = rule.FieldName;
-    const TDialect dialect = TDialect::ForConnection(DatabaseName());
-    const QString from = QStringLiteral(" FROM ") + m_tableName;
-    QString sql;
-    QVariantList values;
-    if (d == 0 && n == 0) {
-        sql = QStringLiteral("SELECT MAX(") + f + QStringLiteral(")") + from;
-    } else if (d == 0 && p.isEmpty()) {
-        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, 1, n) + QStringLiteral(")") + from;
-    } else if (d == 0) {
-        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, L + 1, n) + QStringLiteral(")") + from
-            + QStringLiteral(" WHERE ") + dialect.Substring(f, 1, L) + QStringLiteral(" = ?");
-        values << p;
-    } else if (p.isEmpty()) {
-        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, d + 1, n) + QStringLiteral(")") + from
-            + QStringLiteral(" WHERE ") + dialect.Substring(f, 1, d) + QStringLiteral(" = ?");
-        values << datePart;
-    } else {
-        sql = QStringLiteral("SELECT MAX(") + dialect.Substring(f, L + d + 1, n) + QStringLiteral(")") + from
-            + QStringLiteral(" WHERE ") + dialect.Substring(f, L + 1, d) + QStringLiteral(" = ? AND ")
-            + dialect.Substring(f, 1, L) + QStringLiteral(" = ?");
-        values << datePart << p;
-    }
-    if (!rule.Condition.isEmpty()) {
-        sql += (sql.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE "))
-            + rule.Condition;
-        values += rule.ConditionValues;
-    }
-    QString text = QueryTextValue(DatabaseName(), sql, values);
-    if (!rule.CountAlsoIn.trimmed().isEmpty()) {
-        QString other = sql;
-        other.replace(other.indexOf(from), from.size(), QStringLiteral(" FROM ") + rule.CountAlsoIn.trimmed());
-        const QString more = QueryTextValue(DatabaseName(), other, values);
-        if (TextToMoneyValue(more) > TextToMoneyValue(text))
-            text = more;
-    }
-
-    QString number;
-    if (n == 0 && d == 0) {
-        number = QString::number(qlonglong(TextToMoneyValue(text)) + 1);
-    } else {
-        const int w = d == 0 ? n : n - d;
-        if (w > 0) {
-            const QString digits = (text + QStringLiteral("000000000")).leftJustified(w, QLatin1Char('0'), true);
-            const qlonglong next = qlonglong(TextToMoneyValue(digits)) + 1;
-            number = QString::number(next);
-            if (number.size() > w) {
-                // Wrapping round to zeros would hand out numbers already taken.
-                ShowWarning(rule.Caption + QStringLiteral("字段的编号已达到最大值，不能再增加新的编号"));
-                CancelRecord();
-                return QString();
-            }
-            number = padDigits(number, w);
-        }
-    }
-    if (number.isEmpty()) {
-        ShowWarning(rule.Caption + QStringLiteral("字段需插入的值是空的"));
-        CancelRecord();
-        return QString();
-    }
-    *ok = true;
-    return p + datePart + number;
-}
 
 void TQXQuery::CancelRecord()
 {
@@ -1000,32 +719,6 @@ void TQXQuery::CancelRecord()
     RecalcGridSums();
     SystemChange = false;
     PostOnly = false;
-}
-
-void TQXQuery::RecalcGridSums()
-{
-    TQXGridLink* link = gridLink(m_dataGrid);
-    if (!link || m_state != dsBrowse || !link->SumListActive())
-        return;
-    const int recNo = RecNo();
-    const bool suspend = !SystemChange;
-    if (suspend)
-        DisableControls();
-    const bool wasOpening = m_opening;
-    m_opening = true;
-    try {
-        link->RecalcSums();
-    } catch (...) {
-        m_opening = wasOpening;
-        if (suspend)
-            EnableControls();
-        throw;
-    }
-    if (recNo > 0 && recNo != RecNo())
-        SetRecNo(recNo);
-    m_opening = wasOpening;
-    if (suspend)
-        EnableControls();
 }
 
 // ---- Write failures --------------------------------------------------------------------------

@@ -4,6 +4,15 @@
 // read (reading on in blocks as the grid scrolls), shows them to the grids as a
 // table model, keeps a current row and an edit buffer, and runs the window's
 // rules and handlers around adding and editing.
+//
+// It is the front of four parts, each in its own files: the rows, fields,
+// cursor and block reading (TQXRowSet, QXRowSetUnit.h); the table model the
+// grids see (TQXTableModel, QXTableModelUnit.h); the locks, insert rules,
+// checks, held-back changes and the one write path (TQXRecordRules,
+// QXRecordRulesUnit.h); and the focus, colours and enabling of the window's
+// controls through the binding the framework installs (QXControlBindingUnit.h,
+// with QXQueryControlsUnit.cpp). QXQuerySaveUnit.cpp holds the save, delete
+// and verify steps around the rules.
 #include "QXFunRecords.h"
 #include "QXControlBindingUnit.h"
 #include "QXRowSetUnit.h"
@@ -24,6 +33,7 @@
 #include <vector>
 
 class QSqlQuery;
+class TQXRecordRules;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TUpdateKind { ukModify, ukInsert, ukDelete };
@@ -325,7 +335,7 @@ public:
     // Sets status, verifier and date of the current record without locks or checks.
     void VerifyRecord(const QString& status);
     // The status locks of a delete: a refusal shows its box and aborts silently.
-    void CheckDeleteLocks() { checkDeleteLocks(); }
+    void CheckDeleteLocks();
     // Inside a write's transaction: holds the master's stored row for share, so
     // that its deletion or a change of its status waits for the write (or the
     // write for them), and gives the master-check message when that row is gone
@@ -362,8 +372,8 @@ public:
     // does this too unless ApplyBySql is set on a dialect other than urStandard
     // (with ApplyBySql and PostOnly it does it again).
     void CancelUpdates();
-    int PendingUpdateCount() const { return int(m_pending.size()); }
-    bool UpdatesPending() const { return !m_pending.empty(); }
+    int PendingUpdateCount() const;
+    bool UpdatesPending() const { return PendingUpdateCount() > 0; }
     // The status of the current record (field STATUS) and whether this query's lists allow it.
     QString RecordStatus() const;
     bool StatusAllowed(const QString& status) const;
@@ -393,14 +403,7 @@ private:
     void childReopen();
     void hookBeforeInsert();
     void hookBeforeEdit();
-    void checkInsertLocks();
-    void checkEditLocks();
-    QString masterStatusRefusal(const QString& status, bool adding) const;
-    QString holdRequiredRows() const;
-    void snapshotCheckValues();
-    void clearCheckValues();
     QVariant& bufferValue(int index);
-    QString counterValue(const TInsertData& rule, bool* ok);
 
     QPointer<QObject> m_owner;
     TQXRowSet m_rowSet{this};
@@ -420,13 +423,6 @@ private:
 
     TDataSetState m_state = dsInactive;
     bool m_opening = false;
-    struct TRequiredRow {
-        QString Table;
-        QString KeyColumn;
-        QVariant Key;
-        QString Refusal;
-    };
-    std::vector<TRequiredRow> m_requiredRows; // for the next save
     int m_disableCount = 0;
     bool m_scrollPending = false;
 
@@ -437,43 +433,9 @@ private:
     bool m_keepStartingValues = false;
     bool m_beforePostDone = false;
 
-    // ---- Checks and writing ----------------------------------------------------
-    struct TPendingChange {
-        TUpdateKind Kind = ukModify;
-        QString Table;
-        QStringList Fields;   // the query's field names when the change was made
-        QVariantList Before;  // starting values (modify, delete)
-        QVariantList After;   // new values (insert, modify)
-        int Row = -1;         // where a deleted row stood
-        QString DetailTable;  // details deleted with the row
-        QString DetailKey;
-        QVariant DetailKeyValue;
-        QString DetailName;
-        QStringList Keys;     // the primary-key fields
-    };
-    enum class TWriteResult { Written, RowMissing, NotFoundAgain };
-    void checkDeleteLocks();
-    void noteGeneratedValues();
+    // The rules, the checks and the write path (QXRecordRulesUnit.h).
+    friend class TQXRecordRules;
     void cancelUpdatesOnCancel();
     void endDeleteRecord();
-    bool runCheck(const TSqlFragment& statement, QSqlQuery& query, bool* found);
-    // A taken value that an insert rule generated, generated again and checked:
-    // 0 not generated again, 1 generated again (*found tells), -1 the check failed.
-    int regenerateTaken(int index, QSqlQuery& query, TSqlFragment* statement, bool* found);
-    // A violated check: its message (or the collected messages) and focus, or
-    // its question; true when the user lets the record be saved all the same.
-    bool acceptViolation(int index, const TSqlFragment& statement);
-    // The duplicate checks inside the write: the index of the one still
-    // violated (*violated its statement), -1 when none, or CheckStatementFailed.
-    static constexpr int CheckStatementFailed = -2;
-    int recheckDuplicates(TSqlFragment* violated);
-    // The buffer's texts: no NUL in any, and each within its schema column's width.
-    bool fieldWidthsFit();
-    TPendingChange makeChange(TUpdateKind kind) const;
-    // *reread: the inserted row as the database holds it; *detailsFailed: the details' delete failed.
-    TWriteResult writeChange(const TPendingChange& change, QVariantList* reread, bool* detailsFailed);
-    void setFieldText(const QString& name, const QString& text);
-    std::vector<TPendingChange> m_pending;
-    QHash<QString, QString> m_generatedValues; // field -> text an insert rule gave it
-    QSet<QString> m_acceptedChecks; // questions answered yes during the save under way
+    std::unique_ptr<TQXRecordRules> m_rules;
 };

@@ -130,14 +130,9 @@ void releaseReader(const QString& name, bool drained, std::unique_ptr<QSqlQuery>
 }
 
 
-bool isTextFieldType(QMetaType::Type type)
-{
-    return type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::QChar;
-}
-
 int defaultDisplayWidth(QMetaType::Type type, int length)
 {
-    if (isTextFieldType(type))
+    if (TQXRowSet::IsTextType(type))
         return length > 0 ? length : 20;
     switch (type) {
     case QMetaType::Bool:

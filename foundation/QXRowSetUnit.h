@@ -93,6 +93,11 @@ public:
     // A field's Tag is kept by name across openings.
     void SetFieldTag(const QString& name, int tag);
 
+    // Text and byte fields (a yes/no column is one).
+    static bool IsTextType(QMetaType::Type type)
+    {
+        return type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::QChar;
+    }
     // The display text of a value of a field of the given type: the one conversion.
     static QString FieldText(const QVariant& value, QMetaType::Type type);
 
