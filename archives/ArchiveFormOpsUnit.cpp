@@ -62,7 +62,7 @@ TVolumeListOpeners& VolumeListOpeners()
     return openers;
 }
 
-void TArchiveForm::SetupOperations()
+void TArchiveForm::setupOperations()
 {
     QXThread = new TQXThread(this);
     QXThread->setObjectName(QStringLiteral("QXThread"));

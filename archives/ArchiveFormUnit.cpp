@@ -3,6 +3,7 @@
 #include "DBGridEh.h"
 #include "QXDataSourceUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
 #include "QXQueryUnit.h"
@@ -102,7 +103,7 @@ TArchiveForm::TArchiveForm(QWidget* owner) : TTypeTreeWorkspace(archiveSetup(), 
         colourRow(field, canvas, state);
     };
     ConnectVolumeEditor(this);
-    SetupOperations();
+    setupOperations();
 }
 
 void TArchiveForm::PrepareShow()

@@ -75,7 +75,7 @@ private:
     void buildFixedColumns();
     void recordCaption(const QString& field, const QString& caption);
     void colourRow(const TGridField& field, TGridCanvas& canvas, TGridDrawState state) const;
-    void SetupOperations();
+    void setupOperations();
     bool chooseStatus(QString* status);
     bool pickMoveType(QString* id, QString* name);
     void moveCurrent(const QString& id, const QString& name);

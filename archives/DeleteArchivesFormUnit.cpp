@@ -3,6 +3,7 @@
 #include "FindFormDialogUnit.h"
 #include "PickArchiveTypeConditionUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXWindowFunUnit.h"
 #include "QXNDBGridUnit.h"

@@ -2,6 +2,7 @@
 #include "QXQueryUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QCheckBox>
 #include <QCompleter>

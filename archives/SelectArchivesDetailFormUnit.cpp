@@ -6,6 +6,7 @@
 #include "QXDataSourceUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
 #include "QXPanelUnit.h"

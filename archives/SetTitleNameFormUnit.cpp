@@ -1,6 +1,7 @@
 #include "SetTitleNameFormUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXWindowFunUnit.h"
 #include "RunTimeNoticeUnit.h"

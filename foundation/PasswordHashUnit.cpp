@@ -1,6 +1,6 @@
 #include "PasswordHashUnit.h"
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -35,10 +35,28 @@ bool parse(const QString& stored, TParsedHash& out)
     return true;
 }
 
+// PBKDF2 with HMAC-SHA256 (RFC 8018), block by block until the hash is long enough.
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              PasswordHashBytes);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
+    QByteArray key;
+    for (quint32 block = 1; key.size() < PasswordHashBytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index, sizeof index);
+        QByteArray u = mac.result();
+        QByteArray sum = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype j = 0; j < sum.size(); ++j)
+                sum[j] = char(sum[j] ^ u[j]);
+        }
+        key += sum;
+    }
+    return key.left(PasswordHashBytes);
 }
 
 } // namespace

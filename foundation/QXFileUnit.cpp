@@ -30,16 +30,6 @@ int SettingsScreenWidth = 0;
 QString DateSeparator = QStringLiteral("-");
 QString ComponentImeName;
 
-QColor BgrColor(unsigned int bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-QColor DefaultColor() { return BgrColor(DefaultColorBgr); }
-QColor DefaultColorOnFocus() { return BgrColor(DefaultColorOnFocusBgr); }
-QColor DefaultEditColor() { return BgrColor(DefaultEditColorBgr); }
-QColor DefaultLabelColor() { return BgrColor(DefaultLabelColorBgr); }
-
 void ResetRuntimeDefaults()
 {
     CurrentUserID = NoUserID;

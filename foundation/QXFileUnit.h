@@ -2,7 +2,6 @@
 // Process-wide run-time values and the library's fixed defaults. They are plain
 // variables: writers assign them, readers read them anew when they need them.
 #include "QXTypes.h"
-#include <QColor>
 #include <QString>
 #include <array>
 
@@ -48,16 +47,12 @@ inline constexpr TSqlType SessionSqlType = urSql_Server;
 inline const QString LanguageCode = QStringLiteral("GB");
 inline constexpr int ChildShowMode = 90;
 
-// Colours are given in the old $00BBGGRR notation; BgrColor converts them in one place.
-QColor BgrColor(unsigned int bgr);
+// Colours are given in the old $00BBGGRR notation; the windows convert them
+// with BgrColor (QXColorUnit.h).
 inline constexpr unsigned int DefaultColorBgr = 0xF1FAFE;
 inline constexpr unsigned int DefaultColorOnFocusBgr = 0xF8F7C7;
 inline constexpr unsigned int DefaultEditColorBgr = 0xFDFDEE;
 inline constexpr unsigned int DefaultLabelColorBgr = 0xB7FDBE;
-QColor DefaultColor();
-QColor DefaultColorOnFocus();
-QColor DefaultEditColor();
-QColor DefaultLabelColor();
 
 // Sets every value to its start default; called before the first window exists.
 void ResetRuntimeDefaults();

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
-#include <QWidget>
 #include <array>
 #include <initializer_list>
 #include <memory>
@@ -77,7 +76,7 @@ struct TFieldsData {
     QString SubColumn;
     QString SubKey;
     bool Required = false;
-    QPointer<QWidget> Control; // not owned
+    QPointer<QObject> Control; // not owned; a control of the window
     bool Visible = false;
 };
 using TFieldsDataArray = TSharedArray<TFieldsData>;
@@ -101,7 +100,7 @@ struct TCheckData {
     QString ExtraCondition;
     QVariantList ExtraValues;
     bool InSystemChange = false;
-    QPointer<QWidget> FocusControl; // not owned
+    QPointer<QObject> FocusControl; // not owned; a control of the window
     QString SelectHead;             // "SELECT ... WHERE "; empty: skipped
     bool IsDuplicateCheck = false;
     bool SkipWhenEmpty = false;

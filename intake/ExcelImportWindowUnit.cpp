@@ -3,6 +3,7 @@
 #include "ExceptionUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "SheetTableModelUnit.h"
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 #include "QXEditUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "SchemaUnit.h"
 #include "ExceptionUnit.h"

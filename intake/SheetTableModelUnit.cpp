@@ -1,5 +1,6 @@
 #include "SheetTableModelUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include <QHeaderView>
 #include <algorithm>
 #include <QLabel>

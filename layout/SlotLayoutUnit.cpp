@@ -183,7 +183,7 @@ TSlotLabel::TSlotLabel(QWidget* parent, int right, int top) : QLabel(parent), m_
 void TSlotLabel::SetCaption(const QString& caption)
 {
     setText(caption);
-    Fit();
+    fit();
 }
 
 void TSlotLabel::SetTop(int top)
@@ -195,10 +195,10 @@ void TSlotLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        Fit();
+        fit();
 }
 
-void TSlotLabel::Fit()
+void TSlotLabel::fit()
 {
     const QFontMetrics fm(font());
     const int width = fm.horizontalAdvance(text());

@@ -118,7 +118,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void Fit();
+    void fit();
     int m_right;
 };
 

@@ -1,6 +1,7 @@
 #include "QueryArchiveDetailFormUnit.h"
 #include "QXDataSourceUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXWindowFunUnit.h"
 #include "QXNDBGridUnit.h"

@@ -4,6 +4,7 @@
 #include "QXExceptions.h"
 #include "QXDataSourceUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXWindowFunUnit.h"
 #include "QXNDBGridUnit.h"

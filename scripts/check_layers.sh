@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keeps the layers as they are meant to be, before anything is built:
 #  - the libraries named in WIDGET_FREE include no QtWidgets header and do not
-#    link Widgets (the report engine's core, the spreadsheet reader);
+#    link Widgets (the data library, the report engine's core, the spreadsheet reader);
 #  - no window file (*FormUnit.cpp, and its parts *Form*Unit.cpp) holds an
 #    INSERT, UPDATE or DELETE: windows write through the stores beside the data;
 #  - every library lists its sources in its CMakeLists.txt, no globs, and
@@ -11,7 +11,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
-WIDGET_FREE=(reports/core intake/sheet)
+WIDGET_FREE=(foundation reports/core intake/sheet)
 PROGRAM_FOLDERS=(foundation framework layout archives intake query reports shell)
 
 findings=0

@@ -10,7 +10,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 FOLDERS=(foundation framework layout archives intake query reports shell)
 # The libraries that must stay free of widgets, whatever the check's own list says.
-MUST_BE_WIDGET_FREE=(reports/core intake/sheet)
+MUST_BE_WIDGET_FREE=(foundation reports/core intake/sheet)
 
 failures=0
 fail() {

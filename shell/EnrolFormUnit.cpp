@@ -5,6 +5,7 @@
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXThreadUnit.h"
 #include "RegistryUnit.h"
@@ -249,9 +250,9 @@ void TEnrolForm::Button_OkClick()
     QString failure = QStringLiteral("单位名称注册错误");
     try {
         TTransactionScope scope;
-        if (RecordCompany(company)) {
+        if (recordCompany(company)) {
             failure = QStringLiteral("用户注册错误");
-            if (RecordUser(id, name, password)) {
+            if (recordUser(id, name, password)) {
                 scope.Commit();
                 failure.clear();
             }
@@ -280,11 +281,11 @@ void TEnrolForm::Button_OkClick()
 
     ShowWarning(QStringLiteral("您的用户名称是：") + name + QStringLiteral("\n\r") + QStringLiteral("用户编号是：") + id);
 
-    StoreTemplates();
+    storeTemplates();
     done(1);
 }
 
-bool TEnrolForm::RecordCompany(const QString& name)
+bool TEnrolForm::recordCompany(const QString& name)
 {
     try {
         ::RecordCompany(name);
@@ -294,7 +295,7 @@ bool TEnrolForm::RecordCompany(const QString& name)
     }
 }
 
-bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QString& password)
+bool TEnrolForm::recordUser(const QString& id, const QString& name, const QString& password)
 {
     try {
         TUserStore().RecordAdministrator(id, name, HashPassword(password),
@@ -305,7 +306,7 @@ bool TEnrolForm::RecordUser(const QString& id, const QString& name, const QStrin
     }
 }
 
-void TEnrolForm::StoreTemplates()
+void TEnrolForm::storeTemplates()
 {
     const QDir folder(TemplateFolder);
     QXThread->SetMax(5);

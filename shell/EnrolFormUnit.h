@@ -55,7 +55,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool RecordCompany(const QString& name);
-    bool RecordUser(const QString& id, const QString& name, const QString& password);
-    void StoreTemplates();
+    bool recordCompany(const QString& name);
+    bool recordUser(const QString& id, const QString& name, const QString& password);
+    void storeTemplates();
 };

@@ -9,6 +9,7 @@
 #include "ExceptionUnit.h"
 #include "OtherFunUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "ImeUnit.h"
 #include "ImesFormUnit.h"
@@ -144,10 +145,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     QXMain = new TQXMain(this);
     QXMain->setObjectName(QStringLiteral("QXMain"));
-    BuildMenu();
-    BuildToolBar();
-    BuildDesktop();
-    BuildStatusBar();
+    buildMenu();
+    buildToolBar();
+    buildDesktop();
+    buildStatusBar();
     connect(RunTimeNotices(), &TRunTimeNotices::DetailRecordWordChanged, this, &TMainForm::ShowDetailRecordWord);
     FormCreate();
     // Known only once made: a creation that failed leaves no dangling main window behind.
@@ -161,7 +162,7 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
 }
 
-void TMainForm::BuildMenu()
+void TMainForm::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
@@ -257,7 +258,7 @@ void TMainForm::BuildMenu()
     connect(N2, &QAction::triggered, this, &TMainForm::N2Click);
 }
 
-void TMainForm::BuildToolBar()
+void TMainForm::buildToolBar()
 {
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -291,7 +292,7 @@ void TMainForm::BuildToolBar()
                          QStringLiteral("退出系统"), EXITMENU);
 }
 
-void TMainForm::BuildDesktop()
+void TMainForm::buildDesktop()
 {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -357,7 +358,7 @@ void TMainForm::BuildDesktop()
     }
 }
 
-void TMainForm::BuildStatusBar()
+void TMainForm::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("QXStatusBar"));
@@ -409,7 +410,7 @@ void TMainForm::FormCreate()
 
     const QString background = QXMain->LoadBackground();
     if (!background.isEmpty())
-        LoadBackgroundPicture(background);
+        loadBackgroundPicture(background);
 
     const QString colour = ReadRegistryInteger(RegMainColor);
     if (!colour.isEmpty()) {
@@ -445,11 +446,11 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormShow()
 {
     setWindowTitle(CurrentCompanyName + QStringLiteral("卷汇管理系统"));
-    LayoutDesktop();
+    layoutDesktop();
     RemindOverdueLoans();
 }
 
-void TMainForm::LayoutDesktop()
+void TMainForm::layoutDesktop()
 {
     PanelMain->setGeometry(Panel1->rect());
     Image1->setGeometry(Panel1->rect());
@@ -490,12 +491,12 @@ void TMainForm::RemindOverdueLoans()
     QWidget* form = factories().value(name)(this, TWindowPreset{today});
     if (!form)
         return;
-    ShowWorkspace(name, form, N24, LendQueryProgram);
+    showWorkspace(name, form, N24, LendQueryProgram);
 }
 
 // ---- The workspace pattern -----------------------------------------------------------
 
-TMainForm::TWorkspaceEntry TMainForm::Entry(QAction* item) const
+TMainForm::TWorkspaceEntry TMainForm::entryOf(QAction* item) const
 {
     for (const TWorkspaceEntry& e : m_entries)
         if (e.Item == item) {
@@ -507,12 +508,12 @@ TMainForm::TWorkspaceEntry TMainForm::Entry(QAction* item) const
     return {};
 }
 
-void TMainForm::RefuseProgram(const QString& program)
+void TMainForm::refuseProgram(const QString& program)
 {
     ShowWarningFor(nullptr, QStringLiteral("您没有在程序\"") + program + QStringLiteral("\"中的权限"));
 }
 
-bool TMainForm::CheckRight(const TWorkspaceEntry& entry)
+bool TMainForm::checkRight(const TWorkspaceEntry& entry)
 {
     bool granted = true;
     switch (entry.Right) {
@@ -526,11 +527,11 @@ bool TMainForm::CheckRight(const TWorkspaceEntry& entry)
         break;
     }
     if (!granted)
-        RefuseProgram(entry.Program);
+        refuseProgram(entry.Program);
     return granted;
 }
 
-void TMainForm::ShowWorkspace(const QString& windowName, QWidget* form, QAction* handler, const QString& caption)
+void TMainForm::showWorkspace(const QString& windowName, QWidget* form, QAction* handler, const QString& caption)
 {
     form->setAttribute(Qt::WA_DeleteOnClose);
     TQXChild* child = TQXChild::Of(form);
@@ -550,7 +551,7 @@ void TMainForm::ShowWorkspace(const QString& windowName, QWidget* form, QAction*
     }, caption);
 }
 
-bool TMainForm::ReactivateWorkspace(const QString& windowName)
+bool TMainForm::reactivateWorkspace(const QString& windowName)
 {
     if (QXMain->ActivateOpenForm(windowName) != 1)
         return false;
@@ -565,15 +566,15 @@ bool TMainForm::ReactivateWorkspace(const QString& windowName)
     return true;
 }
 
-void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
+void TMainForm::openWorkspace(const TWorkspaceEntry& entry, QAction* sender)
 {
     if (QXMain->IsExclusiveOpen) {
         ShowWarningFor(nullptr, ExclusiveRefusal);
         return;
     }
-    if (ReactivateWorkspace(entry.WindowName))
+    if (reactivateWorkspace(entry.WindowName))
         return;
-    if (!CheckRight(entry))
+    if (!checkRight(entry))
         return;
     const auto factory = factories().value(entry.WindowName);
     if (!factory)
@@ -581,7 +582,7 @@ void TMainForm::OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender)
     QWidget* form = factory(this, TWindowPreset());
     if (!form)
         return;
-    ShowWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
+    showWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
 }
 
 void TMainForm::ShowDetailRecordWord()
@@ -590,8 +591,8 @@ void TMainForm::ShowDetailRecordWord()
     ToolButton5->setToolTip(DetailQueryProgramName);
 }
 
-void TMainForm::MenuArchiveTypeClick(QAction* sender) { OpenWorkspace(Entry(MenuArchiveType), sender); }
-void TMainForm::N13Click(QAction* sender) { OpenWorkspace(Entry(N13), sender); }
+void TMainForm::MenuArchiveTypeClick(QAction* sender) { openWorkspace(entryOf(MenuArchiveType), sender); }
+void TMainForm::N13Click(QAction* sender) { openWorkspace(entryOf(N13), sender); }
 void TMainForm::N1Click(QAction* sender)
 {
     if (QXMain->IsExclusiveOpen) {
@@ -599,24 +600,24 @@ void TMainForm::N1Click(QAction* sender)
         return;
     }
     DetailQueryProgramName = DetailRecordWord + QStringLiteral("查询管理");
-    OpenWorkspace(Entry(N1), sender);
+    openWorkspace(entryOf(N1), sender);
 }
-void TMainForm::N24Click(QAction* sender) { OpenWorkspace(Entry(N24), sender); }
-void TMainForm::EXCEL1Click(QAction* sender) { OpenWorkspace(Entry(EXCEL1), sender); }
-void TMainForm::N16Click(QAction* sender) { OpenWorkspace(Entry(N16), sender); }
-void TMainForm::USERMENUClick(QAction* sender) { OpenWorkspace(Entry(USERMENU), sender); }
-void TMainForm::CHANGEPASSWORDMENUClick(QAction* sender) { OpenWorkspace(Entry(CHANGEPASSWORDMENU), sender); }
+void TMainForm::N24Click(QAction* sender) { openWorkspace(entryOf(N24), sender); }
+void TMainForm::EXCEL1Click(QAction* sender) { openWorkspace(entryOf(EXCEL1), sender); }
+void TMainForm::N16Click(QAction* sender) { openWorkspace(entryOf(N16), sender); }
+void TMainForm::USERMENUClick(QAction* sender) { openWorkspace(entryOf(USERMENU), sender); }
+void TMainForm::CHANGEPASSWORDMENUClick(QAction* sender) { openWorkspace(entryOf(CHANGEPASSWORDMENU), sender); }
 
 void TMainForm::N7Click(QAction* sender)
 {
-    const TWorkspaceEntry entry = Entry(N7);
+    const TWorkspaceEntry entry = entryOf(N7);
     if (!QXMain->IsExclusiveOpen && OpenFormCount() > 0) {
         ShowWarningFor(nullptr, CloseOthersFirst);
         return;
     }
-    if (ReactivateWorkspace(entry.WindowName))
+    if (reactivateWorkspace(entry.WindowName))
         return;
-    if (!CheckRight(entry))
+    if (!checkRight(entry))
         return;
     const auto factory = factories().value(entry.WindowName);
     if (!factory)
@@ -627,7 +628,7 @@ void TMainForm::N7Click(QAction* sender)
         QXMain->IsExclusiveOpen = false;
         return;
     }
-    ShowWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
+    showWorkspace(entry.WindowName, form, sender, sender ? sender->text() : QString());
 }
 
 // ---- Commands run in place -------------------------------------------------------------
@@ -635,7 +636,7 @@ void TMainForm::N7Click(QAction* sender)
 void TMainForm::N5Click()
 {
     if (!QXMain->CanBrowseProgram(SystemGroup, QStringLiteral("数据备份管理"), CurrentUserID)) {
-        RefuseProgram(QStringLiteral("数据备份管理"));
+        refuseProgram(QStringLiteral("数据备份管理"));
         return;
     }
     BackupDatabase();
@@ -673,7 +674,7 @@ void TMainForm::N28Click()
 void TMainForm::N26Click()
 {
     if (!QXMain->CanBrowseProgram(SystemGroup, QStringLiteral("数据库连接参数设置"), CurrentUserID)) {
-        RefuseProgram(QStringLiteral("数据库连接参数设置"));
+        refuseProgram(QStringLiteral("数据库连接参数设置"));
         return;
     }
     EditServerLinkSettings();
@@ -695,12 +696,12 @@ void TMainForm::N6Click()
     const QString path = QXMain->ChooseBackground();
     if (path.isEmpty())
         return;
-    LoadBackgroundPicture(path);
+    loadBackgroundPicture(path);
     hide();
     show();
 }
 
-void TMainForm::LoadBackgroundPicture(const QString& path)
+void TMainForm::loadBackgroundPicture(const QString& path)
 {
     QPixmap picture;
     if (!picture.load(path))
@@ -745,7 +746,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         // The window manager's frame is known only once the window is shown.
         MainClientHeight = Panel1->height();
         MainClientWidth = Panel1->width();
-        LayoutDesktop();
+        layoutDesktop();
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
         auto* icon = qobject_cast<QLabel*>(watched);

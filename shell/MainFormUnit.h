@@ -168,22 +168,22 @@ private:
         TRightKind Right = TRightKind::Program;
     };
 
-    void BuildMenu();
-    void BuildToolBar();
-    void BuildDesktop();
-    void BuildStatusBar();
-    void LayoutDesktop();
-    void LoadBackgroundPicture(const QString& path);
+    void buildMenu();
+    void buildToolBar();
+    void buildDesktop();
+    void buildStatusBar();
+    void layoutDesktop();
+    void loadBackgroundPicture(const QString& path);
     // The one workspace pattern of the menu.
-    void OpenWorkspace(const TWorkspaceEntry& entry, QAction* sender);
+    void openWorkspace(const TWorkspaceEntry& entry, QAction* sender);
     // True when the workspace was open and is in front again.
-    bool ReactivateWorkspace(const QString& windowName);
-    bool CheckRight(const TWorkspaceEntry& entry);
+    bool reactivateWorkspace(const QString& windowName);
+    bool checkRight(const TWorkspaceEntry& entry);
     // Shows the workspace through its manager and enters it in the open-window list.
-    void ShowWorkspace(const QString& windowName, QWidget* form, QAction* handler, const QString& caption);
-    void RefuseProgram(const QString& program);
+    void showWorkspace(const QString& windowName, QWidget* form, QAction* handler, const QString& caption);
+    void refuseProgram(const QString& program);
     void IconDoubleClicked(QLabel* icon);
-    TWorkspaceEntry Entry(QAction* item) const;
+    TWorkspaceEntry entryOf(QAction* item) const;
 
     QList<TWorkspaceEntry> m_entries;
     QHash<QLabel*, QAction*> m_icons;

@@ -3,6 +3,7 @@
 #include "PasswordHashUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QGridLayout>
 #include <QHBoxLayout>

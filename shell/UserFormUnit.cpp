@@ -8,6 +8,7 @@
 #include "QXEditUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
 #include "QXPageControlUnit.h"

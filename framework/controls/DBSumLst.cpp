@@ -110,7 +110,7 @@ TSumDecimal TSumDecimal::FromText(const QString& text, bool* ok)
     r.m_units = units;
     r.m_frac = frac;
     if (negative)
-        r = r.Negated();
+        r = r.negated();
     if (ok)
         *ok = true;
     return r;
@@ -128,7 +128,7 @@ TSumDecimal TSumDecimal::FromScaled(qint64 scaled)
     return r;
 }
 
-TSumDecimal TSumDecimal::Negated() const
+TSumDecimal TSumDecimal::negated() const
 {
     TSumDecimal r;
     if (m_frac == 0) {
@@ -155,7 +155,7 @@ TSumDecimal TSumDecimal::Rounded(int n) const
 {
     n = qBound(0, n, MaxPlaces);
     const bool negative = IsNegative();
-    TSumDecimal m = negative ? Negated() : *this;
+    TSumDecimal m = negative ? negated() : *this;
     const qint64 unit = pow10(MaxPlaces - n);
     const qint64 rest = m.m_frac % unit;
     m.m_frac -= rest;
@@ -165,7 +165,7 @@ TSumDecimal TSumDecimal::Rounded(int n) const
         m.m_frac -= Scale;
         ++m.m_units;
     }
-    return negative ? m.Negated() : m;
+    return negative ? m.negated() : m;
 }
 
 QString TSumDecimal::FixedText(int n) const
@@ -173,7 +173,7 @@ QString TSumDecimal::FixedText(int n) const
     n = qBound(0, n, MaxPlaces);
     const TSumDecimal r = Rounded(n);
     const bool negative = r.IsNegative();
-    const TSumDecimal m = negative ? r.Negated() : r;
+    const TSumDecimal m = negative ? r.negated() : r;
     QString text = QString::number(m.m_units);
     if (n > 0)
         text += QLatin1Char('.') + QString::number(m.m_frac).rightJustified(MaxPlaces, QLatin1Char('0')).left(n);

@@ -42,7 +42,7 @@ public:
     double ToDouble() const;
 
 private:
-    TSumDecimal Negated() const;
+    TSumDecimal negated() const;
     qint64 m_units = 0;
     qint64 m_frac = 0;
 };

@@ -1,5 +1,6 @@
 #include "FindFormDialogUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXWindowFunUnit.h"
 #include <QListWidget>

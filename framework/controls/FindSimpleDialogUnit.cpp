@@ -1,5 +1,6 @@
 #include "FindSimpleDialogUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXWindowFunUnit.h"
 #include <QPushButton>

@@ -17,7 +17,7 @@ TCustomExtLabel::TCustomExtLabel(QWidget* parent)
     : QWidget(parent), m_lightColor(Qt::white), m_darkColor(Qt::black)
 {
     resize(66, 18);
-    AdjustBounds();
+    adjustBounds();
 }
 
 void TCustomExtLabel::SetCaption(const QString& caption)
@@ -25,8 +25,8 @@ void TCustomExtLabel::SetCaption(const QString& caption)
     if (caption == m_caption)
         return;
     m_caption = caption;
-    GrabAccelerator();
-    AdjustBounds();
+    grabAccelerator();
+    adjustBounds();
     update();
 }
 
@@ -51,7 +51,7 @@ void TCustomExtLabel::SetDrawType(TDrawType type)
     if (type == m_drawType)
         return;
     m_drawType = type;
-    AdjustBounds();
+    adjustBounds();
     update();
 }
 
@@ -73,7 +73,7 @@ void TCustomExtLabel::SetShadowIndent(int indent)
         return;
     m_shadowIndent = indent;
     if (m_drawType == dtShadow) {
-        AdjustBounds();
+        adjustBounds();
         update();
     }
 }
@@ -91,7 +91,7 @@ void TCustomExtLabel::SetAutoSize(bool on)
     if (on == m_autoSize)
         return;
     m_autoSize = on;
-    AdjustBounds();
+    adjustBounds();
 }
 
 void TCustomExtLabel::SetShowAccelChar(bool on)
@@ -99,8 +99,8 @@ void TCustomExtLabel::SetShowAccelChar(bool on)
     if (on == m_showAccelChar)
         return;
     m_showAccelChar = on;
-    GrabAccelerator();
-    AdjustBounds();
+    grabAccelerator();
+    adjustBounds();
     update();
 }
 
@@ -109,7 +109,7 @@ void TCustomExtLabel::SetWordWrap(bool on)
     if (on == m_wordWrap)
         return;
     m_wordWrap = on;
-    AdjustBounds();
+    adjustBounds();
     update();
 }
 
@@ -124,16 +124,16 @@ void TCustomExtLabel::SetAlignment(Qt::Alignment alignment)
 void TCustomExtLabel::SetFocusControl(QWidget* control)
 {
     m_focusControl = control;
-    GrabAccelerator();
+    grabAccelerator();
 }
 
-QString TCustomExtLabel::DrawnText() const
+QString TCustomExtLabel::drawnText() const
 {
     // At most 255 bytes of the caption are drawn.
     return GbkLeft(m_caption, 255);
 }
 
-int TCustomExtLabel::TextFlags(bool measuring) const
+int TCustomExtLabel::textFlags(bool measuring) const
 {
     int flags = Qt::TextExpandTabs;
     if (m_showAccelChar)
@@ -176,24 +176,24 @@ void TCustomExtLabel::paintEvent(QPaintEvent*)
     if (!m_transparent)
         p.fillRect(rect(), palette().color(QPalette::Window));
     p.setFont(font());
-    const QString text = DrawnText();
-    const int flags = TextFlags(false);
+    const QString text = drawnText();
+    const int flags = textFlags(false);
     for (const TDrawing& drawing : Drawings()) {
         p.setPen(drawing.color);
         p.drawText(rect().translated(drawing.offset), flags, text);
     }
 }
 
-void TCustomExtLabel::AdjustBounds()
+void TCustomExtLabel::adjustBounds()
 {
     if (!m_autoSize)
         return;
-    QString text = DrawnText();
+    QString text = drawnText();
     if (text.isEmpty() || (m_showAccelChar && text == QLatin1String("&")))
         text = QStringLiteral(" ");
     const QFontMetrics fm(font());
     const int limit = m_wordWrap ? width() : 32767;
-    const QRect measured = fm.boundingRect(QRect(0, 0, limit, 32767), TextFlags(true), text);
+    const QRect measured = fm.boundingRect(QRect(0, 0, limit, 32767), textFlags(true), text);
     const int extra = m_drawType == dtShadow ? std::abs(m_shadowIndent) : 2;
     const int newWidth = measured.width() + extra;
     const int newHeight = measured.height() + extra;
@@ -203,7 +203,7 @@ void TCustomExtLabel::AdjustBounds()
     setGeometry(left, y(), newWidth, newHeight);
 }
 
-void TCustomExtLabel::GrabAccelerator()
+void TCustomExtLabel::grabAccelerator()
 {
     if (m_shortcutId) {
         releaseShortcut(m_shortcutId);
@@ -231,7 +231,7 @@ void TCustomExtLabel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        AdjustBounds();
+        adjustBounds();
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
         update();
 }

@@ -68,10 +68,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QString DrawnText() const;
-    int TextFlags(bool measuring) const;
-    void AdjustBounds();
-    void GrabAccelerator();
+    QString drawnText() const;
+    int textFlags(bool measuring) const;
+    void adjustBounds();
+    void grabAccelerator();
 
     int m_tag = 0;
     QString m_caption;

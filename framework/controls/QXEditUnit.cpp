@@ -1,5 +1,6 @@
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "ExceptionUnit.h"
 #include "QXFun.h"
 #include "QXDataSourceUnit.h"
@@ -822,8 +823,8 @@ void TFieldDataLink::SetDataSource(QObject* source)
     m_source = source;
     if (auto* dataSource = qobject_cast<TQXDataSource*>(source))
         m_sourceConnection = connect(dataSource, &TQXDataSource::DataSetChanged, this,
-                                     [this] { Attach(DataSetOf(m_source)); });
-    Attach(DataSetOf(source));
+                                     [this] { attach(DataSetOf(m_source)); });
+    attach(DataSetOf(source));
 }
 
 void TFieldDataLink::SetFieldName(const QString& name)
@@ -831,20 +832,20 @@ void TFieldDataLink::SetFieldName(const QString& name)
     if (name == m_fieldName)
         return;
     m_fieldName = name;
-    DataChange();
+    dataChange();
 }
 
-void TFieldDataLink::Attach(TQXQuery* dataSet)
+void TFieldDataLink::attach(TQXQuery* dataSet)
 {
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
     m_connections.clear();
     m_dataSet = dataSet;
     if (dataSet) {
-        m_connections << connect(dataSet, &TQXQuery::CurrentRowChanged, this, [this] { DataChange(); });
-        m_connections << connect(dataSet, &TQXQuery::StateChanged, this, [this] { StateChange(); });
-        m_connections << connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { DataChange(); });
-        m_connections << connect(dataSet, &QAbstractItemModel::rowsRemoved, this, [this] { DataChange(); });
+        m_connections << connect(dataSet, &TQXQuery::CurrentRowChanged, this, [this] { dataChange(); });
+        m_connections << connect(dataSet, &TQXQuery::StateChanged, this, [this] { stateChange(); });
+        m_connections << connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { dataChange(); });
+        m_connections << connect(dataSet, &QAbstractItemModel::rowsRemoved, this, [this] { dataChange(); });
         m_connections << connect(dataSet, &QAbstractItemModel::dataChanged, this,
                                  [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                                      const int field = FieldIndex();
@@ -852,16 +853,16 @@ void TFieldDataLink::Attach(TQXQuery* dataSet)
                                      if (m_writing || field < 0 || row < topLeft.row() || row > bottomRight.row()
                                          || field < topLeft.column() || field > bottomRight.column())
                                          return;
-                                     DataChange();
+                                     dataChange();
                                  });
         m_connections << connect(dataSet, &QObject::destroyed, this, [this] {
             m_source = nullptr;
             m_dataSet = nullptr;
             m_connections.clear();
-            StateChange();
+            stateChange();
         });
     }
-    StateChange();
+    stateChange();
 }
 
 int TFieldDataLink::FieldIndex() const
@@ -906,7 +907,7 @@ QString TFieldDataLink::FieldText() const
     return index < 0 ? QString() : m_dataSet->Text(index);
 }
 
-void TFieldDataLink::Reset() { DataChange(); }
+void TFieldDataLink::Reset() { dataChange(); }
 
 void TFieldDataLink::WriteText(const QString& text)
 {
@@ -987,14 +988,14 @@ bool TFieldDataLink::IsValidText(const QString& text, QString* problem) const
     return message.isEmpty();
 }
 
-void TFieldDataLink::DataChange()
+void TFieldDataLink::dataChange()
 {
     m_modified = false;
     if (OnDataChange)
         OnDataChange();
 }
 
-void TFieldDataLink::StateChange()
+void TFieldDataLink::stateChange()
 {
     const bool editing = Editing();
     if (editing != m_editing) {
@@ -1002,7 +1003,7 @@ void TFieldDataLink::StateChange()
         if (OnEditingChange)
             OnEditingChange();
     }
-    DataChange();
+    dataChange();
 }
 
 TDataEditBinding::TDataEditBinding(TQXEditCore* edit, TFieldDataLink* link) : m_edit(edit), m_link(link) {}

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <functional>
+#include "QXColorUnit.h"
 
 class QValidator;
 #include "QXQueryUnit.h"
@@ -394,9 +395,9 @@ public:
     std::function<void()> OnEditingChange;
 
 private:
-    void Attach(TQXQuery* dataSet);
-    void DataChange();
-    void StateChange();
+    void attach(TQXQuery* dataSet);
+    void dataChange();
+    void stateChange();
 
     QPointer<QObject> m_source;
     QPointer<TQXQuery> m_dataSet;

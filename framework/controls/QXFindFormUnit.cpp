@@ -102,10 +102,10 @@ TQXFindFormBase::TQXFindFormBase(TFindRules rules, QWidget* parent)
     MonthEdit->setGeometry(380, 28, 60, 22);
     DateEdit->setGeometry(280, 28, 220, 22);
     ComboBox3->setGeometry(280, 28, 220, 22);
-    ShowInputs(TFindInput::Text);
+    showInputs(TFindInput::Text);
 
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { FieldChanged(); });
-    connect(TextEdit, &QLineEdit::textChanged, this, [this] { CleanTextEdit(); });
+    connect(TextEdit, &QLineEdit::textChanged, this, [this] { cleanTextEdit(); });
     DateEdit->OnButtonClick = [this](QObject*) { PickValue(); };
     connect(SureButton, &QPushButton::clicked, this, [this] { SureClick(); });
     connect(AllDataButton, &QPushButton::clicked, this, [this] { AllDataClick(); });
@@ -124,7 +124,7 @@ void TQXFindFormBase::InstallKeyPreview()
         w->installEventFilter(this);
 }
 
-void TQXFindFormBase::ShowInputs(TFindInput input)
+void TQXFindFormBase::showInputs(TFindInput input)
 {
     const bool yearMonth = input == TFindInput::YearMonth;
     ValueLabel->setVisible(!yearMonth);
@@ -145,7 +145,7 @@ void TQXFindFormBase::ClearValueInputs()
     DateEdit->clear();
 }
 
-void TQXFindFormBase::CleanTextEdit()
+void TQXFindFormBase::cleanTextEdit()
 {
     const QString cleaned = CleanFindTextOnce(TextEdit->text(), m_rules);
     // Showing the result changes the text again, which cleans it once more.
@@ -175,7 +175,7 @@ void TQXFindFormBase::FieldChanged()
     PickedCondition = {};
     if (s.Input == TFindInput::None)
         return;
-    ShowInputs(s.Input);
+    showInputs(s.Input);
     if (s.NumberOnly)
         TextEdit->SetEditType(etFloat);
     if (s.WithoutLike) {
@@ -406,18 +406,18 @@ TQXFindForm::TQXFindForm(QWidget* parent) : TQXFindFormBase(TFindRules::Multi, p
 
     connect(DownButton, &QPushButton::clicked, this, [this] { AddCondition(); });
     connect(ClearButton, &QPushButton::clicked, this, [this] { RemoveCondition(); });
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { UpdateClearButton(); });
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { UpdateClearButton(); });
-    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { UpdateClearButton(); });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { updateClearButton(); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { updateClearButton(); });
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { updateClearButton(); });
     InstallKeyPreview();
 }
 
-void TQXFindForm::UpdateClearButton() { ClearButton->setEnabled(!ListBox1->selectedItems().isEmpty()); }
+void TQXFindForm::updateClearButton() { ClearButton->setEnabled(!ListBox1->selectedItems().isEmpty()); }
 
 bool TQXFindForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListBox1 && event->type() == QEvent::FocusIn)
-        UpdateClearButton();
+        updateClearButton();
     return TQXFindFormBase::eventFilter(watched, event);
 }
 

@@ -84,8 +84,8 @@ protected:
     TFindRules m_rules;
 
 private:
-    void ShowInputs(TFindInput input);
-    void CleanTextEdit();
+    void showInputs(TFindInput input);
+    void cleanTextEdit();
 };
 
 class TQXFindForm : public TQXFindFormBase {
@@ -114,5 +114,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void UpdateClearButton();
+    void updateClearButton();
 };

@@ -1,5 +1,6 @@
 #include "QXPanelUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>

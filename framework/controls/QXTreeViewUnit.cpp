@@ -1,5 +1,6 @@
 #include "QXTreeViewUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QApplication>
 #include <QPainter>
@@ -95,7 +96,7 @@ TQXTreeView::~TQXTreeView()
 {
     // The items go with the widget; the records are ours.
     blockSignals(true);
-    FreeNodeData();
+    freeNodeData();
 }
 
 void TQXTreeView::SetSelectColor(const QColor& color)
@@ -115,9 +116,9 @@ void TQXTreeView::HookEvents()
     if (m_hooked)
         return;
     m_hooked = true;
-    connect(this, &QTreeWidget::itemExpanded, this, &TQXTreeView::DoExpanding);
+    connect(this, &QTreeWidget::itemExpanded, this, &TQXTreeView::doExpanding);
     connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { DoChange(current); });
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { doChange(current); });
     setItemDelegate(new TTreeItemDelegate(this));
 }
 
@@ -131,7 +132,7 @@ void TQXTreeView::SetLevelSQL(int level, const QString& head, const QString& tai
         m_count = settings;
 }
 
-void TQXTreeView::Compose(const TLevelSql& settings, bool counting, const QString& id, QString& sql,
+void TQXTreeView::compose(const TLevelSql& settings, bool counting, const QString& id, QString& sql,
                           QVariantList& values) const
 {
     values = settings.values;
@@ -149,7 +150,7 @@ void TQXTreeView::Compose(const TLevelSql& settings, bool counting, const QStrin
     }
 }
 
-TTreeData* TQXTreeView::PushData(const QString& id, const QString& name)
+TTreeData* TQXTreeView::pushData(const QString& id, const QString& name)
 {
     auto* data = new TTreeData;
     data->NodeId = id;
@@ -161,7 +162,7 @@ TTreeData* TQXTreeView::PushData(const QString& id, const QString& name)
     return data;
 }
 
-void TQXTreeView::UnlinkData(TTreeData* data)
+void TQXTreeView::unlinkData(TTreeData* data)
 {
     if (data->PriorData)
         data->PriorData->NextData = data->NextData;
@@ -172,7 +173,7 @@ void TQXTreeView::UnlinkData(TTreeData* data)
     delete data;
 }
 
-bool TQXTreeView::FreeNodeData()
+bool TQXTreeView::freeNodeData()
 {
     if (!m_dataHead)
         return true;
@@ -186,7 +187,7 @@ bool TQXTreeView::FreeNodeData()
     return true;
 }
 
-void TQXTreeView::AddPlaceholder(QTreeWidgetItem* node)
+void TQXTreeView::addPlaceholder(QTreeWidgetItem* node)
 {
     for (int i = 0; i < node->childCount(); ++i)
         if (IsPlaceholder(node->child(i)))
@@ -196,7 +197,7 @@ void TQXTreeView::AddPlaceholder(QTreeWidgetItem* node)
     node->addChild(marker);
 }
 
-QTreeWidgetItem* TQXTreeView::CreateNode(QTreeWidgetItem* parent, TTreeData* data, const QString& id,
+QTreeWidgetItem* TQXTreeView::createNode(QTreeWidgetItem* parent, TTreeData* data, const QString& id,
                                          const QString& text)
 {
     if (!m_dataHead) {
@@ -215,18 +216,18 @@ QTreeWidgetItem* TQXTreeView::CreateNode(QTreeWidgetItem* parent, TTreeData* dat
 
     if ((parent && NodeData(parent)) || NodeLevel(node) == 0) {
         if (m_count.keyKind.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0)
-            AddPlaceholder(node);
+            addPlaceholder(node);
         if (!m_count.head.isEmpty() && !DataBaseName.isEmpty()) {
             QString sql;
             QVariantList values;
-            Compose(m_count, true, id, sql, values);
+            compose(m_count, true, id, sql, values);
             QSqlQuery query = OpenSqlOnDatabase(DataBaseName, sql, values);
             QString countText;
             if (query.next())
                 countText = VariantToText(query.value(0));
             query.finish();
             if (MoneyTextToFloat(countText) > 0)
-                AddPlaceholder(node);
+                addPlaceholder(node);
         }
     }
     return node;
@@ -239,18 +240,18 @@ void TQXTreeView::LoadRoot()
         ShowWarning(QStringLiteral("没有节点ID或没有节点名称，不能建立节点"));
         return;
     }
-    FreeNodeData();
+    freeNodeData();
     clear();
     m_rootNode = nullptr;
-    TTreeData* data = PushData(RootId, RootName);
-    m_rootNode = CreateNode(nullptr, data, RootId, RootName);
+    TTreeData* data = pushData(RootId, RootName);
+    m_rootNode = createNode(nullptr, data, RootId, RootName);
     if (!m_rootNode)
         return;
     SetNodeImage(m_rootNode, 0);
     m_rootNode->setExpanded(true);
 }
 
-void TQXTreeView::DoExpanding(QTreeWidgetItem* node)
+void TQXTreeView::doExpanding(QTreeWidgetItem* node)
 {
     if (!node)
         return;
@@ -280,7 +281,7 @@ void TQXTreeView::LoadChildren(QTreeWidgetItem* node)
     }
     QString sql;
     QVariantList values;
-    Compose(m_children, false, id, sql, values);
+    compose(m_children, false, id, sql, values);
     QSqlQuery query = OpenSqlOnDatabase(DataBaseName, sql, values);
     // Read the rows first: creating a node runs the count on the same connection.
     QList<QPair<QString, QString>> rows;
@@ -288,24 +289,24 @@ void TQXTreeView::LoadChildren(QTreeWidgetItem* node)
         rows.append({VariantToText(query.value(0)), VariantToText(query.value(1))});
     query.finish();
     for (const auto& row : rows) {
-        TTreeData* data = PushData(row.first, row.second);
-        QTreeWidgetItem* child = CreateNode(node, data, data->NodeId, data->NodeName);
+        TTreeData* data = pushData(row.first, row.second);
+        QTreeWidgetItem* child = createNode(node, data, data->NodeId, data->NodeName);
         if (!child)
             continue;
         if (node)
             SetNodeImage(node, ImageByLevel ? NodeLevel(node) : 0);
-        SetNodeImage(child, LoadedImage(child));
+        SetNodeImage(child, loadedImage(child));
     }
 }
 
-int TQXTreeView::LoadedImage(const QTreeWidgetItem* node) const
+int TQXTreeView::loadedImage(const QTreeWidgetItem* node) const
 {
     if (ImageByLevel)
         return NodeLevel(node);
     return node->childCount() == 0 ? 2 : 0;
 }
 
-void TQXTreeView::DoChange(QTreeWidgetItem* current)
+void TQXTreeView::doChange(QTreeWidgetItem* current)
 {
     if (SetColor) {
         SetColor = false;
@@ -329,13 +330,13 @@ void TQXTreeView::DoCustomDrawItem(QStyleOptionViewItem& option, QTreeWidgetItem
 
 QTreeWidgetItem* TQXTreeView::AddNode(QTreeWidgetItem* parent, const QString& name, const QString& id)
 {
-    TTreeData* data = PushData(id, name);
-    QTreeWidgetItem* node = CreateNode(parent, data, id, name);
+    TTreeData* data = pushData(id, name);
+    QTreeWidgetItem* node = createNode(parent, data, id, name);
     if (!node)
         return nullptr;
     if (parent)
         SetNodeImage(parent, ImageByLevel ? NodeLevel(parent) : 0);
-    SetNodeImage(node, LoadedImage(node));
+    SetNodeImage(node, loadedImage(node));
     return node;
 }
 
@@ -350,12 +351,12 @@ bool TQXTreeView::DeleteNode(QTreeWidgetItem* node, bool force)
     while (node->childCount() > 0)
         DeleteNode(node->child(0), force);
     if (TTreeData* data = NodeData(node))
-        UnlinkData(data);
+        unlinkData(data);
     if (node == m_rootNode)
         m_rootNode = nullptr;
     delete node;
     if (QTreeWidgetItem* selected = currentItem())
-        SetNodeImage(selected, LoadedImage(selected));
+        SetNodeImage(selected, loadedImage(selected));
     return true;
 }
 
@@ -388,7 +389,7 @@ void TQXTreeView::SetNodeName(QTreeWidgetItem* node, const QString& name)
 bool TQXTreeView::ClearNodes()
 {
     try {
-        FreeNodeData();
+        freeNodeData();
         clear();
         m_rootNode = nullptr;
         return true;

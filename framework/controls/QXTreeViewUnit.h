@@ -97,16 +97,16 @@ private:
         QVariantList values;
     };
 
-    void DoExpanding(QTreeWidgetItem* node);
-    void DoChange(QTreeWidgetItem* current);
-    QTreeWidgetItem* CreateNode(QTreeWidgetItem* parent, TTreeData* data, const QString& id, const QString& text);
-    TTreeData* PushData(const QString& id, const QString& name);
-    void UnlinkData(TTreeData* data);
-    bool FreeNodeData();
-    void AddPlaceholder(QTreeWidgetItem* node);
-    void Compose(const TLevelSql& settings, bool counting, const QString& id, QString& sql,
+    void doExpanding(QTreeWidgetItem* node);
+    void doChange(QTreeWidgetItem* current);
+    QTreeWidgetItem* createNode(QTreeWidgetItem* parent, TTreeData* data, const QString& id, const QString& text);
+    TTreeData* pushData(const QString& id, const QString& name);
+    void unlinkData(TTreeData* data);
+    bool freeNodeData();
+    void addPlaceholder(QTreeWidgetItem* node);
+    void compose(const TLevelSql& settings, bool counting, const QString& id, QString& sql,
                  QVariantList& values) const;
-    int LoadedImage(const QTreeWidgetItem* node) const;
+    int loadedImage(const QTreeWidgetItem* node) const;
 
     TLevelSql m_children;
     TLevelSql m_count;

@@ -10,6 +10,7 @@
 // "ColorOnFocus", "ButtonEnabled"), so the foundation needs no control library.
 // Buttons are any object with an "enabled" property (a button or an action).
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXQueryUnit.h"
 #include <QColor>
 #include <QObject>

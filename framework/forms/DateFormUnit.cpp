@@ -71,10 +71,10 @@ TDateForm::TDateForm(QWidget* parent)
     connect(button_close, &QPushButton::clicked, this, &TPickDialog::reject);
     connect(Calendar, &QCalendarWidget::selectionChanged, this, &TDateForm::CalendarChange);
     connect(Calendar, &QCalendarWidget::activated, this, [this] { PressButton(button_ok); });
-    connect(PrevMonthBtn, &QToolButton::clicked, this, [this] { MoveBy(-1); });
-    connect(NextMonthBtn, &QToolButton::clicked, this, [this] { MoveBy(1); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { MoveBy(-12); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { MoveBy(12); });
+    connect(PrevMonthBtn, &QToolButton::clicked, this, [this] { moveBy(-1); });
+    connect(NextMonthBtn, &QToolButton::clicked, this, [this] { moveBy(1); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { moveBy(-12); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { moveBy(12); });
     CalendarChange();
 }
 
@@ -89,7 +89,7 @@ void TDateForm::SetDate(const QDate& date)
     CalendarChange();
 }
 
-void TDateForm::MoveBy(int months)
+void TDateForm::moveBy(int months)
 {
     // The day is kept, or cut to the end of a shorter month.
     SetDate(Date().addMonths(months));

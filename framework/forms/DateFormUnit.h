@@ -32,7 +32,7 @@ protected:
 
 private:
     void CalendarChange();
-    void MoveBy(int months);
+    void moveBy(int months);
 };
 
 // Shows the picker on the text's date (a time part is cut off; an empty text

@@ -38,7 +38,7 @@ TDirOpenForm::TDirOpenForm(QWidget* parent)
     button_close->setGeometry(176, 288, 75, 25);
     NoAutoDefaults();
 
-    FillDrives();
+    fillDrives();
     connect(DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { SetDirectory(DriveComboBox1->itemData(index).toString()); });
     connect(DirectoryListBox1, &QListWidget::currentRowChanged, this, &TDirOpenForm::DirectoryListBox1Change);
@@ -51,7 +51,7 @@ TDirOpenForm::TDirOpenForm(QWidget* parent)
     SetDirectory(QDir::currentPath());
 }
 
-void TDirOpenForm::FillDrives()
+void TDirOpenForm::fillDrives()
 {
     DriveComboBox1->clear();
     for (const QFileInfo& drive : QDir::drives())

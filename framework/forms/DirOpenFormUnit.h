@@ -37,7 +37,7 @@ private:
     void DirectoryListBox1Change();
     void SpeedButton1Click();
     void button_okClick();
-    void FillDrives();
+    void fillDrives();
 
     QString m_directory;
 };

@@ -7,6 +7,7 @@
 #include "OpenDirDialogUnit.h"
 #include "RegistryUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXNDBGridUnit.h"
 #include "SelectFormUnit.h"
 #include "SetServerLinkFormUnit.h"

@@ -2,6 +2,7 @@
 #include "ImeUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include <QLabel>
 #include <QPushButton>
 

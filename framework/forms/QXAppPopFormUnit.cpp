@@ -4,6 +4,7 @@
 #include "QXNDBGridUnit.h"
 #include "QXPanelUnit.h"
 #include "QXQueryUnit.h"
+#include "QXColorUnit.h"
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,25 +48,16 @@ TQXAppPopForm::TQXAppPopForm(QWidget* owner) : QDialog(owner)
     auto* buttons = new QHBoxLayout(Panel2);
     layout->addWidget(Panel400);
 
-    struct B {
-        TQXBitButton** field;
-        const char* name;
-        const char* caption;
-        bool enabled;
-    };
-    const B list[] = {
-        {&button_add, "button_add", "新增[F5]", true},       {&button_edit, "button_edit", "编辑[F6]", true},
-        {&button_delete, "button_delete", "删除[F7]", true}, {&button_save, "button_save", "保存[F8]", false},
-        {&button_cancel, "button_cancel", "取消[F9]", false}, {&button_find, "button_find", "查找[F10]", true},
-        {&Button_Print, "Button_Print", "打印[F11]", true},  {&button_Ok, "button_Ok", "确定[F3]", true},
-        {&button_close, "button_close", "关闭[F12]", true},
-    };
-    for (const B& b : list) {
-        auto* button = new TQXBitButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), Panel2);
-        button->setEnabled(b.enabled);
-        buttons->addWidget(button);
-        *b.field = button;
-    }
+    AddBitButtons(Panel2, buttons,
+                  {{&button_add, "button_add", "新增[F5]", true},
+                   {&button_edit, "button_edit", "编辑[F6]", true},
+                   {&button_delete, "button_delete", "删除[F7]", true},
+                   {&button_save, "button_save", "保存[F8]", false},
+                   {&button_cancel, "button_cancel", "取消[F9]", false},
+                   {&button_find, "button_find", "查找[F10]", true},
+                   {&Button_Print, "Button_Print", "打印[F11]", true},
+                   {&button_Ok, "button_Ok", "确定[F3]", true},
+                   {&button_close, "button_close", "关闭[F12]", true}});
 
     Query = new TQXQuery(this);
     Query->setObjectName(QStringLiteral("Query"));
@@ -108,14 +100,8 @@ TQXAppPopForm::~TQXAppPopForm()
 void TQXAppPopForm::FormCreate()
 {
     FormRights.Add = true;
-    QXChild->DataBaseName = QXDatabaseName;
     DateSeparator = QStringLiteral("-");
-    QXChild->Language = LanguageCode;
-    QXChild->Color = DefaultColor();
-    QXChild->LabelColor = DefaultLabelColor();
-    QXChild->EditColor = DefaultEditColor();
-    QXChild->ColorOnFocus = DefaultColorOnFocus();
-    QXChild->SqlType = SessionSqlType;
+    FillChildDefaults(QXChild);
     QXChild->OnShow = [this] { FormShow(); };
     QXChild->OnKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
     QXChild->OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
@@ -138,48 +124,22 @@ void TQXAppPopForm::FormShow()
     DBGrid->setFocus();
 }
 
-void TQXAppPopForm::SetupQuery(TQXQuery* query)
-{
-    query->YearMonthValue = ServerDateText.mid(0, 4) + ServerDateText.mid(5, 2);
-    query->UserNameValue = CurrentUserName;
-    query->WorkDateValue = ServerDateText;
-    query->ColorOnFocus = DefaultColorOnFocus();
-    query->SqlType = SessionSqlType;
-}
+void TQXAppPopForm::SetupQuery(TQXQuery* query) { SetSessionValues(query); }
 
 void TQXAppPopForm::SetupDataSource(TQXDataSource* ds)
 {
-    ds->HookStateChange();
-    ds->RightAdd = FormRights.Add;
-    ds->RightEdit = FormRights.Add;
-    ds->RightDelete = FormRights.Add;
-    ds->RightPrint = FormRights.Print;
-    ds->RightCheck = FormRights.Verify;
     button_add->setEnabled(FormRights.Add);
     button_edit->setEnabled(FormRights.Add);
     button_delete->setEnabled(FormRights.Add);
-    ds->ApplyRights();
-    ds->SetEditColor(DefaultEditColor());
-    ds->SetBrowseColor(DefaultColor());
-    ds->SetColorOnFocus(DefaultColorOnFocus());
+    ApplyProgramRights(ds, FormRights);
 }
 
 void TQXAppPopForm::FormKeyDown(QKeyEvent* event)
 {
-    TQXBitButton* button = nullptr;
-    switch (event->key()) {
-    case Qt::Key_F5: button = button_add; break;
-    case Qt::Key_F6: button = button_edit; break;
-    case Qt::Key_F7: button = button_delete; break;
-    case Qt::Key_F8: button = button_save; break;
-    case Qt::Key_F9: button = button_cancel; break;
-    case Qt::Key_F10: button = button_find; break;
-    case Qt::Key_F11: button = Button_Print; break;
-    case Qt::Key_F12: button = button_close; break;
-    case Qt::Key_F3: button = button_Ok; break;
-    default: break;
-    }
-    PressButton(button, this);
+    TFunctionKeyButtons<TQXBitButton>{.Ok = button_Ok, .Add = button_add, .Edit = button_edit,
+        .Delete = button_delete, .Save = button_save, .Cancel = button_cancel,
+        .Find = button_find, .Print = Button_Print, .Close = button_close}
+        .Press(event->key(), this);
 }
 
 void TQXAppPopForm::FormCloseQuery(bool& canClose)

@@ -65,19 +65,10 @@ TQXAppForm::TQXAppForm(QWidget* owner) : TQXBaseForm(owner)
 void TQXAppForm::FormKeyDown(QKeyEvent* event)
 {
     TQXBaseForm::FormKeyDown(event);
-    TQXToolButton* button = nullptr;
-    switch (event->key()) {
-    case Qt::Key_F5: button = button_add; break;
-    case Qt::Key_F6: button = button_edit; break;
-    case Qt::Key_F7: button = button_delete; break;
-    case Qt::Key_F8: button = button_save; break;
-    case Qt::Key_F9: button = button_cancel; break;
-    case Qt::Key_F10: button = button_find; break;
-    case Qt::Key_F11: button = button_print; break;
-    case Qt::Key_F12: button = button_close; break;
-    default: break;
-    }
-    PressButton(button, this);
+    TFunctionKeyButtons<TQXToolButton>{.Add = button_add, .Edit = button_edit, .Delete = button_delete,
+        .Save = button_save, .Cancel = button_cancel, .Find = button_find,
+        .Print = button_print, .Close = button_close}
+        .Press(event->key(), this);
 }
 
 void TQXAppForm::FormShow()

@@ -2,8 +2,10 @@
 #include "DMUnit.h"
 #include "QXDataSourceUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXQueryUnit.h"
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDate>
 #include <QEventLoop>
@@ -47,6 +49,50 @@ bool PressButton(TQXBitButton* button, QObject* sender)
     return true;
 }
 
+void AddBitButtons(QWidget* panel, QBoxLayout* row, std::initializer_list<TBitButtonSpec> buttons)
+{
+    for (const TBitButtonSpec& b : buttons) {
+        auto* button = new TQXBitButton(QString::fromLatin1(b.Name), QString::fromUtf8(b.Caption), panel);
+        button->setEnabled(b.Enabled);
+        row->addWidget(button);
+        *b.Field = button;
+    }
+}
+
+void FillChildDefaults(TQXChild* child)
+{
+    child->DataBaseName = QXDatabaseName;
+    child->Language = LanguageCode;
+    child->Color = DefaultColor();
+    child->LabelColor = DefaultLabelColor();
+    child->EditColor = DefaultEditColor();
+    child->ColorOnFocus = DefaultColorOnFocus();
+    child->SqlType = SessionSqlType;
+}
+
+void SetSessionValues(TQXQuery* query)
+{
+    query->YearMonthValue = ServerDateText.mid(0, 4) + ServerDateText.mid(5, 2);
+    query->UserNameValue = CurrentUserName;
+    query->WorkDateValue = ServerDateText;
+    query->ColorOnFocus = DefaultColorOnFocus();
+    query->SqlType = SessionSqlType;
+}
+
+void ApplyProgramRights(TQXDataSource* ds, const TProgramRights& rights)
+{
+    ds->HookStateChange();
+    ds->RightAdd = rights.Add;
+    ds->RightEdit = rights.Add;
+    ds->RightDelete = rights.Add;
+    ds->RightPrint = rights.Print;
+    ds->RightCheck = rights.Verify;
+    ds->ApplyRights();
+    ds->SetEditColor(DefaultEditColor());
+    ds->SetBrowseColor(DefaultColor());
+    ds->SetColorOnFocus(DefaultColorOnFocus());
+}
+
 // ---- TQXBaseForm ------------------------------------------------------------------
 
 Qt::WindowType OwnedWindowType(QWidget* owner)
@@ -88,13 +134,7 @@ void TQXBaseForm::FormCreate()
 {
     QXSetForm->DataBaseName = QXDatabaseName;
     DateSeparator = QStringLiteral("-");
-    QXChild->DataBaseName = QXDatabaseName;
-    QXChild->Language = LanguageCode;
-    QXChild->Color = DefaultColor();
-    QXChild->LabelColor = DefaultLabelColor();
-    QXChild->EditColor = DefaultEditColor();
-    QXChild->ColorOnFocus = DefaultColorOnFocus();
-    QXChild->SqlType = SessionSqlType;
+    FillChildDefaults(QXChild);
     QXChild->OnShow = [this] { FormShow(); };
     QXChild->OnKeyDown = [this](QKeyEvent* e) { FormKeyDown(e); };
     QXChild->OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
@@ -226,28 +266,13 @@ void TQXBaseForm::SetupQuery(TQXQuery* query)
 {
     if (!query)
         return;
-    query->YearMonthValue = ServerDateText.mid(0, 4) + ServerDateText.mid(5, 2);
+    SetSessionValues(query);
     query->LocalDateValue = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    query->UserNameValue = CurrentUserName;
-    query->WorkDateValue = ServerDateText;
-    query->ColorOnFocus = DefaultColorOnFocus();
-    query->SqlType = SessionSqlType;
     query->SetDatabaseName(QXDatabaseName);
 }
 
 void TQXBaseForm::SetupDataSource(TQXDataSource* ds)
 {
-    if (!ds)
-        return;
-    ds->HookStateChange();
-    // The one right "编辑" governs adding, editing and deleting.
-    ds->RightAdd = FormRights.Add;
-    ds->RightEdit = FormRights.Add;
-    ds->RightDelete = FormRights.Add;
-    ds->RightPrint = FormRights.Print;
-    ds->RightCheck = FormRights.Verify;
-    ds->ApplyRights();
-    ds->SetEditColor(DefaultEditColor());
-    ds->SetBrowseColor(DefaultColor());
-    ds->SetColorOnFocus(DefaultColorOnFocus());
+    if (ds)
+        ApplyProgramRights(ds, FormRights);
 }

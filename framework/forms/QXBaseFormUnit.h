@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class TQXQuery;
 class TQXDataSource;
+class QBoxLayout;
 class QEventLoop;
 
 using TClickEvent = std::function<void(QObject* sender)>;
@@ -38,6 +40,60 @@ public:
 // handler counts; its handler runs with the form as sender. True when it ran.
 bool PressButton(TQXToolButton* button, QObject* sender);
 bool PressButton(TQXBitButton* button, QObject* sender);
+
+// One bit button of a pop-up form's button row: the member it lands in, its
+// object name, caption and first enabled state.
+struct TBitButtonSpec {
+    TQXBitButton** Field;
+    const char* Name;
+    const char* Caption;
+    bool Enabled;
+};
+// Makes the buttons on the panel and puts them in the row, in the order given.
+void AddBitButtons(QWidget* panel, QBoxLayout* row, std::initializer_list<TBitButtonSpec> buttons);
+
+// The buttons the function keys press in every form: F3 OK, F5 add, F6 edit,
+// F7 delete, F8 save, F9 cancel, F10 find, F11 print, F12 close. A form
+// without one of them leaves it empty.
+template <class TButton>
+struct TFunctionKeyButtons {
+    TButton* Ok = nullptr;
+    TButton* Add = nullptr;
+    TButton* Edit = nullptr;
+    TButton* Delete = nullptr;
+    TButton* Save = nullptr;
+    TButton* Cancel = nullptr;
+    TButton* Find = nullptr;
+    TButton* Print = nullptr;
+    TButton* Close = nullptr;
+
+    // Presses the key's button as PressButton does; true when its handler ran.
+    bool Press(int key, QObject* sender) const
+    {
+        switch (key) {
+        case Qt::Key_F3: return PressButton(Ok, sender);
+        case Qt::Key_F5: return PressButton(Add, sender);
+        case Qt::Key_F6: return PressButton(Edit, sender);
+        case Qt::Key_F7: return PressButton(Delete, sender);
+        case Qt::Key_F8: return PressButton(Save, sender);
+        case Qt::Key_F9: return PressButton(Cancel, sender);
+        case Qt::Key_F10: return PressButton(Find, sender);
+        case Qt::Key_F11: return PressButton(Print, sender);
+        case Qt::Key_F12: return PressButton(Close, sender);
+        default: return false;
+        }
+    }
+};
+
+// What every form's manager takes from the run-time values: the database, the
+// language, the colours and the SQL kind.
+void FillChildDefaults(TQXChild* child);
+// The run-time values a form's record set fills in: the working date and its
+// year and month, the user, the focus colour and the SQL kind.
+void SetSessionValues(TQXQuery* query);
+// The program's rights on a data source (the one right "编辑" governs adding,
+// editing and deleting) and the colours of its states.
+void ApplyProgramRights(TQXDataSource* dataSource, const TProgramRights& rights);
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 

@@ -23,26 +23,19 @@ TQXBasePopEditShowForm::TQXBasePopEditShowForm(QWidget* owner) : TQXBaseForm(own
     layout->addWidget(Panel2);
     auto* buttons = new QHBoxLayout(Panel2);
 
-    struct B {
-        TQXBitButton** field;
-        const char* name;
-        const char* caption;
-        bool enabled;
-    };
-    const B list[] = {
-        {&Button_add, "Button_add", "增加[F5]", true},       {&button_edit, "button_edit", "编辑[F6]", true},
-        {&button_delete, "button_delete", "删除[F7]", true}, {&button_save, "button_save", "保存[F8]", false},
-        {&button_cancel, "button_cancel", "取消[F9]", false}, {&Button_Print, "Button_Print", "打印[F11]", true},
-        {&button_Ok, "button_Ok", "确定[F3]", true},          {&button_close, "button_close", "关闭[F12]", true},
-        {&button1_first, "button1_first", "首条", true},      {&button1_prior, "button1_prior", "前条", true},
-        {&button1_next, "button1_next", "下条", true},        {&button1_last, "button1_last", "末条", true},
-    };
-    for (const B& b : list) {
-        auto* button = new TQXBitButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), Panel2);
-        button->setEnabled(b.enabled);
-        buttons->addWidget(button);
-        *b.field = button;
-    }
+    AddBitButtons(Panel2, buttons,
+                  {{&Button_add, "Button_add", "增加[F5]", true},
+                   {&button_edit, "button_edit", "编辑[F6]", true},
+                   {&button_delete, "button_delete", "删除[F7]", true},
+                   {&button_save, "button_save", "保存[F8]", false},
+                   {&button_cancel, "button_cancel", "取消[F9]", false},
+                   {&Button_Print, "Button_Print", "打印[F11]", true},
+                   {&button_Ok, "button_Ok", "确定[F3]", true},
+                   {&button_close, "button_close", "关闭[F12]", true},
+                   {&button1_first, "button1_first", "首条", true},
+                   {&button1_prior, "button1_prior", "前条", true},
+                   {&button1_next, "button1_next", "下条", true},
+                   {&button1_last, "button1_last", "末条", true}});
 
     DS = new TQXDataSource(this);
     DS->setObjectName(QStringLiteral("DS"));
@@ -91,19 +84,10 @@ void TQXBasePopEditShowForm::FormShow()
 void TQXBasePopEditShowForm::FormKeyDown(QKeyEvent* event)
 {
     TQXBaseForm::FormKeyDown(event);
-    TQXBitButton* button = nullptr;
-    switch (event->key()) {
-    case Qt::Key_F5: button = Button_add; break;
-    case Qt::Key_F6: button = button_edit; break;
-    case Qt::Key_F7: button = button_delete; break;
-    case Qt::Key_F8: button = button_save; break;
-    case Qt::Key_F9: button = button_cancel; break;
-    case Qt::Key_F11: button = Button_Print; break;
-    case Qt::Key_F12: button = button_close; break;
-    case Qt::Key_F3: button = button_Ok; break;
-    default: break;
-    }
-    PressButton(button, this);
+    TFunctionKeyButtons<TQXBitButton>{.Ok = button_Ok, .Add = Button_add, .Edit = button_edit,
+        .Delete = button_delete, .Save = button_save, .Cancel = button_cancel,
+        .Print = Button_Print, .Close = button_close}
+        .Press(event->key(), this);
 }
 
 void TQXBasePopEditShowForm::FormCloseQuery(bool& canClose)

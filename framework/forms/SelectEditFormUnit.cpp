@@ -3,6 +3,7 @@
 #include "QXEditUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXNDBGridUnit.h"
 #include "ImeUnit.h"

@@ -1,6 +1,7 @@
 #include "SetServerLinkFormUnit.h"
 #include "DMUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QButtonGroup>
 #include <QFocusEvent>

@@ -1,5 +1,6 @@
 #include "SetStatusFormUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QCheckBox>
 #include "QXEditUnit.h"

@@ -1,5 +1,6 @@
 #include "YearFormUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "SavePrintTableFormUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "SelectPrintTableFormUnit.h"
 #include "QXExceptions.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "ReportPrintUnit.h"

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include "QXColorUnit.h"
 
 // The data source knows the controls by class name and properties only. Until
 // the control library is linked here, these carry exactly that surface and

@@ -7,6 +7,7 @@
 #include "QXQueryUnit.h"
 #include "TestDatabase.h"
 #include <QTest>
+#include "QXColorUnit.h"
 
 class TestDataSourceControls : public QObject {
     Q_OBJECT

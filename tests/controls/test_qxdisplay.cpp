@@ -4,6 +4,7 @@
 #include "QX3DLABELUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXLEditUnit.h"
 #include "QXPageControlUnit.h"

@@ -3,6 +3,7 @@
 #include "FontSetupUnit.h"
 #include "QXEditUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXLEditUnit.h"
 #include "QxComponentFileUnit.h"
 #include <QAbstractItemView>

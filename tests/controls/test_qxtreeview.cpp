@@ -6,6 +6,7 @@
 #include "TestDatabase.h"
 #include <QApplication>
 #include <QTest>
+#include "QXColorUnit.h"
 
 namespace {
 

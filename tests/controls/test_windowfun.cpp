@@ -1,7 +1,8 @@
 // The routines that need windows: the real message boxes, filling a combo box
-// from a query, the screen-size warning and the command groups of menus and
-// tool bars.
+// from a query, the screen-size warning, the command groups of menus and tool
+// bars, and the colours.
 #include "MessageRecorder.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXWindowFunUnit.h"
 #include "QxCommandGroupUnit.h"
@@ -265,6 +266,13 @@ private slots:
         SetCommandGroupEnabled(nullptr, &bar, false, c1, c2, false); // menu only
         QCOMPARE(c1, 1);
         QVERIFY(!bar.actions().first()->menu()->actions().first()->isEnabled());
+    }
+
+    // The run time's colours, given in the old $00BBGGRR notation.
+    void colours()
+    {
+        QCOMPARE(DefaultColor(), QColor(0xFE, 0xFA, 0xF1));
+        QCOMPARE(BgrColor(0xFFFF00), QColor(Qt::cyan));
     }
 };
 

@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QApplication>
 #include <QToolBar>
+#include "QXColorUnit.h"
 
 class TWorkspace : public TQXDForm {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "OtherFunUnit.h"
 #include "PasswordFileUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "RegistryUnit.h"
 #include "SetServerLinkFormUnit.h"

@@ -21,6 +21,7 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTest>
+#include "QXColorUnit.h"
 
 class TestFoundationDialogs : public QObject {
     Q_OBJECT

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "QXColorUnit.h"
 
 Q_DECLARE_METATYPE(Qt::Key)
 

@@ -15,7 +15,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -495,7 +494,8 @@ private slots:
                  qPrintable(error));
 
         SetServerClock([] { return QDateTime(QDate(2024, 3, 3), QTime(14, 5, 30)); });
-        // Should the database not come back, the start fails quickly: no creation, the link dialog closed.
+        // Should the database not come back, the start fails quickly: no creation, and no link dialog
+        // (the data library has none of its own).
         struct TRestoreHooks {
             TDatabaseProbe probe;
             ~TRestoreHooks()
@@ -504,12 +504,6 @@ private slots:
                 SetServerClock({});
             }
         } hooks{SetDatabaseProbe([] { return false; })};
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        closer.start(20);
         TMessageRecorder rec;
         {
             TDM dm;
@@ -570,5 +564,5 @@ private slots:
     }
 };
 
-QX_TEST_MAIN(TestBackup)
+QX_TEST_GUILESS_MAIN(TestBackup)
 #include "test_backup.moc"

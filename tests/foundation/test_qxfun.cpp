@@ -305,8 +305,6 @@ private slots:
         QVERIFY(!CurrentUserName.isEmpty());
         QCOMPARE(DetailQueryProgramName, QString("档案明细资料查询管理"));
         QCOMPARE(SessionSqlType, urSql_Server);
-        QCOMPARE(DefaultColor(), QColor(0xFE, 0xFA, 0xF1));
-        QCOMPARE(BgrColor(0xFFFF00), QColor(Qt::cyan));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "PdfReadBack.h"
 #include "PrintCatalogueUnit.h"
 #include "QXFileUnit.h"
+#include "QXColorUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
 #include "ReportPrintUnit.h"

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include "QXColorUnit.h"
 
 using namespace ShellTest;
 

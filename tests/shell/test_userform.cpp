@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "QXColorUnit.h"
 
 using namespace ShellTest;
 
