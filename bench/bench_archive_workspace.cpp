@@ -4,7 +4,9 @@
 // still being added up), to the footers shown, to a find with a LIKE
 // condition and to a change of sort order on an indexed and an unindexed
 // column, each beside the database's own time for the same statement run
-// alone; then scrolling to the end; the heap and the resident size.
+// alone; the jump to the last row, to the first and into the middle, and
+// 100,000 rows scrolled from there, with the heap and the resident size
+// after them; then scrolling to the end.
 //
 //   bench_archive_workspace [rows ...]      (default: 10000 100000 1000000)
 #include "ArchiveFormUnit.h"
@@ -84,16 +86,21 @@ bool fill(bool postgres, int rows)
                 {rows});
 }
 
-long residentKiB()
+long statusKiB(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray name(key);
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+long residentKiB() { return statusKiB("VmRSS:"); }
+// Resident memory without the pages of files mapped in (SQLite maps its database file).
+long anonymousKiB() { return statusKiB("RssAnon:"); }
 
 // A fresh query of the list as the window runs it, painted: its first screen.
 double refreshMs(TArchiveForm& form)
@@ -214,15 +221,69 @@ int main(int argc, char** argv)
                             sortIndexedMs, sortIndexedDb, sortMs, sortDb);
                 footersMs(form, since);
 
+                // Jumps, on the indexed order: to the last row (the list's last
+                // block read by the reversed order), back to the first, into the
+                // middle (the count, then a read by position), then 100,000 rows
+                // scrolled one by one from there.
+                form.OrderClause = QStringLiteral(" ORDER BY ARCHIVE_ID");
+                refreshMs(form);
+                footersMs(form, since);
+                TQXQuery& q = *form.Query;
                 t.restart();
-                while (form.Query->canFetchMore(QModelIndex()))
+                q.Last();
+                form.DBGrid1->repaint();
+                QCoreApplication::processEvents();
+                const double lastMs = t.nsecsElapsed() / 1e6;
+                const QString lastKey = q.Text(QStringLiteral("ARCHIVE_RECORD_ID"));
+                const int lastRecNo = q.RecNo();
+                const int lastCount = q.RecordCount();
+                double lastDb = -1;
+                if (const TRowWindow* w = q.RowSet().Window()) {
+                    const TSqlFragment end = w->Order().LastRows(q.FetchBlockSize);
+                    lastDb = databaseMs(end.Sql, end.Values);
+                }
+                t.restart();
+                q.First();
+                form.DBGrid1->repaint();
+                const double firstAgainMs = t.nsecsElapsed() / 1e6;
+                t.restart();
+                const qint64 total = q.TotalRecordCount();
+                q.SetRecNo(int(total / 2));
+                form.DBGrid1->repaint();
+                QCoreApplication::processEvents();
+                const double middleMs = t.nsecsElapsed() / 1e6;
+                t.restart();
+                // Each row read as a control showing the current record reads it.
+                qint64 shown = 0;
+                for (int i = 0; i < 100000 && !q.Eof(); ++i) {
+                    q.Next();
+                    shown += q.Text(QStringLiteral("ARCHIVE_ID")).size();
+                }
+                form.DBGrid1->repaint();
+                QCoreApplication::processEvents();
+                const double stepMs = t.nsecsElapsed() / 1e6;
+                (void)shown;
+                const long afterJumps = heapKiB();
+                std::printf("%-9s %8d  to the last row %7.1f ms (database %7.1f ms; %s, row %d of %d known so far); "
+                            "back to the first %7.1f ms; to the middle %7.1f ms (row %d of %lld); 100,000 rows on "
+                            "%7.1f ms; heap +%ld KiB, resident %ld KiB (%ld KiB not mapped from files), %lld rows held\n",
+                            qPrintable(backend), rows, lastMs, lastDb, qPrintable(lastKey), lastRecNo, lastCount, firstAgainMs, middleMs,
+                            q.RecNo(), total, stepMs, afterJumps - base, residentKiB(), anonymousKiB(),
+                            q.RowSet().Window() ? q.RowSet().Window()->ResidentRows() : qint64(q.RecordCount()));
+                std::fflush(stdout);
+
+                // Opened again and read through to the end as a grid scrolled down does
+                // (above 1,000,000 volumes left out: it is not a goal and takes minutes).
+                refreshMs(form);
+                t.restart();
+                while (rows <= 1000000 && form.Query->canFetchMore(QModelIndex()))
                     form.Query->fetchMore(QModelIndex());
                 const double scrollMs = t.nsecsElapsed() / 1e6;
                 const long afterScroll = heapKiB();
                 std::printf("%-9s %8d  heap +%ld KiB after the first screen; scrolled to the end (%d rows, %.1f s) "
-                            "+%ld KiB; resident %ld KiB\n",
+                            "+%ld KiB; resident %ld KiB (%ld KiB not mapped from files)\n",
                             qPrintable(backend), rows, afterFirst - base, form.Query->RecordCount(), scrollMs / 1000.0,
-                            afterScroll - base, residentKiB());
+                            afterScroll - base, residentKiB(), anonymousKiB());
                 std::fflush(stdout);
                 if (!rec.IsEmpty())
                     std::printf("  messages: %s\n", qPrintable(rec.Texts().join(QLatin1Char('|'))));

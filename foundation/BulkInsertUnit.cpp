@@ -27,13 +27,13 @@ struct TCopyField {
     QByteArray Bytes;
 };
 
-QString insertSql(const QString& table, const QStringList& columns, int rows)
+QString insertSql(const QString& table, const QStringList& columns, int rows, const QString& verb = QStringLiteral("INSERT"))
 {
     QString one = QStringLiteral("(");
     for (int i = 0; i < columns.size(); ++i)
         one += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
     one += QLatin1Char(')');
-    QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+    QString sql = verb + QStringLiteral(" INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
         + QStringLiteral(") VALUES ");
     sql.reserve(sql.size() + rows * (one.size() + 2));
     for (int r = 0; r < rows; ++r) {
@@ -585,11 +585,17 @@ bool TBulkInsert::InsertBlock(const std::vector<const TBulkRow*>& rows)
     if (m_impl->Sqlite) {
         if (!m_impl->Row)
             return false;
-        // Whole runs of rows in one statement, the rest one by one: a statement
-        // that fails leaves nothing of its rows.
+        // Whole runs of rows in one statement, the rest one by one. The runs
+        // are written OR FAIL: a plain one keeps a statement journal, a copy
+        // of every page it changes, to undo its own earlier rows when a later
+        // one fails; that doubled the file writes, and the caller's savepoint
+        // drops those rows anyway. A single row is checked whole before any
+        // of it is written, so a refused one still leaves nothing.
         size_t next = 0;
         if (rows.size() >= size_t(TImpl::RowsPerStatement) && !m_impl->Rows) {
-            const QByteArray sql = insertSql(m_impl->Table, m_impl->Columns, TImpl::RowsPerStatement).toUtf8();
+            const QByteArray sql =
+                insertSql(m_impl->Table, m_impl->Columns, TImpl::RowsPerStatement, QStringLiteral("INSERT OR FAIL"))
+                    .toUtf8();
             if (sqlite3_prepare_v2(m_impl->Db, sql.constData(), int(sql.size()), &m_impl->Rows, nullptr) != SQLITE_OK)
                 m_impl->Rows = nullptr;
         }

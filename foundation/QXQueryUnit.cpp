@@ -181,6 +181,25 @@ void TQXQuery::RowsRead()
         endInsertRows();
 }
 
+// A long list read in pieces finds rows gone and reads rows the grids were waiting for.
+void TQXQuery::RowsAboutToBeRemoved(int first, int last)
+{
+    if (m_state != dsInactive)
+        beginRemoveRows(QModelIndex(), first, last);
+}
+
+void TQXQuery::RowsRemoved()
+{
+    if (m_state != dsInactive)
+        endRemoveRows();
+}
+
+void TQXQuery::RowsChanged(int first, int last)
+{
+    if (m_state != dsInactive)
+        emit dataChanged(index(first, 0), index(last, qMax(0, FieldCount() - 1)));
+}
+
 void TQXQuery::Close()
 {
     if (m_state == dsInactive && !m_rowSet.HasReader())
@@ -314,7 +333,7 @@ void TQXQuery::Last()
 {
     if (!GetActive())
         return;
-    FetchAll();
+    m_rowSet.ReadToEnd();
     moveTo(RecordCount() - 1);
     m_rowSet.SetEof(true);
 }
@@ -323,6 +342,7 @@ void TQXQuery::Next()
 {
     if (!GetActive())
         return;
+    m_rowSet.ReadBeside(m_rowSet.Current(), 1);
     const int current = m_rowSet.Current();
     if (current + 1 >= RecordCount())
         fetchBlock(FetchBlockSize);
@@ -337,6 +357,8 @@ void TQXQuery::Prior()
 {
     if (!GetActive())
         return;
+    // Rows not yet read just before this one are read first: the current row moves down past them.
+    m_rowSet.ReadBeside(m_rowSet.Current(), -1);
     if (m_rowSet.Current() > 0) {
         moveTo(m_rowSet.Current() - 1);
     } else {

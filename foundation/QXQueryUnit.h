@@ -146,6 +146,9 @@ public:
     TQueryChildOpen ChildOpen;
     // Rows read per block; the first block is read when the query opens.
     int FetchBlockSize = 256;
+    // Rows a long list with a fast first block holds at most (0: every row read); see TQXRowSet.
+    void SetWindowRows(int rows) { m_rowSet.WindowRows = rows; }
+    const TQXRowSet& RowSet() const { return m_rowSet; }
     // With a sorted statement the first block is read with a LIMIT, so the
     // database can hand over the first screen without sorting the whole result;
     // the rest is read, on scrolling, by the same statement with an OFFSET.
@@ -391,6 +394,9 @@ signals:
 private:
     void RowsAboutToBeRead(int first, int last) override;
     void RowsRead() override;
+    void RowsAboutToBeRemoved(int first, int last) override;
+    void RowsRemoved() override;
+    void RowsChanged(int first, int last) override;
     const TQXRowSet& ModelRows() const override { return m_rowSet; }
     int EditedRow() const override { return InEditOrInsert() ? m_rowSet.Current() : -1; }
     QVariant EditedValue(int field) const override { return m_buffer.value(field); }

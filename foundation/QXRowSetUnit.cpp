@@ -187,6 +187,7 @@ void TQXRowSet::Open(int firstBlock)
             m_continuationPending = true;
             m_allRead = false;
         }
+        m_blockRows = firstBlock;
     } catch (...) {
         endReading(false);
         clearRowsAndFields();
@@ -305,6 +306,20 @@ QString TQXRowSet::orderedSql() const
 
 bool TQXRowSet::FetchBlock(int count)
 {
+    // A jump deep into a long list reads no rows on the way there.
+    if (!m_window && count > 4 * qMax(1, m_blockRows) && count != INT_MAX && windowable())
+        startWindow();
+    if (m_window) {
+        if (!m_window->CanReadMore())
+            return false;
+        const qint64 before = m_window->Size();
+        // Far past the rows known of (a jump deep into the list): every row gets its position.
+        if (count > m_window->NearRows())
+            m_window->SetTotal(countFromDatabase());
+        else
+            m_window->ReadMore();
+        return m_window->Size() > before;
+    }
     if (m_continuationPending)
         startContinuation();
     if (m_allRead || !m_reader)
@@ -359,6 +374,9 @@ bool TQXRowSet::FetchBlock(int count)
     m_readFromDb += qint64(block.size());
     if (m_listener)
         m_listener->RowsRead();
+    // Past the window's size the list goes on windowed.
+    if (qint64(m_rows.size()) > WindowRows && windowable())
+        startWindow();
     return true;
 }
 
@@ -380,6 +398,8 @@ void TQXRowSet::endReading(bool drained)
 void TQXRowSet::Close()
 {
     endReading(m_allRead);
+    m_window.reset();
+    m_wantedFirst = m_wantedLast = -1;
     clearRowsAndFields();
     m_current = -1;
     m_bof = m_eof = true;
@@ -387,8 +407,21 @@ void TQXRowSet::Close()
 
 void TQXRowSet::FetchAll()
 {
-    while (!m_allRead)
-        FetchBlock(INT_MAX);
+    if (m_window) {
+        // Every row gets its position; the rows themselves are read when asked for.
+        // Every row gets its position: the gaps are read through, the rows
+        // themselves dropped again as the window moves on.
+        m_window->ReadEnd();
+        while (m_window->CanReadMore())
+            m_window->ReadMore();
+        return;
+    }
+    // A long list is read block by block, so that it goes windowed once it has grown past the window.
+    const bool inBlocks = windowable();
+    while (!m_allRead && !m_window)
+        FetchBlock(inBlocks ? qMax(1, m_blockRows) : INT_MAX);
+    if (m_window)
+        FetchAll();
 }
 
 QStringList TQXRowSet::ListedTextsFromDatabase(int field) const
@@ -405,6 +438,8 @@ QStringList TQXRowSet::ListedTextsFromDatabase(int field) const
 
 qint64 TQXRowSet::TotalRecordCount() const
 {
+    if (m_window)
+        return m_window->SizeKnown() ? m_window->Size() : countFromDatabase();
     if (!Reading())
         return RowCount();
     const double counted = QueryNumberValue(
@@ -461,9 +496,187 @@ int TQXRowSet::PlaceCursor(int row)
     row = qBound(-1, row, last);
     if (row < 0 && last >= 0)
         row = 0;
-    m_current = row;
-    m_bof = m_eof = m_rows.empty();
+    SetCurrent(row);
+    m_bof = m_eof = IsEmpty();
     return row;
+}
+
+// ---- The windowed list ----------------------------------------------------------
+
+void TQXRowSet::startWindow()
+{
+    // The statement reading on (if any) is given up: the window reads by blocks of its own.
+    endReading(false);
+    std::vector<QVariantList> rows;
+    rows.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        rows.push_back(m_rows.Row(r));
+    m_rows.clear();
+    m_window = std::make_unique<TRowWindow>();
+    m_window->BlockRows = qMax(1, m_blockRows);
+    m_window->MaxResidentRows = qMax<qint64>(WindowRows, 4 * qint64(m_window->BlockRows));
+    m_window->Begin({m_databaseName, orderedSql(), m_sqlValues, FieldNames(), m_fastKey.section(QLatin1Char('.'), -1).toUpper()},
+                    std::move(rows), true);
+    m_window->SetListener(&m_windowEvents);
+    m_allRead = false;
+    m_continuationPending = false;
+}
+
+qint64 TQXRowSet::countFromDatabase() const
+{
+    return qint64(QueryNumberValue(m_databaseName, QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT"),
+                                   m_sqlValues));
+}
+
+void TQXRowSet::ensureHeld(int row) const
+{
+    if (!m_window->Resident(row))
+        m_window->Ensure(row);
+}
+
+bool TQXRowSet::AllRead() const
+{
+    if (m_window)
+        return m_window->SizeKnown() && m_window->ResidentRows() == m_window->Size();
+    return m_allRead;
+}
+
+bool TQXRowSet::CanReadMore() const { return m_window ? m_window->CanReadMore() : !m_allRead; }
+
+bool TQXRowSet::Reading() const
+{
+    if (m_window)
+        return !AllRead();
+    return !m_allRead && (m_reader || m_continuationPending);
+}
+
+void TQXRowSet::ReadToEnd()
+{
+    if (!m_window && windowable())
+        startWindow();
+    if (m_window)
+        m_window->ReadEnd();
+    else
+        FetchAll();
+}
+
+bool TQXRowSet::windowable() const
+{
+    // Rows added or removed here would stand between the rows read: the list stays as it is.
+    return WindowRows > 0 && m_fastFirst && !m_fastKey.isEmpty() && !m_allRead && m_readFromDb == qint64(m_rows.size())
+        && !m_rows.empty();
+}
+
+QVariantList TQXRowSet::Row(int row) const
+{
+    if (!m_window)
+        return m_rows.Row(size_t(row));
+    ensureHeld(row);
+    return m_window->Row(row);
+}
+
+QVariant TQXRowSet::Value(int row, int field) const
+{
+    if (!m_window)
+        return m_rows.Value(size_t(row), field);
+    ensureHeld(row);
+    return m_window->Value(row, field);
+}
+
+bool TQXRowSet::Want(int row) const
+{
+    if (!m_window)
+        return false;
+    const bool first = m_wantedFirst < 0;
+    m_wantedFirst = first ? row : qMin(m_wantedFirst, row);
+    m_wantedLast = first ? row : qMax(m_wantedLast, row);
+    return first;
+}
+
+void TQXRowSet::LoadWanted() const
+{
+    const int from = m_wantedFirst;
+    const int to = m_wantedLast;
+    m_wantedFirst = m_wantedLast = -1;
+    if (!m_window || from < 0)
+        return;
+    for (int r = from; r <= to && r < RowCount(); ++r)
+        if (!m_window->Resident(r))
+            m_window->Ensure(r);
+}
+
+void TQXRowSet::SetRow(int row, const QVariantList& values)
+{
+    if (m_window)
+        m_window->SetRow(row, values);
+    else
+        m_rows.SetRow(size_t(row), values);
+}
+
+void TQXRowSet::AppendRow(const QVariantList& values)
+{
+    if (m_window)
+        m_window->InsertRow(m_window->Size(), values);
+    else
+        m_rows.push_back(values);
+}
+
+void TQXRowSet::InsertRow(int row, const QVariantList& values)
+{
+    if (!m_window) {
+        m_rows.insert(m_rows.begin() + row, values);
+        return;
+    }
+    // A row put back where it stood: its neighbour's block is read if it went.
+    if (row < m_window->Size() && !m_window->Resident(row))
+        m_window->Ensure(row);
+    m_window->InsertRow(row, values);
+}
+
+void TQXRowSet::EraseRow(int row)
+{
+    if (!m_window) {
+        m_rows.erase(m_rows.begin() + row);
+        return;
+    }
+    ensureHeld(row);
+    m_window->EraseRow(row);
+}
+
+void TQXRowSet::TWindowEvents::RowsInserting(qint64 at, qint64 count)
+{
+    if (m_rows->m_listener)
+        m_rows->m_listener->RowsAboutToBeRead(int(at), int(at + count - 1));
+    if (m_rows->m_current >= at)
+        m_rows->m_current += int(count);
+}
+
+void TQXRowSet::TWindowEvents::RowsInserted()
+{
+    if (m_rows->m_listener)
+        m_rows->m_listener->RowsRead();
+}
+
+void TQXRowSet::TWindowEvents::RowsRemoving(qint64 at, qint64 count)
+{
+    if (m_rows->m_listener)
+        m_rows->m_listener->RowsAboutToBeRemoved(int(at), int(at + count - 1));
+    if (m_rows->m_current >= at + count)
+        m_rows->m_current -= int(count);
+    else if (m_rows->m_current >= at)
+        m_rows->m_current = int(at);
+}
+
+void TQXRowSet::TWindowEvents::RowsRemoved()
+{
+    if (m_rows->m_listener)
+        m_rows->m_listener->RowsRemoved();
+}
+
+void TQXRowSet::TWindowEvents::RowsRead(qint64 at, qint64 count)
+{
+    if (m_rows->m_listener)
+        m_rows->m_listener->RowsChanged(int(at), int(at + count - 1));
 }
 
 QString TQXRowSet::FieldText(const QVariant& value, QMetaType::Type type)

@@ -8,6 +8,7 @@
 // its unread rows away. No widget and no edit state: the record set in front
 // of it (TQXQuery) keeps those.
 #include "QXRowStoreUnit.h"
+#include "QXRowWindowUnit.h"
 #include <QHash>
 #include <QMetaType>
 #include <QSet>
@@ -30,12 +31,18 @@ struct TQXFieldInfo {
     int Tag = 0;
 };
 
-// Told when rows read on from the database are added at the end.
+// Told when rows read on from the database are added (at the end, or, in a
+// windowed list, wherever reading found rows it had no positions for), when
+// positions go (rows a windowed list found gone), and when rows were read
+// into positions that had none.
 class TQXRowSetListener {
 public:
     virtual ~TQXRowSetListener() = default;
     virtual void RowsAboutToBeRead(int first, int last) = 0;
     virtual void RowsRead() = 0;
+    virtual void RowsAboutToBeRemoved(int first, int last) {}
+    virtual void RowsRemoved() {}
+    virtual void RowsChanged(int first, int last) {}
 };
 
 class TQXRowSet {
@@ -59,6 +66,15 @@ public:
     // recognised by keyField and not listed twice.
     void SetFastFirstBlock(bool on, const QString& keyField = {});
 
+    // A list with a fast first block goes windowed when it is jumped through
+    // (to its end, deep into it) or has grown past this many rows: from then
+    // on it holds at most about this many rows wherever it is looked at,
+    // reading the others in blocks when they are asked for (see TRowWindow).
+    // 0: every row read is held, as in other lists.
+    int WindowRows = 16384;
+    bool Windowed() const { return bool(m_window); }
+    const TRowWindow* Window() const { return m_window.get(); }
+
     // ---- Reading -------------------------------------------------------------
     // Runs the statement, takes its fields and reads the first block (every row
     // where reading cannot go on in blocks). A failure raises EDBEngineError
@@ -69,9 +85,14 @@ public:
     // Reads up to count more rows; false when none came.
     bool FetchBlock(int count);
     void FetchAll();
-    bool AllRead() const { return m_allRead; }
-    // A statement is open, or about to be run again for the rest.
-    bool Reading() const { return !m_allRead && (m_reader || m_continuationPending); }
+    // Every row of the result is held.
+    bool AllRead() const;
+    // Reading on may find more rows (the grids' fetchMore).
+    bool CanReadMore() const;
+    // Reads the list's last rows: all of them, or, windowed, the last block.
+    void ReadToEnd();
+    // A statement is open, or about to be run again for the rest (windowed: rows are not held).
+    bool Reading() const;
     bool HasReader() const { return bool(m_reader); }
     // One column of the whole result in its order, asked of the database.
     QStringList ListedTextsFromDatabase(int field) const;
@@ -102,18 +123,38 @@ public:
     static QString FieldText(const QVariant& value, QMetaType::Type type);
 
     // ---- Rows held --------------------------------------------------------------
-    int RowCount() const { return int(m_rows.size()); }
-    bool IsEmpty() const { return m_rows.empty(); }
-    QVariantList Row(int row) const { return m_rows.Row(size_t(row)); }
-    QVariant Value(int row, int field) const { return m_rows.Value(size_t(row), field); }
-    void SetRow(int row, const QVariantList& values) { m_rows.SetRow(size_t(row), values); }
-    void AppendRow(const QVariantList& values) { m_rows.push_back(values); }
-    void InsertRow(int row, const QVariantList& values) { m_rows.insert(m_rows.begin() + row, values); }
-    void EraseRow(int row) { m_rows.erase(m_rows.begin() + row); }
+    // Rows held and, windowed, rows known of; a row not held is read when it is asked for.
+    int RowCount() const { return m_window ? int(m_window->Size()) : int(m_rows.size()); }
+    bool IsEmpty() const { return RowCount() == 0; }
+    QVariantList Row(int row) const;
+    QVariant Value(int row, int field) const;
+    // The row is held: asking for it reads nothing.
+    bool Held(int row) const { return m_window ? m_window->Resident(row) : row >= 0 && row < RowCount(); }
+    // A grid paints a row not held: true when the caller is to queue LoadWanted (once per batch).
+    bool Want(int row) const;
+    // Reads the rows wanted since the last call.
+    void LoadWanted() const;
+    // Windowed: reads the rows not yet read right beside the row (direction
+    // +1 after it, -1 before it, which moves the row and the cursor down).
+    void ReadBeside(int row, int direction)
+    {
+        if (m_window && row >= 0)
+            m_window->ReadBeside(row, direction);
+    }
+    // Local changes; the caller announces them to the grids.
+    void SetRow(int row, const QVariantList& values);
+    void AppendRow(const QVariantList& values);
+    void InsertRow(int row, const QVariantList& values);
+    void EraseRow(int row);
 
     // ---- Cursor -------------------------------------------------------------------
     int Current() const { return m_current; } // 0-based; -1 when none
-    void SetCurrent(int row) { m_current = row; }
+    void SetCurrent(int row)
+    {
+        m_current = row;
+        if (m_window)
+            m_window->SetPinned(row);
+    }
     // Puts the cursor on row, bounded to the rows held (the first when before
     // it), and clears the end marks unless there are no rows; returns the row.
     int PlaceCursor(int row);
@@ -129,6 +170,30 @@ private:
     void endReading(bool drained);
     QString orderedSql() const;
     void clearRowsAndFields();
+    // A long list with a fast first block whose rows are those the database gave, still reading.
+    bool windowable() const;
+    void startWindow();
+    void ensureHeld(int row) const;
+    qint64 countFromDatabase() const;
+
+    // The window's position changes, passed on to the listener; the cursor follows its row.
+    class TWindowEvents : public TRowWindowListener {
+    public:
+        explicit TWindowEvents(TQXRowSet* rows) : m_rows(rows) {}
+        void RowsInserting(qint64 at, qint64 count) override;
+        void RowsInserted() override;
+        void RowsRemoving(qint64 at, qint64 count) override;
+        void RowsRemoved() override;
+        void RowsRead(qint64 at, qint64 count) override;
+
+    private:
+        TQXRowSet* m_rows;
+    };
+    TWindowEvents m_windowEvents{this};
+    std::unique_ptr<TRowWindow> m_window;
+    int m_blockRows = 256;
+    mutable int m_wantedFirst = -1;
+    mutable int m_wantedLast = -1;
 
     TQXRowSetListener* m_listener;
     QString m_databaseName;

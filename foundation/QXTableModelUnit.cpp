@@ -48,6 +48,15 @@ QVariant TQXTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows.RowCount() || index.column() >= rows.FieldCount())
         return QVariant();
     const TQXFieldInfo& field = rows.FieldInfo(index.column());
+    // A row of a long list not held is not read while a grid paints: it is
+    // read once the painting is over, and shown then.
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && !rows.Held(index.row())) {
+        if (rows.Want(index.row())) {
+            auto* self = const_cast<TQXTableModel*>(this);
+            QMetaObject::invokeMethod(self, [self] { self->ModelRows().LoadWanted(); }, Qt::QueuedConnection);
+        }
+        return QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         return TQXRowSet::FieldText(shownValue(index.row(), index.column()), field.Type);
@@ -97,7 +106,7 @@ Qt::ItemFlags TQXTableModel::flags(const QModelIndex& index) const
 
 bool TQXTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !ModelRows().AllRead();
+    return !parent.isValid() && ModelRows().CanReadMore();
 }
 
 void TQXTableModel::fetchMore(const QModelIndex& parent)

@@ -214,20 +214,27 @@ bool cellDate(const TSheetCell& cell, QDate* date)
     return ImportTextToDate(cell.String, date);
 }
 
+// Whether a text goes into a text field of width bytes (any length when width is 0).
+bool textFits(QStringView text, int width)
+{
+    return !text.contains(QChar(0)) && (width <= 0 || GbkByteLength(text) <= width);
+}
+
+bool emptyCell(const TSheetCell& cell) { return cell.Kind == TSheetCellKind::Empty || cell.Blank(); }
+
 bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TFieldValue* value)
 {
-    const bool empty = cell.Kind == TSheetCellKind::Empty || cell.Blank();
     switch (kind) {
     case TImportFieldKind::Text: {
         QString text = cell.Kind == TSheetCellKind::Empty ? QString(QLatin1String("")) : cell.Text();
-        if (text.contains(QChar(0)) || (width > 0 && GbkByteLength(text) > width))
+        if (!textFits(text, width))
             return false;
         value->Kind = TFieldValue::TKind::Text;
         value->Text = std::move(text);
         return true;
     }
     case TImportFieldKind::Date: {
-        if (empty && cell.Kind != TSheetCellKind::Date) {
+        if (cell.Kind != TSheetCellKind::Date && emptyCell(cell)) {
             value->Kind = TFieldValue::TKind::Null;
             return true;
         }
@@ -239,7 +246,7 @@ bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TField
         return true;
     }
     case TImportFieldKind::Number: {
-        if (empty && cell.Kind != TSheetCellKind::Number) {
+        if (cell.Kind != TSheetCellKind::Number && emptyCell(cell)) {
             value->Kind = TFieldValue::TKind::Null;
             return true;
         }
@@ -290,6 +297,13 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
 
 bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBulkRow& row)
 {
+    // The usual case, a text cell into a text field: its string goes in as it is, not copied first.
+    if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text) {
+        if (!textFits(cell.String, width))
+            return false;
+        row.AddText(QStringView(cell.String));
+        return true;
+    }
     TFieldValue v;
     if (!fieldValue(cell, kind, width, &v))
         return false;

@@ -295,7 +295,10 @@ public:
     QString Take() const
     {
         QString text = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
-        return text.contains(u"_x") ? DecodeOoxmlEscapes(text) : text;
+        // "_x" is the same two bytes in UTF-8, where it is looked for faster.
+        if (m_text.find("_x") != std::string::npos)
+            return DecodeOoxmlEscapes(text);
+        return text;
     }
 
 private:
@@ -359,7 +362,8 @@ struct TPlacedCell {
     int Shared = -1;
 };
 
-// Rows as parsed, the cells of all of them in one array.
+// Rows as parsed, the cells of all of them in one array; after the last
+// row's end, the cells of the row being parsed.
 struct TRowBatch {
     std::vector<int> Rows;      // each row's r, 0 when absent
     std::vector<uint32_t> Ends; // one past each row's last cell
@@ -369,6 +373,14 @@ struct TRowBatch {
         Rows.clear();
         Ends.clear();
         Cells.clear();
+    }
+    // Drops the rows done, keeping the cells of one being parsed (a part read
+    // in chunks: a row can span two).
+    void DropDone()
+    {
+        Cells.erase(Cells.begin(), Cells.begin() + std::ptrdiff_t(Ends.empty() ? 0 : Ends.back()));
+        Rows.clear();
+        Ends.clear();
     }
 };
 
@@ -408,7 +420,6 @@ public:
         DataEnded = false;
         m_inValue = false;
         m_inline.Close();
-        m_rowCells.clear();
         Dimension.clear();
         Refusal.clear();
     }
@@ -513,7 +524,11 @@ private:
         m_rowAttr = toInt(attribute(attrs, "r"), &r) && r > 0 ? r : 0;
         m_lastColumn = 0;
         ++m_rowSerial;
-        m_rowCells.clear();
+        if (m_mode == Rows) {
+            // The row's cells go straight into the batch; any of a row left unfinished are dropped.
+            const size_t done = Out->Ends.empty() ? 0 : size_t(Out->Ends.back());
+            Out->Cells.erase(Out->Cells.begin() + std::ptrdiff_t(done), Out->Cells.end());
+        }
         if (m_mode == Extent) {
             m_extentRow = m_rowAttr > 0 ? m_rowAttr : m_extentRow + 1;
             if (m_extentRow > SheetLimits::MaxRows)
@@ -527,10 +542,7 @@ private:
         if (m_mode != Rows)
             return;
         Out->Rows.push_back(m_rowAttr);
-        Out->Cells.insert(Out->Cells.end(), std::make_move_iterator(m_rowCells.begin()),
-                          std::make_move_iterator(m_rowCells.end()));
         Out->Ends.push_back(uint32_t(Out->Cells.size()));
-        m_rowCells.clear();
     }
 
     void startCell(const char** attrs)
@@ -582,14 +594,16 @@ private:
         if (!again && m_type != 'i' && !m_haveInline && !m_haveValue)
             return; // a formatted blank is not kept: the row reads as if it were left out
         // A column met again in the row takes the later cell.
+        std::vector<TPlacedCell>& cells = Out->Cells;
+        const size_t rowStart = Out->Ends.empty() ? 0 : size_t(Out->Ends.back());
         TPlacedCell* placed;
         if (again) {
-            placed = &m_rowCells[m_slot[size_t(m_column)]];
+            placed = &cells[rowStart + m_slot[size_t(m_column)]];
             *placed = TPlacedCell();
         } else {
             m_slotRow[size_t(m_column)] = m_rowSerial;
-            m_slot[size_t(m_column)] = uint32_t(m_rowCells.size());
-            placed = &m_rowCells.emplace_back();
+            m_slot[size_t(m_column)] = uint32_t(cells.size() - rowStart);
+            placed = &cells.emplace_back();
         }
         placed->Column = m_column;
         TSheetCell& cell = placed->Cell;
@@ -643,8 +657,7 @@ private:
     bool m_inValue = false, m_haveValue = false, m_haveInline = false;
     std::string m_value;
     TRichText m_inline;
-    std::vector<TPlacedCell> m_rowCells;
-    // Per column: where in m_rowCells the current row keeps it, if m_slotRow says this row.
+    // Per column: where among its cells in Out->Cells the current row keeps it, if m_slotRow says this row.
     std::vector<uint32_t> m_slot;
     std::vector<uint32_t> m_slotRow;
     uint32_t m_rowSerial = 0;
@@ -1549,7 +1562,7 @@ bool TXlsxSheetReader::nextRow(QString* reason)
 
 bool TXlsxSheetReader::nextBatch(QString* reason)
 {
-    m_batch.Clear();
+    m_batch.DropDone();
     m_batchRow = 0;
     if (m_pipeline) {
         bool end = false;

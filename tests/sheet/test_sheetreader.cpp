@@ -542,6 +542,8 @@ private slots:
     void xlsxHostileParts();
     void xlsxRowsOnThreads_data();
     void xlsxRowsOnThreads();
+    void xlsxRowAcrossChunks_data();
+    void xlsxRowAcrossChunks();
     void xlsxStringsOnThreads_data();
     void xlsxStringsOnThreads();
     void xls1904();
@@ -1052,6 +1054,49 @@ void TestSheetReader::xlsxRowsOnThreads()
     QCOMPARE(alone[1 + (7 - 2)], QStringLiteral("0:;0:;0:;"));       // row 7 left out
     const QString special10 = alone[1 + (10 - 2)].section(u';', 0, 0);
     QVERIFY2(special10.startsWith(u"1:") && special10.size() > 2, qPrintable(special10));
+}
+
+void TestSheetReader::xlsxRowAcrossChunks_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("read alone") << 0;
+    QTest::newRow("read on threads") << 3;
+}
+
+// A row longer than a chunk of the inflated part, its column B met again
+// after the chunk's end: the row keeps its cells from both chunks, and the
+// later B.
+void TestSheetReader::xlsxRowAcrossChunks()
+{
+    QFETCH(int, workers);
+    const QByteArray longText(200000, 'x');
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>文</t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>值</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>先</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>乙</t></is></c>"
+        "<c r=\"C2\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c><c r=\"B2\"><v>7</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>三</t></is></c><c r=\"C3\"><v>3</v></c></row>";
+    QVERIFY(WriteZip(path("across.xlsx"), MinimalXlsx("<dimension ref=\"A1:C3\"/><sheetData>" + rows + "</sheetData>")));
+    // The rows are read again from the top by First(): the workers hold till the end.
+    SetXlsxRowWorkers(workers);
+    const TSheetOpenResult opened = OpenSheetReader(path("across.xlsx"));
+    QStringList lines;
+    QString error;
+    if (opened.Reader) {
+        TSheetReader& reader = *opened.Reader;
+        for (bool more = reader.First(); more; more = reader.Next()) {
+            QString line;
+            for (const TSheetCell& c : reader.Cells())
+                line += QString::number(int(c.Kind)) + u':' + c.Text().left(3) + u':' + QString::number(c.Text().size())
+                    + u';';
+            lines << line;
+        }
+        error = reader.Error();
+    }
+    SetXlsxRowWorkers(-1);
+    QVERIFY2(opened.Reader, qPrintable(opened.Reason));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(lines, (QStringList{"1:先:1;2:7:1;1:xxx:200000;", "1:三:1;0::0;2:3:1;"}));
 }
 
 void TestSheetReader::xlsxStringsOnThreads_data()
