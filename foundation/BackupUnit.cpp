@@ -160,8 +160,11 @@ private:
 
 bool sqliteIsIntact(const QString& connectionName)
 {
-    QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    return q.exec(QStringLiteral("PRAGMA quick_check")) && q.next() && q.value(0).toString() == QLatin1String("ok");
+    try {
+        return QueryTextValue(connectionName, QStringLiteral("PRAGMA quick_check")) == QLatin1String("ok");
+    } catch (const EDatabaseError&) {
+        return false;
+    }
 }
 
 bool holdsAll(const QStringList& have, const QStringList& need)

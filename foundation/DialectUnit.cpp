@@ -2,6 +2,7 @@
 #include "SqliteFunctionsUnit.h"
 #include "TextOrderUnit.h"
 #include "QXExceptions.h"
+#include "QXFun.h"
 #include "QXFileUnit.h"
 #include <QSqlQuery>
 
@@ -113,8 +114,8 @@ QDateTime TDialect::ServerNow(const QString& connectionName) const
 {
     if (serverClock())
         return serverClock()();
-    QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    if (!q.exec(CurrentTimestampSql()) || !q.next())
+    QSqlQuery q = ExecStatement(connectionName, CurrentTimestampSql());
+    if (!q.next())
         throw EDBEngineError(q.lastError(), CurrentTimestampSql());
     const QString text = q.value(0).toString();
     QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -176,12 +177,10 @@ bool PrepareOpenedConnection(const QString& connectionName)
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen())
         return false;
-    QSqlQuery q(db);
+    const auto run = [&](const char* sql) { return ExecSqlOnDatabase(connectionName, QString::fromLatin1(sql)); };
     if (TDialect::ForDriver(db.driverName()).IsSQLite())
         // Reading through a mapping spares a copy of every page a long scan (the footers' sums) reads.
-        return q.exec(QStringLiteral("PRAGMA foreign_keys = ON")) && q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"))
-            && q.exec(QStringLiteral("PRAGMA mmap_size = 1073741824")) && RegisterSqliteFunctions(connectionName)
-            && RegisterSqliteCollations(connectionName);
-    return q.exec(QStringLiteral("SET client_encoding TO 'UTF8'")) && q.exec(QStringLiteral("SET DateStyle TO ISO, YMD"))
-        && NoteServerTextOrder(connectionName);
+        return run("PRAGMA foreign_keys = ON") && run("PRAGMA busy_timeout = 5000") && run("PRAGMA mmap_size = 1073741824")
+            && RegisterSqliteFunctions(connectionName) && RegisterSqliteCollations(connectionName);
+    return run("SET client_encoding TO 'UTF8'") && run("SET DateStyle TO ISO, YMD") && NoteServerTextOrder(connectionName);
 }

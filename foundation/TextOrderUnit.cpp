@@ -1,4 +1,6 @@
 #include "TextOrderUnit.h"
+#include "QXExceptions.h"
+#include "QXFun.h"
 #include "SchemaUnit.h"
 #include <QHash>
 #include <QRegularExpression>
@@ -136,11 +138,13 @@ QString InTextOrder(const QString& sql, const TDialect& dialect)
 
 bool NoteServerTextOrder(const QString& connectionName)
 {
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT 1 FROM pg_collation WHERE collname = 'zh-x-icu'")))
+    try {
+        serverHasCollation = !QueryValues(connectionName,
+                                          QStringLiteral("SELECT 1 FROM pg_collation WHERE collname = 'zh-x-icu'"))
+                                  .isNull();
+    } catch (const EDatabaseError&) {
         return false;
-    serverHasCollation = q.next();
+    }
     return true;
 }
 
@@ -160,13 +164,13 @@ bool EnsureTextOrderIndexes(const QString& connectionName)
         for (const TSchemaIndex& i : t.indexes) {
             if (!i.textOrder)
                 continue;
-            QSqlQuery q(db);
-            if (q.prepare(present)) {
-                q.addBindValue(i.name);
-                if (q.exec() && q.next())
+            try {
+                if (!QueryValues(connectionName, present, {i.name}).isNull())
                     continue;
+            } catch (const EDatabaseError&) {
+                // not known to be there: made below
             }
-            ok = q.exec(SchemaCreateIndexSql(t, i, dialect)) && ok;
+            ok = ExecSqlOnDatabase(connectionName, SchemaCreateIndexSql(t, i, dialect)) && ok;
         }
     return ok;
 }
