@@ -212,6 +212,8 @@ public:
     QStringList ListedTexts(const QString& field);
     // The number of rows of the whole result, counted by the database while rows remain unread.
     qint64 TotalRecordCount();
+    // The database's count of the list by its own statement, as the footers learn it.
+    void NoteRowCount(qint64 rows) { m_rowSet.NoteRowCount(rows); }
     int RecNo() const { return m_rowSet.Current() + 1; } // 1-based; 0 when empty
     void SetRecNo(int recNo);
     void First();

@@ -161,6 +161,7 @@ void TQXRowSet::SetFastFirstBlock(bool on, const QString& keyField)
 
 void TQXRowSet::clearRowsAndFields()
 {
+    m_countedRows = -1;
     m_rows.clear();
     m_fields.clear();
     m_fieldIndex.clear();
@@ -554,10 +555,20 @@ void TQXRowSet::ReadToEnd()
 {
     if (!m_window && windowable())
         startWindow();
-    if (m_window)
+    if (m_window) {
         m_window->ReadEnd();
-    else
+        if (!m_window->SizeKnown() && m_countedRows >= 0)
+            m_window->SetTotal(m_countedRows);
+    } else {
         FetchAll();
+    }
+}
+
+void TQXRowSet::NoteRowCount(qint64 rows)
+{
+    m_countedRows = rows;
+    if (m_window && !m_window->SizeKnown())
+        m_window->SetTotal(rows);
 }
 
 bool TQXRowSet::windowable() const
@@ -615,6 +626,7 @@ void TQXRowSet::SetRow(int row, const QVariantList& values)
 
 void TQXRowSet::AppendRow(const QVariantList& values)
 {
+    m_countedRows = -1;
     if (m_window)
         m_window->InsertRow(m_window->Size(), values);
     else
@@ -623,6 +635,7 @@ void TQXRowSet::AppendRow(const QVariantList& values)
 
 void TQXRowSet::InsertRow(int row, const QVariantList& values)
 {
+    m_countedRows = -1;
     if (!m_window) {
         m_rows.insert(m_rows.begin() + row, values);
         return;
@@ -635,6 +648,7 @@ void TQXRowSet::InsertRow(int row, const QVariantList& values)
 
 void TQXRowSet::EraseRow(int row)
 {
+    m_countedRows = -1;
     if (!m_window) {
         m_rows.erase(m_rows.begin() + row);
         return;

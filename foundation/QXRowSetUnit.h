@@ -98,6 +98,9 @@ public:
     QStringList ListedTextsFromDatabase(int field) const;
     // The rows of the whole result, counted by the database while rows remain unread.
     qint64 TotalRecordCount() const;
+    // The list's row count as the database just counted it by the same statement (the
+    // footers do): a windowed list whose end was read first gets every row its position.
+    void NoteRowCount(qint64 rows);
     // Lets go of the spare reading connections kept for a connection (all when empty).
     static void ReleaseReaderConnections(const QString& databaseName);
 
@@ -191,6 +194,7 @@ private:
     };
     TWindowEvents m_windowEvents{this};
     std::unique_ptr<TRowWindow> m_window;
+    qint64 m_countedRows = -1; // NoteRowCount's, while no row was added or removed here
     int m_blockRows = 256;
     mutable int m_wantedFirst = -1;
     mutable int m_wantedLast = -1;

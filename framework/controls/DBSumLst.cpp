@@ -291,8 +291,10 @@ void TDBSumListProducer::RecalcAll(TQXQuery* query)
             if (!answered)
                 query->FetchAll();
         }
-        if (answered)
+        if (answered) {
             m_byDatabase = true;
+            query->NoteRowCount(m_answeredRows);
+        }
         else
             walkRows(query);
     }
@@ -387,6 +389,7 @@ bool TDBSumListProducer::applyAnswer(const TStatement& statement, const QVariant
     if (row.size() != statement.Columns || statement.Slots.size() != SumCollection.size())
         return false;
     const qint64 records = row[0].toLongLong();
+    m_answeredRows = records;
     for (int k = 0; k < SumCollection.size(); ++k) {
         TSumItem& item = SumCollection[k];
         const TSlot& slot = statement.Slots[k];
@@ -467,6 +470,9 @@ void TDBSumListProducer::finishBackground(const TBackgroundAnswer& answer)
     clearResults();
     m_places = 0;
     bool answered = answer.Ok && applyAnswer(m_pendingStatement, answer.Row);
+    if (answered && query && query->GetActive())
+        // The same rows as the list: a list read from its end learns where every row stands.
+        query->NoteRowCount(m_answeredRows);
     if (!answered && query && query->GetActive()) {
         // What the second connection could not answer is asked here, as without it.
         clearResults();

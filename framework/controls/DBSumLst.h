@@ -124,6 +124,7 @@ private:
     void finishBackground(const TBackgroundAnswer& answer);
     TBackgroundTicket m_ticket;
     TStatement m_pendingStatement;
+    qint64 m_answeredRows = -1; // the count the last answer gave
     QPointer<TQXQuery> m_pendingQuery;
     std::unique_ptr<QObject> m_context; // lives as long as the results may be handed over
     void clearResults();

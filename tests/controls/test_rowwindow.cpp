@@ -3,6 +3,7 @@
 // nulls, descending, pinyin, a find condition with OR, no key at all), the
 // rows held stay within the window, and rows that another workstation adds
 // or deletes meanwhile are listed as the database holds them when they are read.
+#include "DBSumLst.h"
 #include "MessageRecorder.h"
 #include "QXFun.h"
 #include "QXListOrderUnit.h"
@@ -439,6 +440,67 @@ private slots:
         QCOMPARE(q.RowValue(expected.size() - 1, 0).toString(), expected.last());
         QCOMPARE(q.RowValue(0, 0).toString(), expected.first());
         QVERIFY(rec.IsEmpty());
+    }
+
+    // The footers count the list by its own statement: a list read from its end,
+    // before or after their answer, knows every row's position (the last row is
+    // the last record, not the rows read so far), and walking back meets each row once.
+    void footerCountPlacesTheEnd_data()
+    {
+        AddBackendColumn();
+        QTest::addColumn<bool>("countFirst");
+        ForEachBackend([](const TBackendRow& row) {
+            row(QStringLiteral("footers first")) << true;
+            row(QStringLiteral("end first")) << false;
+        });
+    }
+    void footerCountPlacesTheEnd()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(bool, countFirst);
+        QVERIFY(makeList(db.IsPostgres()));
+        const QString sql = QStringLiteral("SELECT ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME, NUMBER_FIELD1 FROM WLIST "
+                                           "ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID");
+        const QStringList expected = keysOf(ordered(sql), {});
+        TQXQuery q;
+        q.FetchBlockSize = Block;
+        q.SetWindowRows(Window);
+        q.SetTableName(QStringLiteral("WLIST"));
+        q.SetFastFirstBlock(true, QStringLiteral("ARCHIVE_RECORD_ID"));
+        q.SetSql(sql);
+        q.Open();
+        TDBSumListProducer footers;
+        footers.Active = true;
+        footers.Background = true;
+        TSumItem count;
+        count.GroupOperation = goCount;
+        footers.SumCollection << count;
+        auto countByFooters = [&] {
+            footers.RecalcAll(&q);
+            if (footers.ResultsPending())
+                QVERIFY(footers.WaitForResults());
+            QVERIFY(footers.AnsweredByDatabase());
+            QCOMPARE(footers.SumCollection[0].Count, qint64(expected.size()));
+        };
+        if (countFirst)
+            countByFooters();
+        q.Last();
+        if (!countFirst)
+            countByFooters();
+        QVERIFY(q.RowSet().Windowed());
+        QCOMPARE(q.RecordCount(), expected.size());
+        QCOMPARE(q.RecNo(), expected.size());
+        QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected.last());
+        QCOMPARE(q.TotalRecordCount(), qint64(expected.size()));
+        QStringList back{q.Text(QStringLiteral("ARCHIVE_RECORD_ID"))};
+        for (;;) {
+            q.Prior();
+            if (q.Bof())
+                break;
+            back.prepend(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")));
+        }
+        QCOMPARE(back, expected);
+        QCOMPARE(q.RecordCount(), expected.size());
     }
 
     // An edited row and one added at the end stay while the window moves on,
