@@ -1,56 +1,13 @@
 #include "QXListOrderUnit.h"
+#include "TextOrderUnit.h"
 #include <QRegularExpression>
 
-namespace ListOrderParts {
-
-bool nameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-
-// The words of the statement outside quotes and brackets, with where each begins.
-struct TWord {
-    QString Upper;
-    qsizetype At;
-};
-
-QList<TWord> topLevelWords(const QString& sql, QList<qsizetype>* commas = nullptr, qsizetype from = 0)
-{
-    QList<TWord> words;
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = from; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (depth == 0 && c == QLatin1Char(',')) {
-            if (commas)
-                *commas << i;
-        } else if (depth == 0 && nameChar(c) && (i == 0 || !nameChar(sql[i - 1]))) {
-            qsizetype j = i;
-            while (j < sql.size() && nameChar(sql[j]))
-                ++j;
-            words << TWord{sql.mid(i, j - i).toUpper(), i};
-            i = j - 1;
-        }
-    }
-    return words;
-}
-
-} // namespace ListOrderParts
 
 TListOrder::TListOrder(const QString& sql, const QVariantList& values, const QStringList& fields,
                        const QString& keyField, TDbKind kind)
     : m_sql(sql), m_values(values), m_nullsLow(kind == TDbKind::SQLite)
 {
-    using namespace ListOrderParts;
-    const QList<TWord> words = topLevelWords(sql);
+    const QList<TSqlWord> words = TopLevelWords(sql);
     qsizetype orderAt = -1; // where the ORDER BY items begin
     qsizetype orderWord = -1;
     for (qsizetype w = 0; w + 1 < words.size(); ++w)
@@ -65,8 +22,8 @@ TListOrder::TListOrder(const QString& sql, const QVariantList& values, const QSt
     if (items.contains(QLatin1Char('?')))
         return;
     QList<qsizetype> commas;
-    const QList<TWord> itemWords = topLevelWords(items, &commas);
-    for (const TWord& w : itemWords)
+    const QList<TSqlWord> itemWords = TopLevelWords(items, &commas);
+    for (const TSqlWord& w : itemWords)
         if (w.Upper == QLatin1String("LIMIT") || w.Upper == QLatin1String("OFFSET") || w.Upper == QLatin1String("FOR")
             || w.Upper == QLatin1String("FETCH"))
             return;
@@ -97,7 +54,7 @@ TListOrder::TListOrder(const QString& sql, const QVariantList& values, const QSt
     // The order is total only when it ends with the key.
     const bool endsWithKey = m_keyField >= 0 && m_items.last().Field == m_keyField;
     bool plainHead = true;
-    for (const TWord& w : words) {
+    for (const TSqlWord& w : words) {
         if (w.At >= orderWord)
             break;
         static const QStringList refused{QStringLiteral("GROUP"),     QStringLiteral("HAVING"),

@@ -46,24 +46,40 @@ const QSet<QString>& textColumnNames()
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
-bool wordAt(const QString& sql, qsizetype i, QLatin1String word)
+bool onlySpaceBetween(const QString& sql, qsizetype from, qsizetype to)
 {
-    if (i > 0 && isNameChar(sql[i - 1]))
-        return false;
-    if (sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
-        return false;
-    const qsizetype end = i + word.size();
-    return end >= sql.size() || !isNameChar(sql[end]);
+    for (qsizetype i = from; i < to; ++i)
+        if (!sql[i].isSpace())
+            return false;
+    return to > from;
 }
 
 // Where the items of the last ORDER BY outside brackets and quotes begin; -1 when there is none.
 // Also collects the positions of the commas between its items.
 qsizetype lastOrderBy(const QString& sql, QList<qsizetype>& commas)
 {
+    QList<qsizetype> topCommas;
+    const QList<TSqlWord> words = TopLevelWords(sql, &topCommas);
     qsizetype start = -1;
+    for (qsizetype w = 0; w + 1 < words.size(); ++w)
+        if (words[w].Upper == QLatin1String("ORDER") && words[w + 1].Upper == QLatin1String("BY")
+            && onlySpaceBetween(sql, words[w].At + 5, words[w + 1].At))
+            start = words[w + 1].At + 2;
+    commas.clear();
+    for (const qsizetype c : topCommas)
+        if (start >= 0 && c > start)
+            commas << c;
+    return start;
+}
+
+} // namespace
+
+QList<TSqlWord> TopLevelWords(const QString& sql, QList<qsizetype>* commas, qsizetype from)
+{
+    QList<TSqlWord> words;
     int depth = 0;
     QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
+    for (qsizetype i = from; i < sql.size(); ++i) {
         const QChar c = sql[i];
         if (!quote.isNull()) {
             if (c == quote)
@@ -76,23 +92,19 @@ qsizetype lastOrderBy(const QString& sql, QList<qsizetype>& commas)
             ++depth;
         } else if (c == QLatin1Char(')')) {
             --depth;
-        } else if (depth == 0 && c == QLatin1Char(',') && start >= 0) {
-            commas << i;
-        } else if (depth == 0 && wordAt(sql, i, QLatin1String("ORDER"))) {
-            qsizetype j = i + 5;
-            while (j < sql.size() && sql[j].isSpace())
+        } else if (depth == 0 && c == QLatin1Char(',')) {
+            if (commas)
+                *commas << i;
+        } else if (depth == 0 && isNameChar(c) && (i == 0 || !isNameChar(sql[i - 1]))) {
+            qsizetype j = i;
+            while (j < sql.size() && isNameChar(sql[j]))
                 ++j;
-            if (j > i + 5 && wordAt(sql, j, QLatin1String("BY"))) {
-                start = j + 2;
-                commas.clear();
-                i = j + 1;
-            }
+            words << TSqlWord{sql.mid(i, j - i).toUpper(), i};
+            i = j - 1;
         }
     }
-    return start;
+    return words;
 }
-
-} // namespace
 
 QString TextOrderCollation(const TDialect& dialect)
 {

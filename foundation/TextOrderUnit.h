@@ -12,12 +12,22 @@
 // which adds the collation to the items that are text columns of the schema.
 // The indexes that serve a list's order are built with the same collation.
 #include "DialectUnit.h"
+#include <QList>
 #include <QString>
 
 // " COLLATE ..." for a text column in an ORDER BY or an index; empty on a
 // PostgreSQL server without the ICU collation (text then sorts in the
 // database's own order).
 QString TextOrderCollation(const TDialect& dialect);
+
+// A word of a statement outside quotes and brackets, upper-cased, and where it begins.
+struct TSqlWord {
+    QString Upper;
+    qsizetype At;
+};
+// The words of the statement from `from` on that stand outside quotes and
+// brackets; the positions of the commas outside them go to commas.
+QList<TSqlWord> TopLevelWords(const QString& sql, QList<qsizetype>* commas = nullptr, qsizetype from = 0);
 
 // The statement with that collation after every item of its last top-level
 // ORDER BY that names a text column of the schema (alone or after a table
