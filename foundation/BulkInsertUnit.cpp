@@ -524,6 +524,14 @@ void TBulkRow::AddText(QLatin1StringView text)
     m_values.push_back(v);
 }
 
+void TBulkRow::AddUtf8(QByteArrayView utf8)
+{
+    TValue v;
+    v.Kind = TKind::Text;
+    appendField(utf8.data(), utf8.size(), &v);
+    m_values.push_back(v);
+}
+
 void TBulkRow::AddDate(const QDate& date)
 {
     if (!date.isValid()) {

@@ -211,7 +211,7 @@ bool cellDate(const TSheetCell& cell, QDate* date)
         *date = SerialDay(days); // invalid for the 29 February 1900 that never was
         return date->isValid();
     }
-    return ImportTextToDate(cell.String, date);
+    return ImportTextToDate(cell.HasUtf8() ? cell.Text() : cell.String, date);
 }
 
 // Whether a text goes into a text field of width bytes (any length when width is 0).
@@ -255,7 +255,8 @@ bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TField
             number = cell.Number;
         } else if (cell.Kind == TSheetCellKind::Text) {
             bool ok = false;
-            number = QLocale::c().toDouble(QStringView(cell.String).trimmed(), &ok);
+            const QString text = cell.HasUtf8() ? cell.Text() : cell.String;
+            number = QLocale::c().toDouble(QStringView(text).trimmed(), &ok);
             if (!ok)
                 return false;
         } else {
@@ -297,7 +298,15 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
 
 bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBulkRow& row)
 {
-    // The usual case, a text cell into a text field: its string goes in as it is, not copied first.
+    // The usual case, a text cell into a text field: its string goes in as it is, not copied first
+    // (a workbook's shared string in its own UTF-8, as the database stores it).
+    if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text && cell.HasUtf8()) {
+        const QByteArrayView utf8 = cell.Utf8Text();
+        if (utf8.contains('\0') || (width > 0 && GbkByteLengthOfUtf8(utf8) > width))
+            return false;
+        row.AddUtf8(utf8);
+        return true;
+    }
     if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text) {
         if (!textFits(cell.String, width))
             return false;
