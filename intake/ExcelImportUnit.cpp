@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -479,11 +481,11 @@ public:
         int Position = 0;
         bool HasRow = false;
         TRow Row;
-        QVector<TSheetCell> Cells; // until converted
+        uint32_t FirstCell = 0; // the row's cells in its block's, until converted
     };
-    using TMake = std::function<TRow(const QVector<TSheetCell>&)>;
+    using TMake = std::function<TRow(std::span<const TSheetCell>)>;
 
-    TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make))
+    TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make)), m_columns(reader.ColumnCount())
     {
         const unsigned cores = std::thread::hardware_concurrency();
         const int converters = cores < 4 ? 1 : int(std::min<unsigned>(3, cores / 4));
@@ -540,35 +542,49 @@ private:
     static constexpr size_t BlockPasses = 4096;
     static constexpr int BlocksAhead = 3;
 
-    void push(std::vector<TPass>& block)
+    // A block as read: its passes, and the cells of its rows one after another
+    // (one array for the block, not one per row), each row's ColumnCount() long.
+    struct TBlock {
+        std::vector<TPass> Passes;
+        std::vector<TSheetCell> Cells;
+    };
+
+    void push(TBlock& block)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_stop || m_read - m_next < BlocksAhead; });
         if (m_stop)
             throw TStopped();
         m_toConvert.emplace_back(m_read++, std::move(block));
-        block.clear();
+        block = TBlock();
         lock.unlock();
         m_changed.notify_all();
     }
 
     void produce(TSheetReader& reader)
     {
-        std::vector<TPass> block;
+        TBlock block;
         std::exception_ptr error;
         try {
             RunImportRows(
                 reader,
                 [&](int position) {
-                    if (block.size() >= BlockPasses)
+                    if (block.Passes.size() >= BlockPasses)
                         push(block);
-                    block.push_back(TPass{position, false, TRow(), {}});
+                    if (block.Passes.empty()) {
+                        block.Passes.reserve(BlockPasses);
+                        block.Cells.reserve(BlockPasses * size_t(m_columns));
+                    }
+                    block.Passes.push_back(TPass{position, false, TRow(), 0});
                 },
                 [&](const QVector<TSheetCell>& cells) {
-                    block.back().HasRow = true;
-                    block.back().Cells = cells;
+                    block.Passes.back().HasRow = true;
+                    block.Passes.back().FirstCell = uint32_t(block.Cells.size());
+                    const qsizetype n = std::min<qsizetype>(cells.size(), m_columns);
+                    block.Cells.insert(block.Cells.end(), cells.cbegin(), cells.cbegin() + n);
+                    block.Cells.resize(block.Cells.size() + size_t(m_columns - n));
                 });
-            if (!block.empty())
+            if (!block.Passes.empty())
                 push(block);
         } catch (const TStopped&) {
         } catch (...) {
@@ -586,7 +602,7 @@ private:
     void convert()
     {
         for (;;) {
-            std::pair<int, std::vector<TPass>> job;
+            std::pair<int, TBlock> job;
             std::vector<std::vector<TRow>> discarded;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -599,12 +615,12 @@ private:
             }
             discarded.clear();
             try {
-                for (TPass& pass : job.second) {
-                    if (pass.HasRow) {
-                        pass.Row = m_make(pass.Cells);
-                        pass.Cells = QVector<TSheetCell>();
-                    }
+                const std::span<const TSheetCell> cells(job.second.Cells);
+                for (TPass& pass : job.second.Passes) {
+                    if (pass.HasRow)
+                        pass.Row = m_make(cells.subspan(pass.FirstCell, size_t(m_columns)));
                 }
+                job.second.Cells = std::vector<TSheetCell>();
             } catch (...) {
                 // The whole import is abandoned with it.
                 {
@@ -617,18 +633,19 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_converted.emplace(job.first, std::move(job.second));
+                m_converted.emplace(job.first, std::move(job.second.Passes));
             }
             m_changed.notify_all();
         }
     }
 
     TMake m_make;
+    int m_columns = 0;
     std::thread m_reader;
     std::vector<std::thread> m_converters;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::pair<int, std::vector<TPass>>> m_toConvert;
+    std::deque<std::pair<int, TBlock>> m_toConvert;
     std::map<int, std::vector<TPass>> m_converted;
     std::vector<std::vector<TRow>> m_discarded;
     int m_read = 0; // blocks read so far
@@ -806,7 +823,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     // The reading and the conversions run ahead on their own threads; the keys,
     // the progress and the writes stay here, in the passes' order.
     {
-        TImportFeed<TPendingRow> feed(reader, [&](const QVector<TSheetCell>& cells) {
+        TImportFeed<TPendingRow> feed(reader, [&](std::span<const TSheetCell> cells) {
             // Each value in its stored form, once; the key (and the volume number) come when the row is written.
             TPendingRow row;
             TBulkRow& values = row.Values;
@@ -819,7 +836,8 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 values.AddNull();
             static const TSheetCell noCell;
             for (const TTarget& t : mapped) {
-                if (!AddImportCell(t.Column < cells.size() ? cells[t.Column] : noCell, t.Kind, t.Width, values)) {
+                if (!AddImportCell(size_t(t.Column) < cells.size() ? cells[size_t(t.Column)] : noCell, t.Kind, t.Width,
+                                   values)) {
                     insert.StartRow(values);
                     break;
                 }

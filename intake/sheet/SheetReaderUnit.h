@@ -21,6 +21,8 @@ enum class TSheetCellKind : quint8 { Empty, Text, Number, Date, Time, Boolean, E
 // date or boolean; Text() makes the display text when one is asked for.
 struct TSheetCell {
     TSheetCellKind Kind = TSheetCellKind::Empty;
+    // The length of Utf8 (below), kept here where the cell has room for it.
+    qint32 Utf8Size = 0;
     // Numbers; dates as serials of the 1900 date system whatever the
     // workbook's (1 = 1900-01-01, 60 the 29 February 1900 the system counts,
     // below 1 before 1900); a time alone as the fraction of its day;
@@ -33,7 +35,6 @@ struct TSheetCell {
     // of a workbook), in place of String: valid while the reader lives.
     // Text() makes the QString when one is asked for.
     const char* Utf8 = nullptr;
-    qsizetype Utf8Size = 0;
 
     bool HasUtf8() const { return Utf8 != nullptr; }
     QByteArrayView Utf8Text() const { return QByteArrayView(Utf8, Utf8Size); }

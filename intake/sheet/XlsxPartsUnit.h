@@ -220,7 +220,6 @@ struct TStringTable {
     {
         const uint32_t base = uint32_t(Bytes.size());
         Bytes += more.Bytes;
-        Ends.reserve(Ends.size() + more.Ends.size());
         for (const uint32_t end : more.Ends)
             Ends.push_back(base + end);
     }

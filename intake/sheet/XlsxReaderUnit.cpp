@@ -445,7 +445,7 @@ bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QStrin
                 const std::string_view text = m_strings.At(size_t(placed.Shared));
                 cell.Kind = TSheetCellKind::Text;
                 cell.Utf8 = text.data();
-                cell.Utf8Size = qsizetype(text.size());
+                cell.Utf8Size = qint32(text.size()); // within the strings' byte limit
             }
         }
         return true;
