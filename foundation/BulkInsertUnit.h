@@ -49,6 +49,7 @@ private:
         double Number = 0;
     };
     void appendField(const char* bytes, qsizetype length, TValue* value);
+    TValue textValue(QStringView text); // not null
 
     bool m_copyForm = false; // texts as COPY fields, numbers with their text
     bool m_copyable = true;  // false: a text COPY cannot carry (a NUL)

@@ -24,7 +24,15 @@ struct TRelation {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-inline bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// Inlined: the names compared with are short literals, and a call to strcmp
+// for each element and attribute costs more than the comparison.
+inline bool same(const char* a, const char* b)
+{
+    for (; *b; ++a, ++b)
+        if (*a != *b)
+            return false;
+    return *a == 0;
+}
 
 // An attribute's value by its name as written; null when absent.
 inline const char* attribute(const char** attrs, const char* name)
@@ -57,7 +65,20 @@ inline bool toInt(std::string_view text, int* value)
     const auto res = std::from_chars(text.data(), text.data() + text.size(), *value);
     return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
-inline bool toInt(const char* text, int* value) { return text && toInt(std::string_view(text), value); }
+inline bool toInt(const char* text, int* value)
+{
+    if (!text)
+        return false;
+    // The usual form, a few digits alone, without measuring the text first.
+    int v = 0, n = 0;
+    for (; n < 9 && text[n] >= '0' && text[n] <= '9'; ++n)
+        v = v * 10 + (text[n] - '0');
+    if (n > 0 && text[n] == 0) {
+        *value = v;
+        return true;
+    }
+    return toInt(std::string_view(text), value);
+}
 
 // A part parsed whole by one handler: the handler's own refusal, or the
 // damage with what names the part.

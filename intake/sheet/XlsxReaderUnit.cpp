@@ -58,6 +58,11 @@ public:
     {
         m_parser.Reset(&m_handler);
         m_handler.Begin(TSheetHandler::Rows, true, &out);
+        // Room for the cells a piece of usual rows holds (a cell takes some 30 bytes or more of XML),
+        // so the batch does not grow by copies.
+        out.Cells.reserve(size_t(piece.size()) / 32 + 16);
+        out.Rows.reserve(size_t(piece.size()) / 256 + 16);
+        out.Ends.reserve(size_t(piece.size()) / 256 + 16);
         return feedPiece(m_parser, cut, piece, last) && m_handler.Refusal.isEmpty();
     }
 
