@@ -576,7 +576,8 @@ void TBulkInsert::StartRow(TBulkRow& row) const
 {
     row.m_copyForm = !m_impl->Sqlite;
     row.m_copyable = true;
-    row.m_bytes.clear();
+    // A row used before keeps its buffers.
+    row.m_bytes.truncate(0);
     row.m_bytes.reserve(512);
     row.m_values.clear();
     row.m_values.reserve(size_t(m_impl->Columns.size()));

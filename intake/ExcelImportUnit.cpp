@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -483,7 +484,8 @@ public:
         TRow Row;
         uint32_t FirstCell = 0; // the row's cells in its block's, until converted
     };
-    using TMake = std::function<TRow(std::span<const TSheetCell>)>;
+    // Fills a row from its cells; the row may be one used before (its buffers are kept).
+    using TMake = std::function<void(std::span<const TSheetCell>, TRow&)>;
 
     TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make)), m_columns(reader.ColumnCount())
     {
@@ -505,8 +507,8 @@ public:
             t.join();
     }
 
-    // Rows done with: freed on the converting threads, which made them (a
-    // free from another thread contends for the allocator's lock of that one).
+    // Rows done with: the converting threads make the next rows in them, so
+    // their buffers are not freed and allocated again for every block.
     void Discard(std::vector<TRow>&& rows)
     {
         {
@@ -529,9 +531,14 @@ public:
                 std::rethrow_exception(m_error);
             return false;
         }
+        std::vector<TPass> done = std::move(block);
         block = std::move(it->second);
         m_converted.erase(it);
         ++m_next;
+        // The block before goes back to the reading for another.
+        done.clear();
+        if (done.capacity() > 0)
+            m_sparePasses.push_back(std::move(done));
         lock.unlock();
         m_changed.notify_all();
         return true;
@@ -557,6 +564,14 @@ private:
             throw TStopped();
         m_toConvert.emplace_back(m_read++, std::move(block));
         block = TBlock();
+        if (!m_sparePasses.empty()) {
+            block.Passes = std::move(m_sparePasses.back());
+            m_sparePasses.pop_back();
+        }
+        if (!m_spareCells.empty()) {
+            block.Cells = std::move(m_spareCells.back());
+            m_spareCells.pop_back();
+        }
         lock.unlock();
         m_changed.notify_all();
     }
@@ -601,6 +616,7 @@ private:
 
     void convert()
     {
+        std::vector<TRow> spare; // rows to make the next ones in
         for (;;) {
             std::pair<int, TBlock> job;
             std::vector<std::vector<TRow>> discarded;
@@ -613,14 +629,21 @@ private:
                 m_toConvert.pop_front();
                 discarded.swap(m_discarded);
             }
+            for (std::vector<TRow>& rows : discarded)
+                std::move(rows.begin(), rows.end(), std::back_inserter(spare));
             discarded.clear();
             try {
                 const std::span<const TSheetCell> cells(job.second.Cells);
                 for (TPass& pass : job.second.Passes) {
-                    if (pass.HasRow)
-                        pass.Row = m_make(cells.subspan(pass.FirstCell, size_t(m_columns)));
+                    if (!pass.HasRow)
+                        continue;
+                    if (!spare.empty()) {
+                        pass.Row = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                    m_make(cells.subspan(pass.FirstCell, size_t(m_columns)), pass.Row);
                 }
-                job.second.Cells = std::vector<TSheetCell>();
+                job.second.Cells.clear();
             } catch (...) {
                 // The whole import is abandoned with it.
                 {
@@ -634,6 +657,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_converted.emplace(job.first, std::move(job.second.Passes));
+                m_spareCells.push_back(std::move(job.second.Cells));
             }
             m_changed.notify_all();
         }
@@ -648,6 +672,9 @@ private:
     std::deque<std::pair<int, TBlock>> m_toConvert;
     std::map<int, std::vector<TPass>> m_converted;
     std::vector<std::vector<TRow>> m_discarded;
+    // Emptied blocks' arrays, for the reading to fill again.
+    std::vector<std::vector<TPass>> m_sparePasses;
+    std::vector<std::vector<TSheetCell>> m_spareCells;
     int m_read = 0; // blocks read so far
     int m_next = 0; // the block the caller takes next
     bool m_stop = false;
@@ -823,9 +850,8 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     // The reading and the conversions run ahead on their own threads; the keys,
     // the progress and the writes stay here, in the passes' order.
     {
-        TImportFeed<TPendingRow> feed(reader, [&](std::span<const TSheetCell> cells) {
+        TImportFeed<TPendingRow> feed(reader, [&](std::span<const TSheetCell> cells, TPendingRow& row) {
             // Each value in its stored form, once; the key (and the volume number) come when the row is written.
-            TPendingRow row;
             TBulkRow& values = row.Values;
             insert.StartRow(values);
             values.AddNull();
@@ -842,9 +868,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                     break;
                 }
             }
-            if (cells.size() > 1)
-                row.Second = cells[1];
-            return row;
+            row.Second = cells.size() > 1 ? cells[1] : TSheetCell();
         });
         discard = [&feed](std::vector<TPendingRow>&& rows) { feed.Discard(std::move(rows)); };
         std::vector<TImportFeed<TPendingRow>::TPass> passes;
