@@ -6,7 +6,8 @@
 // column, each beside the database's own time for the same statement run
 // alone; the jump to the last row, to the first and into the middle, and
 // 100,000 rows scrolled from there, with the heap and the resident size
-// after them; then scrolling to the end.
+// after them; a find that lands deep; the count of the list without footers
+// arriving from the background; then scrolling to the end.
 //
 //   bench_archive_workspace [rows ...]      (default: 10000 100000 1000000)
 #include "ArchiveFormUnit.h"
@@ -21,6 +22,8 @@
 #include "WorkspaceFixture.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTableView>
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -252,6 +255,17 @@ int main(int argc, char** argv)
                 form.DBGrid1->repaint();
                 QCoreApplication::processEvents();
                 const double middleMs = t.nsecsElapsed() / 1e6;
+                // The database's own time for what the jump walks: the order's
+                // columns up to the row before (ours), and, for comparison, an
+                // offset read of the whole rows there.
+                double middleDb = -1, middleOffsetDb = -1;
+                if (const TRowWindow* w = q.RowSet().Window()) {
+                    const TSqlFragment narrow = w->Order().OrderValuesAt(total / 2 - 2);
+                    middleDb = databaseMs(narrow.Sql, narrow.Values);
+                    const TSqlFragment offset = w->Order().RowsAt(total / 2 - 1 - q.FetchBlockSize / 2, q.FetchBlockSize);
+                    middleOffsetDb = databaseMs(offset.Sql, offset.Values);
+                }
+                const QString middleKey = q.Text(QStringLiteral("ARCHIVE_RECORD_ID"));
                 t.restart();
                 // Each row read as a control showing the current record reads it.
                 qint64 shown = 0;
@@ -263,6 +277,35 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
                 const double stepMs = t.nsecsElapsed() / 1e6;
                 (void)shown;
+
+                // A find that lands deep: the database's first match, placed by
+                // a count of the rows before it; beside it the database's own
+                // time for the same statements run alone.
+                q.First();
+                const QString wanted = QStringLiteral("R%1").arg(rows / 10 * 7 + 3);
+                t.restart();
+                const bool located = q.Locate(QStringLiteral("ARCHIVE_RECORD_ID"), {wanted});
+                form.DBGrid1->repaint();
+                QCoreApplication::processEvents();
+                const double findMs = t.nsecsElapsed() / 1e6;
+                const int foundRecNo = q.RecNo();
+                double findDb = -1;
+                if (const TRowWindow* w = q.RowSet().Window()) {
+                    const TSqlFragment match =
+                        w->Order().Matching(TSqlFragment(QStringLiteral("QX_FIND.ARCHIVE_RECORD_ID = ?"), {wanted}))
+                        + QStringLiteral(" LIMIT 1");
+                    findDb = databaseMs(match.Sql, match.Values);
+                    QVariantList row;
+                    for (int f = 0; f < q.FieldCount(); ++f)
+                        row << q.RowValue(q.RecNo() - 1, f);
+                    for (const TSqlFragment& part : w->Order().CountsBefore(row))
+                        findDb += databaseMs(part.Sql, part.Values);
+                }
+                std::printf("%-9s %8d  to the middle: the order's columns walked by the database alone %7.1f ms, "
+                            "an offset read of whole rows there %7.1f ms (%s); a find that lands deep %7.1f ms "
+                            "(database %7.1f ms; %s %s at row %d)\n",
+                            qPrintable(backend), rows, middleDb, middleOffsetDb, qPrintable(middleKey), findMs, findDb,
+                            qPrintable(wanted), located ? "found" : "NOT FOUND", foundRecNo);
                 const long afterJumps = heapKiB();
                 std::printf("%-9s %8d  to the last row %7.1f ms (database %7.1f ms; %s, row %d of %d known so far); "
                             "back to the first %7.1f ms; to the middle %7.1f ms (row %d of %lld); 100,000 rows on "
@@ -271,6 +314,33 @@ int main(int argc, char** argv)
                             q.RecNo(), total, stepMs, afterJumps - base, residentKiB(), anonymousKiB(),
                             q.RowSet().Window() ? q.RowSet().Window()->ResidentRows() : qint64(q.RecordCount()));
                 std::fflush(stdout);
+
+                // The same list without footers: its count comes from the
+                // background, after the first screen; beside it the database's
+                // own time for the count.
+                {
+                    TQXQuery plain;
+                    plain.FetchBlockSize = form.Query->FetchBlockSize;
+                    plain.SetFastFirstBlock(true, QStringLiteral("ARCHIVE_RECORD_ID"));
+                    plain.SetSql(form.Query->SqlText(), form.Query->SqlValues());
+                    QTableView view;
+                    view.setModel(&plain);
+                    view.resize(800, 600);
+                    t.restart();
+                    plain.Open();
+                    view.show();
+                    view.repaint();
+                    const double openMs = t.nsecsElapsed() / 1e6;
+                    while (plain.RecordCount() < total && t.elapsed() < 120000)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                    const double countMs = t.nsecsElapsed() / 1e6;
+                    const double countDb = databaseMs(plain.RowSet().CountSql(), plain.SqlValues());
+                    std::printf("%-9s %8d  without footers: first screen %7.1f ms, the count in (%d rows, scroll "
+                                "range %d) %7.1f ms (database %7.1f ms)\n",
+                                qPrintable(backend), rows, openMs, plain.RecordCount(),
+                                view.verticalScrollBar()->maximum(), countMs, countDb);
+                    std::fflush(stdout);
+                }
 
                 // Opened again and read through to the end as a grid scrolled down does
                 // (above 1,000,000 volumes left out: it is not a goal and takes minutes).

@@ -5,7 +5,7 @@
 
 TListOrder::TListOrder(const QString& sql, const QVariantList& values, const QStringList& fields,
                        const QString& keyField, TDbKind kind)
-    : m_sql(sql), m_values(values), m_nullsLow(kind == TDbKind::SQLite)
+    : m_sql(sql), m_values(values), m_fields(fields), m_nullsLow(kind == TDbKind::SQLite)
 {
     const QList<TSqlWord> words = TopLevelWords(sql);
     qsizetype orderAt = -1; // where the ORDER BY items begin
@@ -68,6 +68,26 @@ TListOrder::TListOrder(const QString& sql, const QVariantList& values, const QSt
             m_whereAt = w.At + 5;
     }
     m_keyset = allFields && endsWithKey && plainHead;
+    // The head again, listing only the order's columns: its select list has
+    // no values of its own (their order among the statement's values would change).
+    qsizetype selectEnd = -1, fromAt = -1;
+    for (const TSqlWord& w : words) {
+        if (w.At >= orderWord)
+            break;
+        if (selectEnd < 0 && w.Upper == QLatin1String("SELECT"))
+            selectEnd = w.At + 6;
+        else if (selectEnd >= 0 && w.Upper == QLatin1String("FROM")) {
+            fromAt = w.At;
+            break;
+        }
+    }
+    if (m_keyset && fromAt > selectEnd && !m_head.mid(selectEnd, fromAt - selectEnd).contains(QLatin1Char('?'))) {
+        QStringList columns;
+        for (const TItem& it : m_items)
+            columns << it.Column;
+        m_narrowHead = m_head.left(selectEnd) + QLatin1Char(' ') + columns.join(QStringLiteral(", ")) + QLatin1Char(' ')
+            + m_head.mid(fromAt);
+    }
 }
 
 QString TListOrder::clause(bool reversed) const
@@ -98,6 +118,54 @@ TSqlFragment TListOrder::Count() const
     return TSqlFragment(QStringLiteral("SELECT COUNT(*) FROM (") + (m_head.isEmpty() ? m_sql : m_head)
                             + QStringLiteral(") QX_COUNTED"),
                         m_values);
+}
+
+TSqlFragment TListOrder::OrderValuesAt(qint64 offset) const
+{
+    if (m_narrowHead.isEmpty())
+        return TSqlFragment();
+    return TSqlFragment(m_narrowHead + clause(false) + QStringLiteral(" LIMIT 1 OFFSET %1").arg(offset), m_values);
+}
+
+QVariantList TListOrder::RowOfOrderValues(const QVariantList& values, int fieldCount) const
+{
+    QVariantList row;
+    for (int i = 0; i < fieldCount; ++i)
+        row.append(QVariant());
+    for (int i = 0; i < m_items.size() && i < values.size(); ++i)
+        if (m_items[i].Field >= 0 && m_items[i].Field < fieldCount)
+            row[m_items[i].Field] = values[i];
+    return row;
+}
+
+TSqlFragment TListOrder::Matching(const TSqlFragment& condition) const
+{
+    if (!m_keyset)
+        return TSqlFragment();
+    // The list as a table of its result's fields: the condition compares the
+    // values the list shows, whatever the head makes of its columns.
+    QString order;
+    for (const TItem& it : m_items) {
+        if (!order.isEmpty())
+            order += QStringLiteral(", ");
+        order += QStringLiteral("QX_FIND.") + m_fields[it.Field] + it.Expr.mid(it.Column.size());
+        if (it.Descending)
+            order += QStringLiteral(" DESC");
+    }
+    return TSqlFragment(QStringLiteral("SELECT * FROM (") + m_head + QStringLiteral(") QX_FIND WHERE "), m_values)
+        + condition + (QStringLiteral(" ORDER BY ") + order);
+}
+
+QList<TSqlFragment> TListOrder::CountsBefore(const QVariantList& row) const
+{
+    QList<TSqlFragment> counts;
+    for (TSqlFragment part : Beyond(row, false)) {
+        // Without its order and limit: counted, not read.
+        part.Sql = part.Sql.left(part.Sql.size() - (clause(true) + QStringLiteral(" LIMIT %1")).size());
+        counts << TSqlFragment(QStringLiteral("SELECT COUNT(*) FROM (") + part.Sql + QStringLiteral(") QX_BEFORE"),
+                               part.Values);
+    }
+    return counts;
 }
 
 TSqlFragment TListOrder::withCondition(const TSqlFragment& condition) const

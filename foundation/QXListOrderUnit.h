@@ -53,6 +53,20 @@ public:
     QList<TSqlFragment> Beyond(const QVariantList& row, bool forward) const;
     // The number of rows of the list.
     TSqlFragment Count() const;
+    // The order's values (its items, in order) of the row at the position
+    // (0-based), read by a statement of those columns alone, which an index
+    // of them can answer without the rows; empty when keyset reading is not
+    // possible or the head lists values of its own.
+    TSqlFragment OrderValuesAt(qint64 offset) const;
+    // A row of fieldCount fields with the order's values (as OrderValuesAt
+    // lists them) in their fields: where Beyond reads on from.
+    QVariantList RowOfOrderValues(const QVariantList& values, int fieldCount) const;
+    // The rows of the list, in its order, that meet the condition, which
+    // names the result's fields as QX_FIND.<field> (a limit may follow).
+    TSqlFragment Matching(const TSqlFragment& condition) const;
+    // Statements whose counts add up to the number of rows before the row
+    // given in the list's order (each one range of the order's first column).
+    QList<TSqlFragment> CountsBefore(const QVariantList& row) const;
 
 private:
     TSqlFragment withCondition(const TSqlFragment& condition) const;
@@ -63,8 +77,10 @@ private:
 
     QString m_sql;      // the whole statement
     QString m_head;     // before its ORDER BY
+    QString m_narrowHead; // the head listing the order's columns alone (empty: not possible)
     qsizetype m_whereAt = -1; // in m_head, just after its top-level WHERE
     QVariantList m_values;
+    QStringList m_fields;
     QList<TItem> m_items;
     bool m_keyset = false;
     int m_keyField = -1;

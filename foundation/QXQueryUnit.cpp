@@ -1,7 +1,10 @@
 #include "QXQueryUnit.h"
+#include "TextOrderUnit.h"
 #include "QXFun.h"
 #include "QXRecordRulesUnit.h"
+#include "TransactionScopeUnit.h"
 #include <QDate>
+#include <QTimer>
 
 namespace {
 
@@ -32,6 +35,7 @@ TQXQuery::TQXQuery(QObject* owner)
 
 TQXQuery::~TQXQuery()
 {
+    abandonRowCount();
     allQueries().removeAll(this);
 }
 
@@ -128,6 +132,7 @@ void TQXQuery::Open()
         return;
     if (m_rowSet.Sql().trimmed().isEmpty())
         throw EDatabaseError(objectName() + QStringLiteral(": No SQL statement available"));
+    abandonRowCount();
     beginResetModel();
     m_buffer.clear();
     try {
@@ -148,6 +153,36 @@ void TQXQuery::Open()
     if (AfterOpen)
         AfterOpen(this);
     doAfterScroll();
+    // After the first screen, unless the footers count the list.
+    if (m_rowSet.CountWanted())
+        QTimer::singleShot(0, this, [this, opened = m_openings] { startRowCount(opened); });
+}
+
+void TQXQuery::abandonRowCount()
+{
+    if (m_countTicket)
+        AbandonBackground(m_countTicket);
+    m_countTicket.reset();
+    m_countComing = false;
+    ++m_openings;
+}
+
+void TQXQuery::startRowCount(quint64 opened)
+{
+    // Rows written in a transaction still open are seen by this connection alone.
+    if (opened != m_openings || m_countComing || m_countTicket || !GetActive() || !m_rowSet.CountWanted()
+        || TTransactionScope::Active(DatabaseName()))
+        return;
+    const quint64 changes = m_rowSet.LocalRowChanges();
+    m_countTicket = RunInBackground(DatabaseName(), m_rowSet.CountSql(), SqlValues(), this,
+                                    [this, opened, changes](const TBackgroundAnswer& answer) {
+                                        m_countTicket.reset();
+                                        if (opened != m_openings || !answer.Ok || answer.Row.isEmpty() || !GetActive()
+                                            || InEditOrInsert() || changes != m_rowSet.LocalRowChanges()
+                                            || !m_rowSet.CountWanted())
+                                            return;
+                                        m_rowSet.NoteRowCount(answer.Row[0].toLongLong());
+                                    });
 }
 
 void TQXQuery::ClearHandlers()
@@ -204,6 +239,7 @@ void TQXQuery::Close()
 {
     if (m_state == dsInactive && !m_rowSet.HasReader())
         return;
+    abandonRowCount();
     beginResetModel();
     m_rowSet.Close();
     m_buffer.clear();
@@ -380,20 +416,65 @@ bool TQXQuery::Locate(const QString& fieldNames, const QVariantList& values, boo
     if (fields.isEmpty() || fields.size() != values.size())
         return false;
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int row = 0;; ++row) {
-        if (row >= RecordCount() && !fetchBlock(FetchBlockSize))
-            return false;
+    auto matches = [&](int row) {
         bool match = true;
         for (int k = 0; k < fields.size() && match; ++k) {
             const TQXFieldInfo& f = FieldInfo(fields[k]);
             match = QString::compare(FieldText(RowValue(row, fields[k]), f.Type), VariantToText(values[k]), cs) == 0;
         }
-        if (match) {
+        return match;
+    };
+    // Rows not read yet are looked for by the database where it can tell the same rows apart.
+    if (m_rowSet.Reading()) {
+        const int found = m_rowSet.FindFirst(locateCondition(fields, values, caseInsensitive), matches);
+        if (found != -2) {
+            if (found >= 0 && found != m_rowSet.Current())
+                moveTo(found);
+            return found >= 0;
+        }
+    }
+    for (int row = 0;; ++row) {
+        if (row >= RecordCount() && !fetchBlock(FetchBlockSize))
+            return false;
+        if (matches(row)) {
             if (row != m_rowSet.Current())
                 moveTo(row);
             return true;
         }
     }
+}
+
+// Each character compares equal only to itself whatever the case: no letter
+// with a case, nothing that another character folds to (digits, Chinese, punctuation).
+static bool withoutCase(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase
+            || category == QChar::Letter_Titlecase || QChar::toLower(c) != c || QChar::toUpper(c) != c
+            || QChar::toTitleCase(c) != c || QChar::toCaseFolded(c) != c)
+            return false;
+    }
+    return true;
+}
+
+TSqlFragment TQXQuery::locateCondition(const QList<int>& fields, const QVariantList& values, bool caseInsensitive) const
+{
+    // Only text columns, whose values both databases compare exactly as the
+    // texts compare here (no numbers or dates in text form, no case folding).
+    TSqlFragment condition;
+    for (int k = 0; k < fields.size(); ++k) {
+        const TQXFieldInfo& f = FieldInfo(fields[k]);
+        const QString text = VariantToText(values[k]);
+        if (f.Type != QMetaType::QString || !IsTextColumnName(f.Name) || (caseInsensitive && !withoutCase(text)))
+            return TSqlFragment();
+        const QString column = QStringLiteral("QX_FIND.") + f.Name;
+        // A null shows as an empty text.
+        condition = condition.And(text.isEmpty() ? TSqlFragment(QStringLiteral("(") + column + QStringLiteral(" = '' OR ")
+                                                                + column + QStringLiteral(" IS NULL)"))
+                                                 : TSqlFragment(column + QStringLiteral(" = ?"), {text}));
+    }
+    return condition;
 }
 
 // ---- Fields ---------------------------------------------------------------------

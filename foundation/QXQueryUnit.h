@@ -13,6 +13,7 @@
 // controls through the binding the framework installs (QXControlBindingUnit.h,
 // with QXQueryControlsUnit.cpp). QXQuerySaveUnit.cpp holds the save, delete
 // and verify steps around the rules.
+#include "BackgroundQueryUnit.h"
 #include "QXFunRecords.h"
 #include "QXControlBindingUnit.h"
 #include "QXRowSetUnit.h"
@@ -214,6 +215,11 @@ public:
     qint64 TotalRecordCount();
     // The database's count of the list by its own statement, as the footers learn it.
     void NoteRowCount(qint64 rows) { m_rowSet.NoteRowCount(rows); }
+    // The footers are counting the list: it need not count itself. A long list
+    // without them counts itself in the background soon after it has opened,
+    // so that every row has its position (the grid's scroll bar the whole range).
+    void NoteRowCountComing() { m_countComing = true; }
+    bool RowCountPending() const { return bool(m_countTicket); }
     int RecNo() const { return m_rowSet.Current() + 1; } // 1-based; 0 when empty
     void SetRecNo(int recNo);
     void First();
@@ -404,8 +410,12 @@ private:
     QVariant EditedValue(int field) const override { return m_buffer.value(field); }
     void SetEditedValue(int field, const QVariant& value) override { SetValue(field, value); }
     void FetchMoreRows() override { fetchBlock(FetchBlockSize); }
+    // Locate's comparison as a condition on the list's fields; empty when the database could match otherwise.
+    TSqlFragment locateCondition(const QList<int>& fields, const QVariantList& values, bool caseInsensitive) const;
     bool fetchBlock(int count) { return m_rowSet.FetchBlock(count); }
     void setState(TDataSetState state);
+    void startRowCount(quint64 opened);
+    void abandonRowCount();
     void moveTo(int row, bool fireScroll = true);
     void doAfterScroll();
     void childReopen();
@@ -429,6 +439,9 @@ private:
     TInsertDataArray m_insertData;
     TEditDataArray m_editData;
 
+    TBackgroundTicket m_countTicket;
+    quint64 m_openings = 0; // a count answers the opening that asked for it only
+    bool m_countComing = false;
     TDataSetState m_state = dsInactive;
     bool m_opening = false;
     int m_disableCount = 0;

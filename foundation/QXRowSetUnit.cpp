@@ -162,6 +162,7 @@ void TQXRowSet::SetFastFirstBlock(bool on, const QString& keyField)
 void TQXRowSet::clearRowsAndFields()
 {
     m_countedRows = -1;
+    m_localChanges = 0;
     m_rows.clear();
     m_fields.clear();
     m_fieldIndex.clear();
@@ -316,7 +317,7 @@ bool TQXRowSet::FetchBlock(int count)
         const qint64 before = m_window->Size();
         // Far past the rows known of (a jump deep into the list): every row gets its position.
         if (count > m_window->NearRows())
-            m_window->SetTotal(countFromDatabase());
+            m_window->SetTotal(countedRows());
         else
             m_window->ReadMore();
         return m_window->Size() > before;
@@ -437,15 +438,17 @@ QStringList TQXRowSet::ListedTextsFromDatabase(int field) const
     return texts;
 }
 
-qint64 TQXRowSet::TotalRecordCount() const
+qint64 TQXRowSet::TotalRecordCount()
 {
-    if (m_window)
-        return m_window->SizeKnown() ? m_window->Size() : countFromDatabase();
+    if (m_window) {
+        if (!m_window->SizeKnown())
+            // Counted: every row has its position from now on.
+            m_window->SetTotal(countedRows());
+        return m_window->Size();
+    }
     if (!Reading())
         return RowCount();
-    const double counted = QueryNumberValue(
-        m_databaseName, QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT"), m_sqlValues);
-    return qint64(counted) + (RowCount() - m_readFromDb);
+    return countedRows() + (RowCount() - m_readFromDb);
 }
 
 void TQXRowSet::ReleaseReaderConnections(const QString& databaseName)
@@ -523,10 +526,16 @@ void TQXRowSet::startWindow()
     m_continuationPending = false;
 }
 
+qint64 TQXRowSet::countedRows()
+{
+    if (m_countedRows < 0)
+        m_countedRows = countFromDatabase();
+    return m_countedRows;
+}
+
 qint64 TQXRowSet::countFromDatabase() const
 {
-    return qint64(QueryNumberValue(m_databaseName, QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT"),
-                                   m_sqlValues));
+    return qint64(QueryNumberValue(m_databaseName, CountSql(), m_sqlValues));
 }
 
 void TQXRowSet::ensureHeld(int row) const
@@ -564,11 +573,88 @@ void TQXRowSet::ReadToEnd()
     }
 }
 
+int TQXRowSet::FindFirst(const TSqlFragment& condition, const std::function<bool(int row)>& matches)
+{
+    // A statement that failed would spoil a transaction; inside one the rows are compared here.
+    if (condition.IsEmpty() || TTransactionScope::Active(m_databaseName))
+        return -2;
+    if (!m_window) {
+        if (!windowable())
+            return -2;
+        for (int r = 0; r < int(m_rows.size()); ++r)
+            if (matches(r))
+                return r;
+        startWindow();
+    }
+    const TListOrder& order = m_window->Order();
+    const int key = order.KeyField();
+    if (!order.Keyset() || key < 0)
+        return -2;
+    const QList<QPair<qint64, qint64>> runs = m_window->HeldRuns();
+    // The rows held from the start first, as they are held.
+    if (!runs.isEmpty() && runs.first().first == 0)
+        for (qint64 r = 0; r < runs.first().second; ++r)
+            if (matches(int(r)))
+                return int(r);
+    QVariantList found;
+    QList<qint64> counts;
+    try {
+        const TSqlFragment first = order.Matching(condition) + QStringLiteral(" LIMIT 1");
+        QSqlQuery q = ExecStatement(m_databaseName, first.Sql, first.Values, TNumberReading::Exact);
+        if (q.next())
+            for (int i = 0; i < FieldCount(); ++i)
+                found << q.value(i);
+        q.finish();
+        if (!found.isEmpty() && m_window->PositionOfKey(found.value(key)) < 0)
+            for (const TSqlFragment& part : order.CountsBefore(found))
+                counts << qint64(QueryNumberValue(m_databaseName, part.Sql, part.Values));
+    } catch (const EDBEngineError&) {
+        return -2;
+    }
+    // Where the database's first match stands: held, or after the rows counted before it.
+    qint64 at = -1;
+    if (!found.isEmpty()) {
+        at = m_window->PositionOfKey(found.value(key));
+        if (at < 0) {
+            if (!m_window->SizeKnown())
+                m_window->SetTotal(countedRows());
+            at = 0;
+            for (const qint64 n : counts)
+                at += n;
+        }
+    }
+    // A held row before it that matches as it is held comes first.
+    for (const QPair<qint64, qint64>& run : m_window->HeldRuns())
+        for (qint64 r = run.first; r < run.first + run.second && (at < 0 || r < at); ++r)
+            if (matches(int(r)))
+                return int(r);
+    if (found.isEmpty())
+        return -1;
+    if (!m_window->Resident(at) && !m_window->PlaceRow(at, found))
+        return -2;
+    return matches(int(at)) ? int(at) : -2;
+}
+
 void TQXRowSet::NoteRowCount(qint64 rows)
 {
     m_countedRows = rows;
+    // Every row gets its position: the grid's scroll bar spans the whole list.
+    if (!m_window && windowable() && rows > qint64(m_rows.size()))
+        startWindow();
     if (m_window && !m_window->SizeKnown())
         m_window->SetTotal(rows);
+}
+
+bool TQXRowSet::CountWanted() const
+{
+    if (m_countedRows >= 0)
+        return false;
+    return m_window ? !m_window->SizeKnown() : windowable();
+}
+
+QString TQXRowSet::CountSql() const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT");
 }
 
 bool TQXRowSet::windowable() const
@@ -627,6 +713,7 @@ void TQXRowSet::SetRow(int row, const QVariantList& values)
 void TQXRowSet::AppendRow(const QVariantList& values)
 {
     m_countedRows = -1;
+    ++m_localChanges;
     if (m_window)
         m_window->InsertRow(m_window->Size(), values);
     else
@@ -636,6 +723,7 @@ void TQXRowSet::AppendRow(const QVariantList& values)
 void TQXRowSet::InsertRow(int row, const QVariantList& values)
 {
     m_countedRows = -1;
+    ++m_localChanges;
     if (!m_window) {
         m_rows.insert(m_rows.begin() + row, values);
         return;
@@ -649,6 +737,7 @@ void TQXRowSet::InsertRow(int row, const QVariantList& values)
 void TQXRowSet::EraseRow(int row)
 {
     m_countedRows = -1;
+    ++m_localChanges;
     if (!m_window) {
         m_rows.erase(m_rows.begin() + row);
         return;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,10 +98,27 @@ public:
     // One column of the whole result in its order, asked of the database.
     QStringList ListedTextsFromDatabase(int field) const;
     // The rows of the whole result, counted by the database while rows remain unread.
-    qint64 TotalRecordCount() const;
+    // Counted once while no row is added or removed here (the footers' count
+    // serves too); a windowed list then gives every row its position.
+    qint64 TotalRecordCount();
+    // The first row of the list, in its order, that matches(row) accepts,
+    // found by the database where rows are not held: condition (fields named
+    // QX_FIND.<field>) must pick exactly the rows that matches() accepts. The
+    // rows held are compared as they are held, the database's first match is
+    // placed where the rows before it in the order count up to, and reading
+    // goes on from there. -1: no row matches; -2: the database cannot be
+    // asked here (the caller compares the rows itself).
+    int FindFirst(const TSqlFragment& condition, const std::function<bool(int row)>& matches);
     // The list's row count as the database just counted it by the same statement (the
     // footers do): a windowed list whose end was read first gets every row its position.
     void NoteRowCount(qint64 rows);
+    // The count would give rows their positions: rows are still to be read
+    // in blocks, and the count is not known yet.
+    bool CountWanted() const;
+    // The statement that counts the list.
+    QString CountSql() const;
+    // Rows added or removed here since the list was opened.
+    quint64 LocalRowChanges() const { return m_localChanges; }
     // Lets go of the spare reading connections kept for a connection (all when empty).
     static void ReleaseReaderConnections(const QString& databaseName);
 
@@ -178,6 +196,8 @@ private:
     void startWindow();
     void ensureHeld(int row) const;
     qint64 countFromDatabase() const;
+    // The list's count as the database last gave it, counted now if it is not known.
+    qint64 countedRows();
 
     // The window's position changes, passed on to the listener; the cursor follows its row.
     class TWindowEvents : public TRowWindowListener {
@@ -195,6 +215,7 @@ private:
     TWindowEvents m_windowEvents{this};
     std::unique_ptr<TRowWindow> m_window;
     qint64 m_countedRows = -1; // NoteRowCount's, while no row was added or removed here
+    quint64 m_localChanges = 0;
     int m_blockRows = 256;
     mutable int m_wantedFirst = -1;
     mutable int m_wantedLast = -1;

@@ -284,7 +284,10 @@ void TRowWindow::readGap(int gap, qint64 offset, TFrom from)
 
     enum { Forward, Backward, End, ByOffset } how;
     qint64 at = 0; // the gap's offset an offset read starts at
-    if (from == TFrom::End && gap == blocks && m_order.Reversible()) {
+    if (from == TFrom::Here) {
+        how = ByOffset;
+        at = offset;
+    } else if (from == TFrom::End && gap == blocks && m_order.Reversible()) {
         how = End;
     } else if (from == TFrom::Next && next >= 0) {
         how = keyset && fromNext ? Backward : ByOffset;
@@ -344,7 +347,13 @@ void TRowWindow::readGap(int gap, qint64 offset, TFrom from)
         break;
     }
     case ByOffset: {
-        rows = acceptRows(runRead(m_order.RowsAt(start + at, B), &exhausted), next, &hit);
+        if (from == TFrom::Here) {
+            rows = runRead(m_order.Beyond(m_anchor, true), B - 1, &exhausted);
+            rows.insert(rows.begin(), m_anchor);
+            rows = acceptRows(std::move(rows), next, &hit);
+        } else {
+            rows = acceptRows(readAt(start + at, &exhausted), next, &hit);
+        }
         const qint64 r = qint64(rows.size());
         before = at;
         const bool closed = hit || exhausted;
@@ -377,6 +386,30 @@ void TRowWindow::readGap(int gap, qint64 offset, TFrom from)
         m_listener->RowsRead(start + before, r);
     if (r > 0)
         trim(m_blocks[size_t(gap)].Id);
+}
+
+std::vector<QVariantList> TRowWindow::readAt(qint64 from, bool* exhausted)
+{
+    const qint64 B = qMax(1, BlockRows);
+    // Far into the list, the rows skipped are walked by the order's columns
+    // alone, and the block is read on by keyset from the row before it: the
+    // same rows as an offset read of the whole rows, at a fraction of its cost.
+    const TSqlFragment narrow = from > NearRows() ? m_order.OrderValuesAt(from - 1) : TSqlFragment();
+    if (!narrow.IsEmpty()) {
+        QSqlQuery q = ExecStatement(m_listing.Connection, narrow.Sql, narrow.Values, TNumberReading::Exact);
+        ++m_statements;
+        if (!q.next()) {
+            *exhausted = true;
+            return {};
+        }
+        QVariantList values;
+        for (int i = 0; i < m_order.Items().size(); ++i)
+            values << q.value(i);
+        q.finish();
+        const QVariantList before = m_order.RowOfOrderValues(values, int(m_listing.FieldNames.size()));
+        return runRead(m_order.Beyond(before, true), B, exhausted);
+    }
+    return runRead(m_order.RowsAt(from, B), exhausted);
 }
 
 bool TRowWindow::Ensure(qint64 pos)
@@ -420,6 +453,54 @@ bool TRowWindow::ReadBeside(qint64 pos, int direction)
         return true;
     }
     return false;
+}
+
+QList<QPair<qint64, qint64>> TRowWindow::HeldRuns() const
+{
+    QList<QPair<qint64, qint64>> runs;
+    qint64 p = 0;
+    for (const TBlock& b : m_blocks) {
+        p += b.GapBefore;
+        if (!runs.isEmpty() && runs.last().first + runs.last().second == p)
+            runs.last().second += b.Count();
+        else
+            runs.append({p, b.Count()});
+        p += b.Count();
+    }
+    return runs;
+}
+
+qint64 TRowWindow::PositionOfKey(const QVariant& key) const
+{
+    const int field = m_order.KeyField();
+    if (field < 0 || key.isNull())
+        return -1;
+    const auto it = m_keys.constFind(key.toString());
+    if (it == m_keys.constEnd())
+        return -1;
+    qint64 p = 0;
+    for (const TBlock& b : m_blocks) {
+        p += b.GapBefore;
+        if (b.Id == it.value())
+            for (size_t r = 0; r < b.Rows->size(); ++r)
+                if (b.Rows->Value(r, field).toString() == it.key())
+                    return p + qint64(r);
+        p += b.Count();
+    }
+    return -1;
+}
+
+bool TRowWindow::PlaceRow(qint64 pos, const QVariantList& row)
+{
+    if (!m_order.Keyset() || pos < 0 || pos >= Size() || row.size() != m_listing.FieldNames.size())
+        return false;
+    const TPlace p = place(pos);
+    if (p.Block >= 0)
+        return false;
+    m_anchor = row;
+    readGap(p.Gap, p.Offset, TFrom::Here);
+    m_anchor.clear();
+    return Resident(pos);
 }
 
 bool TRowWindow::CanReadMore() const { return !SizeKnown(); }

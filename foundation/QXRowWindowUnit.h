@@ -20,6 +20,7 @@
 #include "QXListOrderUnit.h"
 #include "QXRowStoreUnit.h"
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -93,6 +94,16 @@ public:
     // Reads one block into the first open gap.
     void ReadMore();
 
+    // The runs of rows held: first position and number of rows, in the list's order.
+    QList<QPair<qint64, qint64>> HeldRuns() const;
+    // Where the row with this key is held; -1 when it is not.
+    qint64 PositionOfKey(const QVariant& key) const;
+    // Puts the row (a whole row of the list, read from the database) at the
+    // position, in a gap, and reads the block after it on by keyset: the
+    // rows from there are the database's. False when the position is held or
+    // past the end, or the list cannot be read by keyset.
+    bool PlaceRow(qint64 pos, const QVariantList& row);
+
     // Local changes, announced by the caller (the listener hears nothing);
     // the block that holds them is never dropped. pos is held (or Size() for
     // a row added at the end).
@@ -133,9 +144,12 @@ private:
     qint64 blockStart(int block) const;
     // Reads into a gap: near the offset within it, the list's last rows (End,
     // the gap at the end), or back from the block after it (Next).
-    enum class TFrom { Near, End, Next };
+    // Here: m_anchor goes to the offset and the block goes on after it.
+    enum class TFrom { Near, End, Next, Here };
     void readGap(int gap, qint64 offset, TFrom from = TFrom::Near);
     std::vector<QVariantList> runRead(const QList<TSqlFragment>& parts, qint64 want, bool* exhausted);
+    // One block from the position on, as an offset read gives it.
+    std::vector<QVariantList> readAt(qint64 from, bool* exhausted);
     // One block's statement (its limit BlockRows).
     std::vector<QVariantList> runRead(const TSqlFragment& statement, bool* exhausted);
     void readRows(const TSqlFragment& statement, std::vector<QVariantList>& rows);
@@ -152,6 +166,7 @@ private:
 
     TListing m_listing;
     TListOrder m_order;
+    QVariantList m_anchor;
     std::vector<TBlock> m_blocks;
     qint64 m_gapAfter = 0;
     bool m_openAfter = false;

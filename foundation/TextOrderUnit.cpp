@@ -74,6 +74,8 @@ qsizetype lastOrderBy(const QString& sql, QList<qsizetype>& commas)
 
 } // namespace
 
+bool IsTextColumnName(const QString& name) { return textColumnNames().contains(name.toUpper()); }
+
 QList<TSqlWord> TopLevelWords(const QString& sql, QList<qsizetype>* commas, qsizetype from)
 {
     QList<TSqlWord> words;

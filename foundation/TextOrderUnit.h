@@ -36,6 +36,9 @@ QList<TSqlWord> TopLevelWords(const QString& sql, QList<qsizetype>* commas = nul
 // they are.
 QString InTextOrder(const QString& sql, const TDialect& dialect);
 
+// The name is that of a text column in every table of the schema that has it.
+bool IsTextColumnName(const QString& name);
+
 // PostgreSQL: notes whether the server has the collation (run as a connection opens).
 bool NoteServerTextOrder(const QString& connectionName);
 

@@ -459,6 +459,7 @@ bool TDBSumListProducer::startInBackground(TQXQuery* query)
     m_pendingQuery = query;
     m_ticket = RunInBackground(query->DatabaseName(), statement.Sql, statement.Values, m_context.get(),
                                [this](const TBackgroundAnswer& answer) { finishBackground(answer); });
+    query->NoteRowCountComing();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // nulls, descending, pinyin, a find condition with OR, no key at all), the
 // rows held stay within the window, and rows that another workstation adds
 // or deletes meanwhile are listed as the database holds them when they are read.
+#include "BackgroundQueryUnit.h"
 #include "DBSumLst.h"
 #include "MessageRecorder.h"
 #include "QXFun.h"
@@ -13,6 +14,7 @@
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "TextOrderUnit.h"
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -501,6 +503,213 @@ private slots:
         }
         QCOMPARE(back, expected);
         QCOMPARE(q.RecordCount(), expected.size());
+    }
+
+    // A jump deep into the list (SetRecNo) lands on the row an offset read
+    // gives there, whatever the order, and reading on and back from it goes
+    // on in the list's order.
+    void jumpIntoTheMiddle_data()
+    {
+        AddBackendColumn();
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("values");
+        const QString head = QStringLiteral("SELECT ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME, NUMBER_FIELD1 FROM WLIST");
+        const QString aliased =
+            QStringLiteral("SELECT W.ARCHIVE_RECORD_ID, W.ARCHIVE_ID, W.ARCHIVE_NAME, W.NUMBER_FIELD1 FROM WLIST W");
+        ForEachBackend([&](const TBackendRow& row) {
+            row(QStringLiteral("ties and nulls")) << head + " ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID" << QVariantList{};
+            row(QStringLiteral("descending with nulls"))
+                << head + " ORDER BY ARCHIVE_ID DESC, ARCHIVE_RECORD_ID" << QVariantList{};
+            row(QStringLiteral("numbers with nulls, all descending"))
+                << aliased + " ORDER BY W.NUMBER_FIELD1 DESC, W.ARCHIVE_RECORD_ID DESC" << QVariantList{};
+            row(QStringLiteral("pinyin titles")) << head + " ORDER BY ARCHIVE_NAME, ARCHIVE_RECORD_ID" << QVariantList{};
+            row(QStringLiteral("find condition with OR"))
+                << aliased + " WHERE W.NUMBER_FIELD1 > ? OR W.ARCHIVE_ID IS NULL ORDER BY W.ARCHIVE_ID, W.ARCHIVE_RECORD_ID"
+                << QVariantList{60000};
+        });
+    }
+    void jumpIntoTheMiddle()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, values);
+        QVERIFY(makeList(db.IsPostgres()));
+        const QStringList expected = keysOf(ordered(sql), values);
+        TQXQuery q;
+        q.FetchBlockSize = Block;
+        q.SetWindowRows(Window);
+        q.SetFastFirstBlock(true, QStringLiteral("ARCHIVE_RECORD_ID"));
+        q.SetSql(sql, values);
+        q.Open();
+        QCOMPARE(q.TotalRecordCount(), qint64(expected.size()));
+        const int size = int(expected.size());
+        // Past the first block's neighbourhood, the middle, the last block, and back near the start.
+        for (const int recNo : {5 * Block + 3, size / 2, size - Block / 2, 6 * Block - 1, size / 2 + 3 * Block}) {
+            q.SetRecNo(recNo);
+            QCOMPARE(q.RecNo(), recNo);
+            QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected[recNo - 1]);
+            QStringList on;
+            for (int i = 0; i < Block + 10 && !q.Eof(); ++i) {
+                on << q.Text(QStringLiteral("ARCHIVE_RECORD_ID"));
+                q.Next();
+            }
+            QCOMPARE(on, expected.mid(recNo - 1, on.size()));
+            q.SetRecNo(recNo);
+            q.Prior();
+            QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected[recNo - 2]);
+            QVERIFY(q.RowSet().Window()->ResidentRows() <= Window + 2 * Block);
+        }
+        QCOMPARE(q.RecordCount(), size);
+    }
+
+    // Locate on a long list asks the database for its first match where the
+    // comparison can be put as a condition, and lands where the client's own
+    // comparison of every row would: on a list just opened and on one already
+    // jumped through (its end and middle held), with ties and nulls in the order.
+    void locateFindsWhatTheRowsShow_data()
+    {
+        AddBackendColumn();
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("caseInsensitive");
+        QTest::addColumn<bool>("byDatabase");
+        const QString byId = QStringLiteral("ARCHIVE_ID, ARCHIVE_RECORD_ID");
+        const QString byTitle = QStringLiteral("ARCHIVE_NAME, ARCHIVE_RECORD_ID");
+        ForEachBackend([&](const TBackendRow& row) {
+            row("a key deep in the list") << byId << "ARCHIVE_RECORD_ID" << QVariantList{"R015000"} << false << true;
+            row("the first of rows tied in the order") << byId << "ARCHIVE_ID" << QVariantList{"A450"} << false << true;
+            row("empty: the nulls, first or last by database") << byId << "ARCHIVE_ID" << QVariantList{""} << false << true;
+            row("nulls in a descending order") << "ARCHIVE_ID DESC, ARCHIVE_RECORD_ID" << "ARCHIVE_ID"
+                                               << QVariantList{""} << false << true;
+            row("two fields") << byId << "ARCHIVE_ID;ARCHIVE_RECORD_ID" << QVariantList{"A450", "R010350"} << false
+                              << true;
+            row("in the pinyin order") << byTitle << "ARCHIVE_NAME" << QVariantList{"人事200"} << false << true;
+            row("case ignored, no letters with case") << byId << "ARCHIVE_NAME" << QVariantList{"档案150"} << true
+                                                      << true;
+            row("case ignored, letters: compared here") << byId << "ARCHIVE_NAME" << QVariantList{"zeta151"} << true
+                                                        << false;
+            row("case kept: no such row") << byId << "ARCHIVE_NAME" << QVariantList{"zeta151"} << false << true;
+            row("a trailing blank: no such row") << byId << "ARCHIVE_ID" << QVariantList{"A450 "} << false << true;
+            row("a number: compared here") << byId << "NUMBER_FIELD1" << QVariantList{150000} << false << false;
+            row("no such row") << byTitle << "ARCHIVE_NAME" << QVariantList{"没有"} << false << true;
+        });
+    }
+    void locateFindsWhatTheRowsShow()
+    {
+        QX_OPEN_TEST_DB(db);
+        QFETCH(QString, order);
+        QFETCH(QString, fields);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, caseInsensitive);
+        QFETCH(bool, byDatabase);
+        QVERIFY(makeList(db.IsPostgres()));
+        const QString sql =
+            QStringLiteral("SELECT ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME, NUMBER_FIELD1 FROM WLIST ORDER BY ") + order;
+        const QStringList expected = keysOf(ordered(sql), {});
+
+        // Every row compared here, as a list without a key reads them.
+        TQXQuery plain;
+        plain.FetchBlockSize = Block;
+        plain.SetSql(sql);
+        plain.Open();
+        const bool exists = plain.Locate(fields, values, caseInsensitive);
+        const int recNo = exists ? plain.RecNo() : 0;
+        QVERIFY(!plain.RowSet().Windowed());
+
+        TQXQuery q;
+        q.FetchBlockSize = Block;
+        q.SetWindowRows(Window);
+        q.SetFastFirstBlock(true, QStringLiteral("ARCHIVE_RECORD_ID"));
+        q.SetSql(sql);
+        for (const bool jumped : {false, true}) {
+            q.Close();
+            q.Open();
+            if (jumped) {
+                q.Last();
+                q.SetRecNo(int(expected.size() / 2));
+            }
+            auto statements = [&q] { return q.RowSet().Window() ? q.RowSet().Window()->StatementsRun() : 0; };
+            const int before = statements();
+            QCOMPARE(q.Locate(fields, values, caseInsensitive), exists);
+            if (byDatabase)
+                QVERIFY2(statements() - before <= 10, qPrintable(QString::number(statements() - before)));
+            if (!exists)
+                continue;
+            QCOMPARE(q.RecNo(), recNo);
+            QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected[recNo - 1]);
+            // Read on and back from there in the list's order.
+            q.Next();
+            if (recNo < expected.size())
+                QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected[recNo]);
+            q.SetRecNo(recNo);
+            q.Prior();
+            QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), expected[qMax(0, recNo - 2)]);
+        }
+    }
+
+    // A long list without footers counts itself in the background once it
+    // has opened: the interface goes on meanwhile, the count gives every row
+    // its position (the whole scroll range, the end where it belongs), and a
+    // count asked for a list that has since changed (a new find) is given up.
+    void countComesInTheBackground_data() { AddBackendRows(); }
+    void countComesInTheBackground()
+    {
+        QX_OPEN_TEST_DB(db);
+        QVERIFY(makeList(db.IsPostgres()));
+        const QString sql = QStringLiteral("SELECT ARCHIVE_RECORD_ID, ARCHIVE_ID, ARCHIVE_NAME, NUMBER_FIELD1 FROM WLIST "
+                                           "WHERE NUMBER_FIELD1 > ? ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID");
+        const QStringList all = keysOf(ordered(sql), {0});
+        const QStringList found = keysOf(ordered(sql), {100000});
+        QVERIFY(found.size() > 4 * Window && found.size() < all.size());
+        QSemaphore gate;
+        QAtomicInt held = 0;
+        SetBackgroundStatementHook([&](const QString&) {
+            ++held;
+            gate.acquire();
+        });
+        struct THookOff {
+            QSemaphore& Gate;
+            ~THookOff()
+            {
+                SetBackgroundStatementHook({});
+                Gate.release(100);
+            }
+        } hookOff{gate};
+
+        TQXQuery q;
+        q.FetchBlockSize = Block;
+        q.SetWindowRows(Window);
+        q.SetFastFirstBlock(true, QStringLiteral("ARCHIVE_RECORD_ID"));
+        q.SetSql(sql, {0});
+        q.Open();
+        QTRY_COMPARE(held.loadRelaxed(), 1);
+        QVERIFY(q.RowCountPending());
+        QCOMPARE(q.rowCount(QModelIndex()), Block);
+        q.SetRecNo(Block + 5);
+        QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), all[Block + 4]);
+
+        // A new find while the first list's count is held.
+        q.Close();
+        q.SetSql(sql, {100000});
+        q.Open();
+        // The worker lets the given-up count go on, then takes the new one.
+        gate.release(1);
+        QTRY_COMPARE(held.loadRelaxed(), 2);
+        QCOMPARE(q.rowCount(QModelIndex()), Block);
+        gate.release(1);
+        QTRY_VERIFY(!q.RowCountPending());
+        QCOMPARE(q.rowCount(QModelIndex()), found.size());
+        QTest::qWait(50);
+        QCOMPARE(q.RecordCount(), found.size());
+        QCOMPARE(held.loadRelaxed(), 2);
+
+        q.Last();
+        QCOMPARE(q.RecNo(), found.size());
+        QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), found.last());
+        q.SetRecNo(int(found.size() / 2));
+        QCOMPARE(q.Text(QStringLiteral("ARCHIVE_RECORD_ID")), found[found.size() / 2 - 1]);
+        QCOMPARE(q.RecordCount(), found.size());
     }
 
     // An edited row and one added at the end stay while the window moves on,
