@@ -102,8 +102,10 @@ long statusKiB(const char* key)
 }
 
 long residentKiB() { return statusKiB("VmRSS:"); }
-// Resident memory without the pages of files mapped in (SQLite maps its database file).
+// Resident memory without the pages of files mapped in (the program's code and its libraries).
 long anonymousKiB() { return statusKiB("RssAnon:"); }
+// The most resident at any time so far (the fill included).
+long peakKiB() { return statusKiB("VmHWM:"); }
 
 // A fresh query of the list as the window runs it, painted: its first screen.
 double refreshMs(TArchiveForm& form)
@@ -309,9 +311,9 @@ int main(int argc, char** argv)
                 const long afterJumps = heapKiB();
                 std::printf("%-9s %8d  to the last row %7.1f ms (database %7.1f ms; %s, row %d of %d known so far); "
                             "back to the first %7.1f ms; to the middle %7.1f ms (row %d of %lld); 100,000 rows on "
-                            "%7.1f ms; heap +%ld KiB, resident %ld KiB (%ld KiB not mapped from files), %lld rows held\n",
+                            "%7.1f ms; heap +%ld KiB, resident %ld KiB (%ld KiB not mapped from files, peak %ld KiB), %lld rows held\n",
                             qPrintable(backend), rows, lastMs, lastDb, qPrintable(lastKey), lastRecNo, lastCount, firstAgainMs, middleMs,
-                            q.RecNo(), total, stepMs, afterJumps - base, residentKiB(), anonymousKiB(),
+                            q.RecNo(), total, stepMs, afterJumps - base, residentKiB(), anonymousKiB(), peakKiB(),
                             q.RowSet().Window() ? q.RowSet().Window()->ResidentRows() : qint64(q.RecordCount()));
                 std::fflush(stdout);
 

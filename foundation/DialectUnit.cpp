@@ -179,8 +179,11 @@ bool PrepareOpenedConnection(const QString& connectionName)
         return false;
     const auto run = [&](const char* sql) { return ExecSqlOnDatabase(connectionName, QString::fromLatin1(sql)); };
     if (TDialect::ForDriver(db.driverName()).IsSQLite())
-        // Reading through a mapping spares a copy of every page a long scan (the footers' sums) reads.
-        return run("PRAGMA foreign_keys = ON") && run("PRAGMA busy_timeout = 5000") && run("PRAGMA mmap_size = 1073741824")
+        // The database file is read, not mapped: every page of a mapping a scan
+        // touches stays resident in this process, in each connection's mapping
+        // (a long list's sums and finds would hold a gigabyte), and the reads
+        // it spared were at most a fifth of a full scan's time.
+        return run("PRAGMA foreign_keys = ON") && run("PRAGMA busy_timeout = 5000") && run("PRAGMA mmap_size = 0")
             && RegisterSqliteFunctions(connectionName) && RegisterSqliteCollations(connectionName);
     return run("SET client_encoding TO 'UTF8'") && run("SET DateStyle TO ISO, YMD") && NoteServerTextOrder(connectionName);
 }
