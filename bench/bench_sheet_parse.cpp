@@ -92,12 +92,13 @@ int readWithOurs(const QString& path)
                 continue;
             ++cells;
             sum += cell.Number;
-            chars += cell.String.size();
+            // A shared string is read in its UTF-8 and not decoded: its bytes count.
+            chars += cell.HasUtf8() ? cell.Utf8Size : cell.String.size();
         }
     }
     const bool ok = opened.Reader->Error().isEmpty();
     printUsage(ok ? "read" : "damaged", usageSince(timer),
-               QStringLiteral("%1 rows, %2 cells, %3 characters, sum %4 %5")
+               QStringLiteral("%1 rows, %2 cells, %3 text units (UTF-16, or UTF-8 for shared strings), sum %4 %5")
                    .arg(rows).arg(cells).arg(chars).arg(sum, 0, 'g', 12).arg(opened.Reader->Error()));
     return ok ? 0 : 1;
 }

@@ -485,6 +485,11 @@ void TBulkRow::AddText(QStringView text)
         AddNull();
         return;
     }
+    m_values.push_back(textValue(text));
+}
+
+TBulkRow::TValue TBulkRow::textValue(QStringView text)
+{
     TValue v;
     v.Kind = TKind::Text;
     // Straight into the row's bytes; escaped afterwards where COPY needs it.
@@ -505,7 +510,7 @@ void TBulkRow::AddText(QStringView text)
         v.Offset = int(start);
         v.Length = int(length);
     }
-    m_values.push_back(v);
+    return v;
 }
 
 void TBulkRow::AddText(QLatin1StringView text)
@@ -521,6 +526,14 @@ void TBulkRow::AddText(QLatin1StringView text)
     TValue v;
     v.Kind = TKind::Text;
     appendField(utf8.constData(), utf8.size(), &v);
+    m_values.push_back(v);
+}
+
+void TBulkRow::AddUtf8(QByteArrayView utf8)
+{
+    TValue v;
+    v.Kind = TKind::Text;
+    appendField(utf8.data(), utf8.size(), &v);
     m_values.push_back(v);
 }
 
@@ -555,16 +568,16 @@ void TBulkRow::SetText(qsizetype index, QStringView text)
 {
     if (index < 0 || index >= Size())
         return;
-    AddText(text);
-    m_values[size_t(index)] = m_values.back();
-    m_values.pop_back();
+    // Put in its place: the values reserved when the row was started are not outgrown.
+    m_values[size_t(index)] = text.isNull() ? TValue{} : textValue(text);
 }
 
 void TBulkInsert::StartRow(TBulkRow& row) const
 {
     row.m_copyForm = !m_impl->Sqlite;
     row.m_copyable = true;
-    row.m_bytes.clear();
+    // A row used before keeps its buffers.
+    row.m_bytes.truncate(0);
     row.m_bytes.reserve(512);
     row.m_values.clear();
     row.m_values.reserve(size_t(m_impl->Columns.size()));

@@ -8,6 +8,7 @@
 // The caller holds the transaction; a failed insert leaves the rows it wrote
 // in it (roll back to a savepoint to drop them).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ public:
     void AddNull();
     void AddText(QStringView text);
     void AddText(QLatin1StringView text);
+    // A text already in UTF-8 (valid UTF-8, as an XML parser gives it); never null.
+    void AddUtf8(QByteArrayView utf8);
     // Null when the date is invalid.
     void AddDate(const QDate& date);
     void AddNumber(double value);
@@ -46,6 +49,7 @@ private:
         double Number = 0;
     };
     void appendField(const char* bytes, qsizetype length, TValue* value);
+    TValue textValue(QStringView text); // not null
 
     bool m_copyForm = false; // texts as COPY fields, numbers with their text
     bool m_copyable = true;  // false: a text COPY cannot carry (a NUL)

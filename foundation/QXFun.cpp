@@ -702,6 +702,17 @@ int GbkByteLength(QStringView text)
     return bytes;
 }
 
+int GbkByteLengthOfUtf8(QByteArrayView utf8)
+{
+    // One byte for ASCII, two for any other character: every byte that starts one counts.
+    int bytes = 0;
+    for (const char c : utf8) {
+        const uchar b = uchar(c);
+        bytes += b < 0x80 ? 1 : (b & 0xC0) == 0xC0 ? 2 : 0;
+    }
+    return bytes;
+}
+
 QString GbkLeft(const QString& text, int maxBytes)
 {
     return GbkMid(text, 0, maxBytes < 0 ? 0 : maxBytes);

@@ -154,6 +154,8 @@ QString MoneyToCapitalText(const QString& amountText);
 // Texts counted the way the database columns count them: an ASCII character
 // takes one byte, any other character two.
 int GbkByteLength(QStringView text);
+// The same for a text in UTF-8.
+int GbkByteLengthOfUtf8(QByteArrayView utf8);
 // The longest head of the text within maxBytes; a character that would not fit
 // whole is left out.
 QString GbkLeft(const QString& text, int maxBytes);

@@ -12,13 +12,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -211,7 +214,7 @@ bool cellDate(const TSheetCell& cell, QDate* date)
         *date = SerialDay(days); // invalid for the 29 February 1900 that never was
         return date->isValid();
     }
-    return ImportTextToDate(cell.String, date);
+    return ImportTextToDate(cell.HasUtf8() ? cell.Text() : cell.String, date);
 }
 
 // Whether a text goes into a text field of width bytes (any length when width is 0).
@@ -255,7 +258,8 @@ bool fieldValue(const TSheetCell& cell, TImportFieldKind kind, int width, TField
             number = cell.Number;
         } else if (cell.Kind == TSheetCellKind::Text) {
             bool ok = false;
-            number = QLocale::c().toDouble(QStringView(cell.String).trimmed(), &ok);
+            const QString text = cell.HasUtf8() ? cell.Text() : cell.String;
+            number = QLocale::c().toDouble(QStringView(text).trimmed(), &ok);
             if (!ok)
                 return false;
         } else {
@@ -297,7 +301,15 @@ bool ConvertImportCell(const TSheetCell& cell, TImportFieldKind kind, int width,
 
 bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBulkRow& row)
 {
-    // The usual case, a text cell into a text field: its string goes in as it is, not copied first.
+    // The usual case, a text cell into a text field: its string goes in as it is, not copied first
+    // (a workbook's shared string in its own UTF-8, as the database stores it).
+    if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text && cell.HasUtf8()) {
+        const QByteArrayView utf8 = cell.Utf8Text();
+        if (utf8.contains('\0') || (width > 0 && GbkByteLengthOfUtf8(utf8) > width))
+            return false;
+        row.AddUtf8(utf8);
+        return true;
+    }
     if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text) {
         if (!textFits(cell.String, width))
             return false;
@@ -470,11 +482,12 @@ public:
         int Position = 0;
         bool HasRow = false;
         TRow Row;
-        QVector<TSheetCell> Cells; // until converted
+        uint32_t FirstCell = 0; // the row's cells in its block's, until converted
     };
-    using TMake = std::function<TRow(const QVector<TSheetCell>&)>;
+    // Fills a row from its cells; the row may be one used before (its buffers are kept).
+    using TMake = std::function<void(std::span<const TSheetCell>, TRow&)>;
 
-    TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make))
+    TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make)), m_columns(reader.ColumnCount())
     {
         const unsigned cores = std::thread::hardware_concurrency();
         const int converters = cores < 4 ? 1 : int(std::min<unsigned>(3, cores / 4));
@@ -494,8 +507,8 @@ public:
             t.join();
     }
 
-    // Rows done with: freed on the converting threads, which made them (a
-    // free from another thread contends for the allocator's lock of that one).
+    // Rows done with: the converting threads make the next rows in them, so
+    // their buffers are not freed and allocated again for every block.
     void Discard(std::vector<TRow>&& rows)
     {
         {
@@ -518,9 +531,14 @@ public:
                 std::rethrow_exception(m_error);
             return false;
         }
+        std::vector<TPass> done = std::move(block);
         block = std::move(it->second);
         m_converted.erase(it);
         ++m_next;
+        // The block before goes back to the reading for another.
+        done.clear();
+        if (done.capacity() > 0)
+            m_sparePasses.push_back(std::move(done));
         lock.unlock();
         m_changed.notify_all();
         return true;
@@ -531,35 +549,57 @@ private:
     static constexpr size_t BlockPasses = 4096;
     static constexpr int BlocksAhead = 3;
 
-    void push(std::vector<TPass>& block)
+    // A block as read: its passes, and the cells of its rows one after another
+    // (one array for the block, not one per row), each row's ColumnCount() long.
+    struct TBlock {
+        std::vector<TPass> Passes;
+        std::vector<TSheetCell> Cells;
+    };
+
+    void push(TBlock& block)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_stop || m_read - m_next < BlocksAhead; });
         if (m_stop)
             throw TStopped();
         m_toConvert.emplace_back(m_read++, std::move(block));
-        block.clear();
+        block = TBlock();
+        if (!m_sparePasses.empty()) {
+            block.Passes = std::move(m_sparePasses.back());
+            m_sparePasses.pop_back();
+        }
+        if (!m_spareCells.empty()) {
+            block.Cells = std::move(m_spareCells.back());
+            m_spareCells.pop_back();
+        }
         lock.unlock();
         m_changed.notify_all();
     }
 
     void produce(TSheetReader& reader)
     {
-        std::vector<TPass> block;
+        TBlock block;
         std::exception_ptr error;
         try {
             RunImportRows(
                 reader,
                 [&](int position) {
-                    if (block.size() >= BlockPasses)
+                    if (block.Passes.size() >= BlockPasses)
                         push(block);
-                    block.push_back(TPass{position, false, TRow(), {}});
+                    if (block.Passes.empty()) {
+                        block.Passes.reserve(BlockPasses);
+                        block.Cells.reserve(BlockPasses * size_t(m_columns));
+                    }
+                    block.Passes.push_back(TPass{position, false, TRow(), 0});
                 },
                 [&](const QVector<TSheetCell>& cells) {
-                    block.back().HasRow = true;
-                    block.back().Cells = cells;
+                    block.Passes.back().HasRow = true;
+                    block.Passes.back().FirstCell = uint32_t(block.Cells.size());
+                    const qsizetype n = std::min<qsizetype>(cells.size(), m_columns);
+                    block.Cells.insert(block.Cells.end(), cells.cbegin(), cells.cbegin() + n);
+                    block.Cells.resize(block.Cells.size() + size_t(m_columns - n));
                 });
-            if (!block.empty())
+            if (!block.Passes.empty())
                 push(block);
         } catch (const TStopped&) {
         } catch (...) {
@@ -576,8 +616,9 @@ private:
 
     void convert()
     {
+        std::vector<TRow> spare; // rows to make the next ones in
         for (;;) {
-            std::pair<int, std::vector<TPass>> job;
+            std::pair<int, TBlock> job;
             std::vector<std::vector<TRow>> discarded;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -588,14 +629,21 @@ private:
                 m_toConvert.pop_front();
                 discarded.swap(m_discarded);
             }
+            for (std::vector<TRow>& rows : discarded)
+                std::move(rows.begin(), rows.end(), std::back_inserter(spare));
             discarded.clear();
             try {
-                for (TPass& pass : job.second) {
-                    if (pass.HasRow) {
-                        pass.Row = m_make(pass.Cells);
-                        pass.Cells = QVector<TSheetCell>();
+                const std::span<const TSheetCell> cells(job.second.Cells);
+                for (TPass& pass : job.second.Passes) {
+                    if (!pass.HasRow)
+                        continue;
+                    if (!spare.empty()) {
+                        pass.Row = std::move(spare.back());
+                        spare.pop_back();
                     }
+                    m_make(cells.subspan(pass.FirstCell, size_t(m_columns)), pass.Row);
                 }
+                job.second.Cells.clear();
             } catch (...) {
                 // The whole import is abandoned with it.
                 {
@@ -608,20 +656,25 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_converted.emplace(job.first, std::move(job.second));
+                m_converted.emplace(job.first, std::move(job.second.Passes));
+                m_spareCells.push_back(std::move(job.second.Cells));
             }
             m_changed.notify_all();
         }
     }
 
     TMake m_make;
+    int m_columns = 0;
     std::thread m_reader;
     std::vector<std::thread> m_converters;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::pair<int, std::vector<TPass>>> m_toConvert;
+    std::deque<std::pair<int, TBlock>> m_toConvert;
     std::map<int, std::vector<TPass>> m_converted;
     std::vector<std::vector<TRow>> m_discarded;
+    // Emptied blocks' arrays, for the reading to fill again.
+    std::vector<std::vector<TPass>> m_sparePasses;
+    std::vector<std::vector<TSheetCell>> m_spareCells;
     int m_read = 0; // blocks read so far
     int m_next = 0; // the block the caller takes next
     bool m_stop = false;
@@ -797,9 +850,8 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
     // The reading and the conversions run ahead on their own threads; the keys,
     // the progress and the writes stay here, in the passes' order.
     {
-        TImportFeed<TPendingRow> feed(reader, [&](const QVector<TSheetCell>& cells) {
+        TImportFeed<TPendingRow> feed(reader, [&](std::span<const TSheetCell> cells, TPendingRow& row) {
             // Each value in its stored form, once; the key (and the volume number) come when the row is written.
-            TPendingRow row;
             TBulkRow& values = row.Values;
             insert.StartRow(values);
             values.AddNull();
@@ -810,14 +862,13 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 values.AddNull();
             static const TSheetCell noCell;
             for (const TTarget& t : mapped) {
-                if (!AddImportCell(t.Column < cells.size() ? cells[t.Column] : noCell, t.Kind, t.Width, values)) {
+                if (!AddImportCell(size_t(t.Column) < cells.size() ? cells[size_t(t.Column)] : noCell, t.Kind, t.Width,
+                                   values)) {
                     insert.StartRow(values);
                     break;
                 }
             }
-            if (cells.size() > 1)
-                row.Second = cells[1];
-            return row;
+            row.Second = cells.size() > 1 ? cells[1] : TSheetCell();
         });
         discard = [&feed](std::vector<TPendingRow>&& rows) { feed.Discard(std::move(rows)); };
         std::vector<TImportFeed<TPendingRow>::TPass> passes;

@@ -233,6 +233,8 @@ QDate SerialDay(qint64 days)
 
 QString TSheetCell::Text() const
 {
+    if (Utf8)
+        return QString::fromUtf8(Utf8, Utf8Size);
     if (!String.isNull() || Kind == TSheetCellKind::Text)
         return String;
     switch (Kind) {
@@ -260,6 +262,27 @@ QString TSheetCell::Text() const
 
 bool TSheetCell::Blank() const
 {
+    if (Utf8) {
+        // Character by character, as QChar sees blanks; most texts end the walk at their first.
+        const QByteArrayView bytes(Utf8, Utf8Size);
+        for (qsizetype i = 0; i < bytes.size();) {
+            const uchar lead = uchar(bytes[i]);
+            if (lead < 0x80) {
+                if (!QChar::isSpace(char32_t(lead)))
+                    return false;
+                ++i;
+                continue;
+            }
+            const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+            char32_t code = lead & (0x3F >> extra);
+            for (int k = 1; k <= extra && i + k < bytes.size(); ++k)
+                code = (code << 6) | (uchar(bytes[i + k]) & 0x3F);
+            if (!QChar::isSpace(code))
+                return false;
+            i += extra + 1;
+        }
+        return true;
+    }
     if (!String.isNull() || Kind == TSheetCellKind::Text || Kind == TSheetCellKind::Empty
         || Kind == TSheetCellKind::Error) {
         for (const QChar c : String)

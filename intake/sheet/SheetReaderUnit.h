@@ -9,6 +9,7 @@
 //
 // Plain C++ on Qt Core only, no widgets or database, so the fuzz targets and
 // the benchmark link it alone.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -20,14 +21,23 @@ enum class TSheetCellKind : quint8 { Empty, Text, Number, Date, Time, Boolean, E
 // date or boolean; Text() makes the display text when one is asked for.
 struct TSheetCell {
     TSheetCellKind Kind = TSheetCellKind::Empty;
+    // The length of Utf8 (below), kept here where the cell has room for it.
+    qint32 Utf8Size = 0;
     // Numbers; dates as serials of the 1900 date system whatever the
     // workbook's (1 = 1900-01-01, 60 the 29 February 1900 the system counts,
     // below 1 before 1900); a time alone as the fraction of its day;
     // booleans 1/0.
     double Number = 0;
-    // A Text cell's text, shared with the reader's strings rather than
-    // copied. For another kind, when set, the display text its format gives.
+    // A Text cell's text. For another kind, when set, the display text its
+    // format gives.
     QString String;
+    // A Text cell's text as UTF-8 bytes held by the reader (a shared string
+    // of a workbook), in place of String: valid while the reader lives.
+    // Text() makes the QString when one is asked for.
+    const char* Utf8 = nullptr;
+
+    bool HasUtf8() const { return Utf8 != nullptr; }
+    QByteArrayView Utf8Text() const { return QByteArrayView(Utf8, Utf8Size); }
 
     // The display text: the text; a number in its shortest decimal form;
     // "YYYY-MM-DD" (plus " HH:MM:SS" when there is a time); "HH:MM:SS";

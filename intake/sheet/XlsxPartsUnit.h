@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,7 +24,15 @@ struct TRelation {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-inline bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+// Inlined: the names compared with are short literals, and a call to strcmp
+// for each element and attribute costs more than the comparison.
+inline bool same(const char* a, const char* b)
+{
+    for (; *b; ++a, ++b)
+        if (*a != *b)
+            return false;
+    return *a == 0;
+}
 
 // An attribute's value by its name as written; null when absent.
 inline const char* attribute(const char** attrs, const char* name)
@@ -56,7 +65,20 @@ inline bool toInt(std::string_view text, int* value)
     const auto res = std::from_chars(text.data(), text.data() + text.size(), *value);
     return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
-inline bool toInt(const char* text, int* value) { return text && toInt(std::string_view(text), value); }
+inline bool toInt(const char* text, int* value)
+{
+    if (!text)
+        return false;
+    // The usual form, a few digits alone, without measuring the text first.
+    int v = 0, n = 0;
+    for (; n < 9 && text[n] >= '0' && text[n] <= '9'; ++n)
+        v = v * 10 + (text[n] - '0');
+    if (n > 0 && text[n] == 0) {
+        *value = v;
+        return true;
+    }
+    return toInt(std::string_view(text), value);
+}
 
 // A part parsed whole by one handler: the handler's own refusal, or the
 // damage with what names the part.
@@ -198,9 +220,35 @@ private:
 inline QString tooManyStrings() { return QStringLiteral("too many shared strings"); }
 inline QString stringsTooLarge() { return QStringLiteral("the shared strings are too large"); }
 
+// The shared strings as UTF-8, one after another in one block: no allocation
+// per string, and the bytes go to the database as they are.
+struct TStringTable {
+    std::string Bytes;
+    std::vector<uint32_t> Ends; // one past each string's last byte
+
+    size_t Size() const { return Ends.size(); }
+    std::string_view At(size_t i) const
+    {
+        const uint32_t begin = i == 0 ? 0 : Ends[i - 1];
+        return std::string_view(Bytes.data() + begin, Ends[i] - begin);
+    }
+    void Clear()
+    {
+        Bytes.clear();
+        Ends.clear();
+    }
+    void Append(const TStringTable& more)
+    {
+        const uint32_t base = uint32_t(Bytes.size());
+        Bytes += more.Bytes;
+        for (const uint32_t end : more.Ends)
+            Ends.push_back(base + end);
+    }
+};
+
 class TStringsHandler : public TPartHandler {
 public:
-    std::vector<QString>* Out = nullptr;
+    TStringTable* Out = nullptr;
     qint64 Bytes = 0; // UTF-8 bytes of the texts gathered
 
     void Restart()
@@ -212,31 +260,44 @@ public:
 
     void StartElement(const char* name, const char**) override
     {
-        if (m_item.Open())
+        if (m_item.Open()) {
             m_item.Start(name);
-        else if (same(name, "si"))
+        } else if (same(name, "si")) {
             m_item.Begin(Parser->Depth());
+            m_start = Out->Bytes.size();
+        }
     }
     void EndElement(const char* name) override
     {
         if (!m_item.Open() || !m_item.End(name, Parser->Depth() + 1))
             return;
-        if (qint64(Out->size()) >= SheetLimits::MaxSharedStrings)
+        if (qint64(Out->Size()) >= SheetLimits::MaxSharedStrings)
             return refuse(tooManyStrings());
-        Bytes += qint64(m_item.Bytes().size());
-        Out->push_back(m_item.Take());
+        std::string& bytes = Out->Bytes;
+        Bytes += qint64(bytes.size() - m_start);
+        // "_x" is the same two bytes in UTF-8, where it is looked for faster.
+        if (bytes.find("_x", m_start) != std::string::npos) {
+            const QByteArray decoded =
+                DecodeOoxmlEscapes(QString::fromUtf8(bytes.data() + m_start, qsizetype(bytes.size() - m_start)))
+                    .toUtf8();
+            bytes.resize(m_start);
+            bytes.append(decoded.constData(), size_t(decoded.size()));
+        }
+        Out->Ends.push_back(uint32_t(bytes.size()));
     }
     void Characters(const char* s, int len) override
     {
         if (!m_item.Gathering())
             return;
-        if (Bytes + qint64(m_item.Bytes().size()) + len > SheetLimits::MaxSharedStringBytes)
+        // The item's text goes straight into the table.
+        if (Bytes + qint64(Out->Bytes.size() - m_start) + len > SheetLimits::MaxSharedStringBytes)
             return refuse(stringsTooLarge());
-        m_item.Bytes().append(s, size_t(len));
+        Out->Bytes.append(s, size_t(len));
     }
 
 private:
     TRichText m_item;
+    size_t m_start = 0; // where the open item's text begins in Out->Bytes
 };
 
 } // namespace XlsxParts

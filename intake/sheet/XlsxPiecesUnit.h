@@ -169,8 +169,10 @@ private:
         QString reason;
         if (!m_zip.OpenStream(m_part, m_limit, &reason))
             return fail();
+        // Inflated straight into the bytes pending, which become the next piece whole.
+        constexpr qsizetype ReadBytes = 64 * 1024;
         QByteArray pending;
-        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        pending.reserve(PieceBytes + ReadBytes);
         bool started = false;
         int seq = 0;
         qsizetype searched = 0; // pending holds no item end that starts before this
@@ -180,11 +182,12 @@ private:
                 if (m_stop || m_failed)
                     break;
             }
-            const int n = m_zip.ReadChunk(buffer.data(), int(buffer.size()), &reason);
+            const qsizetype had = pending.size();
+            pending.resize(had + ReadBytes);
+            const int n = m_zip.ReadChunk(pending.data() + had, int(ReadBytes), &reason);
             if (n < 0)
                 return fail();
-            if (n > 0)
-                pending.append(buffer.constData(), n);
+            pending.resize(had + n);
             if (!started) {
                 qsizetype start = 0;
                 switch (m_cut->Start(pending, n == 0, &start)) {
@@ -206,7 +209,7 @@ private:
             if (n == 0) {
                 if (!m_cut->Finish(&pending))
                     return fail();
-                push(TJob{seq++, pending, true});
+                push(TJob{seq++, std::move(pending), true});
                 return;
             }
             while (pending.size() >= PieceBytes) {
@@ -217,9 +220,14 @@ private:
                     searched = std::max<qsizetype>(0, pending.size() - CloseOverlap);
                     break;
                 }
-                if (!push(TJob{seq++, pending.left(cut), false}))
+                // The piece keeps the bytes; the rest after its last item end (part of one item) moves on.
+                QByteArray piece = std::move(pending);
+                pending = QByteArray();
+                pending.reserve(std::max(PieceBytes, piece.size() - cut) + ReadBytes);
+                pending.append(piece.constData() + cut, piece.size() - cut);
+                piece.truncate(cut);
+                if (!push(TJob{seq++, std::move(piece), false}))
                     return;
-                pending.remove(0, cut);
                 // What is left follows the last item end: none starts in it.
                 searched = std::max<qsizetype>(0, pending.size() - CloseOverlap);
                 if (cut < PieceBytes)

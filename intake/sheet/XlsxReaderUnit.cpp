@@ -58,6 +58,11 @@ public:
     {
         m_parser.Reset(&m_handler);
         m_handler.Begin(TSheetHandler::Rows, true, &out);
+        // Room for the cells a piece of usual rows holds (a cell takes some 30 bytes or more of XML),
+        // so the batch does not grow by copies.
+        out.Cells.reserve(size_t(piece.size()) / 32 + 16);
+        out.Rows.reserve(size_t(piece.size()) / 256 + 16);
+        out.Ends.reserve(size_t(piece.size()) / 256 + 16);
         return feedPiece(m_parser, cut, piece, last) && m_handler.Refusal.isEmpty();
     }
 
@@ -67,7 +72,7 @@ private:
 };
 
 struct TStringBatch {
-    std::vector<QString> Items;
+    TStringTable Items;
     qint64 Bytes = 0;
 };
 
@@ -127,14 +132,14 @@ private:
     bool nextBatch(QString* reason);
     TSheetStyle style(int columns) const
     {
-        return TSheetStyle{&m_xfClass, m_date1904, columns, int(m_strings.size())};
+        return TSheetStyle{&m_xfClass, m_date1904, columns, int(m_strings.Size())};
     }
 
     TZipPackage m_zip;
     QString m_sheetPart;
     bool m_date1904 = false;
     QVector<TDateClass> m_xfClass;
-    std::vector<QString> m_strings;
+    TStringTable m_strings;
     int m_lastRow = 0;
     int m_lastColumn = 0;
 
@@ -143,6 +148,7 @@ private:
     size_t m_batchRow = 0;
     bool m_havePending = false; // m_batch's row m_batchRow - 1 waits for its turn
     bool m_pastLastRow = false; // fetchRow's row lies after the last row holding a value
+    bool m_afterHeader = false; // the header was the last row fetched
     int m_pendingRow = 0;
     bool m_streamDone = false;
     int m_previousRow = 0;
@@ -209,8 +215,7 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
             const int workers = rowWorkers();
             if (workers > 0 && readStringsInPieces(relation.Target, workers))
                 continue;
-            m_strings.clear();
-            m_strings.shrink_to_fit();
+            m_strings = TStringTable();
             if (!readSharedStrings(relation.Target, reason))
                 return false;
         }
@@ -239,6 +244,7 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
     }
     m_rowCount = m_lastRow > 1 ? m_lastRow - 1 : 0;
     SetHeader(header, m_lastColumn);
+    m_afterHeader = true;
     return true;
 }
 
@@ -293,12 +299,11 @@ bool TXlsxSheetReader::readStringsInPieces(const QString& part, int workers)
         if (end)
             return true;
         bytes += batch.Bytes;
-        if (qint64(m_strings.size() + batch.Items.size()) > SheetLimits::MaxSharedStrings
+        if (qint64(m_strings.Size() + batch.Items.Size()) > SheetLimits::MaxSharedStrings
             || bytes > SheetLimits::MaxSharedStringBytes)
             return false; // refused by the single read, with its reason
-        m_strings.insert(m_strings.end(), std::make_move_iterator(batch.Items.begin()),
-                         std::make_move_iterator(batch.Items.end()));
-        batch.Items.clear();
+        m_strings.Append(batch.Items);
+        batch.Items.Clear();
     }
     return false;
 }
@@ -393,8 +398,13 @@ bool TXlsxSheetReader::startSequential(QString* reason)
 
 bool TXlsxSheetReader::Rewind()
 {
+    // Just past the header already (the first reading after the open): the
+    // rows parsed ahead are kept rather than parsed again.
+    if (m_afterHeader)
+        return true;
     QVector<TSheetCell> header(m_lastColumn);
-    return toSheetData(&m_error) && fetchRow(1, header, &m_error);
+    m_afterHeader = toSheetData(&m_error) && fetchRow(1, header, &m_error);
+    return m_afterHeader;
 }
 
 bool TXlsxSheetReader::ReadRow(int rowIndex, QVector<TSheetCell>& cells)
@@ -416,6 +426,7 @@ bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QStrin
     if (cells.size() != m_lastColumn)
         cells.resize(m_lastColumn);
     m_pastLastRow = false;
+    m_afterHeader = false;
     for (;;) {
         if (!m_havePending && !m_streamDone && !nextRow(reason))
             return false;
@@ -435,8 +446,11 @@ bool TXlsxSheetReader::fetchRow(int sheetRow, QVector<TSheetCell>& cells, QStrin
             TSheetCell& cell = cells[placed.Column - 1];
             cell = std::move(placed.Cell);
             if (placed.Shared >= 0) {
+                // The table's own bytes: they live as long as the reader.
+                const std::string_view text = m_strings.At(size_t(placed.Shared));
                 cell.Kind = TSheetCellKind::Text;
-                cell.String = m_strings[size_t(placed.Shared)];
+                cell.Utf8 = text.data();
+                cell.Utf8Size = qint32(text.size()); // within the strings' byte limit
             }
         }
         return true;

@@ -300,8 +300,12 @@ void TSaxParser::onStart(void* self, const char* name, const char** attrs)
                 return;
             }
             me->m_prefixes.push_back(TXmlPrefix{n[5] ? n + 6 : "", a[1], me->m_depth});
-        } else if (!prefixedAttribute && std::strchr(n, ':')) {
-            prefixedAttribute = true;
+        } else if (!prefixedAttribute) {
+            for (const char* c = n; *c; ++c)
+                if (*c == ':') {
+                    prefixedAttribute = true;
+                    break;
+                }
         }
     }
     const char* local = LocalName(name);
