@@ -435,6 +435,11 @@ int TImportKeyMaker::highestTaken(const QString& prefix) const
 
 QString TImportKeyMaker::Next()
 {
+    return NextView().toString();
+}
+
+QStringView TImportKeyMaker::NextView()
+{
     if (!m_elapsed.isValid())
         Start();
     for (;;) {
@@ -452,12 +457,14 @@ QString TImportKeyMaker::Next()
         if (m_next < RunningLimit) {
             static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
             const int n = m_next++;
-            QString key = m_prefix;
-            key.reserve(KeyLength);
-            key += QLatin1Char(digits[n / (36 * 36)]);
-            key += QLatin1Char(digits[(n / 36) % 36]);
-            key += QLatin1Char(digits[n % 36]);
-            return key;
+            // Written over the last key: its buffer is kept.
+            m_key.truncate(0);
+            m_key.reserve(KeyLength);
+            m_key += m_prefix;
+            m_key += QLatin1Char(digits[n / (36 * 36)]);
+            m_key += QLatin1Char(digits[(n / 36) % 36]);
+            m_key += QLatin1Char(digits[n % 36]);
+            return m_key;
         }
         // Every number of this second is taken: go on with the next second's,
         // which are checked the same way, rather than wait for it.
@@ -489,8 +496,9 @@ public:
 
     TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make)), m_columns(reader.ColumnCount())
     {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const int converters = cores < 4 ? 1 : int(std::min<unsigned>(3, cores / 4));
+        // By the cores the process may use, not the machine's.
+        const int cores = QThread::idealThreadCount();
+        const int converters = cores < 4 ? 1 : std::min(3, cores / 4);
         m_reader = std::thread([this, &reader] { produce(reader); });
         for (int i = 0; i < converters; ++i)
             m_converters.emplace_back([this] { convert(); });
@@ -880,7 +888,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 if (!pass.HasRow)
                     continue;
                 // Every row takes a key, a failed one too.
-                const QString key = keys.Next();
+                const QStringView key = keys.NextView();
                 if (!pass.Row.Values.IsEmpty())
                     pass.Row.Values.SetText(0, key);
                 pending.push_back(std::move(pass.Row));
