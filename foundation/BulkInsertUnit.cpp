@@ -579,6 +579,17 @@ void TBulkRow::AddNumber(double value)
     m_values.push_back(v);
 }
 
+void TBulkRow::Append(const TBulkRow& other)
+{
+    const int base = int(m_bytes.size());
+    m_bytes.append(other.m_bytes);
+    m_copyable = m_copyable && other.m_copyable;
+    for (TValue v : other.m_values) {
+        v.Offset += base;
+        m_values.push_back(v);
+    }
+}
+
 void TBulkRow::SetText(qsizetype index, QStringView text)
 {
     if (index < 0 || index >= Size())

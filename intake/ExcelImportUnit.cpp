@@ -305,7 +305,7 @@ bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBu
     // (a workbook's shared string in its own UTF-8, as the database stores it).
     if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text && cell.HasUtf8()) {
         const QByteArrayView utf8 = cell.Utf8Text();
-        if (utf8.contains('\0') || (width > 0 && GbkByteLengthOfUtf8(utf8) > width))
+        if ((width > 0 && GbkByteLengthOfUtf8(utf8) > width) || utf8.contains('\0'))
             return false;
         row.AddUtf8(utf8);
         return true;
@@ -459,7 +459,8 @@ QStringView TImportKeyMaker::NextView()
             const int n = m_next++;
             // Written over the last key: its buffer is kept.
             m_key.truncate(0);
-            m_key.reserve(KeyLength);
+            if (m_key.capacity() <= KeyLength)
+                m_key.reserve(KeyLength + 1);
             m_key += m_prefix;
             m_key += QLatin1Char(digits[n / (36 * 36)]);
             m_key += QLatin1Char(digits[(n / 36) % 36]);
@@ -855,6 +856,16 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
         pending.clear();
     };
 
+    // The values every row begins with (the key and the volume number set later), made once.
+    TBulkRow head;
+    insert.StartRow(head);
+    head.AddNull();
+    head.AddText(setup.ImportTypeId);
+    head.AddText(setup.UserName);
+    head.AddDate(createDate);
+    if (numberIndex >= 0)
+        head.AddNull();
+
     // The reading and the conversions run ahead on their own threads; the keys,
     // the progress and the writes stay here, in the passes' order.
     {
@@ -862,12 +873,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
             // Each value in its stored form, once; the key (and the volume number) come when the row is written.
             TBulkRow& values = row.Values;
             insert.StartRow(values);
-            values.AddNull();
-            values.AddText(setup.ImportTypeId);
-            values.AddText(setup.UserName);
-            values.AddDate(createDate);
-            if (numberIndex >= 0)
-                values.AddNull();
+            values.Append(head);
             static const TSheetCell noCell;
             for (const TTarget& t : mapped) {
                 if (!AddImportCell(size_t(t.Column) < cells.size() ? cells[size_t(t.Column)] : noCell, t.Kind, t.Width,
