@@ -495,11 +495,14 @@ public:
     // Fills a row from its cells; the row may be one used before (its buffers are kept).
     using TMake = std::function<void(std::span<const TSheetCell>, TRow&)>;
 
-    TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make)), m_columns(reader.ColumnCount())
+    TImportFeed(TSheetReader& reader, TMake make)
+        : m_make(std::move(make)), m_columns(reader.ColumnCount()), m_convertWhileReading(QThread::idealThreadCount() < 2)
     {
-        // By the cores the process may use, not the machine's.
+        // By the cores the process may use, not the machine's. With one, the
+        // reading thread converts each row as it is read: no cells are copied
+        // for a converting thread that would only take turns with it.
         const int cores = QThread::idealThreadCount();
-        const int converters = cores < 4 ? 1 : std::min(3, cores / 4);
+        const int converters = m_convertWhileReading ? 0 : cores < 4 ? 1 : std::min(3, cores / 4);
         m_reader = std::thread([this, &reader] { produce(reader); });
         for (int i = 0; i < converters; ++i)
             m_converters.emplace_back([this] { convert(); });
@@ -571,7 +574,14 @@ private:
         m_changed.wait(lock, [this] { return m_stop || m_read - m_next < BlocksAhead; });
         if (m_stop)
             throw TStopped();
-        m_toConvert.emplace_back(m_read++, std::move(block));
+        if (m_convertWhileReading) {
+            m_converted.emplace(m_read++, std::move(block.Passes));
+            for (std::vector<TRow>& rows : m_discarded)
+                std::move(rows.begin(), rows.end(), std::back_inserter(m_readerSpare));
+            m_discarded.clear();
+        } else {
+            m_toConvert.emplace_back(m_read++, std::move(block));
+        }
         block = TBlock();
         if (!m_sparePasses.empty()) {
             block.Passes = std::move(m_sparePasses.back());
@@ -597,13 +607,23 @@ private:
                         push(block);
                     if (block.Passes.empty()) {
                         block.Passes.reserve(BlockPasses);
-                        block.Cells.reserve(BlockPasses * size_t(m_columns));
+                        if (!m_convertWhileReading)
+                            block.Cells.reserve(BlockPasses * size_t(m_columns));
                     }
                     block.Passes.push_back(TPass{position, false, TRow(), 0});
                 },
                 [&](const QVector<TSheetCell>& cells) {
-                    block.Passes.back().HasRow = true;
-                    block.Passes.back().FirstCell = uint32_t(block.Cells.size());
+                    TPass& pass = block.Passes.back();
+                    pass.HasRow = true;
+                    if (m_convertWhileReading) {
+                        if (!m_readerSpare.empty()) {
+                            pass.Row = std::move(m_readerSpare.back());
+                            m_readerSpare.pop_back();
+                        }
+                        m_make(std::span<const TSheetCell>(cells.constData(), size_t(cells.size())), pass.Row);
+                        return;
+                    }
+                    pass.FirstCell = uint32_t(block.Cells.size());
                     const qsizetype n = std::min<qsizetype>(cells.size(), m_columns);
                     block.Cells.insert(block.Cells.end(), cells.cbegin(), cells.cbegin() + n);
                     block.Cells.resize(block.Cells.size() + size_t(m_columns - n));
@@ -674,6 +694,8 @@ private:
 
     TMake m_make;
     int m_columns = 0;
+    const bool m_convertWhileReading;
+    std::vector<TRow> m_readerSpare; // the reading thread's rows to make the next ones in
     std::thread m_reader;
     std::vector<std::thread> m_converters;
     std::mutex m_mutex;
