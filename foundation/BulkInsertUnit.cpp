@@ -507,6 +507,14 @@ TBulkRow::TValue TBulkRow::textValue(QStringView text)
 {
     TValue v;
     v.Kind = TKind::Text;
+    // A short ASCII text (a key, a code) is its own UTF-8, written byte by byte.
+    if (text.size() <= 32 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        char bytes[32];
+        for (qsizetype i = 0; i < text.size(); ++i)
+            bytes[i] = char(text[i].unicode());
+        appendField(bytes, text.size(), &v);
+        return v;
+    }
     // Straight into the row's bytes; escaped afterwards where COPY needs it.
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const qsizetype start = m_bytes.size();
