@@ -199,8 +199,9 @@ int main(int argc, char** argv)
                 const QString footer = form.DBGrid1->FooterText(count);
                 const QString sum = form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField(QStringLiteral("NUMBER_FIELD1")));
                 const long afterFirst = heapKiB();
-                const int held = form.Query->RecordCount();
-                std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (database %7.1f ms; %d rows held); "
+                const qint64 held = form.Query->RowSet().Window() ? form.Query->RowSet().Window()->ResidentRows()
+                                                                   : qint64(form.Query->RecordCount());
+                std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (database %7.1f ms; %lld rows held); "
                             "footers %7.1f ms (database %7.1f ms; count %s, sum %s)\n",
                             qPrintable(backend), rows, startMs, firstMs, firstDb, held, footMs, footDb,
                             qPrintable(footer), qPrintable(sum));
@@ -262,7 +263,7 @@ int main(int argc, char** argv)
                 // offset read of the whole rows there.
                 double middleDb = -1, middleOffsetDb = -1;
                 if (const TRowWindow* w = q.RowSet().Window()) {
-                    const TSqlFragment narrow = w->Order().OrderValuesAt(total / 2 - 2);
+                    const TSqlFragment narrow = w->Order().OrderValuesAt(total / 2 - 2, q.FetchBlockSize);
                     middleDb = databaseMs(narrow.Sql, narrow.Values);
                     const TSqlFragment offset = w->Order().RowsAt(total / 2 - 1 - q.FetchBlockSize / 2, q.FetchBlockSize);
                     middleOffsetDb = databaseMs(offset.Sql, offset.Values);
@@ -336,6 +337,7 @@ int main(int argc, char** argv)
                     while (plain.RecordCount() < total && t.elapsed() < 120000)
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                     const double countMs = t.nsecsElapsed() / 1e6;
+                    QCoreApplication::processEvents();
                     const double countDb = databaseMs(plain.RowSet().CountSql(), plain.SqlValues());
                     std::printf("%-9s %8d  without footers: first screen %7.1f ms, the count in (%d rows, scroll "
                                 "range %d) %7.1f ms (database %7.1f ms)\n",
