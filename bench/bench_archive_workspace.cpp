@@ -120,10 +120,17 @@ double refreshMs(TArchiveForm& form)
 }
 
 // From the start of a refresh to its footers shown (the events that bring them processed).
+double longestFooterStepMs = 0; // the longest the interface was busy at a time while the footers came
+
 double footersMs(TArchiveForm& form, const QElapsedTimer& since)
 {
-    while (form.DBGrid1->FooterPending())
+    longestFooterStepMs = 0;
+    QElapsedTimer step;
+    while (form.DBGrid1->FooterPending()) {
+        step.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        longestFooterStepMs = qMax(longestFooterStepMs, step.nsecsElapsed() / 1e6);
+    }
     form.DBGrid1->repaint();
     return since.nsecsElapsed() / 1e6;
 }
@@ -192,6 +199,7 @@ int main(int argc, char** argv)
                 since.start();
                 const double firstMs = refreshMs(form);
                 const double footMs = footersMs(form, since);
+                const double footStepMs = longestFooterStepMs;
                 const double firstDb = firstBlockMs(form);
                 const double footDb = databaseMs(form.DBGrid1->SumList.LastStatementSql(),
                                                  form.DBGrid1->SumList.LastStatementValues());
@@ -199,11 +207,13 @@ int main(int argc, char** argv)
                 const QString footer = form.DBGrid1->FooterText(count);
                 const QString sum = form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField(QStringLiteral("NUMBER_FIELD1")));
                 const long afterFirst = heapKiB();
-                const int held = form.Query->RecordCount();
-                std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (database %7.1f ms; %d rows held); "
-                            "footers %7.1f ms (database %7.1f ms; count %s, sum %s)\n",
+                const qint64 held = form.Query->RowSet().Window() ? form.Query->RowSet().Window()->ResidentRows()
+                                                                   : qint64(form.Query->RecordCount());
+                std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (database %7.1f ms; %lld rows held); "
+                            "footers %7.1f ms (database %7.1f ms; count %s, sum %s; the interface busy at most %.1f ms "
+                            "at a time)\n",
                             qPrintable(backend), rows, startMs, firstMs, firstDb, held, footMs, footDb,
-                            qPrintable(footer), qPrintable(sum));
+                            qPrintable(footer), qPrintable(sum), footStepMs);
 
                 form.FindCondition = TSqlFragment(QStringLiteral("(ARCHIVE_NAME Like ?)"), {QStringLiteral("%第1234%")});
                 since.restart();
@@ -262,7 +272,7 @@ int main(int argc, char** argv)
                 // offset read of the whole rows there.
                 double middleDb = -1, middleOffsetDb = -1;
                 if (const TRowWindow* w = q.RowSet().Window()) {
-                    const TSqlFragment narrow = w->Order().OrderValuesAt(total / 2 - 2);
+                    const TSqlFragment narrow = w->Order().OrderValuesAt(total / 2 - 2, q.FetchBlockSize);
                     middleDb = databaseMs(narrow.Sql, narrow.Values);
                     const TSqlFragment offset = w->Order().RowsAt(total / 2 - 1 - q.FetchBlockSize / 2, q.FetchBlockSize);
                     middleOffsetDb = databaseMs(offset.Sql, offset.Values);
@@ -333,14 +343,21 @@ int main(int argc, char** argv)
                     view.show();
                     view.repaint();
                     const double openMs = t.nsecsElapsed() / 1e6;
-                    while (plain.RecordCount() < total && t.elapsed() < 120000)
+                    // The longest the interface thread was busy at a time meanwhile (the arrival included).
+                    double longestMs = 0;
+                    QElapsedTimer step;
+                    while (plain.RecordCount() < total && t.elapsed() < 120000) {
+                        step.start();
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                        longestMs = qMax(longestMs, step.nsecsElapsed() / 1e6);
+                    }
                     const double countMs = t.nsecsElapsed() / 1e6;
+                    QCoreApplication::processEvents();
                     const double countDb = databaseMs(plain.RowSet().CountSql(), plain.SqlValues());
                     std::printf("%-9s %8d  without footers: first screen %7.1f ms, the count in (%d rows, scroll "
-                                "range %d) %7.1f ms (database %7.1f ms)\n",
+                                "range %d) %7.1f ms (database %7.1f ms); the interface busy at most %.1f ms at a time\n",
                                 qPrintable(backend), rows, openMs, plain.RecordCount(),
-                                view.verticalScrollBar()->maximum(), countMs, countDb);
+                                view.verticalScrollBar()->maximum(), countMs, countDb, longestMs);
                     std::fflush(stdout);
                 }
 

@@ -423,8 +423,23 @@ bool copySpecial(char c) { return c == '\\' || c == '\n' || c == '\r' || c == '\
 // "YYYY-MM-DD", as QDate's ISO text (and so QtSql) gives it, for four-digit years.
 qsizetype writeIsoDate(const QDate& date, char* out)
 {
+    // The Gregorian day from the Julian day by integer arithmetic (QDate's
+    // own calendar conversion costs more than the rest of the row).
     int y = 0, m = 0, d = 0;
-    date.getDate(&y, &m, &d);
+    const qint64 jd = date.toJulianDay();
+    if (jd >= 2086303 && jd <= 5373484) { // 1000-01-01 to 9999-12-31
+        const qint64 z = jd - 1721120; // days since 0000-03-01
+        const qint64 era = z / 146097;
+        const qint64 doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const qint64 mp = (5 * doy + 2) / 153;
+        d = int(doy - (153 * mp + 2) / 5 + 1);
+        m = int(mp < 10 ? mp + 3 : mp - 9);
+        y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    } else {
+        date.getDate(&y, &m, &d);
+    }
     if (y < 1000 || y > 9999) {
         const QByteArray text = date.toString(Qt::ISODate).toLatin1();
         memcpy(out, text.constData(), size_t(std::min<qsizetype>(text.size(), 16)));
@@ -492,6 +507,14 @@ TBulkRow::TValue TBulkRow::textValue(QStringView text)
 {
     TValue v;
     v.Kind = TKind::Text;
+    // A short ASCII text (a key, a code) is its own UTF-8, written byte by byte.
+    if (text.size() <= 32 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        char bytes[32];
+        for (qsizetype i = 0; i < text.size(); ++i)
+            bytes[i] = char(text[i].unicode());
+        appendField(bytes, text.size(), &v);
+        return v;
+    }
     // Straight into the row's bytes; escaped afterwards where COPY needs it.
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const qsizetype start = m_bytes.size();
@@ -562,6 +585,17 @@ void TBulkRow::AddNumber(double value)
         appendField(text, written.ptr - text, &v);
     }
     m_values.push_back(v);
+}
+
+void TBulkRow::Append(const TBulkRow& other)
+{
+    const int base = int(m_bytes.size());
+    m_bytes.append(other.m_bytes);
+    m_copyable = m_copyable && other.m_copyable;
+    for (TValue v : other.m_values) {
+        v.Offset += base;
+        m_values.push_back(v);
+    }
 }
 
 void TBulkRow::SetText(qsizetype index, QStringView text)

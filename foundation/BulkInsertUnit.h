@@ -33,6 +33,9 @@ public:
     // Null when the date is invalid.
     void AddDate(const QDate& date);
     void AddNumber(double value);
+    // Appends the values of another row made for the same back end: values
+    // every row shares, made once.
+    void Append(const TBulkRow& other);
     // Replaces the value at index with a text: for values known only when the row is written.
     void SetText(qsizetype index, QStringView text);
 

@@ -68,8 +68,7 @@ TListOrder::TListOrder(const QString& sql, const QVariantList& values, const QSt
             m_whereAt = w.At + 5;
     }
     m_keyset = allFields && endsWithKey && plainHead;
-    // The head again, listing only the order's columns: its select list has
-    // no values of its own (their order among the statement's values would change).
+    // The head again, listing only the order's columns.
     qsizetype selectEnd = -1, fromAt = -1;
     for (const TSqlWord& w : words) {
         if (w.At >= orderWord)
@@ -81,7 +80,37 @@ TListOrder::TListOrder(const QString& sql, const QVariantList& values, const QSt
             break;
         }
     }
-    if (m_keyset && fromAt > selectEnd && !m_head.mid(selectEnd, fromAt - selectEnd).contains(QLatin1Char('?'))) {
+    // The order's items must be columns of the tables, not names the list
+    // gives its expressions; and the list's own values (if any) would change
+    // places among the statement's values.
+    bool plainList = fromAt > selectEnd;
+    if (plainList) {
+        static const QRegularExpression column(
+            QStringLiteral("^\\s*(?:[A-Za-z_][A-Za-z0-9_]*\\.)?(?:[A-Za-z_][A-Za-z0-9_]*|\\*)\\s*$"));
+        static const QRegularExpression alias(QStringLiteral("[\\s)\"](?:AS\\s+)?\"?([A-Za-z_][A-Za-z0-9_]*)\"?\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const QString list = m_head.mid(selectEnd, fromAt - selectEnd);
+        QList<qsizetype> commas;
+        TopLevelWords(list, &commas);
+        commas << list.size();
+        QStringList names;
+        qsizetype from = 0;
+        for (const qsizetype comma : commas) {
+            const QString part = list.mid(from, comma - from);
+            from = comma + 1;
+            if (part.contains(QLatin1Char('?')))
+                plainList = false;
+            if (column.match(part).hasMatch())
+                continue;
+            const QRegularExpressionMatch m = alias.match(part);
+            if (m.hasMatch())
+                names << m.captured(1).toUpper();
+        }
+        for (const TItem& it : m_items)
+            if (names.contains(it.Column.section(QLatin1Char('.'), -1).toUpper()))
+                plainList = false;
+    }
+    if (m_keyset && plainList) {
         QStringList columns;
         for (const TItem& it : m_items)
             columns << it.Column;
@@ -120,11 +149,12 @@ TSqlFragment TListOrder::Count() const
                         m_values);
 }
 
-TSqlFragment TListOrder::OrderValuesAt(qint64 offset) const
+TSqlFragment TListOrder::OrderValuesAt(qint64 offset, qint64 rows) const
 {
     if (m_narrowHead.isEmpty())
         return TSqlFragment();
-    return TSqlFragment(m_narrowHead + clause(false) + QStringLiteral(" LIMIT 1 OFFSET %1").arg(offset), m_values);
+    return TSqlFragment(m_narrowHead + clause(false) + QStringLiteral(" LIMIT %1 OFFSET %2").arg(qMax<qint64>(1, rows)).arg(offset),
+                        m_values);
 }
 
 QVariantList TListOrder::RowOfOrderValues(const QVariantList& values, int fieldCount) const

@@ -54,10 +54,13 @@ public:
     // The number of rows of the list.
     TSqlFragment Count() const;
     // The order's values (its items, in order) of the row at the position
-    // (0-based), read by a statement of those columns alone, which an index
-    // of them can answer without the rows; empty when keyset reading is not
-    // possible or the head lists values of its own.
-    TSqlFragment OrderValuesAt(qint64 offset) const;
+    // (0-based) and of the rows after it, up to rows of them, read by a
+    // statement of those columns alone, which an index of them can answer
+    // without the rows; empty when keyset reading is not possible or the
+    // head lists more than plain columns. (SQLite plans a limit of one or two
+    // rows far into a list as a sort of the whole list: a block's limit keeps
+    // the walk along the order's index.)
+    TSqlFragment OrderValuesAt(qint64 offset, qint64 rows = 1) const;
     // A row of fieldCount fields with the order's values (as OrderValuesAt
     // lists them) in their fields: where Beyond reads on from.
     QVariantList RowOfOrderValues(const QVariantList& values, int fieldCount) const;

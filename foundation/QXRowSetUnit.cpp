@@ -654,7 +654,7 @@ bool TQXRowSet::CountWanted() const
 
 QString TQXRowSet::CountSql() const
 {
-    return QStringLiteral("SELECT COUNT(*) FROM (") + m_sql + QStringLiteral(") QX_COUNT");
+    return QStringLiteral("SELECT COUNT(*) FROM (") + WithoutTrailingOrder(m_sql) + QStringLiteral(") QX_COUNT");
 }
 
 bool TQXRowSet::windowable() const

@@ -394,7 +394,7 @@ std::vector<QVariantList> TRowWindow::readAt(qint64 from, bool* exhausted)
     // Far into the list, the rows skipped are walked by the order's columns
     // alone, and the block is read on by keyset from the row before it: the
     // same rows as an offset read of the whole rows, at a fraction of its cost.
-    const TSqlFragment narrow = from > NearRows() ? m_order.OrderValuesAt(from - 1) : TSqlFragment();
+    const TSqlFragment narrow = from > NearRows() ? m_order.OrderValuesAt(from - 1, B) : TSqlFragment();
     if (!narrow.IsEmpty()) {
         QSqlQuery q = ExecStatement(m_listing.Connection, narrow.Sql, narrow.Values, TNumberReading::Exact);
         ++m_statements;

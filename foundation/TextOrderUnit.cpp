@@ -74,6 +74,17 @@ qsizetype lastOrderBy(const QString& sql, QList<qsizetype>& commas)
 
 } // namespace
 
+QString WithoutTrailingOrder(const QString& sql)
+{
+    static const QRegularExpression order(
+        QStringLiteral("\\s+ORDER\\s+BY\\s+[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?"
+                       "(\\s*,\\s*[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?)*\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = sql;
+    out.remove(order);
+    return out;
+}
+
 bool IsTextColumnName(const QString& name) { return textColumnNames().contains(name.toUpper()); }
 
 QList<TSqlWord> TopLevelWords(const QString& sql, QList<qsizetype>* commas, qsizetype from)

@@ -36,6 +36,10 @@ QList<TSqlWord> TopLevelWords(const QString& sql, QList<qsizetype>* commas = nul
 // they are.
 QString InTextOrder(const QString& sql, const TDialect& dialect);
 
+// The statement without a last ORDER BY of plain columns (ASC or DESC): what
+// is counted or added up needs no order.
+QString WithoutTrailingOrder(const QString& sql);
+
 // The name is that of a text column in every table of the schema that has it.
 bool IsTextColumnName(const QString& name);
 

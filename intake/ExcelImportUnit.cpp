@@ -305,7 +305,7 @@ bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBu
     // (a workbook's shared string in its own UTF-8, as the database stores it).
     if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text && cell.HasUtf8()) {
         const QByteArrayView utf8 = cell.Utf8Text();
-        if (utf8.contains('\0') || (width > 0 && GbkByteLengthOfUtf8(utf8) > width))
+        if ((width > 0 && GbkByteLengthOfUtf8(utf8) > width) || utf8.contains('\0'))
             return false;
         row.AddUtf8(utf8);
         return true;
@@ -435,6 +435,11 @@ int TImportKeyMaker::highestTaken(const QString& prefix) const
 
 QString TImportKeyMaker::Next()
 {
+    return NextView().toString();
+}
+
+QStringView TImportKeyMaker::NextView()
+{
     if (!m_elapsed.isValid())
         Start();
     for (;;) {
@@ -452,12 +457,15 @@ QString TImportKeyMaker::Next()
         if (m_next < RunningLimit) {
             static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
             const int n = m_next++;
-            QString key = m_prefix;
-            key.reserve(KeyLength);
-            key += QLatin1Char(digits[n / (36 * 36)]);
-            key += QLatin1Char(digits[(n / 36) % 36]);
-            key += QLatin1Char(digits[n % 36]);
-            return key;
+            // Written over the last key: its buffer is kept.
+            m_key.truncate(0);
+            if (m_key.capacity() <= KeyLength)
+                m_key.reserve(KeyLength + 1);
+            m_key += m_prefix;
+            m_key += QLatin1Char(digits[n / (36 * 36)]);
+            m_key += QLatin1Char(digits[(n / 36) % 36]);
+            m_key += QLatin1Char(digits[n % 36]);
+            return m_key;
         }
         // Every number of this second is taken: go on with the next second's,
         // which are checked the same way, rather than wait for it.
@@ -487,10 +495,14 @@ public:
     // Fills a row from its cells; the row may be one used before (its buffers are kept).
     using TMake = std::function<void(std::span<const TSheetCell>, TRow&)>;
 
-    TImportFeed(TSheetReader& reader, TMake make) : m_make(std::move(make)), m_columns(reader.ColumnCount())
+    TImportFeed(TSheetReader& reader, TMake make)
+        : m_make(std::move(make)), m_columns(reader.ColumnCount()), m_convertWhileReading(QThread::idealThreadCount() < 2)
     {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const int converters = cores < 4 ? 1 : int(std::min<unsigned>(3, cores / 4));
+        // By the cores the process may use, not the machine's. With one, the
+        // reading thread converts each row as it is read: no cells are copied
+        // for a converting thread that would only take turns with it.
+        const int cores = QThread::idealThreadCount();
+        const int converters = m_convertWhileReading ? 0 : cores < 4 ? 1 : std::min(3, cores / 4);
         m_reader = std::thread([this, &reader] { produce(reader); });
         for (int i = 0; i < converters; ++i)
             m_converters.emplace_back([this] { convert(); });
@@ -562,7 +574,14 @@ private:
         m_changed.wait(lock, [this] { return m_stop || m_read - m_next < BlocksAhead; });
         if (m_stop)
             throw TStopped();
-        m_toConvert.emplace_back(m_read++, std::move(block));
+        if (m_convertWhileReading) {
+            m_converted.emplace(m_read++, std::move(block.Passes));
+            for (std::vector<TRow>& rows : m_discarded)
+                std::move(rows.begin(), rows.end(), std::back_inserter(m_readerSpare));
+            m_discarded.clear();
+        } else {
+            m_toConvert.emplace_back(m_read++, std::move(block));
+        }
         block = TBlock();
         if (!m_sparePasses.empty()) {
             block.Passes = std::move(m_sparePasses.back());
@@ -588,13 +607,23 @@ private:
                         push(block);
                     if (block.Passes.empty()) {
                         block.Passes.reserve(BlockPasses);
-                        block.Cells.reserve(BlockPasses * size_t(m_columns));
+                        if (!m_convertWhileReading)
+                            block.Cells.reserve(BlockPasses * size_t(m_columns));
                     }
                     block.Passes.push_back(TPass{position, false, TRow(), 0});
                 },
                 [&](const QVector<TSheetCell>& cells) {
-                    block.Passes.back().HasRow = true;
-                    block.Passes.back().FirstCell = uint32_t(block.Cells.size());
+                    TPass& pass = block.Passes.back();
+                    pass.HasRow = true;
+                    if (m_convertWhileReading) {
+                        if (!m_readerSpare.empty()) {
+                            pass.Row = std::move(m_readerSpare.back());
+                            m_readerSpare.pop_back();
+                        }
+                        m_make(std::span<const TSheetCell>(cells.constData(), size_t(cells.size())), pass.Row);
+                        return;
+                    }
+                    pass.FirstCell = uint32_t(block.Cells.size());
                     const qsizetype n = std::min<qsizetype>(cells.size(), m_columns);
                     block.Cells.insert(block.Cells.end(), cells.cbegin(), cells.cbegin() + n);
                     block.Cells.resize(block.Cells.size() + size_t(m_columns - n));
@@ -665,6 +694,8 @@ private:
 
     TMake m_make;
     int m_columns = 0;
+    const bool m_convertWhileReading;
+    std::vector<TRow> m_readerSpare; // the reading thread's rows to make the next ones in
     std::thread m_reader;
     std::vector<std::thread> m_converters;
     std::mutex m_mutex;
@@ -847,6 +878,16 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
         pending.clear();
     };
 
+    // The values every row begins with (the key and the volume number set later), made once.
+    TBulkRow head;
+    insert.StartRow(head);
+    head.AddNull();
+    head.AddText(setup.ImportTypeId);
+    head.AddText(setup.UserName);
+    head.AddDate(createDate);
+    if (numberIndex >= 0)
+        head.AddNull();
+
     // The reading and the conversions run ahead on their own threads; the keys,
     // the progress and the writes stay here, in the passes' order.
     {
@@ -854,12 +895,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
             // Each value in its stored form, once; the key (and the volume number) come when the row is written.
             TBulkRow& values = row.Values;
             insert.StartRow(values);
-            values.AddNull();
-            values.AddText(setup.ImportTypeId);
-            values.AddText(setup.UserName);
-            values.AddDate(createDate);
-            if (numberIndex >= 0)
-                values.AddNull();
+            values.Append(head);
             static const TSheetCell noCell;
             for (const TTarget& t : mapped) {
                 if (!AddImportCell(size_t(t.Column) < cells.size() ? cells[size_t(t.Column)] : noCell, t.Kind, t.Width,
@@ -880,7 +916,7 @@ TVolumeImportResult RunVolumeImport(TSheetReader& reader, const TVolumeImportSet
                 if (!pass.HasRow)
                     continue;
                 // Every row takes a key, a failed one too.
-                const QString key = keys.Next();
+                const QStringView key = keys.NextView();
                 if (!pass.Row.Values.IsEmpty())
                     pass.Row.Values.SetText(0, key);
                 pending.push_back(std::move(pass.Row));

@@ -107,6 +107,8 @@ public:
     // Reads the server time; the keys then follow the server clock.
     void Start();
     QString Next();
+    // The same key, held here until the next call (no string made for each row).
+    QStringView NextView();
 
     static constexpr int KeyLength = 16;
 
@@ -121,6 +123,7 @@ private:
     QDateTime m_start;
     QElapsedTimer m_elapsed;
     QString m_prefix;
+    QString m_key; // NextView's
     qint64 m_prefixUntil = 0; // elapsed milliseconds when the prefix's second ends
     qint64 m_ahead = 0;       // milliseconds the keys have run ahead of the clock
     int m_next = 0;

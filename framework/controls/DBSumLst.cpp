@@ -1,4 +1,5 @@
 #include "DBSumLst.h"
+#include "TextOrderUnit.h"
 #include "DialectUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
@@ -31,17 +32,6 @@ QString withoutCommas(const QString& text)
 // Only plain upper-case names of the record set's own fields go into SQL.
 // A trailing " ORDER BY" of plain column names changes no total: dropped, the
 // database need not sort the whole result only to add it up.
-QString withoutTrailingOrder(const QString& sql)
-{
-    static const QRegularExpression order(
-        QStringLiteral("\\s+ORDER\\s+BY\\s+[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?"
-                       "(\\s*,\\s*[A-Za-z_][A-Za-z0-9_.]*(\\s+(ASC|DESC))?)*\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = sql;
-    out.remove(order);
-    return out;
-}
-
 bool plainFieldName(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
@@ -379,7 +369,7 @@ bool TDBSumListProducer::buildStatement(TQXQuery* query, bool exact, TStatement*
     }
     out->Columns = int(select.size());
     out->Sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (")
-        + withoutTrailingOrder(query->SqlText()) + QStringLiteral(") QX_SUM");
+        + WithoutTrailingOrder(query->SqlText()) + QStringLiteral(") QX_SUM");
     out->Values = query->SqlValues();
     return true;
 }

@@ -59,6 +59,17 @@ inline std::string_view trimmed(const char* s, size_t n)
 // A whole decimal integer, blanks around it allowed.
 inline bool toInt(std::string_view text, int* value)
 {
+    // The usual form first: a few digits alone.
+    if (!text.empty() && text.size() <= 9) {
+        int v = 0;
+        size_t n = 0;
+        for (; n < text.size() && text[n] >= '0' && text[n] <= '9'; ++n)
+            v = v * 10 + (text[n] - '0');
+        if (n == text.size()) {
+            *value = v;
+            return true;
+        }
+    }
     text = trimmed(text.data(), text.size());
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);

@@ -6,6 +6,7 @@
 #include "ZipPartUnit.h"
 
 #include <QHash>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -98,16 +99,18 @@ using TRowPipeline = TPiecePipeline<TRowBatch>;
 
 std::atomic<int> workersWanted{-1};
 
-// Worker threads for the rows: none on a machine with few cores.
+// Worker threads for the rows: none with few cores to run on (the cores the
+// process may use, not the machine's: a process held to one core reads alone,
+// without the cost of handing pieces between threads).
 int rowWorkers()
 {
     const int wanted = workersWanted.load();
     if (wanted >= 0)
         return std::min(wanted, 16);
-    const unsigned cores = std::thread::hardware_concurrency();
+    const int cores = QThread::idealThreadCount();
     if (cores < 3)
         return 0;
-    return int(std::min<unsigned>(4, cores - 2));
+    return std::min(4, cores - 2);
 }
 
 class TXlsxSheetReader : public TSheetReader {

@@ -10,8 +10,44 @@ namespace {
 // own limit is 32,767 characters).
 constexpr size_t MaxCellTextBytes = 1 << 20;
 
+// A plain decimal of at most 15 digits ("36539", "-21.25"), as most values
+// are written: its digits as an integer, exact in a double, divided by an
+// exact power of ten, which rounds once, as the full conversion does.
+bool plainDecimal(std::string_view text, double* value)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    int64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || fraction == 0)
+        return false; // "", "-", "5." and "." go the full way
+    const double v = double(digits) / powers[fraction < 0 ? 0 : fraction];
+    *value = negative ? -v : v;
+    return true;
+}
+
 bool toDouble(std::string_view text, double* value)
 {
+    if (plainDecimal(text, value))
+        return true;
     text = trimmed(text.data(), text.size());
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);

@@ -155,17 +155,30 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("keyset");
         QTest::addColumn<bool>("reversible");
-        QTest::newRow("key order") << "SELECT A, K FROM T ORDER BY K" << true << true;
+        // The order's values alone can be read to a position (a list of plain columns).
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("key order") << "SELECT A, K FROM T ORDER BY K" << true << true << true;
         QTest::newRow("aliases, collation, directions") << "SELECT T.A, T.K FROM T WHERE T.A > ? ORDER BY T.A COLLATE \"C\" DESC, T.K ASC"
-                                                        << true << true;
-        QTest::newRow("not ended by the key") << "SELECT A, K FROM T ORDER BY K, A" << false << true;
-        QTest::newRow("expression") << "SELECT A, K FROM T ORDER BY UPPER(A), K" << false << false;
-        QTest::newRow("grouped") << "SELECT A, K FROM T GROUP BY A, K ORDER BY A, K" << false << true;
+                                                        << true << true << true;
+        QTest::newRow("every column") << "SELECT * FROM T ORDER BY A, K" << true << true << true;
+        QTest::newRow("a workspace's list") << "SELECT * FROM T WHERE +T_ID >= ? AND +T_ID < ? ORDER BY A COLLATE QX_PINYIN, "
+                                               "K COLLATE QX_PINYIN"
+                                            << true << true << true;
+        QTest::newRow("a name given to an expression") << "SELECT UPPER(B) AS A, K FROM T ORDER BY A, K" << true << true
+                                                       << false;
+        QTest::newRow("a value in the list") << "SELECT A, K, ? FROM T ORDER BY A, K" << true << true << false;
+        QTest::newRow("an expression named without AS") << "SELECT UPPER(B) A, K FROM T ORDER BY A, K" << true << true
+                                                        << false;
+        QTest::newRow("a named sub-select beside the columns")
+            << "SELECT (SELECT N FROM U WHERE U.K = T.K, 1) AS N, T.A, K FROM T ORDER BY T.A, K" << true << true << true;
+        QTest::newRow("not ended by the key") << "SELECT A, K FROM T ORDER BY K, A" << false << true << false;
+        QTest::newRow("expression") << "SELECT A, K FROM T ORDER BY UPPER(A), K" << false << false << false;
+        QTest::newRow("grouped") << "SELECT A, K FROM T GROUP BY A, K ORDER BY A, K" << false << true << false;
         QTest::newRow("value in the order") << "SELECT A, K FROM T ORDER BY CASE WHEN A = ? THEN 0 END, K" << false
-                                            << false;
+                                            << false << false;
         QTest::newRow("ORDER BY inside a sub-select only") << "SELECT A, K FROM (SELECT A, K FROM T ORDER BY K) Q" << false
-                                                           << false;
-        QTest::newRow("column not listed") << "SELECT A, K FROM T ORDER BY B, K" << false << true;
+                                                           << false << false;
+        QTest::newRow("column not listed") << "SELECT A, K FROM T ORDER BY B, K" << false << true << false;
     }
     // What the list's statement allows, and that a condition with OR keeps its brackets.
     void statementsOfAnOrder()
@@ -173,9 +186,16 @@ private slots:
         QFETCH(QString, sql);
         QFETCH(bool, keyset);
         QFETCH(bool, reversible);
+        QFETCH(bool, narrow);
         const TListOrder order(sql, {7}, {QStringLiteral("A"), QStringLiteral("K")}, QStringLiteral("K"), TDbKind::SQLite);
         QCOMPARE(order.Keyset(), keyset);
         QCOMPARE(order.Reversible(), reversible);
+        const TSqlFragment values = order.OrderValuesAt(41);
+        QCOMPARE(!values.IsEmpty(), narrow);
+        if (narrow) {
+            QVERIFY2(values.Sql.endsWith(QLatin1String(" LIMIT 1 OFFSET 41")), qPrintable(values.Sql));
+            QCOMPARE(values.Values, QVariantList{7});
+        }
         const TListOrder orCondition(QStringLiteral("SELECT A, K FROM T WHERE A = ? OR A IS NULL ORDER BY A, K"), {7},
                                      {QStringLiteral("A"), QStringLiteral("K")}, QStringLiteral("K"), TDbKind::SQLite);
         const QList<TSqlFragment> parts = orCondition.Beyond({QStringLiteral("x"), QStringLiteral("k")}, true);

@@ -3,6 +3,7 @@
 // clearing of one top-level type, the whole import as one transaction with a
 // savepoint per row, the generated keys, the stored mapping, and the two
 // windows driven as a user drives them.
+#include "BulkInsertUnit.h"
 #include "ErrorMsgUnit.h"
 #include "ImportWorkbookFixture.h"
 #include "QXEditUnit.h"
@@ -225,6 +226,13 @@ private slots:
         QTest::newRow("text-wider-than-column") << K::Text << 4 << cell(C::Text, "abcde") << false << "";
         QTest::newRow("text-chinese-counts-two") << K::Text << 4 << cell(C::Text, "档案档") << false << "";
         QTest::newRow("text-chinese-fits") << K::Text << 4 << cell(C::Text, "档案") << true << "档案";
+        QTest::newRow("text-mixed-fits") << K::Text << 4 << cell(C::Text, "ab档") << true << "ab档";
+        QTest::newRow("text-mixed-too-wide") << K::Text << 3 << cell(C::Text, "ab档") << false << "";
+        QTest::newRow("text-four-byte-counts-two") << K::Text << 2 << cell(C::Text, "\U0001F600") << true << "\U0001F600";
+        QTest::newRow("text-four-byte-too-wide") << K::Text << 1 << cell(C::Text, "\U0001F600") << false << "";
+        QTest::newRow("text-holding-nul") << K::Text << 50 << cell(C::Text, QString("a") + QChar(0) + "b") << false << "";
+        QTest::newRow("text-empty-string") << K::Text << 50 << cell(C::Text, "") << true << "";
+        QTest::newRow("date-text-ideographic-blanks") << K::Date << 0 << cell(C::Text, "\u3000") << true << "<null>";
         QTest::newRow("date-cell") << K::Date << 0 << cell(C::Date, "2024-01-05", 45296) << true << "2024-01-05";
         QTest::newRow("date-cell-with-time") << K::Date << 0 << cell(C::Date, "2024-01-05 12:00:00", 45296.5) << true
                                              << "2024-01-05";
@@ -270,6 +278,22 @@ private slots:
         QCOMPARE(ConvertImportCell(cell, kind, width, &value), fits);
         if (fits)
             QCOMPARE(value.isNull() ? QStringLiteral("<null>") : VariantToText(value), stored);
+        TBulkRow row;
+        QCOMPARE(AddImportCell(cell, kind, width, row), fits);
+        if (cell.Kind != TSheetCellKind::Text)
+            return;
+        // The same text as a workbook's shared string, held in its UTF-8: the same answers.
+        const QByteArray bytes = cell.String.toUtf8();
+        TSheetCell shared;
+        shared.Kind = TSheetCellKind::Text;
+        shared.Utf8 = bytes.constData();
+        shared.Utf8Size = qint32(bytes.size());
+        QVariant sharedValue;
+        QCOMPARE(ConvertImportCell(shared, kind, width, &sharedValue), fits);
+        if (fits)
+            QCOMPARE(sharedValue.isNull() ? QStringLiteral("<null>") : VariantToText(sharedValue), stored);
+        TBulkRow sharedRow;
+        QCOMPARE(AddImportCell(shared, kind, width, sharedRow), fits);
     }
 
     // Rows 3 and 5 blank, then 98 more blanks with a data row among them: the

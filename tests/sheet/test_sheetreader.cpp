@@ -17,6 +17,7 @@
 #include <QStringEncoder>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <QtTest>
@@ -564,6 +565,10 @@ private slots:
     void durationTexts();
     void numberTexts_data();
     void numberTexts();
+    void xlsxNumberValues_data();
+    void xlsxNumberValues();
+    void utf8Texts_data();
+    void utf8Texts();
     void headerNames();
 
     void refusals_data();
@@ -1480,6 +1485,87 @@ void TestSheetReader::numberTexts_data()
     QTest::newRow("small") << 1e-7 << "0.0000001";
     QTest::newRow("minus zero") << -0.0 << "0";
     QTest::newRow("integer") << 42.0 << "42";
+}
+
+// A number cell's value read exactly, by the quick way for plain decimals and the full one for the rest.
+void TestSheetReader::xlsxNumberValues_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("read"); // false: an error cell
+    QTest::addColumn<double>("number"); // compared bit for bit
+    QTest::newRow("whole") << QByteArray("36539") << true << 36539.0;
+    QTest::newRow("decimal") << QByteArray("21.25") << true << 21.25;
+    QTest::newRow("tenth rounds once") << QByteArray("0.1") << true << 0.1;
+    QTest::newRow("negative") << QByteArray("-35000000000.5") << true << -35000000000.5;
+    QTest::newRow("minus zero") << QByteArray("-0") << true << -0.0;
+    QTest::newRow("fifteen digits") << QByteArray("123456789012345") << true << 123456789012345.0;
+    QTest::newRow("fifteen digits with a point") << QByteArray("1.23456789012345") << true << 1.23456789012345;
+    QTest::newRow("seventeen digits") << QByteArray("0.30000000000000004") << true << 0.1 + 0.2;
+    QTest::newRow("beyond a double's integers") << QByteArray("9007199254740993") << true << 9007199254740992.0;
+    QTest::newRow("exponent") << QByteArray("1.5E3") << true << 1500.0;
+    QTest::newRow("blanks around") << QByteArray(" 7 ") << true << 7.0;
+    QTest::newRow("point first") << QByteArray(".5") << true << 0.5;
+    QTest::newRow("point last") << QByteArray("12.") << true << 12.0;
+    QTest::newRow("plus sign") << QByteArray("+4") << true << 4.0;
+    QTest::newRow("sign alone") << QByteArray("-") << false << 0.0;
+    QTest::newRow("two points") << QByteArray("1.2.3") << false << 0.0;
+    QTest::newRow("out of range") << QByteArray("1e400") << false << 0.0;
+}
+
+void TestSheetReader::xlsxNumberValues()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, read);
+    QFETCH(double, number);
+    auto reader = openParts("numbers.xlsx",
+                            MinimalXlsx("<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\">"
+                                        "<is><t>数</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>" + value
+                                        + "</v></c></row></sheetData>"));
+    QVERIFY(reader);
+    QVERIFY(reader->First());
+    const TSheetCell& cell = reader->Cell(0);
+    QCOMPARE(cell.Kind, read ? TSheetCellKind::Number : TSheetCellKind::Error);
+    if (read)
+        QCOMPARE(std::bit_cast<quint64>(cell.Number), std::bit_cast<quint64>(number));
+}
+
+// A shared string is held as its UTF-8 bytes: its text and whether it is
+// blank are what the same text held as a string gives, blanks of every
+// script counted as QChar counts them.
+void TestSheetReader::utf8Texts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("empty") << QString("") << true;
+    QTest::newRow("spaces and controls") << QString(" \t\r\n") << true;
+    QTest::newRow("ideographic space") << QString("\u3000") << true;
+    QTest::newRow("no-break and em spaces") << QString("\u00a0\u2003 ") << true;
+    QTest::newRow("line separator") << QString("\u2028") << true;
+    QTest::newRow("zero-width space is no blank") << QString("\u200b") << false;
+    QTest::newRow("blanks before a letter") << QString("\u3000 a") << false;
+    QTest::newRow("chinese") << QString("档案") << false;
+    QTest::newRow("four-byte character") << QString("\U0001F600") << false;
+    QTest::newRow("blank after a four-byte character") << QString("\U00020000\u3000") << false;
+    QTest::newRow("four-byte character after blanks") << QString("\u3000\u00a0\U0001F600") << false;
+    QTest::newRow("latin with accents") << QString("\u00e9t\u00e9") << false;
+}
+
+void TestSheetReader::utf8Texts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, blank);
+    TSheetCell held;
+    held.Kind = TSheetCellKind::Text;
+    held.String = text;
+    const QByteArray bytes = text.toUtf8();
+    TSheetCell shared;
+    shared.Kind = TSheetCellKind::Text;
+    shared.Utf8 = bytes.constData();
+    shared.Utf8Size = qint32(bytes.size());
+    QCOMPARE(held.Blank(), blank);
+    QCOMPARE(shared.Blank(), blank);
+    QCOMPARE(shared.Text(), text);
+    QVERIFY(!shared.Text().isNull());
 }
 
 void TestSheetReader::numberTexts()
