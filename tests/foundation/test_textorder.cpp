@@ -3,6 +3,7 @@
 // volume lists' order serves that order.
 #include "DialectUnit.h"
 #include "QXFun.h"
+#include "QXListOrderUnit.h"
 #include "QXQueryUnit.h"
 #include "SchemaUnit.h"
 #include "TestDatabase.h"
@@ -172,6 +173,33 @@ private slots:
             + " LIMIT 256";
         const QString plan = planOf(sql, db.IsPostgres());
         QVERIFY2(plan.contains("archive_id_pinyin_index", Qt::CaseInsensitive), qPrintable(plan));
+        if (db.IsPostgres())
+            exec("RESET enable_seqscan");
+    }
+
+    // A jump far into a volume list walks the order's values to its place: the
+    // index holds the whole order and the type, so the walk never visits the rows.
+    void farJump_walksTheIndexAlone_data() { QxTest::AddBackendRows(); }
+    void farJump_walksTheIndexAlone()
+    {
+        QX_OPEN_TEST_DB(db);
+        QString error;
+        QVERIFY2(QxTest::CreateSchema(&error), qPrintable(error));
+        addVolumes();
+        if (db.IsPostgres()) {
+            exec("VACUUM ANALYZE QX_ARCHIVE_MASTER_TABLE");
+            exec("SET enable_seqscan = off");
+        }
+        const QString list = InTextOrder("SELECT * FROM QX_ARCHIVE_MASTER_TABLE WHERE ARCHIVE_TYPE_ID >= '0' "
+                                         "ORDER BY ARCHIVE_ID, ARCHIVE_RECORD_ID",
+                                         TDialect::ForConnection(QXDatabaseName));
+        const TListOrder order(list, {}, {"ARCHIVE_RECORD_ID", "ARCHIVE_ID"}, "ARCHIVE_RECORD_ID",
+                               TDialect::ForConnection(QXDatabaseName).Kind());
+        const QString walk = InTextOrder(order.OrderValuesAt(3, 256).Sql, TDialect::ForConnection(QXDatabaseName));
+        const QString plan = planOf(walk, db.IsPostgres());
+        QVERIFY2(plan.contains(db.IsPostgres() ? "Index Only Scan using qx_archive_master_table_archive_id_pinyin_index"
+                                               : "COVERING INDEX QX_ARCHIVE_MASTER_TABLE_ARCHIVE_ID_PINYIN_INDEX"),
+                 qPrintable(walk + "\n" + plan));
         if (db.IsPostgres())
             exec("RESET enable_seqscan");
     }
