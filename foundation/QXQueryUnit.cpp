@@ -4,6 +4,8 @@
 #include "QXRecordRulesUnit.h"
 #include "TransactionScopeUnit.h"
 #include <QDate>
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -153,8 +155,10 @@ void TQXQuery::Open()
     if (AfterOpen)
         AfterOpen(this);
     doAfterScroll();
-    // After the first screen, unless the footers count the list.
-    if (m_rowSet.CountWanted())
+    // After the first screen, unless the footers count the list. The answer
+    // comes on the interface thread: only a list of that thread asks.
+    if (m_rowSet.CountWanted() && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
         QTimer::singleShot(0, this, [this, opened = m_openings] { startRowCount(opened); });
 }
 

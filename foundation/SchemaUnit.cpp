@@ -117,11 +117,16 @@ TSchemaTable indexed(TSchemaTable t, const QStringList& indexColumns)
 
 // The volume lists are ordered by the volume number by default; an index in
 // the lists' text order lets the first screen of a large type come without
-// sorting the whole type. The plain one serves the look-ups of a number.
+// sorting the whole type. It holds the whole order (the number, then the key)
+// and the type, so that a jump far into a list walks the index alone, never
+// the rows. The plain one serves the look-ups of a number.
 TSchemaTable byVolumeNumber(TSchemaTable t)
 {
     t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_INDEX"), {QStringLiteral("ARCHIVE_ID")}};
-    t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_PINYIN_INDEX"), {QStringLiteral("ARCHIVE_ID")}, true};
+    t.indexes << TSchemaIndex{t.name + QStringLiteral("_ARCHIVE_ID_PINYIN_INDEX"),
+                              {QStringLiteral("ARCHIVE_ID"), QStringLiteral("ARCHIVE_RECORD_ID"),
+                               QStringLiteral("ARCHIVE_TYPE_ID")},
+                              true};
     return t;
 }
 
@@ -543,12 +548,12 @@ QString SchemaCreateTableSql(const TSchemaTable& table, const TDialect& dialect)
 QString SchemaCreateIndexSql(const TSchemaTable& table, const TSchemaIndex& index, const TDialect& dialect)
 {
     QStringList columns = index.columns;
-    if (index.textOrder)
-        for (QString& c : columns)
-            c += TextOrderCollation(dialect);
+    // The type is compared by its code points everywhere (a subtree is a range of them).
     for (QString& c : columns)
         if (c.compare(QLatin1String("ARCHIVE_TYPE_ID"), Qt::CaseInsensitive) == 0)
             c = dialect.BinaryText(c);
+        else if (index.textOrder)
+            c += TextOrderCollation(dialect);
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, table.name, columns.join(", "));
 }
 

@@ -238,6 +238,10 @@ bool TXlsxSheetReader::Open(const QString& path, QString* reason)
             if (header[c].Kind != TSheetCellKind::Empty)
                 headerColumns = c + 1;
         if (headerColumns < m_lastColumn) {
+            // The rows parsed ahead stop first: their threads read the same package.
+            m_pipeline.reset();
+            m_parser.reset();
+            m_handler.reset();
             if (!extentFromCells(reason))
                 return false;
             header = QVector<TSheetCell>(m_lastColumn);

@@ -12,6 +12,8 @@ class TestSheetCorpus : public QObject {
 private slots:
     void replay_data();
     void replay();
+    void sameOnThreads_data();
+    void sameOnThreads();
 };
 
 void TestSheetCorpus::replay_data()
@@ -41,6 +43,34 @@ void TestSheetCorpus::replay()
     const bool opened = FuzzSheetOne(TFuzzFormat(format), reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
     if (QFileInfo(file).fileName().startsWith(u"seed-"))
         QVERIFY(opened);
+}
+
+void TestSheetCorpus::sameOnThreads_data()
+{
+    QTest::addColumn<QString>("file");
+    QDirIterator it(QStringLiteral(QX_FUZZ_CORPUS "/xlsx"), QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QTest::addRow("%s", qPrintable(QFileInfo(file).fileName())) << file;
+    }
+}
+
+// The rows parsed on worker threads are the rows the read alone gives.
+void TestSheetCorpus::sameOnThreads()
+{
+    QFETCH(QString, file);
+    const TFuzzReading alone = FuzzReadXlsx(file, 0);
+    const TFuzzReading threaded = FuzzReadXlsx(file, 3);
+    QCOMPARE(threaded.Opened, alone.Opened);
+    QCOMPARE(threaded.Reason, alone.Reason);
+    QCOMPARE(threaded.Columns, alone.Columns);
+    QCOMPARE(threaded.Rows.size(), alone.Rows.size());
+    for (qsizetype r = 0; r < alone.Rows.size(); ++r) {
+        QCOMPARE(threaded.Rows[r], alone.Rows[r]);
+        QCOMPARE(threaded.Numbers[r], alone.Numbers[r]);
+    }
+    QCOMPARE(threaded.Error, alone.Error);
+    QVERIFY(threaded == alone);
 }
 
 int main(int argc, char** argv)

@@ -872,13 +872,17 @@ void TestSheetReader::xlsxOverstatedDimension_data()
 {
     QTest::addColumn<QByteArray>("dimension");
     QTest::addColumn<int>("workers");
-    QTest::newRow("the whole sheet claimed, read alone") << QByteArray("A1:XFD1048576") << 0;
-    QTest::newRow("the whole sheet claimed, read on threads") << QByteArray("A1:XFD1048576") << 3;
-    QTest::newRow("all rows of twenty columns, past the cell limit") << QByteArray("A1:T4000000") << 0;
-    QTest::newRow("within the limits, wider than the header, read alone") << QByteArray("A1:Z100000") << 0;
-    QTest::newRow("within the limits, wider than the header, read on threads") << QByteArray("A1:Z100000") << 3;
-    QTest::newRow("within the limits, as wide as the header") << QByteArray("A1:C100000") << 0;
-    QTest::newRow("within the limits, as wide as the header, read on threads") << QByteArray("A1:C100000") << 3;
+    QTest::addColumn<int>("padding"); // formatted blank rows after the last value
+    QTest::newRow("the whole sheet claimed, read alone") << QByteArray("A1:XFD1048576") << 0 << 0;
+    QTest::newRow("the whole sheet claimed, read on threads") << QByteArray("A1:XFD1048576") << 3 << 0;
+    QTest::newRow("all rows of twenty columns, past the cell limit") << QByteArray("A1:T4000000") << 0 << 0;
+    QTest::newRow("within the limits, wider than the header, read alone") << QByteArray("A1:Z100000") << 0 << 0;
+    QTest::newRow("within the limits, wider than the header, read on threads") << QByteArray("A1:Z100000") << 3 << 0;
+    QTest::newRow("within the limits, as wide as the header") << QByteArray("A1:C100000") << 0 << 0;
+    QTest::newRow("within the limits, as wide as the header, read on threads") << QByteArray("A1:C100000") << 3 << 0;
+    // Rows still being parsed ahead on the threads when the cells are counted.
+    QTest::newRow("wider than the header, many pieces, read on threads") << QByteArray("A1:Z100000") << 3 << 60000;
+    QTest::newRow("the whole sheet claimed, many pieces, read on threads") << QByteArray("A1:XFD1048576") << 3 << 60000;
 }
 
 // A dimension that claims more than the cells present: the used range comes
@@ -888,12 +892,16 @@ void TestSheetReader::xlsxOverstatedDimension()
 {
     QFETCH(QByteArray, dimension);
     QFETCH(int, workers);
+    QFETCH(int, padding);
     QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>值</t></is></c></row>";
     for (int r : {2, 3, 5})
         rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r)
             + "</v></c></row>";
     rows.replace("<row r=\"5\">", "<row r=\"4\"><c r=\"A4\" s=\"1\"/></row><row r=\"5\">");
-    rows += "<row r=\"6\"><c r=\"A6\" s=\"1\"/><c r=\"Z6\" s=\"1\"/></row><row r=\"7\"/><row r=\"99999\" s=\"1\"/>";
+    rows += "<row r=\"6\"><c r=\"A6\" s=\"1\"/><c r=\"Z6\" s=\"1\"/></row><row r=\"7\"/>";
+    for (int r = 8; r < 8 + padding; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"B" + QByteArray::number(r) + "\" s=\"1\"/></row>";
+    rows += "<row r=\"99999\" s=\"1\"/>";
     QVERIFY(WriteZip(path("overstated.xlsx"), MinimalXlsx("<dimension ref=\"" + dimension + "\"/><sheetData>" + rows + "</sheetData>")));
     SetXlsxRowWorkers(workers);
     const TSheetOpenResult opened = OpenSheetReader(path("overstated.xlsx"));
