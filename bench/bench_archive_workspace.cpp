@@ -82,7 +82,11 @@ bool fill(bool postgres, int rows)
         return Exec(QStringLiteral("INSERT INTO QX_ARCHIVE_MASTER_TABLE (%1) %2 FROM generate_series(1, ?) AS S(X)")
                         .arg(columns, select),
                     {rows})
-            && Exec(QStringLiteral("ANALYZE QX_ARCHIVE_MASTER_TABLE"));
+            // Left as autovacuum leaves a working database: every row's commit
+            // noted on its page and the pages marked all-visible. Without it the
+            // first scan after the load (whichever is measured first, the
+            // footers' as a rule) writes every page of the table as it notes them.
+            && ExecPlain(QStringLiteral("VACUUM (ANALYZE) QX_ARCHIVE_MASTER_TABLE"));
     return Exec(QStringLiteral("WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < ?) "
                                "INSERT INTO QX_ARCHIVE_MASTER_TABLE (%1) %2 FROM S")
                     .arg(columns, select),
