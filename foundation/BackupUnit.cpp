@@ -230,7 +230,8 @@ bool pgReplaceDatabase(const QString& fileName)
     const QString fresh = target + QStringLiteral("_restore");
     const QString old = replacedName(target);
     const double others =
-        QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"),
+        QueryNumberValue(QXDatabaseName, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                        "AND backend_type = 'client backend'"),
                          {target});
     if (others > 0)
         return false;

@@ -501,7 +501,8 @@ private slots:
         exec("INSERT INTO NUMS SELECT X, 'r' || X FROM generate_series(1, 200000) AS S(X)");
         auto backends = [] {
             return QueryTextValue(QXDatabaseName, "SELECT string_agg(CAST(pid AS TEXT), ',' ORDER BY pid) "
-                                                  "FROM pg_stat_activity WHERE datname = current_database()");
+                                                  "FROM pg_stat_activity WHERE datname = current_database() "
+                                                  "AND backend_type = 'client backend'");
         };
         QString seen;
         for (int round = 0; round < 4; ++round) {
