@@ -10,6 +10,7 @@
 // arriving from the background; then scrolling to the end.
 //
 //   bench_archive_workspace [rows ...]      (default: 10000 100000 1000000)
+#include "BenchCommon.h"
 #include "ArchiveFormUnit.h"
 #include "DBGridEh.h"
 #include "QXFun.h"
@@ -25,24 +26,10 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <cstdio>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace QxTest;
 
 namespace {
-
-long heapKiB()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-    const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd) / 1024);
-#else
-    return -1;
-#endif
-}
 
 bool fill(bool postgres, int rows)
 {
@@ -167,11 +154,7 @@ double firstBlockMs(TArchiveForm& form)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty())
-        sizes = {10000, 100000, 1000000};
+    const QList<int> sizes = QxBench::SizesFromArguments(argc, argv, {10000, 100000, 1000000});
     for (const QString& backend : Backends()) {
         for (int rows : sizes) {
             ResetRuntimeDefaults();
@@ -189,7 +172,7 @@ int main(int argc, char** argv)
             std::printf("%-9s %8d volumes filled in %.1f s\n", qPrintable(backend), rows, t.elapsed() / 1000.0);
             LogOn(QStringLiteral("U01"), true);
             TMessageRecorder rec;
-            const long base = heapKiB();
+            const long base = QxBench::HeapKiB();
             {
                 TModalScript script;
                 script.Then(PickType("001")).Then(FindAllData()).Then(ChooseSort(0));
@@ -210,7 +193,7 @@ int main(int argc, char** argv)
                 const int count = form.DBGrid1->ColumnOfField(QStringLiteral("ARCHIVE_ID"));
                 const QString footer = form.DBGrid1->FooterText(count);
                 const QString sum = form.DBGrid1->FooterText(form.DBGrid1->ColumnOfField(QStringLiteral("NUMBER_FIELD1")));
-                const long afterFirst = heapKiB();
+                const long afterFirst = QxBench::HeapKiB();
                 const qint64 held = form.Query->RowSet().Window() ? form.Query->RowSet().Window()->ResidentRows()
                                                                    : qint64(form.Query->RecordCount());
                 std::printf("%-9s %8d  start %7.1f ms; first screen %7.1f ms (database %7.1f ms; %lld rows held); "
@@ -322,7 +305,7 @@ int main(int argc, char** argv)
                             "(database %7.1f ms; %s %s at row %d)\n",
                             qPrintable(backend), rows, middleDb, middleOffsetDb, qPrintable(middleKey), findMs, findDb,
                             qPrintable(wanted), located ? "found" : "NOT FOUND", foundRecNo);
-                const long afterJumps = heapKiB();
+                const long afterJumps = QxBench::HeapKiB();
                 std::printf("%-9s %8d  to the last row %7.1f ms (database %7.1f ms; %s, row %d of %d known so far); "
                             "back to the first %7.1f ms; to the middle %7.1f ms (row %d of %lld); 100,000 rows on "
                             "%7.1f ms; heap +%ld KiB, resident %ld KiB (%ld KiB not mapped from files, peak %ld KiB), %lld rows held\n",
@@ -372,7 +355,7 @@ int main(int argc, char** argv)
                 while (rows <= 1000000 && form.Query->canFetchMore(QModelIndex()))
                     form.Query->fetchMore(QModelIndex());
                 const double scrollMs = t.nsecsElapsed() / 1e6;
-                const long afterScroll = heapKiB();
+                const long afterScroll = QxBench::HeapKiB();
                 std::printf("%-9s %8d  heap +%ld KiB after the first screen; scrolled to the end (%d rows, %.1f s) "
                             "+%ld KiB; resident %ld KiB (%ld KiB not mapped from files)\n",
                             qPrintable(backend), rows, afterFirst - base, form.Query->RecordCount(), scrollMs / 1000.0,

@@ -3,6 +3,7 @@
 // PostgreSQL: the time from the open data set to the closed file, and its size.
 //
 //   bench_excel_export [rows ...]      (default: 10000 100000)
+#include "BenchCommon.h"
 #include "DialectUnit.h"
 #include "QXExcelUnit.h"
 #include "QXFun.h"
@@ -46,11 +47,7 @@ bool fillVolumes(const TDialect& dialect, int rows)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty())
-        sizes = {10000, 100000};
+    const QList<int> sizes = QxBench::SizesFromArguments(argc, argv, {10000, 100000});
     TExcelFieldArray columns;
     for (const char* name : {"ARCHIVE_RECORD_ID", "ARCHIVE_TYPE_ID", "ARCHIVE_ID", "ARCHIVE_NAME", "TEXT_FIELD1",
                              "TEXT_FIELD2", "NUMBER_FIELD1", "STATUS", "CREATE_NAME", "CREATE_DATE"})

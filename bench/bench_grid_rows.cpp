@@ -7,27 +7,14 @@
 // is hidden, where it starts), in one list grown in powers of two.
 //
 //   bench_grid_rows [rows ...]      (default: 1000000 10000000)
+#include "BenchCommon.h"
 #include "DBGridEh.h"
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QTableView>
 #include <cstdio>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
-
-long heapKiB()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-    const struct mallinfo2 m = mallinfo2();
-    return long((m.uordblks + m.hblkhd) / 1024);
-#else
-    return -1;
-#endif
-}
 
 // Rows answered, none held.
 class TLongModel : public QAbstractTableModel {
@@ -63,7 +50,7 @@ long measure(QTableView* view, int rows, bool byBlocks)
     view->resize(800, 600);
     view->show();
     QCoreApplication::processEvents();
-    const long before = heapKiB();
+    const long before = QxBench::HeapKiB();
     if (byBlocks) {
         // 256 rows, then as a list read on grows: by blocks, the rest at once when the count is known.
         model.Reset(256);
@@ -75,7 +62,7 @@ long measure(QTableView* view, int rows, bool byBlocks)
     }
     view->scrollToBottom();
     QCoreApplication::processEvents();
-    const long after = heapKiB();
+    const long after = QxBench::HeapKiB();
     view->setModel(nullptr);
     return after - before;
 }
@@ -85,11 +72,7 @@ long measure(QTableView* view, int rows, bool byBlocks)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty())
-        sizes = {1000000, 10000000};
+    const QList<int> sizes = QxBench::SizesFromArguments(argc, argv, {1000000, 10000000});
     for (int rows : sizes) {
         for (bool byBlocks : {false, true}) {
             QTableView bare;

@@ -4,6 +4,7 @@
 // transaction. The goal is a batch within 5 times the limit.
 //
 //   bench_intake_verify [rows ...]      (default: 10000)
+#include "BenchCommon.h"
 #include "IntakeMoveUnit.h"
 #include "IntoArchiveFormUnit.h"
 #include "QXQueryUnit.h"
@@ -57,11 +58,7 @@ double limitMs()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty())
-        sizes = {10000};
+    const QList<int> sizes = QxBench::SizesFromArguments(argc, argv, {10000});
     for (const QString& backend : Backends()) {
         for (int rows : sizes) {
             ResetRuntimeDefaults();

@@ -6,6 +6,7 @@
 // others reuse it.
 //
 //   bench_query_open [rows ...]      (default: 10000 100000 1000000)
+#include "BenchCommon.h"
 #include "DialectUnit.h"
 #include "QXFun.h"
 #include "QXQueryUnit.h"
@@ -102,11 +103,7 @@ void measure(const QString& backend, int rows, const QString& label, const QStri
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
-    if (sizes.isEmpty())
-        sizes = {10000, 100000, 1000000};
+    const QList<int> sizes = QxBench::SizesFromArguments(argc, argv, {10000, 100000, 1000000});
     for (const QString& backend : QxTest::Backends()) {
         for (int rows : sizes) {
             QxTest::TestDatabase db(backend);
