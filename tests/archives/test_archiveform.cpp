@@ -1,6 +1,7 @@
 // The archive workspace over a real database: the tree the user may see, the
 // subtree condition, columns, footers, captions and sort choices from the field
 // rows, the duplicate checks per numbering mode and the find with bound values.
+#include "HeldStatements.h"
 #include "ArchiveFormUnit.h"
 #include "BackgroundQueryUnit.h"
 #include "DBGridEh.h"
@@ -12,7 +13,6 @@
 #include "TestDatabase.h"
 #include "WorkspaceFixture.h"
 #include <QHeaderView>
-#include <QSemaphore>
 #include <QTest>
 #include <memory>
 
@@ -226,20 +226,7 @@ private slots:
                          "ARCHIVE_NAME, NUMBER_FIELD1) VALUES " + rows.join(", "),
                          values));
         }
-        QSemaphore gate;
-        QAtomicInt held = 0;
-        SetBackgroundStatementHook([&](const QString&) {
-            ++held;
-            gate.acquire();
-        });
-        struct THookOff {
-            QSemaphore& Gate;
-            ~THookOff()
-            {
-                SetBackgroundStatementHook({});
-                Gate.release(100);
-            }
-        } hookOff{gate};
+        THeldBackgroundStatements held;
 
         TMessageRecorder rec;
         TModalScript script;
@@ -255,7 +242,7 @@ private slots:
                 if (item.GroupOperation == goCount)
                     shownCounts << item.Count;
         };
-        QTRY_COMPARE(held.loadRelaxed(), 1);
+        QTRY_COMPARE(held.Arrived(), 1);
         QVERIFY(grid->FooterPending());
         QCOMPARE(form->Query->RecordCount(), form->Query->FetchBlockSize);
 
@@ -272,7 +259,7 @@ private slots:
         form->QueryIsCurrent = false;
         form->RefreshQuery();
         QVERIFY(grid->FooterPending());
-        gate.release(2);
+        held.Release(2);
         QTRY_VERIFY(!grid->FooterPending());
         QCOMPARE(shownCounts, QList<qint64>{399});
         QCOMPARE(grid->FooterText(countColumn), QString("399"));
@@ -283,10 +270,10 @@ private slots:
         form->QueryIsCurrent = false;
         form->FindCondition = {};
         form->RefreshQuery();
-        QTRY_COMPARE(held.loadRelaxed(), 3);
+        QTRY_COMPARE(held.Arrived(), 3);
         form->close();
         form.reset();
-        gate.release(1);
+        held.Release(1);
         QTest::qWait(50);
         QCOMPARE(shownCounts, QList<qint64>{399});
         QVERIFY2(rec.IsEmpty(), qPrintable(rec.Texts().join('|')));

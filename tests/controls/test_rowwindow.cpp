@@ -3,6 +3,7 @@
 // nulls, descending, pinyin, a find condition with OR, no key at all), the
 // rows held stay within the window, and rows that another workstation adds
 // or deletes meanwhile are listed as the database holds them when they are read.
+#include "HeldStatements.h"
 #include "BackgroundQueryUnit.h"
 #include "DBSumLst.h"
 #include "MessageRecorder.h"
@@ -14,7 +15,6 @@
 #include "TestDatabase.h"
 #include "TestMain.h"
 #include "TextOrderUnit.h"
-#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -682,20 +682,7 @@ private slots:
         const QStringList all = keysOf(ordered(sql), {0});
         const QStringList found = keysOf(ordered(sql), {100000});
         QVERIFY(found.size() > 4 * Window && found.size() < all.size());
-        QSemaphore gate;
-        QAtomicInt held = 0;
-        SetBackgroundStatementHook([&](const QString&) {
-            ++held;
-            gate.acquire();
-        });
-        struct THookOff {
-            QSemaphore& Gate;
-            ~THookOff()
-            {
-                SetBackgroundStatementHook({});
-                Gate.release(100);
-            }
-        } hookOff{gate};
+        THeldBackgroundStatements held;
 
         TQXQuery q;
         q.FetchBlockSize = Block;
@@ -703,7 +690,7 @@ private slots:
         q.SetFastFirstBlock(true, QStringLiteral("ARCHIVE_RECORD_ID"));
         q.SetSql(sql, {0});
         q.Open();
-        QTRY_COMPARE(held.loadRelaxed(), 1);
+        QTRY_COMPARE(held.Arrived(), 1);
         QVERIFY(q.RowCountPending());
         QCOMPARE(q.rowCount(QModelIndex()), Block);
         q.SetRecNo(Block + 5);
@@ -714,15 +701,15 @@ private slots:
         q.SetSql(sql, {100000});
         q.Open();
         // The worker lets the given-up count go on, then takes the new one.
-        gate.release(1);
-        QTRY_COMPARE(held.loadRelaxed(), 2);
+        held.Release(1);
+        QTRY_COMPARE(held.Arrived(), 2);
         QCOMPARE(q.rowCount(QModelIndex()), Block);
-        gate.release(1);
+        held.Release(1);
         QTRY_VERIFY(!q.RowCountPending());
         QCOMPARE(q.rowCount(QModelIndex()), found.size());
         QTest::qWait(50);
         QCOMPARE(q.RecordCount(), found.size());
-        QCOMPARE(held.loadRelaxed(), 2);
+        QCOMPARE(held.Arrived(), 2);
 
         q.Last();
         QCOMPARE(q.RecNo(), found.size());
