@@ -318,32 +318,31 @@ void TRowWindow::readGap(int gap, qint64 offset, TFrom from)
     qint64 after = 0;
     bool openAfter = false;
     bool atHead = false; // positions come and go at the gap's start, not its end
+    // What a read from one side leaves of the gap on the other: nothing when it
+    // met a held row, the end or no row at all; else the positions not filled.
+    auto leftOver = [&](qint64* rest, bool* restOpen) {
+        const qint64 r = qint64(rows.size());
+        const bool closed = hit || exhausted || r == 0;
+        *rest = closed ? 0 : qMax<qint64>(0, g - r);
+        *restOpen = !closed && (open || g <= r);
+    };
     switch (how) {
     case Forward: {
         rows = acceptRows(runRead(m_order.Beyond(m_blocks[size_t(prev)].LastRow, true), B, &exhausted), next, &hit);
-        const qint64 r = qint64(rows.size());
-        const bool closed = hit || exhausted || r == 0;
-        after = closed ? 0 : qMax<qint64>(0, g - r);
-        openAfter = !closed && (open || g <= r);
+        leftOver(&after, &openAfter);
         break;
     }
     case Backward: {
         rows = acceptRows(runRead(m_order.Beyond(m_blocks[size_t(next)].FirstRow, false), B, &exhausted), prev, &hit);
         std::reverse(rows.begin(), rows.end());
-        const qint64 r = qint64(rows.size());
-        const bool closed = hit || exhausted || r == 0;
-        before = closed ? 0 : qMax<qint64>(0, g - r);
-        openBefore = !closed && (open || g <= r);
+        leftOver(&before, &openBefore);
         atHead = true;
         break;
     }
     case End: {
         rows = acceptRows(runRead(m_order.LastRows(B), &exhausted), prev, &hit);
         std::reverse(rows.begin(), rows.end());
-        const qint64 r = qint64(rows.size());
-        const bool closed = hit || exhausted || r == 0;
-        before = closed ? 0 : qMax<qint64>(0, g - r);
-        openBefore = !closed && (open || g <= r);
+        leftOver(&before, &openBefore);
         break;
     }
     case ByOffset: {

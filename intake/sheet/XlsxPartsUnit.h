@@ -56,6 +56,18 @@ inline std::string_view trimmed(const char* s, size_t n)
     return std::string_view(s, n);
 }
 
+// A number in the general form: blanks around it and a leading '+' allowed,
+// nothing else.
+template <class T>
+inline bool fromPlainChars(std::string_view text, T* value)
+{
+    text = trimmed(text.data(), text.size());
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
 // A whole decimal integer, blanks around it allowed.
 inline bool toInt(std::string_view text, int* value)
 {
@@ -70,11 +82,7 @@ inline bool toInt(std::string_view text, int* value)
             return true;
         }
     }
-    text = trimmed(text.data(), text.size());
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+    return fromPlainChars(text, value);
 }
 inline bool toInt(const char* text, int* value)
 {

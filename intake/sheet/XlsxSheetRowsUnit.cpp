@@ -48,11 +48,7 @@ bool toDouble(std::string_view text, double* value)
 {
     if (plainDecimal(text, value))
         return true;
-    text = trimmed(text.data(), text.size());
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+    return fromPlainChars(text, value);
 }
 
 // The column of a cell reference ("AB12" -> 28); 0 when not one.
