@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    TSaxParser m_parser;
+    TSaxParser m_parser{TSaxParser::Libxml};
     TSheetHandler m_handler;
 };
 
@@ -99,14 +99,15 @@ using TRowPipeline = TPiecePipeline<TRowBatch>;
 
 std::atomic<int> workersWanted{-1};
 
-// Worker threads for the rows: none with few cores to run on (the cores the
-// process may use, not the machine's: a process held to one core reads alone,
-// without the cost of handing pieces between threads).
+// Worker threads for the rows, or -1 to read the part alone (expat over the
+// whole part). With few cores to run on (the cores the process may use, not
+// the machine's), none: the reader parses the pieces a thread cuts, which
+// libxml2 does faster than expat reads the whole part.
 int rowWorkers()
 {
     const int wanted = workersWanted.load();
     if (wanted >= 0)
-        return std::min(wanted, 16);
+        return wanted == 0 ? -1 : std::min(wanted, 16);
     const int cores = QThread::idealThreadCount();
     if (cores < 3)
         return 0;
@@ -381,8 +382,8 @@ bool TXlsxSheetReader::toSheetData(QString* reason)
     m_havePending = false;
     m_streamDone = false;
     m_previousRow = 0;
-    const int workers = m_pipelineGaveUp ? 0 : rowWorkers();
-    if (workers == 0)
+    const int workers = m_pipelineGaveUp ? -1 : rowWorkers();
+    if (workers < 0)
         return startSequential(reason);
     const TSheetStyle rowStyle = style(m_lastColumn);
     m_pipeline = std::make_unique<TRowPipeline>(

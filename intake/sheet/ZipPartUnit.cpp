@@ -2,11 +2,16 @@
 #include "SheetReaderUnit.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 // Debian's expat is built with DTD support; the header declares the entity
 // amplification guard only where that is said.
 #define XML_DTD
 #include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <minizip/unzip.h>
 #include <zlib.h>
 
@@ -155,20 +160,28 @@ XML_Parser parserOf(void* p) { return static_cast<XML_Parser>(p); }
 constexpr int FeedBytes = 64 * 1024;
 } // namespace
 
-TSaxParser::TSaxParser()
+TSaxParser::TSaxParser(TEngine engine) : m_engine(engine)
 {
-    m_parser = XML_ParserCreate(nullptr);
-    setUp();
+    if (m_engine == Expat) {
+        m_parser = XML_ParserCreate(nullptr);
+        setUp();
+    }
 }
 
 TSaxParser::~TSaxParser()
 {
-    if (m_parser)
+    if (!m_parser)
+        return;
+    if (m_engine == Expat)
         XML_ParserFree(parserOf(m_parser));
+    else
+        xmlFreeParserCtxt(static_cast<xmlParserCtxtPtr>(m_parser));
 }
 
 void TSaxParser::setUp()
 {
+    if (m_engine != Expat)
+        return;
     XML_Parser p = parserOf(m_parser);
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &TSaxParser::onStart, &TSaxParser::onEnd);
@@ -183,8 +196,14 @@ void TSaxParser::setUp()
 
 void TSaxParser::Reset(TSaxHandler* handler)
 {
-    XML_ParserReset(parserOf(m_parser), nullptr);
-    setUp();
+    if (m_engine == Expat) {
+        XML_ParserReset(parserOf(m_parser), nullptr);
+        setUp();
+    } else if (m_parser) {
+        // A new context for every document: its dictionary of names does not outlive the piece.
+        xmlFreeParserCtxt(static_cast<xmlParserCtxtPtr>(m_parser));
+        m_parser = nullptr;
+    }
     m_handler = handler;
     m_depth = 0;
     m_stopped = m_failed = m_doctype = false;
@@ -216,6 +235,15 @@ bool TSaxParser::Feed(const char* data, qsizetype size, bool last)
         return false;
     if (m_stopped)
         return true;
+    if (m_engine == Libxml) {
+        while (size > FeedBytes) {
+            if (!feedLibxml(data, FeedBytes, false) || m_stopped)
+                return !m_failed;
+            data += FeedBytes;
+            size -= FeedBytes;
+        }
+        return feedLibxml(data, int(size), last);
+    }
     while (size > FeedBytes) {
         if (!status(XML_Parse(parserOf(m_parser), data, FeedBytes, XML_FALSE)) || m_stopped)
             return !m_failed;
@@ -227,6 +255,17 @@ bool TSaxParser::Feed(const char* data, qsizetype size, bool last)
 
 int TSaxParser::FeedFromStream(TZipPackage& zip, QString* reason)
 {
+    if (m_engine == Libxml) {
+        QByteArray buffer(FeedBytes, Qt::Uninitialized);
+        const int n = zip.ReadChunk(buffer.data(), FeedBytes, reason);
+        if (n < 0)
+            return -1;
+        if (!Feed(buffer.constData(), n, n == 0)) {
+            *reason = m_failure;
+            return -1;
+        }
+        return n;
+    }
     XML_Parser p = parserOf(m_parser);
     void* buffer = XML_GetBuffer(p, FeedBytes);
     if (!buffer) {
@@ -266,7 +305,10 @@ void TSaxParser::Fail(const QString& why)
         return;
     m_failed = true;
     m_failure = why;
-    XML_StopParser(parserOf(m_parser), XML_FALSE);
+    if (m_engine == Expat)
+        XML_StopParser(parserOf(m_parser), XML_FALSE);
+    else if (m_parser)
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(m_parser));
 }
 
 void TSaxParser::Stop()
@@ -274,7 +316,142 @@ void TSaxParser::Stop()
     if (m_failed || m_stopped)
         return;
     m_stopped = true;
-    XML_StopParser(parserOf(m_parser), XML_FALSE);
+    if (m_engine == Expat)
+        XML_StopParser(parserOf(m_parser), XML_FALSE);
+    else if (m_parser)
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(m_parser));
+}
+
+// ---- libxml2, for the worksheet's row pieces -----------------------------------------------------
+
+namespace {
+
+#if LIBXML_VERSION >= 21200
+void onLibxmlError(void* self, const xmlError* error)
+#else
+void onLibxmlError(void* self, xmlErrorPtr error)
+#endif
+{
+    const QString message = error && error->message ? QString::fromUtf8(error->message).trimmed() : QString();
+    static_cast<TSaxParser*>(self)->Fail(
+        QStringLiteral("XML error at line %1: %2").arg(error ? error->line : 0).arg(message));
+}
+
+// Warnings too: what expat would take is for expat to decide.
+void onLibxmlMessage(void* self, const char*, ...)
+{
+    static_cast<TSaxParser*>(self)->Fail(QStringLiteral("XML error"));
+}
+
+void onLibxmlSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    static_cast<TSaxParser*>(self)->Fail(QStringLiteral("XML error: a document type"));
+}
+
+} // namespace
+
+bool TSaxParser::feedLibxml(const char* data, int size, bool last)
+{
+    auto* context = static_cast<xmlParserCtxtPtr>(m_parser);
+    if (!context) {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { xmlInitParser(); });
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &TSaxParser::onStartNs;
+        sax.endElementNs = &TSaxParser::onEndNs;
+        sax.characters = &TSaxParser::onTextNs;
+        sax.cdataBlock = &TSaxParser::onTextNs;
+        sax.ignorableWhitespace = &TSaxParser::onTextNs;
+        sax.internalSubset = &onLibxmlSubset;
+        sax.externalSubset = &onLibxmlSubset;
+        sax.serror = &onLibxmlError;
+        sax.warning = &onLibxmlMessage;
+        sax.error = &onLibxmlMessage;
+        sax.fatalError = &onLibxmlMessage;
+        context = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!context) {
+            Fail(QStringLiteral("out of memory for the XML parser"));
+            return false;
+        }
+        // Never the network, no entities of a document type, libxml2's own limits on names and texts.
+        xmlCtxtUseOptions(context, XML_PARSE_NONET);
+        m_parser = context;
+    }
+    const int result = xmlParseChunk(context, data, size, last ? 1 : 0);
+    if (m_failed)
+        return false;
+    if (m_stopped)
+        return true;
+    if (result != 0 || !context->wellFormed || !context->nsWellFormed) {
+        Fail(QStringLiteral("XML error"));
+        return false;
+    }
+    return true;
+}
+
+void TSaxParser::onStartNs(void* self, const xmlChar* local, const xmlChar*, const xmlChar*, int,
+                           const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (me->m_failed || me->m_stopped)
+        return;
+    if (++me->m_depth > MaxXmlDepth) {
+        me->Fail(QStringLiteral("XML nested deeper than %1 elements").arg(MaxXmlDepth));
+        return;
+    }
+    // Attributes as expat gives them: a prefixed name whole, each value ending with a null.
+    size_t room = 0;
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        room += size_t(a[4] - a[3]) + 1;
+        if (a[1])
+            room += std::strlen(reinterpret_cast<const char*>(a[1])) + std::strlen(reinterpret_cast<const char*>(a[0])) + 2;
+    }
+    if (me->m_attrText.size() < room)
+        me->m_attrText.resize(std::max(room, 2 * me->m_attrText.size()));
+    if (me->m_attrs.size() < size_t(2 * attributeCount + 1))
+        me->m_attrs.resize(size_t(2 * attributeCount + 1));
+    char* text = me->m_attrText.data();
+    const char** out = me->m_attrs.data();
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        const char* name = reinterpret_cast<const char*>(a[0]);
+        if (a[1]) {
+            const char* qualified = text;
+            const size_t p = std::strlen(reinterpret_cast<const char*>(a[1])), n = std::strlen(name);
+            std::memcpy(text, a[1], p);
+            text[p] = ':';
+            std::memcpy(text + p + 1, name, n + 1);
+            text += p + n + 2;
+            name = qualified;
+        }
+        const size_t n = size_t(a[4] - a[3]);
+        std::memcpy(text, a[3], n);
+        text[n] = 0;
+        *out++ = name;
+        *out++ = text;
+        text += n + 1;
+    }
+    *out = nullptr;
+    me->m_handler->StartElement(reinterpret_cast<const char*>(local), me->m_attrs.data());
+}
+
+void TSaxParser::onEndNs(void* self, const xmlChar* local, const xmlChar*, const xmlChar*)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (me->m_failed || me->m_stopped)
+        return;
+    --me->m_depth;
+    me->m_handler->EndElement(reinterpret_cast<const char*>(local));
+}
+
+void TSaxParser::onTextNs(void* self, const xmlChar* s, int len)
+{
+    auto* me = static_cast<TSaxParser*>(self);
+    if (!me->m_failed && !me->m_stopped)
+        me->m_handler->Characters(reinterpret_cast<const char*>(s), len);
 }
 
 void TSaxParser::onStart(void* self, const char* name, const char** attrs)

@@ -1,9 +1,9 @@
 #pragma once
 // Reading the parts of a zip package with limits: the entry count, each part's
 // inflated size (counted as it is inflated, not taken from the header), no
-// encrypted or unknown-method entries. Parts are parsed by expat as they are
-// inflated, under the reader's own guards on nesting depth and entity
-// amplification.
+// encrypted or unknown-method entries. Parts are parsed as they are
+// inflated, by expat (the worksheet's row pieces by libxml2), under the
+// reader's own guards on nesting depth and entity amplification.
 #include <QByteArray>
 #include <QString>
 #include <string>
@@ -66,7 +66,15 @@ public:
     // Namespace declarations in force at once (a workbook's parts carry about ten).
     static constexpr int MaxPrefixes = 64;
 
-    TSaxParser();
+    // Expat reads whole parts. libxml2's SAX parser tokenizes the worksheet's
+    // rows in two thirds of expat's time, but is used only for the pieces cut
+    // from inside <sheetData> (content alone: no prolog, no document type):
+    // any error or warning it reports fails the piece, and the part is then
+    // read again by expat alone, which decides and words any damage. What a
+    // document declared (InScope, Encoding, SawDoctype) is followed by expat only.
+    enum TEngine { Expat, Libxml };
+
+    explicit TSaxParser(TEngine engine = Expat);
     ~TSaxParser();
     TSaxParser(const TSaxParser&) = delete;
     TSaxParser& operator=(const TSaxParser&) = delete;
@@ -101,12 +109,21 @@ private:
     static void onText(void* self, const char* s, int len);
     static void onDoctype(void* self, const char*, const char*, const char*, int);
     static void onDecl(void* self, const char*, const char* encoding, int);
+    static void onStartNs(void* self, const unsigned char* local, const unsigned char* prefix,
+                          const unsigned char* uri, int namespaceCount, const unsigned char** namespaces,
+                          int attributeCount, int defaultedCount, const unsigned char** attributes);
+    static void onEndNs(void* self, const unsigned char* local, const unsigned char* prefix, const unsigned char* uri);
+    static void onTextNs(void* self, const unsigned char* s, int len);
+    bool feedLibxml(const char* data, int size, bool last);
     bool declared(std::string_view prefix) const;
     void setUp();
     bool status(int result);
 
-    void* m_parser = nullptr;
+    TEngine m_engine = Expat;
+    void* m_parser = nullptr; // expat's, or libxml2's context once fed
     TSaxHandler* m_handler = nullptr;
+    std::vector<const char*> m_attrs; // libxml2: an element's attributes as expat gives them
+    std::vector<char> m_attrText;
     int m_depth = 0;
     bool m_stopped = false;
     bool m_failed = false;

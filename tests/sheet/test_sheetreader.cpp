@@ -1001,11 +1001,26 @@ void TestSheetReader::xlsxRowsOnThreads_data()
     QTest::addColumn<QByteArray>("prefix");
     QTest::addColumn<QByteArray>("doctype");
     QTest::addColumn<QByteArray>("special"); // a cell text of each tenth row
-    QTest::newRow("plain") << QByteArray() << QByteArray() << QByteArray("a&lt;/row&gt;b");
-    QTest::newRow("prefixed") << QByteArray("x:") << QByteArray() << QByteArray("&#x4E2D;");
+    QTest::addColumn<QByteArray>("declare");  // more declarations on the root
+    QTest::addColumn<QByteArray>("attrs");    // more attributes on the first cell of each tenth row
+    QTest::newRow("plain") << QByteArray() << QByteArray() << QByteArray("a&lt;/row&gt;b") << QByteArray() << QByteArray();
+    QTest::newRow("prefixed") << QByteArray("x:") << QByteArray() << QByteArray("&#x4E2D;") << QByteArray() << QByteArray();
     QTest::newRow("own entity") << QByteArray() << QByteArray("<!DOCTYPE x:worksheet [<!ENTITY e \"实体\">]>")
-                                << QByteArray("&e;");
-    QTest::newRow("row end inside CDATA") << QByteArray() << QByteArray() << QByteArray("<![CDATA[c</row>d]]>");
+                                << QByteArray("&e;") << QByteArray() << QByteArray();
+    QTest::newRow("row end inside CDATA") << QByteArray() << QByteArray() << QByteArray("<![CDATA[c</row>d]]>")
+                                          << QByteArray() << QByteArray();
+    // A prefixed attribute is not the cell's own: t="s" under another prefix leaves an inline text.
+    QTest::newRow("prefixed attributes") << QByteArray() << QByteArray() << QByteArray("p")
+                                         << QByteArray(" xmlns:o=\"urn:other\"")
+                                         << QByteArray(" o:t=\"s\" x:r=\"Z9\" o:s=\"1\"");
+    QTest::newRow("references and blanks in an attribute")
+        << QByteArray() << QByteArray() << QByteArray("q") << QByteArray() << QByteArray(" s=\"&#49;&#x9;\" r=\"&#65;\n1\"");
+    // Namespaces that only one of the two parsers questions: the rows read the same.
+    QTest::newRow("relative namespace") << QByteArray("q:") << QByteArray() << QByteArray("r")
+                                        << QByteArray(" xmlns:q=\"relative\"") << QByteArray();
+    QTest::newRow("one namespace under two prefixes")
+        << QByteArray() << QByteArray() << QByteArray("s") << QByteArray(" xmlns:o=\"urn:o\" xmlns:u=\"urn:o\"")
+        << QByteArray(" o:a=\"1\" u:a=\"2\"");
 }
 
 void TestSheetReader::xlsxRowsOnThreads()
@@ -1013,6 +1028,8 @@ void TestSheetReader::xlsxRowsOnThreads()
     QFETCH(QByteArray, prefix);
     QFETCH(QByteArray, doctype);
     QFETCH(QByteArray, special);
+    QFETCH(QByteArray, declare);
+    QFETCH(QByteArray, attrs);
     const QByteArray p = prefix;
     QByteArray rows;
     rows += "<" + p + "row r=\"1\"><" + p + "c r=\"A1\" t=\"inlineStr\"><" + p + "is><" + p + "t>名称</" + p + "t></" + p
@@ -1025,7 +1042,8 @@ void TestSheetReader::xlsxRowsOnThreads()
             continue;
         const QByteArray ref = (r % 3 == 0 && (r - 1) % 7 != 0) ? QByteArray() : " r=\"" + QByteArray::number(r) + "\"";
         rows += "<" + p + "row" + ref + ">";
-        rows += "<" + p + "c t=\"inlineStr\"><" + p + "is><" + p + "t>" + (r % 10 == 0 ? special : "t" + QByteArray::number(r))
+        rows += "<" + p + "c t=\"inlineStr\"" + (r % 10 == 0 ? attrs : QByteArray()) + "><" + p + "is><" + p + "t>"
+            + (r % 10 == 0 ? special : "t" + QByteArray::number(r))
             + "</" + p + "t></" + p + "is></" + p + "c>";
         rows += "<" + p + "c t=\"s\"><" + p + "v>" + QByteArray::number(r % 2) + "</" + p + "v></" + p + "c>";
         if (r % 5 != 0)
@@ -1037,7 +1055,7 @@ void TestSheetReader::xlsxRowsOnThreads()
     for (auto& part : parts)
         if (part.first == "xl/worksheets/sheet1.xml")
             part.second = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doctype + "<x:worksheet xmlns:x=\"" + ns
-                + "\" xmlns=\"" + ns + "\"><" + p + "dimension ref=\"A1:C" + QByteArray::number(last) + "\"/><" + p
+                + "\" xmlns=\"" + ns + "\"" + declare + "><" + p + "dimension ref=\"A1:C" + QByteArray::number(last) + "\"/><" + p
                 + "sheetData>" + rows + "</" + p + "sheetData><" + p + "mergeCells count=\"0\"/></x:worksheet>";
     QVERIFY(WriteZip(path("threads.xlsx"), parts));
 
