@@ -108,8 +108,12 @@ public:
         m_changed.notify_all();
         if (chunk.Failed)
             return false;
-        result = std::move(chunk.Result);
+        // The result taken before goes back for a later piece: its buffers are not freed and allocated again.
+        std::swap(result, chunk.Result);
+        chunk.Result.Clear();
         m_sawLast = chunk.Last;
+        lock.lock();
+        m_spareResults.push_back(std::move(chunk.Result));
         return true;
     }
 
@@ -223,6 +227,13 @@ private:
                 // The piece keeps the bytes; the rest after its last item end (part of one item) moves on.
                 QByteArray piece = std::move(pending);
                 pending = QByteArray();
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (!m_spareBytes.empty()) {
+                        pending = std::move(m_spareBytes.back());
+                        m_spareBytes.pop_back();
+                    }
+                }
                 pending.reserve(std::max(PieceBytes, piece.size() - cut) + ReadBytes);
                 pending.append(piece.constData() + cut, piece.size() - cut);
                 piece.truncate(cut);
@@ -253,15 +264,25 @@ private:
         }
     }
 
-    void parse(const TJob& job, TPieceParser<TResult>& parser)
+    void parse(TJob& job, TPieceParser<TResult>& parser)
     {
         TChunk chunk;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_spareResults.empty()) {
+                chunk.Result = std::move(m_spareResults.back());
+                m_spareResults.pop_back();
+            }
+        }
         chunk.Last = job.Last;
         chunk.Bytes = job.Bytes.size();
         chunk.Failed = !parser.Parse(*m_cut, job.Bytes, job.Last, chunk.Result);
+        job.Bytes.truncate(0); // keeps its room
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_results.emplace(job.Seq, std::move(chunk));
+            if (m_spareBytes.size() < size_t(m_maxAhead))
+                m_spareBytes.push_back(std::move(job.Bytes));
         }
         m_changed.notify_all();
     }
@@ -280,6 +301,8 @@ private:
     std::condition_variable m_changed;
     std::deque<TJob> m_jobs;
     std::map<int, TChunk> m_results;
+    std::vector<TResult> m_spareResults; // results the reader is done with, cleared
+    std::vector<QByteArray> m_spareBytes; // pieces parsed, emptied, their room kept
     int m_produced = 0;
     int m_next = 0; // the piece the reader takes next
     qsizetype m_bytesAhead = 0;

@@ -75,6 +75,11 @@ private:
 struct TStringBatch {
     TStringTable Items;
     qint64 Bytes = 0;
+    void Clear()
+    {
+        Items.Clear();
+        Bytes = 0;
+    }
 };
 
 class TStringPieceParser : public TPieceParser<TStringBatch> {

@@ -200,9 +200,16 @@ void TSaxParser::Reset(TSaxHandler* handler)
         XML_ParserReset(parserOf(m_parser), nullptr);
         setUp();
     } else if (m_parser) {
-        // A new context for every document: its dictionary of names does not outlive the piece.
-        xmlFreeParserCtxt(static_cast<xmlParserCtxtPtr>(m_parser));
-        m_parser = nullptr;
+        // The context is used again (allocating one for every piece kept the
+        // threads' heaps growing and shrinking), unless the last document
+        // failed or its dictionary of names has grown past what rows use.
+        auto* context = static_cast<xmlParserCtxtPtr>(m_parser);
+        if (m_failed || !context->dict || xmlDictSize(context->dict) > MaxReusedNames) {
+            xmlFreeParserCtxt(context);
+            m_parser = nullptr;
+        } else {
+            m_resetLibxml = true;
+        }
     }
     m_handler = handler;
     m_depth = 0;
@@ -353,6 +360,14 @@ void onLibxmlSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
 bool TSaxParser::feedLibxml(const char* data, int size, bool last)
 {
     auto* context = static_cast<xmlParserCtxtPtr>(m_parser);
+    if (context && m_resetLibxml) {
+        m_resetLibxml = false;
+        if (xmlCtxtResetPush(context, nullptr, 0, nullptr, nullptr) != 0) {
+            Fail(QStringLiteral("out of memory for the XML parser"));
+            return false;
+        }
+        xmlCtxtUseOptions(context, XML_PARSE_NONET);
+    }
     if (!context) {
         static std::once_flag initialised;
         std::call_once(initialised, [] { xmlInitParser(); });

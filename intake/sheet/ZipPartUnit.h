@@ -131,6 +131,9 @@ private:
     std::string m_encoding;
     QString m_failure;
     std::vector<TXmlPrefix> m_prefixes;
+    // libxml2: the context is reset before the next document is fed; names it may keep from document to document.
+    bool m_resetLibxml = false;
+    static constexpr int MaxReusedNames = 4096;
 };
 
 inline const char* LocalName(const char* name)
