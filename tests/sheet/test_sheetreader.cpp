@@ -1015,6 +1015,11 @@ void TestSheetReader::xlsxRowsOnThreads_data()
                                          << QByteArray(" o:t=\"s\" x:r=\"Z9\" o:s=\"1\"");
     QTest::newRow("references and blanks in an attribute")
         << QByteArray() << QByteArray() << QByteArray("q") << QByteArray() << QByteArray(" s=\"&#49;&#x9;\" r=\"&#65;\n1\"");
+    QTest::newRow("as Excel writes it")
+        << QByteArray() << QByteArray() << QByteArray("e")
+        << QByteArray(" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+                      " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\" mc:Ignorable=\"x14ac\"")
+        << QByteArray(" x14ac:dyDescent=\"0.25\"");
     // Namespaces that only one of the two parsers questions: the rows read the same.
     QTest::newRow("relative namespace") << QByteArray("q:") << QByteArray() << QByteArray("r")
                                         << QByteArray(" xmlns:q=\"relative\"") << QByteArray();
