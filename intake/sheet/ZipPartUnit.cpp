@@ -357,6 +357,10 @@ void onLibxmlSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
 
 } // namespace
 
+namespace {
+constexpr int LibxmlOptions = XML_PARSE_NONET | XML_PARSE_OLD10;
+} // namespace
+
 bool TSaxParser::feedLibxml(const char* data, int size, bool last)
 {
     auto* context = static_cast<xmlParserCtxtPtr>(m_parser);
@@ -366,7 +370,7 @@ bool TSaxParser::feedLibxml(const char* data, int size, bool last)
             Fail(QStringLiteral("out of memory for the XML parser"));
             return false;
         }
-        xmlCtxtUseOptions(context, XML_PARSE_NONET);
+        xmlCtxtUseOptions(context, LibxmlOptions);
     }
     if (!context) {
         static std::once_flag initialised;
@@ -390,8 +394,9 @@ bool TSaxParser::feedLibxml(const char* data, int size, bool last)
             Fail(QStringLiteral("out of memory for the XML parser"));
             return false;
         }
-        // Never the network, no entities of a document type, libxml2's own limits on names and texts.
-        xmlCtxtUseOptions(context, XML_PARSE_NONET);
+        // Never the network, no entities of a document type, libxml2's own limits on names and texts,
+        // and the names XML 1.0 allowed before its fifth edition, as expat has them.
+        xmlCtxtUseOptions(context, LibxmlOptions);
         m_parser = context;
     }
     const int result = xmlParseChunk(context, data, size, last ? 1 : 0);

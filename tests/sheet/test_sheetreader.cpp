@@ -1645,6 +1645,9 @@ void TestSheetReader::refusals_data()
     WriteZip(path("badxml.xlsx"), MinimalXlsx("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</c></row></sheetData>"));
     WriteZip(path("badprefix.xlsx"), MinimalXlsx("<dimension ref=\"A1:A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
                                                  "<X:c/></row></sheetData>"));
+    // U+2070 starts a name only under the fifth edition of XML 1.0, which expat does not follow.
+    WriteZip(path("badname.xlsx"), MinimalXlsx("<dimension ref=\"A1:A1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"
+                                               "<\xE2\x81\xB0/></c></row></sheetData>"));
     WriteZip(path("badhead.xlsx"), MinimalXlsx("<dimension ref=\"A1:A1\"/><sheetViews><sheetView></sheetViews>"
                                                "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
 
@@ -1665,6 +1668,7 @@ void TestSheetReader::refusals_data()
     QTest::newRow("damaged worksheet XML") << "badxml.xlsx";
     QTest::newRow("damage before the rows, read on threads") << "badhead.xlsx";
     QTest::newRow("undeclared prefix in a row, read on threads") << "badprefix.xlsx";
+    QTest::newRow("a name of a later XML edition in a row, read on threads") << "badname.xlsx";
 }
 
 void TestSheetReader::refusals()
