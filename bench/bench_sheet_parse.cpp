@@ -264,6 +264,17 @@ int bounds()
     writeWithStrings(p + "/full1.xlsx", stringsPart(repeated("<si><t>" + QByteArray(31, 'x') + "</t></si>", 1 << 20)));
     writeWithStrings(p + "/full2.xlsx", stringsPart(repeated("<si><t>" + QByteArray(31, 'x') + "</t></si>", (2 << 20) - 2)));
     pair("1 Mi / 2 Mi strings of 31 bytes (both limits)", p + "/full1.xlsx", p + "/full2.xlsx");
+    // One row's start tag with 100,000 / 200,000 attributes: read, in time linear in its length.
+    auto manyAttributes = [](int count) {
+        QByteArray row = "<row r=\"1\"";
+        row.reserve(count * 12);
+        for (int i = 0; i < count; ++i)
+            row += " a" + QByteArray::number(i) + "=\"\"";
+        return "<worksheet><sheetData>" + row + "><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    };
+    writeWithSheet(p + "/attrs1.xlsx", manyAttributes(100000));
+    writeWithSheet(p + "/attrs2.xlsx", manyAttributes(200000));
+    pair("a row of 100,000 / 200,000 attributes", p + "/attrs1.xlsx", p + "/attrs2.xlsx");
     // Nesting: 6 million elements deep in the sheet, refused at the depth bound.
     writeWithSheet(p + "/deep.xlsx", "<worksheet><sheetData>" + repeated("<x>", 6000000) + "</sheetData></worksheet>");
     std::printf("(the deep sheet's file is %lld bytes)\n", QFileInfo(p + "/deep.xlsx").size());

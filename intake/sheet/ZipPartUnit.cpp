@@ -408,11 +408,19 @@ bool TSaxParser::feedLibxml(const char* data, int size, bool last)
         Fail(QStringLiteral("XML error"));
         return false;
     }
+    // libxml2 parses a tag once all of it is there, and compares each
+    // attribute with every one before it: a tag this long is left to expat,
+    // whose time stays linear in it.
+    const xmlParserInputPtr input = context->input;
+    if (!last && input && input->end - input->cur > MaxLibxmlMarkupBytes && *input->cur == '<') {
+        Fail(QStringLiteral("XML error: a tag too long to parse here"));
+        return false;
+    }
     return true;
 }
 
-void TSaxParser::onStartNs(void* self, const xmlChar* local, const xmlChar*, const xmlChar*, int,
-                           const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+void TSaxParser::onStartNs(void* self, const xmlChar* local, const xmlChar*, const xmlChar*, int namespaceCount,
+                           const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
 {
     auto* me = static_cast<TSaxParser*>(self);
     if (me->m_failed || me->m_stopped)
@@ -420,6 +428,20 @@ void TSaxParser::onStartNs(void* self, const xmlChar* local, const xmlChar*, con
     if (++me->m_depth > MaxXmlDepth) {
         me->Fail(QStringLiteral("XML nested deeper than %1 elements").arg(MaxXmlDepth));
         return;
+    }
+    if (attributeCount > MaxLibxmlAttributes) {
+        me->Fail(QStringLiteral("XML error: more attributes than rows have"));
+        return;
+    }
+    for (int i = 0; i < namespaceCount; ++i) {
+        if (int(me->m_prefixes.size()) >= MaxPrefixes) {
+            me->Fail(QStringLiteral("XML error: more than %1 namespace declarations in force").arg(MaxPrefixes));
+            return;
+        }
+        const xmlChar* prefix = namespaces[2 * i];
+        const xmlChar* uri = namespaces[2 * i + 1];
+        me->m_prefixes.push_back(TXmlPrefix{prefix ? reinterpret_cast<const char*>(prefix) : "",
+                                            uri ? reinterpret_cast<const char*>(uri) : "", me->m_depth});
     }
     // Attributes as expat gives them: a prefixed name whole, each value ending with a null.
     size_t room = 0;
@@ -463,6 +485,8 @@ void TSaxParser::onEndNs(void* self, const xmlChar* local, const xmlChar*, const
     auto* me = static_cast<TSaxParser*>(self);
     if (me->m_failed || me->m_stopped)
         return;
+    while (!me->m_prefixes.empty() && me->m_prefixes.back().Depth == me->m_depth)
+        me->m_prefixes.pop_back();
     --me->m_depth;
     me->m_handler->EndElement(reinterpret_cast<const char*>(local));
 }

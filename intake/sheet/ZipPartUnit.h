@@ -70,9 +70,13 @@ public:
     // rows in two thirds of expat's time, but is used only for the pieces cut
     // from inside <sheetData> (content alone: no prolog, no document type):
     // any error or warning it reports fails the piece, and the part is then
-    // read again by expat alone, which decides and words any damage. What a
-    // document declared (InScope, Encoding, SawDoctype) is followed by expat only.
+    // read again by expat alone, which decides and words any damage; so does
+    // a tag longer or with more attributes than rows have, which libxml2 would
+    // take in time quadratic in its attributes. What a document declared
+    // (Encoding, SawDoctype) is followed by expat only.
     enum TEngine { Expat, Libxml };
+    static constexpr int MaxLibxmlAttributes = 64;
+    static constexpr qsizetype MaxLibxmlMarkupBytes = 16 * 1024;
 
     explicit TSaxParser(TEngine engine = Expat);
     ~TSaxParser();

@@ -1020,6 +1020,14 @@ void TestSheetReader::xlsxRowsOnThreads_data()
         << QByteArray(" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
                       " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\" mc:Ignorable=\"x14ac\"")
         << QByteArray(" x14ac:dyDescent=\"0.25\"");
+    // Tags that libxml2 leaves to expat: more attributes than rows have, and a tag longer than it parses.
+    QByteArray manyAttributes;
+    for (int i = 0; i < 100; ++i)
+        manyAttributes += " b" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    QTest::newRow("a hundred attributes") << QByteArray() << QByteArray() << QByteArray("m") << QByteArray()
+                                          << manyAttributes;
+    QTest::newRow("a tag of 20 KiB") << QByteArray() << QByteArray() << QByteArray("l") << QByteArray()
+                                     << " b=\"" + QByteArray(20 * 1024, 'v') + "\"";
     // Namespaces that only one of the two parsers questions: the rows read the same.
     QTest::newRow("relative namespace") << QByteArray("q:") << QByteArray() << QByteArray("r")
                                         << QByteArray(" xmlns:q=\"relative\"") << QByteArray();
