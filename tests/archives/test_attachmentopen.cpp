@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QLockFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -311,10 +310,10 @@ private slots:
     {
         QxTest::TBareDesktop bare;
         TMessageRecorder messages;
+        // Binary bytes of no known type: fixed, as random ones now and then look like a program to the MIME sniffing.
         QByteArray bytes(64, Qt::Uninitialized);
-        for (char& c : bytes)
-            c = char(QRandomGenerator::global()->bounded(1, 256));
-        bytes[0] = '\x01';
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(1 + (i * 37) % 255);
         QString path;
         QCOMPARE(OpenStoredAttachment(TStoredKind::Document, "scan.qxnone", bytes, DocumentFailure, &path),
                  TOpenOutcome::Opened);
