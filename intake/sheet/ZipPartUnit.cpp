@@ -204,7 +204,7 @@ void TSaxParser::Reset(TSaxHandler* handler)
         // threads' heaps growing and shrinking), unless the last document
         // failed or its dictionary of names has grown past what rows use.
         auto* context = static_cast<xmlParserCtxtPtr>(m_parser);
-        if (m_failed || !context->dict || xmlDictSize(context->dict) > MaxReusedNames) {
+        if (m_failed || xmlDictSize(context->dict) > MaxReusedNames) {
             xmlFreeParserCtxt(context);
             m_parser = nullptr;
         } else {
@@ -262,17 +262,7 @@ bool TSaxParser::Feed(const char* data, qsizetype size, bool last)
 
 int TSaxParser::FeedFromStream(TZipPackage& zip, QString* reason)
 {
-    if (m_engine == Libxml) {
-        QByteArray buffer(FeedBytes, Qt::Uninitialized);
-        const int n = zip.ReadChunk(buffer.data(), FeedBytes, reason);
-        if (n < 0)
-            return -1;
-        if (!Feed(buffer.constData(), n, n == 0)) {
-            *reason = m_failure;
-            return -1;
-        }
-        return n;
-    }
+    Q_ASSERT(m_engine == Expat);
     XML_Parser p = parserOf(m_parser);
     void* buffer = XML_GetBuffer(p, FeedBytes);
     if (!buffer) {
@@ -423,25 +413,18 @@ void TSaxParser::onStartNs(void* self, const xmlChar* local, const xmlChar*, con
                            const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
 {
     auto* me = static_cast<TSaxParser*>(self);
-    if (me->m_failed || me->m_stopped)
+    if (!me->enterElement())
         return;
-    if (++me->m_depth > MaxXmlDepth) {
-        me->Fail(QStringLiteral("XML nested deeper than %1 elements").arg(MaxXmlDepth));
-        return;
-    }
     if (attributeCount > MaxLibxmlAttributes) {
         me->Fail(QStringLiteral("XML error: more attributes than rows have"));
         return;
     }
     for (int i = 0; i < namespaceCount; ++i) {
-        if (int(me->m_prefixes.size()) >= MaxPrefixes) {
-            me->Fail(QStringLiteral("XML error: more than %1 namespace declarations in force").arg(MaxPrefixes));
-            return;
-        }
         const xmlChar* prefix = namespaces[2 * i];
         const xmlChar* uri = namespaces[2 * i + 1];
-        me->m_prefixes.push_back(TXmlPrefix{prefix ? reinterpret_cast<const char*>(prefix) : "",
-                                            uri ? reinterpret_cast<const char*>(uri) : "", me->m_depth});
+        if (!me->declarePrefix(prefix ? reinterpret_cast<const char*>(prefix) : "",
+                               uri ? reinterpret_cast<const char*>(uri) : ""))
+            return;
     }
     // Attributes as expat gives them: a prefixed name whole, each value ending with a null.
     size_t room = 0;
@@ -482,31 +465,51 @@ void TSaxParser::onStartNs(void* self, const xmlChar* local, const xmlChar*, con
 
 void TSaxParser::onEndNs(void* self, const xmlChar* local, const xmlChar*, const xmlChar*)
 {
-    auto* me = static_cast<TSaxParser*>(self);
-    if (me->m_failed || me->m_stopped)
-        return;
-    while (!me->m_prefixes.empty() && me->m_prefixes.back().Depth == me->m_depth)
-        me->m_prefixes.pop_back();
-    --me->m_depth;
-    me->m_handler->EndElement(reinterpret_cast<const char*>(local));
+    static_cast<TSaxParser*>(self)->leaveElement(reinterpret_cast<const char*>(local));
 }
 
 void TSaxParser::onTextNs(void* self, const xmlChar* s, int len)
 {
-    auto* me = static_cast<TSaxParser*>(self);
-    if (!me->m_failed && !me->m_stopped)
-        me->m_handler->Characters(reinterpret_cast<const char*>(s), len);
+    onText(self, reinterpret_cast<const char*>(s), len);
+}
+
+// Expat may still report what it had parsed after a failure or a stop.
+bool TSaxParser::enterElement()
+{
+    if (m_failed || m_stopped)
+        return false;
+    if (++m_depth > MaxXmlDepth) {
+        Fail(QStringLiteral("XML nested deeper than %1 elements").arg(MaxXmlDepth));
+        return false;
+    }
+    return true;
+}
+
+bool TSaxParser::declarePrefix(const char* prefix, const char* uri)
+{
+    if (int(m_prefixes.size()) >= MaxPrefixes) {
+        Fail(QStringLiteral("XML error: more than %1 namespace declarations in force").arg(MaxPrefixes));
+        return false;
+    }
+    m_prefixes.push_back(TXmlPrefix{prefix, uri, m_depth});
+    return true;
+}
+
+void TSaxParser::leaveElement(const char* local)
+{
+    if (m_failed || m_stopped)
+        return;
+    while (!m_prefixes.empty() && m_prefixes.back().Depth == m_depth)
+        m_prefixes.pop_back();
+    --m_depth;
+    m_handler->EndElement(local);
 }
 
 void TSaxParser::onStart(void* self, const char* name, const char** attrs)
 {
     auto* me = static_cast<TSaxParser*>(self);
-    if (me->m_failed || me->m_stopped)
-        return; // expat may still report what it had parsed
-    if (++me->m_depth > MaxXmlDepth) {
-        me->Fail(QStringLiteral("XML nested deeper than %1 elements").arg(MaxXmlDepth));
+    if (!me->enterElement())
         return;
-    }
     // The element's own declarations first: they are in force for its name and attributes.
     bool prefixedAttribute = false;
     for (const char** a = attrs; *a; a += 2) {
@@ -516,11 +519,8 @@ void TSaxParser::onStart(void* self, const char* name, const char** attrs)
                 me->Fail(QStringLiteral("XML error: a prefix declared without its namespace"));
                 return;
             }
-            if (int(me->m_prefixes.size()) >= MaxPrefixes) {
-                me->Fail(QStringLiteral("XML error: more than %1 namespace declarations in force").arg(MaxPrefixes));
+            if (!me->declarePrefix(n[5] ? n + 6 : "", a[1]))
                 return;
-            }
-            me->m_prefixes.push_back(TXmlPrefix{n[5] ? n + 6 : "", a[1], me->m_depth});
         } else if (!prefixedAttribute) {
             for (const char* c = n; *c; ++c)
                 if (*c == ':') {
@@ -546,13 +546,7 @@ void TSaxParser::onStart(void* self, const char* name, const char** attrs)
 
 void TSaxParser::onEnd(void* self, const char* name)
 {
-    auto* me = static_cast<TSaxParser*>(self);
-    if (me->m_failed || me->m_stopped)
-        return;
-    while (!me->m_prefixes.empty() && me->m_prefixes.back().Depth == me->m_depth)
-        me->m_prefixes.pop_back();
-    --me->m_depth;
-    me->m_handler->EndElement(LocalName(name));
+    static_cast<TSaxParser*>(self)->leaveElement(LocalName(name));
 }
 
 void TSaxParser::onText(void* self, const char* s, int len)

@@ -88,11 +88,11 @@ public:
     // Parses the next bytes (last: the document ends there); false on
     // damage, Failure() set. After Stop() it answers true and parses no more.
     bool Feed(const char* data, qsizetype size, bool last);
-    // Inflates the part into the parser as it goes, to its end or Stop().
+    // Expat only: inflates the part into the parser as it goes, to its end or Stop().
     bool ParsePart(TZipPackage& zip, const QString& name, qint64 limit, QString* reason);
-    // Feeds one chunk read from the package's open stream straight into
-    // expat's buffer: > 0 bytes parsed, 0 at the end (parsed as last), -1 on
-    // damage (reason set).
+    // Expat only: feeds one chunk read from the package's open stream straight
+    // into expat's buffer: > 0 bytes parsed, 0 at the end (parsed as last), -1
+    // on damage (reason set).
     int FeedFromStream(TZipPackage& zip, QString* reason);
 
     void Fail(const QString& why);
@@ -120,6 +120,10 @@ private:
     static void onTextNs(void* self, const unsigned char* s, int len);
     bool feedLibxml(const char* data, int size, bool last);
     bool declared(std::string_view prefix) const;
+    // Both engines' element events: false when the element is not to be reported.
+    bool enterElement();
+    bool declarePrefix(const char* prefix, const char* uri);
+    void leaveElement(const char* local);
     void setUp();
     bool status(int result);
 
