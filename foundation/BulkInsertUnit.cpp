@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <QLocale>
 
 namespace {
@@ -462,9 +463,15 @@ qsizetype writeIsoDate(const QDate& date, char* out)
 
 void TBulkRow::appendField(const char* bytes, qsizetype length, TValue* value)
 {
-    value->Offset = int(m_bytes.size());
+    const qsizetype at = m_bytes.size();
+    value->Offset = int(at);
     if (!m_copyForm || std::none_of(bytes, bytes + length, copySpecial)) {
-        m_bytes.append(bytes, length);
+        // Copied straight in: QByteArray::append goes the long way of insert.
+        if (m_bytes.capacity() < at + length)
+            m_bytes.reserve(std::max(2 * m_bytes.capacity(), at + length));
+        m_bytes.resize(at + length);
+        if (length > 0)
+            std::memcpy(m_bytes.data() + at, bytes, size_t(length));
     } else {
         for (qsizetype i = 0; i < length; ++i) {
             switch (bytes[i]) {

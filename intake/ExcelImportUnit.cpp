@@ -305,7 +305,8 @@ bool AddImportCell(const TSheetCell& cell, TImportFieldKind kind, int width, TBu
     // (a workbook's shared string in its own UTF-8, as the database stores it).
     if (kind == TImportFieldKind::Text && cell.Kind == TSheetCellKind::Text && cell.HasUtf8()) {
         const QByteArrayView utf8 = cell.Utf8Text();
-        if ((width > 0 && GbkByteLengthOfUtf8(utf8) > width) || utf8.contains('\0'))
+        // No text is longer in GBK than in UTF-8: only a long one is counted.
+        if ((width > 0 && utf8.size() > width && GbkByteLengthOfUtf8(utf8) > width) || utf8.contains('\0'))
             return false;
         row.AddUtf8(utf8);
         return true;

@@ -104,6 +104,9 @@ using TRowPipeline = TPiecePipeline<TRowBatch>;
 
 std::atomic<int> workersWanted{-1};
 
+// Shared strings past this many bytes are taken for a big table.
+constexpr qint64 ReserveStringsPast = qint64(1) << 20;
+
 // Worker threads for the rows, or -1 to read the part alone (expat over the
 // whole part). With few cores to run on (the cores the process may use, not
 // the machine's), none: the reader parses the pieces a thread cuts, which
@@ -308,6 +311,7 @@ bool TXlsxSheetReader::readStringsInPieces(const QString& part, int workers)
     TStringBatch batch;
     qint64 bytes = 0;
     bool end = false;
+    bool reserved = false;
     while (pipeline.Next(batch, &end)) {
         if (end)
             return true;
@@ -315,6 +319,13 @@ bool TXlsxSheetReader::readStringsInPieces(const QString& part, int workers)
         if (qint64(m_strings.Size() + batch.Items.Size()) > SheetLimits::MaxSharedStrings
             || bytes > SheetLimits::MaxSharedStringBytes)
             return false; // refused by the single read, with its reason
+        if (!reserved && bytes >= ReserveStringsPast) {
+            // Room for all the table may hold, taken up only as it fills: a
+            // big table is not copied again at every doubling.
+            m_strings.Bytes.reserve(size_t(SheetLimits::MaxSharedStringBytes));
+            m_strings.Ends.reserve(size_t(SheetLimits::MaxSharedStrings));
+            reserved = true;
+        }
         m_strings.Append(batch.Items);
         batch.Items.Clear();
     }
