@@ -464,7 +464,7 @@ qsizetype writeIsoDate(const QDate& date, char* out)
 void TBulkRow::appendField(const char* bytes, qsizetype length, TValue* value)
 {
     const qsizetype at = m_bytes.size();
-    value->Offset = int(at);
+    value->Text.Offset = int(at);
     if (!m_copyForm || std::none_of(bytes, bytes + length, copySpecial)) {
         // Copied straight in: QByteArray::append goes the long way of insert.
         if (m_bytes.capacity() < at + length)
@@ -495,7 +495,7 @@ void TBulkRow::appendField(const char* bytes, qsizetype length, TValue* value)
             }
         }
     }
-    value->Length = int(m_bytes.size() - value->Offset);
+    value->Text.Length = int(m_bytes.size() - value->Text.Offset);
 }
 
 void TBulkRow::AddNull() { m_values.push_back(TValue{}); }
@@ -537,8 +537,8 @@ TBulkRow::TValue TBulkRow::textValue(QStringView text)
         m_bytes.truncate(start);
         appendField(raw.constData(), raw.size(), &v);
     } else {
-        v.Offset = int(start);
-        v.Length = int(length);
+        v.Text.Offset = int(start);
+        v.Text.Length = int(length);
     }
     return v;
 }
@@ -600,7 +600,8 @@ void TBulkRow::Append(const TBulkRow& other)
     m_bytes.append(other.m_bytes);
     m_copyable = m_copyable && other.m_copyable;
     for (TValue v : other.m_values) {
-        v.Offset += base;
+        if (v.Kind == TKind::Text || (v.Kind == TKind::Number && m_copyForm))
+            v.Text.Offset += base;
         m_values.push_back(v);
     }
 }
@@ -669,7 +670,7 @@ bool TBulkInsert::InsertBlock(const std::vector<const TBulkRow*>& rows)
                         rc = sqlite3_bind_null(stmt, first + i);
                         break;
                     case TBulkRow::TKind::Text:
-                        rc = sqlite3_bind_text(stmt, first + i, bytes + v.Offset, int(v.Length), SQLITE_STATIC);
+                        rc = sqlite3_bind_text(stmt, first + i, bytes + v.Text.Offset, int(v.Text.Length), SQLITE_STATIC);
                         break;
                     case TBulkRow::TKind::Number:
                         rc = sqlite3_bind_double(stmt, first + i, v.Number);
@@ -725,7 +726,7 @@ bool TBulkInsert::copyData(const std::vector<const TBulkRow*>& rows, QByteArray*
             if (v.Kind == TBulkRow::TKind::Null)
                 *data += "\\N";
             else
-                data->append(b + v.Offset, v.Length);
+                data->append(b + v.Text.Offset, v.Text.Length);
         }
         *data += '\n';
     }

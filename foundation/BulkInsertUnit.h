@@ -45,11 +45,18 @@ public:
 private:
     friend class TBulkInsert;
     enum class TKind : quint8 { Null, Text, Number };
+    struct TBytes {
+        int Offset; // in m_bytes
+        int Length;
+    };
+    // A number bound as itself (SQLite) or any value as its text (COPY, and
+    // texts on SQLite): never both, so the two share their room.
     struct TValue {
+        union {
+            double Number = 0;
+            TBytes Text;
+        };
         TKind Kind = TKind::Null;
-        int Offset = 0; // the text's bytes in m_bytes
-        int Length = 0;
-        double Number = 0;
     };
     void appendField(const char* bytes, qsizetype length, TValue* value);
     TValue textValue(QStringView text); // not null
