@@ -110,7 +110,10 @@ constexpr qint64 ReserveStringsPast = qint64(1) << 20;
 // Worker threads for the rows, or -1 to read the part alone (expat over the
 // whole part). With few cores to run on (the cores the process may use, not
 // the machine's), none: the reader parses the pieces a thread cuts, which
-// libxml2 does faster than expat reads the whole part.
+// libxml2 does faster than expat reads the whole part. Two, with the reader
+// parsing too, keep well ahead of an import's database: more finished the
+// reading sooner but cost more CPU than they saved time, each thread running
+// slower beside the others.
 int rowWorkers()
 {
     const int wanted = workersWanted.load();
@@ -119,7 +122,7 @@ int rowWorkers()
     const int cores = QThread::idealThreadCount();
     if (cores < 3)
         return 0;
-    return std::min(4, cores - 2);
+    return std::min(2, cores - 2);
 }
 
 class TXlsxSheetReader : public TSheetReader {
