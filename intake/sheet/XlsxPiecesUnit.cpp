@@ -59,9 +59,13 @@ qsizetype findClose(const QByteArray& data, const QByteArray& nameGt, qsizetype 
 qsizetype lastCloseEnd(const QByteArray& data, const QByteArray& nameGt, qsizetype from)
 {
     const qsizetype n = nameGt.size();
-    for (qsizetype p = data.lastIndexOf(nameGt); p >= from; p = p > 0 ? data.lastIndexOf(nameGt, p - 1) : -1)
-        if (closesAt(data, p))
-            return p + n;
+    // Only what starts at or after from is looked through: a long item
+    // without an end is not searched again from its start for every chunk.
+    const qsizetype start = std::max<qsizetype>(0, from);
+    const QByteArrayView tail = QByteArrayView(data).sliced(std::min(start, data.size()));
+    for (qsizetype p = tail.lastIndexOf(nameGt); p >= 0; p = p > 0 ? tail.lastIndexOf(nameGt, p - 1) : -1)
+        if (closesAt(data, start + p))
+            return start + p + n;
     return -1;
 }
 

@@ -158,6 +158,8 @@ bool TZipPackage::ReadPart(const QString& name, qint64 limit, QByteArray* data, 
 namespace {
 XML_Parser parserOf(void* p) { return static_cast<XML_Parser>(p); }
 constexpr int FeedBytes = 64 * 1024;
+// The most the stream feed reads at once, while a token is longer than its chunks.
+constexpr int MaxStreamChunk = 16 * 1024 * 1024;
 } // namespace
 
 TSaxParser::TSaxParser(TEngine engine) : m_engine(engine)
@@ -217,6 +219,8 @@ void TSaxParser::Reset(TSaxHandler* handler)
     m_encoding.clear();
     m_failure.clear();
     m_prefixes.clear();
+    m_streamed = 0;
+    m_streamChunk = 0;
 }
 
 bool TSaxParser::status(int result)
@@ -264,18 +268,26 @@ int TSaxParser::FeedFromStream(TZipPackage& zip, QString* reason)
 {
     Q_ASSERT(m_engine == Expat);
     XML_Parser p = parserOf(m_parser);
-    void* buffer = XML_GetBuffer(p, FeedBytes);
+    const int chunk = std::max(m_streamChunk, FeedBytes);
+    void* buffer = XML_GetBuffer(p, chunk);
     if (!buffer) {
         *reason = QStringLiteral("out of memory for the XML parser");
         return -1;
     }
-    const int n = zip.ReadChunk(static_cast<char*>(buffer), FeedBytes, reason);
+    const int n = zip.ReadChunk(static_cast<char*>(buffer), chunk, reason);
     if (n < 0)
         return -1;
     if (!status(XML_ParseBuffer(p, n, n == 0 ? XML_TRUE : XML_FALSE))) {
         *reason = m_failure;
         return -1;
     }
+    // expat tokenizes an unfinished token again from its start with every
+    // chunk: while one is longer than half a chunk the chunks double, so a
+    // long tag costs time in proportion to its length, not to its square.
+    m_streamed += n;
+    const XML_Index at = XML_GetCurrentByteIndex(p);
+    const qint64 unfinished = at >= 0 ? m_streamed - qint64(at) : 0;
+    m_streamChunk = unfinished > chunk / 2 ? std::min(2 * chunk, MaxStreamChunk) : FeedBytes;
     return n;
 }
 

@@ -141,6 +141,9 @@ private:
     std::vector<TXmlPrefix> m_prefixes;
     // libxml2: the context is reset before the next document is fed; names it may keep from document to document.
     bool m_resetLibxml = false;
+    // The stream feed: bytes given to expat, and how many to read next.
+    qint64 m_streamed = 0;
+    int m_streamChunk = 0;
     static constexpr int MaxReusedNames = 4096;
 };
 
