@@ -1103,8 +1103,11 @@ void TestSheetReader::xlsxRowsOnThreads()
 void TestSheetReader::xlsxRowAcrossChunks_data()
 {
     QTest::addColumn<int>("workers");
-    QTest::newRow("read alone") << 0;
-    QTest::newRow("read on threads") << 3;
+    QTest::addColumn<bool>("longTag"); // the long cell's start tag longer than many chunks too
+    QTest::newRow("read alone") << 0 << false;
+    QTest::newRow("read on threads") << 3 << false;
+    QTest::newRow("a long tag, read alone") << 0 << true;
+    QTest::newRow("a long tag, read on threads") << 3 << true;
 }
 
 // A row longer than a chunk of the inflated part, its column B met again
@@ -1113,12 +1116,14 @@ void TestSheetReader::xlsxRowAcrossChunks_data()
 void TestSheetReader::xlsxRowAcrossChunks()
 {
     QFETCH(int, workers);
+    QFETCH(bool, longTag);
     const QByteArray longText(200000, 'x');
+    const QByteArray longAttribute = longTag ? " x=\"" + QByteArray(700 * 1024, 'a') + "\"" : QByteArray();
     const QByteArray rows =
         "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>文</t></is></c>"
         "<c r=\"C1\" t=\"inlineStr\"><is><t>值</t></is></c></row>"
         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>先</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>乙</t></is></c>"
-        "<c r=\"C2\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c><c r=\"B2\"><v>7</v></c></row>"
+        "<c r=\"C2\" t=\"inlineStr\"" + longAttribute + "><is><t>" + longText + "</t></is></c><c r=\"B2\"><v>7</v></c></row>"
         "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>三</t></is></c><c r=\"C3\"><v>3</v></c></row>";
     QVERIFY(WriteZip(path("across.xlsx"), MinimalXlsx("<dimension ref=\"A1:C3\"/><sheetData>" + rows + "</sheetData>")));
     // The rows are read again from the top by First(): the workers hold till the end.
@@ -1160,6 +1165,10 @@ void TestSheetReader::xlsxStringsOnThreads_data()
     QTest::newRow("item end inside CDATA") << QByteArray() << QByteArray()
                                            << "<si><t><![CDATA[c</si>" + filler + "]]></t></si>"
                                            << QStringLiteral("c</si>") + QString::fromLatin1(filler);
+    // Past a mebibyte of texts the table takes room for all it may hold.
+    const QByteArray large(1200 * 1024, 'g');
+    QTest::newRow("more than a mebibyte of texts") << QByteArray() << QByteArray()
+                                                   << "<si><t>" + large + "</t></si>" << QString::fromLatin1(large);
     QTest::newRow("damaged item") << QByteArray() << QByteArray() << QByteArray("<si><t>a</si>") << QString();
     QTest::newRow("undeclared prefix") << QByteArray() << QByteArray() << QByteArray("<X:si/>") << QString();
 }
