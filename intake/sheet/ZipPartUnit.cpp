@@ -357,10 +357,8 @@ void onLibxmlSubset(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
     static_cast<TSaxParser*>(self)->Fail(QStringLiteral("XML error: a document type"));
 }
 
-} // namespace
-
-namespace {
 constexpr int LibxmlOptions = XML_PARSE_NONET | XML_PARSE_OLD10;
+
 } // namespace
 
 bool TSaxParser::feedLibxml(const char* data, int size, bool last)
